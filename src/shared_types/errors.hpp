@@ -1,0 +1,93 @@
+// The exception kinds of the system, with Python's names; what() is Python's str(e).
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "shared_types/value.hpp"
+
+namespace zelmar {
+
+// Base of every exception the back ends and platform layers raise. `type_name()` is the Python
+// class name ("ValueError", "SemanticError", ...).
+class PyError : public std::runtime_error {
+ public:
+  PyError(std::string type_name, const std::string& message)
+      : std::runtime_error(message), type_name_(std::move(type_name)) {}
+  const std::string& type_name() const noexcept { return type_name_; }
+
+ private:
+  std::string type_name_;
+};
+
+#define ZELMAR_DEFINE_PY_ERROR(Name, Base)                                          \
+  class Name : public Base {                                                        \
+   public:                                                                          \
+    explicit Name(const std::string& message = "") : Base(#Name, message) {}        \
+                                                                                    \
+   protected:                                                                       \
+    Name(std::string type_name, const std::string& message)                         \
+        : Base(std::move(type_name), message) {}                                    \
+  };
+
+class PyException : public PyError {
+ public:
+  using PyError::PyError;
+};
+
+ZELMAR_DEFINE_PY_ERROR(ValueError, PyException)
+ZELMAR_DEFINE_PY_ERROR(TypeError, PyException)
+ZELMAR_DEFINE_PY_ERROR(NotImplementedError, PyException)
+ZELMAR_DEFINE_PY_ERROR(RuntimeError, PyException)
+ZELMAR_DEFINE_PY_ERROR(ZeroDivisionError, PyException)
+ZELMAR_DEFINE_PY_ERROR(OverflowError, PyException)
+ZELMAR_DEFINE_PY_ERROR(IndexError, PyException)
+ZELMAR_DEFINE_PY_ERROR(AttributeError, PyException)
+ZELMAR_DEFINE_PY_ERROR(RecursionError, PyException)
+ZELMAR_DEFINE_PY_ERROR(OSError, PyException)
+ZELMAR_DEFINE_PY_ERROR(FileNotFoundError, OSError)
+ZELMAR_DEFINE_PY_ERROR(TimeoutError, OSError)
+ZELMAR_DEFINE_PY_ERROR(UnicodeDecodeError, ValueError)
+
+#undef ZELMAR_DEFINE_PY_ERROR
+
+// KeyError: str(e) is repr(key), as Python prints it.
+class KeyError : public PyException {
+ public:
+  explicit KeyError(const Value& key);
+  const Value& key() const noexcept { return key_; }
+
+ private:
+  Value key_;
+};
+
+// SyntaxError of the literal reader: message plus 1-based line and column (offset).
+class SyntaxError : public PyException {
+ public:
+  SyntaxError(const std::string& message, int lineno = 0, int offset = 0)
+      : PyException("SyntaxError", message), lineno_(lineno), offset_(offset) {}
+  int lineno() const noexcept { return lineno_; }
+  int offset() const noexcept { return offset_; }
+
+ private:
+  int lineno_;
+  int offset_;
+};
+
+// The compiler core's error for model and data faults: a message and, optionally, the model line.
+class SemanticError : public PyException {
+ public:
+  explicit SemanticError(const std::string& message, std::optional<int> lineno = std::nullopt)
+      : PyException("SemanticError", message), lineno_(lineno) {}
+  SemanticError(const std::string& message, std::optional<int> lineno, std::optional<int> column)
+      : PyException("SemanticError", message), lineno_(lineno), column_(column) {}
+  const std::optional<int>& lineno() const noexcept { return lineno_; }
+  const std::optional<int>& column() const noexcept { return column_; }
+
+ private:
+  std::optional<int> lineno_;
+  std::optional<int> column_;
+};
+
+}  // namespace zelmar

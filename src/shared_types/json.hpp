@@ -1,0 +1,32 @@
+// JSON at the edges: Python's json.dumps text, and conversion to and from nlohmann::json.
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "shared_types/value.hpp"
+
+namespace zelmar {
+
+// json.dumps(v, indent=2, sort_keys=True, default=str): ASCII escapes, bare NaN/Infinity,
+// TypeError for keys that cannot be sorted or are not str/int/float/bool/None.
+std::string py_json_dumps(const Value& v);
+
+// Options for other json.dumps call shapes.
+struct JsonDumpOptions {
+  int indent = -1;          // < 0: None (single line, ", " and ": " separators)
+  bool sort_keys = false;
+  bool ensure_ascii = true;
+};
+std::string py_json_dumps(const Value& v, const JsonDumpOptions& options);
+
+// json.loads: objects become dicts with str keys, integers int, reals float.
+Value py_json_loads(const std::string& text);
+
+// Edge conversions. to_json: tuples become arrays; non-str dict keys become their JSON key text
+// (as json.dumps writes them); TypeError for other keys.
+nlohmann::json to_json(const Value& v);
+Value from_json(const nlohmann::json& j);
+
+}  // namespace zelmar

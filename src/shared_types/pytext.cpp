@@ -1,0 +1,228 @@
+#include "shared_types/pytext.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+
+#include "shared_types/errors.hpp"
+#include "shared_types/utf8.hpp"
+
+namespace zelmar {
+
+namespace {
+
+struct CpRange {
+  char32_t lo, hi;
+};
+constexpr CpRange kNonPrintable[] = {
+#include "shared_types/unicode_printable_table.inc"
+};
+
+}  // namespace
+
+bool py_isprintable(char32_t cp) {
+  const CpRange* end = std::end(kNonPrintable);
+  const CpRange* it = std::upper_bound(std::begin(kNonPrintable), end, cp,
+                                       [](char32_t c, const CpRange& r) { return c < r.lo; });
+  if (it == std::begin(kNonPrintable)) return true;
+  --it;
+  return !(cp >= it->lo && cp <= it->hi);
+}
+
+void py_int_repr_to(std::string& out, std::int64_t i) {
+  char buf[24];
+  auto res = std::to_chars(buf, buf + sizeof buf, i);
+  out.append(buf, res.ptr);
+}
+
+void py_float_repr_to(std::string& out, double d) {
+  if (std::isnan(d)) {
+    out += "nan";
+    return;
+  }
+  if (std::isinf(d)) {
+    out += d > 0 ? "inf" : "-inf";
+    return;
+  }
+  if (d == 0.0) {
+    out += std::signbit(d) ? "-0.0" : "0.0";
+    return;
+  }
+  // Shortest round-trip digits in scientific form: [-]D[.DDD]e(+|-)XX
+  char buf[40];
+  auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
+  const char* p = buf;
+  const char* end = res.ptr;
+  bool neg = false;
+  if (*p == '-') {
+    neg = true;
+    ++p;
+  }
+  char digits[24];
+  int nd = 0;
+  const char* e = p;
+  while (e < end && *e != 'e') {
+    if (*e != '.') digits[nd++] = *e;
+    ++e;
+  }
+  int exp10 = 0;
+  std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), end, exp10);
+  if (neg) out += '-';
+  int decpt = exp10 + 1;  // digits[0..decpt) before the point
+  if (decpt <= -4 || decpt > 16) {
+    out += digits[0];
+    if (nd > 1) {
+      out += '.';
+      out.append(digits + 1, static_cast<std::size_t>(nd - 1));
+    }
+    out += 'e';
+    out += exp10 < 0 ? '-' : '+';
+    int ax = exp10 < 0 ? -exp10 : exp10;
+    if (ax < 10) out += '0';
+    py_int_repr_to(out, ax);
+    return;
+  }
+  if (decpt <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-decpt), '0');
+    out.append(digits, static_cast<std::size_t>(nd));
+  } else if (decpt >= nd) {
+    out.append(digits, static_cast<std::size_t>(nd));
+    out.append(static_cast<std::size_t>(decpt - nd), '0');
+    out += ".0";
+  } else {
+    out.append(digits, static_cast<std::size_t>(decpt));
+    out += '.';
+    out.append(digits + decpt, static_cast<std::size_t>(nd - decpt));
+  }
+}
+
+std::string py_float_repr(double d) {
+  std::string s;
+  py_float_repr_to(s, d);
+  return s;
+}
+
+void py_str_repr_to(std::string& out, std::string_view s) {
+  bool has_single = s.find('\'') != std::string_view::npos;
+  bool has_double = s.find('"') != std::string_view::npos;
+  char quote = (has_single && !has_double) ? '"' : '\'';
+  static const char hex[] = "0123456789abcdef";
+  out.reserve(out.size() + s.size() + 2);
+  out += quote;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    unsigned char b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      ++i;
+      char ch = static_cast<char>(b);
+      if (ch == quote || ch == '\\') {
+        out += '\\';
+        out += ch;
+      } else if (ch == '\t') {
+        out += "\\t";
+      } else if (ch == '\n') {
+        out += "\\n";
+      } else if (ch == '\r') {
+        out += "\\r";
+      } else if (b < 0x20 || b == 0x7f) {
+        out += "\\x";
+        out += hex[b >> 4];
+        out += hex[b & 15];
+      } else {
+        out += ch;
+      }
+      continue;
+    }
+    std::size_t start = i;
+    char32_t cp = utf8_decode_one(s, i);
+    if (py_isprintable(cp)) {
+      out.append(s.substr(start, i - start));
+    } else if (cp <= 0xff) {
+      out += "\\x";
+      out += hex[cp >> 4];
+      out += hex[cp & 15];
+    } else if (cp <= 0xffff) {
+      out += "\\u";
+      for (int sh = 12; sh >= 0; sh -= 4) out += hex[(cp >> sh) & 15];
+    } else {
+      out += "\\U";
+      for (int sh = 28; sh >= 0; sh -= 4) out += hex[(cp >> sh) & 15];
+    }
+  }
+  out += quote;
+}
+
+std::string py_str_repr(std::string_view s) {
+  std::string out;
+  py_str_repr_to(out, s);
+  return out;
+}
+
+void py_repr_to(std::string& out, const Value& v) {
+  switch (v.kind()) {
+    case Kind::None: out += "None"; return;
+    case Kind::Bool: out += v.as_bool() ? "True" : "False"; return;
+    case Kind::Int: py_int_repr_to(out, v.as_int()); return;
+    case Kind::Float: py_float_repr_to(out, v.as_float()); return;
+    case Kind::Str: py_str_repr_to(out, v.as_str()); return;
+    case Kind::List: {
+      out += '[';
+      bool first = true;
+      for (const auto& x : v.as_list().items) {
+        if (!first) out += ", ";
+        first = false;
+        py_repr_to(out, x);
+      }
+      out += ']';
+      return;
+    }
+    case Kind::Tuple: {
+      const auto& items = v.as_tuple().items;
+      out += '(';
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i) out += ", ";
+        py_repr_to(out, items[i]);
+      }
+      if (items.size() == 1) out += ',';
+      out += ')';
+      return;
+    }
+    case Kind::Dict: {
+      out += '{';
+      bool first = true;
+      for (const auto& kv : v.as_dict()) {
+        if (!first) out += ", ";
+        first = false;
+        py_repr_to(out, kv.first);
+        out += ": ";
+        py_repr_to(out, kv.second);
+      }
+      out += '}';
+      return;
+    }
+  }
+}
+
+std::string py_repr(const Value& v) {
+  std::string s;
+  py_repr_to(s, v);
+  return s;
+}
+
+void py_str_to(std::string& out, const Value& v) {
+  if (v.is_str()) {
+    out += v.as_str();
+    return;
+  }
+  py_repr_to(out, v);
+}
+
+std::string py_str(const Value& v) {
+  if (v.is_str()) return v.as_str();
+  return py_repr(v);
+}
+
+}  // namespace zelmar

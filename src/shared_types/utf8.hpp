@@ -1,0 +1,22 @@
+// UTF-8 helpers. Bytes that are not valid UTF-8 decode as lone surrogates U+DC80..U+DCFF
+// (Python's "surrogateescape"), so no input is ever lost or crashes a text form.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zelmar {
+
+// Decodes one code point at s[i] and advances i past it.
+char32_t utf8_decode_one(std::string_view s, std::size_t& i);
+// Appends the UTF-8 encoding of cp (surrogates are encoded as three bytes, like Python's
+// "surrogatepass").
+void utf8_append(std::string& out, char32_t cp);
+// Whether s is strict UTF-8 (what Python's "strict" decoder accepts).
+bool utf8_valid(std::string_view s);
+// Number of code points (len() of the Python str).
+std::size_t utf8_length(std::string_view s);
+// str.isprintable() of one code point.
+bool py_isprintable(char32_t cp);
+
+}  // namespace zelmar

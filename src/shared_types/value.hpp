@@ -1,0 +1,178 @@
+// Value: one dynamic value type with Python's semantics.
+//
+// The model AST and the data mapping are trees of generic values (dict, list, tuple, int, float,
+// str, bool, None), keyed by labels or by tuples. Copying a Value copies the reference to a
+// container, as Python does; clone() copies deeply. A container's identity is its address.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "shared_types/ordered_map.hpp"
+
+namespace zelmar {
+
+class Value;
+struct List;
+struct Tuple;
+class Dict;
+
+// The kinds, in the order Python's type names are reported by type_name().
+enum class Kind : std::uint8_t { None, Bool, Int, Float, Str, List, Tuple, Dict };
+
+// Python's type name of a kind: "NoneType", "bool", "int", "float", "str", "list", "tuple", "dict".
+const char* kind_name(Kind k);
+
+class Value {
+ public:
+  Value() noexcept = default;
+  Value(std::nullptr_t) noexcept {}
+  Value(bool b) noexcept : v_(b) {}
+  Value(int i) noexcept : v_(static_cast<std::int64_t>(i)) {}
+  Value(long i) noexcept : v_(static_cast<std::int64_t>(i)) {}
+  Value(long long i) noexcept : v_(static_cast<std::int64_t>(i)) {}
+  Value(unsigned i) noexcept : v_(static_cast<std::int64_t>(i)) {}
+  Value(unsigned long i) noexcept : v_(static_cast<std::int64_t>(i)) {}
+  Value(unsigned long long i) noexcept : v_(static_cast<std::int64_t>(i)) {}
+  Value(double d) noexcept : v_(d) {}
+  Value(const char* s) : v_(std::string(s)) {}
+  Value(std::string s) noexcept : v_(std::move(s)) {}
+  Value(std::string_view s) : v_(std::string(s)) {}
+  Value(std::shared_ptr<List> l) noexcept;
+  Value(std::shared_ptr<Tuple> t) noexcept;
+  Value(std::shared_ptr<Dict> d) noexcept;
+
+  // New containers.
+  static Value list(std::vector<Value> items = {});
+  static Value list(std::initializer_list<Value> items);
+  static Value tuple(std::vector<Value> items = {});
+  static Value tuple(std::initializer_list<Value> items);
+  static Value dict();
+  // A dict from key/value pairs in order (later duplicates overwrite, as in a Python literal).
+  static Value dict(std::initializer_list<std::pair<Value, Value>> items);
+
+  Kind kind() const noexcept { return static_cast<Kind>(v_.index()); }
+  const char* type_name() const noexcept { return kind_name(kind()); }
+
+  bool is_none() const noexcept { return kind() == Kind::None; }
+  bool is_bool() const noexcept { return kind() == Kind::Bool; }
+  // An int proper (not a bool).
+  bool is_int() const noexcept { return kind() == Kind::Int; }
+  bool is_float() const noexcept { return kind() == Kind::Float; }
+  // isinstance(x, (int, float)): bools count, as in Python.
+  bool is_number() const noexcept {
+    Kind k = kind();
+    return k == Kind::Bool || k == Kind::Int || k == Kind::Float;
+  }
+  bool is_str() const noexcept { return kind() == Kind::Str; }
+  bool is_list() const noexcept { return kind() == Kind::List; }
+  bool is_tuple() const noexcept { return kind() == Kind::Tuple; }
+  bool is_dict() const noexcept { return kind() == Kind::Dict; }
+  // list or tuple
+  bool is_sequence() const noexcept { return is_list() || is_tuple(); }
+
+  // Accessors; each throws TypeError when the kind does not match.
+  bool as_bool() const;
+  // int or bool as int64.
+  std::int64_t as_int() const;
+  // int, bool or float as double.
+  double as_float() const;
+  const std::string& as_str() const;
+  List& as_list() const;
+  Tuple& as_tuple() const;
+  // The items of a list or a tuple.
+  std::vector<Value>& items() const;
+  Dict& as_dict() const;
+
+  // Shared references (null when the kind does not match).
+  std::shared_ptr<List> list_ptr() const;
+  std::shared_ptr<Tuple> tuple_ptr() const;
+  std::shared_ptr<Dict> dict_ptr() const;
+
+  // Identity of a container (its address); null for scalars.
+  const void* identity() const noexcept;
+  // Python's `is` for containers; for scalars, equal kind and equal content.
+  bool same_object(const Value& other) const noexcept;
+
+  // Deep copy: new containers all the way down.
+  Value clone() const;
+
+  // Python truthiness.
+  bool truthy() const noexcept;
+  explicit operator bool() const = delete;  // use truthy(); avoids accidental conversions
+
+  // Dict conveniences (TypeError when not a dict).
+  // dict.get(key): the value, or None when absent.
+  Value get(const Value& key) const;
+  Value get(const Value& key, const Value& dflt) const;
+  // The value under key; KeyError when absent.
+  const Value& at(const Value& key) const;
+  bool has(const Value& key) const;
+  // d[key] = value.
+  void set(const Value& key, Value value) const;
+
+  // Sequence conveniences (list or tuple).
+  std::size_t size() const;  // list, tuple or dict length
+  const Value& operator[](std::size_t i) const;
+
+  // Python ==.
+  friend bool operator==(const Value& a, const Value& b);
+  friend bool operator!=(const Value& a, const Value& b) { return !(a == b); }
+
+ private:
+  std::variant<std::monostate, bool, std::int64_t, double, std::string, std::shared_ptr<List>,
+               std::shared_ptr<Tuple>, std::shared_ptr<Dict>>
+      v_;
+  friend struct ValueAccess;
+};
+
+// Python's hash(): equal values hash alike (1, 1.0, True; tuples by content). TypeError for
+// lists and dicts (unhashable).
+std::size_t py_hash(const Value& v);
+
+struct PyHash {
+  std::size_t operator()(const Value& v) const { return py_hash(v); }
+};
+struct PyEq {
+  bool operator()(const Value& a, const Value& b) const { return a == b; }
+};
+
+// Python's <, <=, >, >= ; TypeError "'<' not supported between instances of 'int' and 'str'".
+bool py_lt(const Value& a, const Value& b);
+bool py_le(const Value& a, const Value& b);
+bool py_gt(const Value& a, const Value& b);
+bool py_ge(const Value& a, const Value& b);
+// sorted() of a list of values (stable, Python's rules).
+void py_sort(std::vector<Value>& items);
+
+struct List {
+  std::vector<Value> items;
+  List() = default;
+  explicit List(std::vector<Value> v) : items(std::move(v)) {}
+};
+
+struct Tuple {
+  std::vector<Value> items;
+  Tuple() = default;
+  explicit Tuple(std::vector<Value> v) : items(std::move(v)) {}
+};
+
+// Insertion-ordered dict with Python key equality.
+class Dict : public OrderedMap<Value, Value, PyHash, PyEq> {
+ public:
+  using OrderedMap::OrderedMap;
+  // A Value handle on a new empty dict.
+  static std::shared_ptr<Dict> make() { return std::make_shared<Dict>(); }
+};
+
+inline Value::Value(std::shared_ptr<List> l) noexcept : v_(std::move(l)) {}
+inline Value::Value(std::shared_ptr<Tuple> t) noexcept : v_(std::move(t)) {}
+inline Value::Value(std::shared_ptr<Dict> d) noexcept : v_(std::move(d)) {}
+
+}  // namespace zelmar
