@@ -1,0 +1,30 @@
+// The compiler core's entry point: parse an OPL model (and data), choose a back end by key and
+// return the generated script.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "shared_types/value.hpp"
+
+namespace zelmar::platform {
+
+// What compile_model returns: the model AST (as handed to the back end, after its in-place
+// rewrites), the generated script text and the data mapping the parser produced.
+struct CompileResult {
+  Value ast;
+  std::string code;
+  Value data_dict;
+};
+
+class OPLCompiler {
+ public:
+  // Parses `model_text` and `data_text` (none: no data file), validates them and generates the
+  // script with the back end named by `solver` ("scipy" or "gurobi"). Model and data faults raise
+  // SemanticError (with lineno); an unknown back-end key raises ValueError.
+  CompileResult compile_model(const std::string& model_text,
+                              const std::optional<std::string>& data_text,
+                              const std::string& solver = "scipy");
+};
+
+}  // namespace zelmar::platform
