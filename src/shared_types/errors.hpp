@@ -49,6 +49,8 @@ ZELMAR_DEFINE_PY_ERROR(OSError, PyException)
 ZELMAR_DEFINE_PY_ERROR(FileNotFoundError, OSError)
 ZELMAR_DEFINE_PY_ERROR(TimeoutError, OSError)
 ZELMAR_DEFINE_PY_ERROR(UnicodeDecodeError, ValueError)
+ZELMAR_DEFINE_PY_ERROR(UnicodeEncodeError, ValueError)
+ZELMAR_DEFINE_PY_ERROR(MemoryError, PyException)
 
 #undef ZELMAR_DEFINE_PY_ERROR
 
@@ -70,9 +72,37 @@ class SyntaxError : public PyException {
   int lineno() const noexcept { return lineno_; }
   int offset() const noexcept { return offset_; }
 
+ protected:
+  SyntaxError(std::string type_name, const std::string& message, int lineno, int offset)
+      : PyException(std::move(type_name), message), lineno_(lineno), offset_(offset) {}
+
  private:
   int lineno_;
   int offset_;
+};
+
+// Python's IndentationError (a SyntaxError), e.g. "unexpected indent".
+class IndentationError : public SyntaxError {
+ public:
+  IndentationError(const std::string& message, int lineno = 0, int offset = 0)
+      : SyntaxError("IndentationError", message, lineno, offset) {}
+};
+
+// json.loads' error: str(e) is "<msg>: line L column C (char P)", positions in code points.
+class JSONDecodeError : public ValueError {
+ public:
+  JSONDecodeError(const std::string& msg, std::size_t pos, std::size_t lineno, std::size_t colno)
+      : ValueError("JSONDecodeError", msg + ": line " + std::to_string(lineno) + " column " +
+                                          std::to_string(colno) + " (char " + std::to_string(pos) + ")"),
+        msg_(msg), pos_(pos), lineno_(lineno), colno_(colno) {}
+  const std::string& msg() const noexcept { return msg_; }
+  std::size_t pos() const noexcept { return pos_; }
+  std::size_t lineno() const noexcept { return lineno_; }
+  std::size_t colno() const noexcept { return colno_; }
+
+ private:
+  std::string msg_;
+  std::size_t pos_, lineno_, colno_;
 };
 
 // The compiler core's error for model and data faults: a message and, optionally, the model line.

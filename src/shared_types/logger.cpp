@@ -3,6 +3,10 @@
 #include <chrono>
 #include <ctime>
 #include <map>
+#include <string_view>
+
+#include "shared_types/pytext.hpp"
+#include "shared_types/utf8.hpp"
 
 namespace zelmar::logging {
 
@@ -36,6 +40,57 @@ std::string asctime_now() {
 
 }  // namespace
 
+namespace {
+
+// One "%(key)[flags][width][.precision]type" field, as Python's % operator writes it for the
+// str and int attributes of a record.
+void format_field(std::string& out, const std::string* text, long long number, std::string_view spec, char type) {
+  bool left = false, zero = false, plus = false, space = false;
+  std::size_t i = 0;
+  for (; i < spec.size() && std::string_view("-0+ #").find(spec[i]) != std::string_view::npos; ++i) {
+    left = left || spec[i] == '-';
+    zero = zero || spec[i] == '0';
+    plus = plus || spec[i] == '+';
+    space = space || spec[i] == ' ';
+  }
+  std::size_t width = 0;
+  for (; i < spec.size() && spec[i] >= '0' && spec[i] <= '9'; ++i) width = width * 10 + static_cast<std::size_t>(spec[i] - '0');
+  bool has_precision = i < spec.size() && spec[i] == '.';
+  std::size_t precision = 0;
+  if (has_precision)
+    for (++i; i < spec.size() && spec[i] >= '0' && spec[i] <= '9'; ++i)
+      precision = precision * 10 + static_cast<std::size_t>(spec[i] - '0');
+
+  std::string body;
+  bool numeric = type == 'd' || type == 'i';
+  if (numeric) {
+    body = std::to_string(number < 0 ? -number : number);
+    if (has_precision && body.size() < precision) body.insert(0, precision - body.size(), '0');
+    std::string sign = number < 0 ? "-" : (plus ? "+" : (space ? " " : ""));
+    if (zero && !left && !has_precision && body.size() + sign.size() < width)
+      body.insert(0, width - body.size() - sign.size(), '0');
+    body = sign + body;
+  } else {
+    body = text ? (type == 'r' ? py_str_repr(*text) : *text) : std::to_string(number);
+    if (has_precision) {
+      std::size_t k = 0, n = 0;
+      while (k < body.size() && n < precision) {
+        utf8_decode_one(body, k);
+        ++n;
+      }
+      body.resize(k);
+    }
+  }
+  std::size_t len = utf8_length(body);
+  if (len < width) {
+    if (left) body.append(width - len, ' ');
+    else body.insert(0, width - len, ' ');
+  }
+  out += body;
+}
+
+}  // namespace
+
 std::string Formatter::format(const LogRecord& rec) const {
   std::string out;
   out.reserve(fmt_.size() + rec.message.size() + 16);
@@ -55,20 +110,31 @@ std::string Formatter::format(const LogRecord& rec) const {
       continue;
     }
     std::size_t close = fmt_.find(')', i + 2);
-    if (close == std::string::npos || close + 1 >= fmt_.size()) {
+    std::size_t type_at = close == std::string::npos ? close : fmt_.find_first_of("srdi", close + 1);
+    if (type_at == std::string::npos ||
+        fmt_.find_first_not_of("-0+ #.0123456789", close + 1) != type_at) {
       out += ch;
       continue;
     }
     std::string key = fmt_.substr(i + 2, close - i - 2);
-    char conv = fmt_[close + 1];
-    if (key == "name") out += rec.name;
-    else if (key == "levelname") out += rec.levelname;
-    else if (key == "levelno") out += std::to_string(rec.levelno);
-    else if (key == "message") out += rec.message;
-    else if (key == "asctime") out += asctime_now();
-    else out += fmt_.substr(i, close + 2 - i);
-    (void)conv;
-    i = close + 1;
+    std::string_view spec = std::string_view(fmt_).substr(close + 1, type_at - close - 1);
+    char type = fmt_[type_at];
+    std::string time_text;
+    const std::string* text = nullptr;
+    long long number = 0;
+    if (key == "name") text = &rec.name;
+    else if (key == "levelname") text = &rec.levelname;
+    else if (key == "message") text = &rec.message;
+    else if (key == "levelno") number = rec.levelno;
+    else if (key == "asctime") text = &(time_text = asctime_now());
+    else {
+      out += fmt_.substr(i, type_at + 1 - i);  // unknown attribute: written as it stands
+      i = type_at;
+      continue;
+    }
+    if (text && (type == 'd' || type == 'i')) out += fmt_.substr(i, type_at + 1 - i);  // Python fails on these
+    else format_field(out, text, number, spec, type);
+    i = type_at;
   }
   return out;
 }
@@ -101,16 +167,17 @@ class Registry {
     root->level_ = WARNING;
   }
 
-  // Nearest existing ancestor of a dotted name; the root for top-level names.
+  // Nearest existing ancestor of a dotted name; the root for top-level names. The prefixes tried
+  // are Python's: up to each dot from the right, skipping a dot that directly precedes the last
+  // one tried (so "a..b" looks at "a." only).
   Logger* parent_of(const std::string& name) {
-    std::string n = name;
-    while (true) {
-      auto dot = n.rfind('.');
-      if (dot == std::string::npos) return root;
-      n = n.substr(0, dot);
-      auto it = loggers.find(n);
+    std::size_t i = name.rfind('.');
+    while (i != std::string::npos && i > 0) {
+      auto it = loggers.find(name.substr(0, i));
       if (it != loggers.end()) return it->second.get();
+      i = i >= 2 ? name.rfind('.', i - 2) : std::string::npos;
     }
+    return root;
   }
 
   Logger& get(const std::string& name) {
@@ -147,7 +214,8 @@ int Logger::effective_level() const {
   return NOTSET;
 }
 
-bool Logger::is_enabled_for(int level) const { return level >= effective_level(); }
+// As in Python, nothing at or below NOTSET is ever logged (the manager's "disable" level is 0).
+bool Logger::is_enabled_for(int level) const { return level > NOTSET && level >= effective_level(); }
 
 bool Logger::has_handlers() const {
   std::lock_guard<std::recursive_mutex> lock(Registry::instance().mu);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "shared_types/errors.hpp"
 #include "shared_types/utf8.hpp"
@@ -35,74 +36,6 @@ void py_int_repr_to(std::string& out, std::int64_t i) {
   char buf[24];
   auto res = std::to_chars(buf, buf + sizeof buf, i);
   out.append(buf, res.ptr);
-}
-
-void py_float_repr_to(std::string& out, double d) {
-  if (std::isnan(d)) {
-    out += "nan";
-    return;
-  }
-  if (std::isinf(d)) {
-    out += d > 0 ? "inf" : "-inf";
-    return;
-  }
-  if (d == 0.0) {
-    out += std::signbit(d) ? "-0.0" : "0.0";
-    return;
-  }
-  // Shortest round-trip digits in scientific form: [-]D[.DDD]e(+|-)XX
-  char buf[40];
-  auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::scientific);
-  const char* p = buf;
-  const char* end = res.ptr;
-  bool neg = false;
-  if (*p == '-') {
-    neg = true;
-    ++p;
-  }
-  char digits[24];
-  int nd = 0;
-  const char* e = p;
-  while (e < end && *e != 'e') {
-    if (*e != '.') digits[nd++] = *e;
-    ++e;
-  }
-  int exp10 = 0;
-  std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), end, exp10);
-  if (neg) out += '-';
-  int decpt = exp10 + 1;  // digits[0..decpt) before the point
-  if (decpt <= -4 || decpt > 16) {
-    out += digits[0];
-    if (nd > 1) {
-      out += '.';
-      out.append(digits + 1, static_cast<std::size_t>(nd - 1));
-    }
-    out += 'e';
-    out += exp10 < 0 ? '-' : '+';
-    int ax = exp10 < 0 ? -exp10 : exp10;
-    if (ax < 10) out += '0';
-    py_int_repr_to(out, ax);
-    return;
-  }
-  if (decpt <= 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-decpt), '0');
-    out.append(digits, static_cast<std::size_t>(nd));
-  } else if (decpt >= nd) {
-    out.append(digits, static_cast<std::size_t>(nd));
-    out.append(static_cast<std::size_t>(decpt - nd), '0');
-    out += ".0";
-  } else {
-    out.append(digits, static_cast<std::size_t>(decpt));
-    out += '.';
-    out.append(digits + decpt, static_cast<std::size_t>(nd - decpt));
-  }
-}
-
-std::string py_float_repr(double d) {
-  std::string s;
-  py_float_repr_to(s, d);
-  return s;
 }
 
 void py_str_repr_to(std::string& out, std::string_view s) {
@@ -161,6 +94,36 @@ std::string py_str_repr(std::string_view s) {
   return out;
 }
 
+namespace {
+
+// Containers whose repr is being written on this thread: a container met again inside itself is
+// written "[...]", "(...)" or "{...}", as Python writes it.
+thread_local std::vector<const void*> t_repr_open;
+
+class ReprEnter {
+ public:
+  explicit ReprEnter(const Value& v) : id_(v.identity()) {
+    for (const void* p : t_repr_open)
+      if (p == id_) {
+        again_ = true;
+        return;
+      }
+    t_repr_open.push_back(id_);
+  }
+  ~ReprEnter() {
+    if (!again_) t_repr_open.pop_back();
+  }
+  ReprEnter(const ReprEnter&) = delete;
+  ReprEnter& operator=(const ReprEnter&) = delete;
+  bool again() const { return again_; }
+
+ private:
+  const void* id_;
+  bool again_ = false;
+};
+
+}  // namespace
+
 void py_repr_to(std::string& out, const Value& v) {
   switch (v.kind()) {
     case Kind::None: out += "None"; return;
@@ -169,9 +132,29 @@ void py_repr_to(std::string& out, const Value& v) {
     case Kind::Float: py_float_repr_to(out, v.as_float()); return;
     case Kind::Str: py_str_repr_to(out, v.as_str()); return;
     case Kind::List: {
+      if (v.as_list().items.empty()) {
+        out += "[]";
+        return;
+      }
+      ReprEnter enter(v);
+      if (enter.again()) {
+        out += "[...]";
+        return;
+      }
+      const auto& items = v.as_list().items;
+      out.reserve(out.size() + items.size() * 4);
       out += '[';
       bool first = true;
-      for (const auto& x : v.as_list().items) {
+      for (const auto& x : items) {
+        if (x.is_float()) {
+          // The common bulk case (numeric data): separator and number in one append.
+          char buf[2 + kFloatReprMax] = {',', ' '};
+          char* end = py_float_repr_chars(buf + 2, x.as_float());
+          const char* start = first ? buf + 2 : buf;
+          out.append(start, static_cast<std::size_t>(end - start));
+          first = false;
+          continue;
+        }
         if (!first) out += ", ";
         first = false;
         py_repr_to(out, x);
@@ -181,6 +164,15 @@ void py_repr_to(std::string& out, const Value& v) {
     }
     case Kind::Tuple: {
       const auto& items = v.as_tuple().items;
+      if (items.empty()) {
+        out += "()";
+        return;
+      }
+      ReprEnter enter(v);
+      if (enter.again()) {
+        out += "(...)";
+        return;
+      }
       out += '(';
       for (std::size_t i = 0; i < items.size(); ++i) {
         if (i) out += ", ";
@@ -191,6 +183,11 @@ void py_repr_to(std::string& out, const Value& v) {
       return;
     }
     case Kind::Dict: {
+      ReprEnter enter(v);
+      if (enter.again()) {
+        out += "{...}";
+        return;
+      }
       out += '{';
       bool first = true;
       for (const auto& kv : v.as_dict()) {

@@ -22,6 +22,10 @@ void py_str_to(std::string& out, const Value& v);
 // form ('1e-05', '1e+16'); '0.0', '-0.0', 'inf', '-inf', 'nan'.
 std::string py_float_repr(double d);
 void py_float_repr_to(std::string& out, double d);
+// The same written at `out`, which has room for kFloatReprMax chars; returns the end. For
+// printing long runs of numbers without a call into the string per number.
+constexpr std::size_t kFloatReprMax = 32;
+char* py_float_repr_chars(char* out, double d);
 // repr(int)
 void py_int_repr_to(std::string& out, std::int64_t i);
 // repr(str): Python's choice of quotes and escapes.

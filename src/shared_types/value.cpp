@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "shared_types/errors.hpp"
+#include "shared_types/py_sort.hpp"
 #include "shared_types/pytext.hpp"
 
 namespace zelmar {
@@ -373,7 +374,27 @@ bool py_ge(const Value& a, const Value& b) {
 }
 
 void py_sort(std::vector<Value>& items) {
-  std::stable_sort(items.begin(), items.end(), [](const Value& a, const Value& b) { return py_lt(a, b); });
+  // Sort handles with CPython's own algorithm, so that the comparisons made (and so the result
+  // under NaN, and which incomparable pair raises) are Python's.
+  std::vector<Value*> handles;
+  handles.reserve(items.size());
+  for (auto& v : items) handles.push_back(&v);
+  py_timsort(handles, [](const Value* a, const Value* b) { return py_lt(*a, *b); });
+  std::vector<Value> sorted;
+  sorted.reserve(items.size());
+  for (Value* p : handles) sorted.push_back(std::move(*p));
+  items = std::move(sorted);
+}
+
+void Dict::check_key(const Value& key) {
+  switch (key.kind()) {
+    case Kind::List:
+    case Kind::Dict: throw TypeError(std::string("unhashable type: '") + key.type_name() + "'");
+    case Kind::Tuple:
+      for (const auto& item : key.as_tuple().items) check_key(item);
+      return;
+    default: return;
+  }
 }
 
 KeyError::KeyError(const Value& key) : PyException("KeyError", py_repr(key)), key_(key) {}

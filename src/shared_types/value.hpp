@@ -32,6 +32,13 @@ const char* kind_name(Kind k);
 class Value {
  public:
   Value() noexcept = default;
+  Value(const Value&) = default;
+  Value& operator=(const Value&) = default;
+  Value(Value&& o) noexcept { take(std::move(o)); }
+  Value& operator=(Value&& o) noexcept {
+    if (this != &o) take(std::move(o));
+    return *this;
+  }
   Value(std::nullptr_t) noexcept {}
   Value(bool b) noexcept : v_(b) {}
   Value(int i) noexcept : v_(static_cast<std::int64_t>(i)) {}
@@ -126,6 +133,20 @@ class Value {
   friend bool operator!=(const Value& a, const Value& b) { return !(a == b); }
 
  private:
+  // Moves alternative by alternative (a switch the optimiser can follow, unlike the variant's own
+  // dispatch table, which makes GCC warn about alternatives a value cannot hold).
+  void take(Value&& o) noexcept {
+    switch (o.v_.index()) {
+      case 0: v_.template emplace<0>(); break;
+      case 1: v_.template emplace<1>(std::get<1>(o.v_)); break;
+      case 2: v_.template emplace<2>(std::get<2>(o.v_)); break;
+      case 3: v_.template emplace<3>(std::get<3>(o.v_)); break;
+      case 4: v_.template emplace<4>(std::move(std::get<4>(o.v_))); break;
+      case 5: v_.template emplace<5>(std::move(std::get<5>(o.v_))); break;
+      case 6: v_.template emplace<6>(std::move(std::get<6>(o.v_))); break;
+      default: v_.template emplace<7>(std::move(std::get<7>(o.v_))); break;
+    }
+  }
   std::variant<std::monostate, bool, std::int64_t, double, std::string, std::shared_ptr<List>,
                std::shared_ptr<Tuple>, std::shared_ptr<Dict>>
       v_;
@@ -163,12 +184,43 @@ struct Tuple {
   explicit Tuple(std::vector<Value> v) : items(std::move(v)) {}
 };
 
-// Insertion-ordered dict with Python key equality.
+// Insertion-ordered dict with Python key equality. As in Python, a key that cannot be hashed
+// (a list, a dict, or a tuple holding one) is refused with TypeError "unhashable type: 'list'".
 class Dict : public OrderedMap<Value, Value, PyHash, PyEq> {
+  using Base = OrderedMap<Value, Value, PyHash, PyEq>;
+
  public:
   using OrderedMap::OrderedMap;
   // A Value handle on a new empty dict.
   static std::shared_ptr<Dict> make() { return std::make_shared<Dict>(); }
+
+  // TypeError unless `key` is hashable.
+  static void check_key(const Value& key);
+
+  Value& set(const Value& key, Value value) {
+    check_key(key);
+    return Base::set(key, std::move(value));
+  }
+  Value& get_or_insert(const Value& key, Value value = Value()) {
+    check_key(key);
+    return Base::get_or_insert(key, std::move(value));
+  }
+  Value* find(const Value& key) {
+    check_key(key);
+    return Base::find(key);
+  }
+  const Value* find(const Value& key) const {
+    check_key(key);
+    return Base::find(key);
+  }
+  bool contains(const Value& key) const {
+    check_key(key);
+    return Base::contains(key);
+  }
+  bool erase(const Value& key) {
+    check_key(key);
+    return Base::erase(key);
+  }
 };
 
 inline Value::Value(std::shared_ptr<List> l) noexcept : v_(std::move(l)) {}

@@ -1,12 +1,56 @@
 #include "platform/compiler/opl_compiler.hpp"
 
+#include "platform/compiler/core/model_compiler.hpp"
 #include "shared_types/errors.hpp"
+
+#if defined(ZELMAR_HAVE_SCIPY_BACKEND) && __has_include("sparse_emitter/sparse_emitter.hpp")
+#include "sparse_emitter/sparse_emitter.hpp"
+#define ZELMAR_SCIPY_BACKEND_BUILT 1
+#endif
+#if defined(ZELMAR_HAVE_GUROBI_BACKEND) && __has_include("grb_emitter/grb_emitter.hpp")
+#include "grb_emitter/grb_emitter.hpp"
+#define ZELMAR_GUROBI_BACKEND_BUILT 1
+#endif
 
 namespace zelmar::platform {
 
-CompileResult OPLCompiler::compile_model(const std::string&, const std::optional<std::string>&,
+namespace {
+
+[[noreturn]] void backend_missing(const std::string& key) {
+  throw NotImplementedError("the '" + key + "' back end is not part of this build");
+}
+
+}  // namespace
+
+CompileResult OPLCompiler::compile_model(const std::string& model_text,
+                                         const std::optional<std::string>& data_text,
                                          const std::string& solver) {
-  throw NotImplementedError("the OPL parser is not built yet (solver '" + solver + "')");
+  if (solver != "scipy" && solver != "gurobi")
+    throw ValueError("unknown solver back end '" + solver + "' (expected 'scipy' or 'gurobi')");
+  std::optional<std::string_view> data;
+  if (data_text) data = std::string_view(*data_text);
+  ParsedModel parsed = parse_model(model_text, data);
+
+  // The back end rewrites nodes in place, so it gets a tree (and a data mapping) of its own.
+  CompileResult result;
+  result.ast = parsed.ast.clone();
+  result.data_dict = parsed.data_dict;
+  if (solver == "scipy") {
+#ifdef ZELMAR_SCIPY_BACKEND_BUILT
+    sparse_emitter::SciPyCSCCodeGenerator gen(result.ast, parsed.data_dict.clone());
+    result.code = gen.generate_code();
+#else
+    backend_missing(solver);
+#endif
+  } else {
+#ifdef ZELMAR_GUROBI_BACKEND_BUILT
+    grb_emitter::GurobiCodeGenerator gen(result.ast, parsed.data_dict.clone());
+    result.code = gen.generate_code();
+#else
+    backend_missing(solver);
+#endif
+  }
+  return result;
 }
 
 }  // namespace zelmar::platform

@@ -1,0 +1,101 @@
+// The parser's internals, shared by its two source files (items and statements; expressions).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/compiler/core/mod_lexer.hpp"
+#include "platform/compiler/core/mod_syntax.hpp"
+
+namespace zelmar::platform::mod::detail {
+
+class Parser {
+ public:
+  Parser(std::string_view source, const ModelLimits& limits);
+  ModSyntax run();
+
+ private:
+  std::string_view src_;
+  ModelLimits limits_;
+  std::vector<Token> toks_;
+  std::size_t at_ = 0;
+  ModSyntax out_;
+  int nesting_ = 0;
+  bool after_model_ = false;
+
+  // Tokens.
+  const Token& peek(std::size_t ahead = 0) const;
+  const Token& next();
+  bool at(Tok k, std::size_t ahead = 0) const { return peek(ahead).kind == k; }
+  bool at_word(std::string_view w, std::size_t ahead = 0) const;
+  bool accept(Tok k);
+  const Token& expect(Tok k, const std::string& what);
+  const Token& expect_word(std::string_view w);
+  // An identifier usable as a name (not a reserved word).
+  const Token& expect_name(const std::string& what);
+  bool at_name(std::size_t ahead = 0) const;
+
+  [[noreturn]] void fail(Pos p, const std::string& msg) const;
+  // "expected <what> but found <current token>".
+  [[noreturn]] void fail_expected(const std::string& what) const;
+
+  // Guards recursion: nesting beyond the limit is a clear error, never a stack overflow.
+  class Nest {
+   public:
+    Nest(Parser& p, Pos where);
+    ~Nest() { --p_.nesting_; }
+    Nest(const Nest&) = delete;
+    Nest& operator=(const Nest&) = delete;
+
+   private:
+    Parser& p_;
+  };
+
+  // Items (mod_parser.cpp).
+  void parse_item();
+  void parse_tuple_decl();
+  void parse_range_decl();
+  void parse_set_decl();
+  void parse_param_decl();
+  void parse_dvar_decl();
+  void parse_dexpr_decl();
+  void parse_objective();
+  void parse_constraint_block(Pos at);
+  TypeRef parse_type(const std::string& what);
+  std::vector<DimSpec> parse_dims();
+  void parse_initialiser(Decl& d, bool allow_external);
+  void add_decl(Decl d);
+  Stmt parse_stmt();
+
+  // Expressions (mod_parse_expr.cpp).
+ public:
+  ExprId parse_expr();
+  ExprId parse_additive();
+
+ private:
+  ExprId parse_implication();
+  ExprId parse_conditional();
+  ExprId parse_or();
+  ExprId parse_and();
+  ExprId parse_comparison();
+  ExprId parse_multiplicative();
+  ExprId parse_unary();
+  ExprId parse_postfix();
+  ExprId parse_primary();
+  ExprId parse_aggregate(const Token& word);
+  ExprId parse_braces();
+  bool aggregate_follows() const;
+  std::vector<ExprId> parse_list(Tok close, const std::string& what);
+
+ public:
+  // `i in D, j, k in E ...` up to (not including) ':' or ')'.
+  std::vector<Iterator> parse_iterators();
+  Domain parse_domain(const std::string& what);
+
+ private:
+  ExprId make(Expr e);
+  Expr& node(ExprId id) { return out_.exprs[static_cast<std::size_t>(id)]; }
+};
+
+}  // namespace zelmar::platform::mod::detail

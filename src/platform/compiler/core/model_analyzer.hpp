@@ -1,0 +1,138 @@
+// The checker and lowering of a parsed model: resolves every name against the declarations and
+// the data, checks the data's shapes, evaluates what is known before solving, replaces dexpr uses
+// by their expressions, turns variable bounds and chained comparisons into constraints, and builds
+// the model AST that the back ends read.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/compiler/core/dat_parser.hpp"
+#include "platform/compiler/core/ground_eval.hpp"
+#include "platform/compiler/core/model_symbols.hpp"
+#include "platform/compiler/core/mod_syntax.hpp"
+#include "shared_types/value.hpp"
+
+namespace zelmar::platform::mod {
+
+// The checked model: the AST handed to a back end, the data mapping and the warnings given.
+struct AnalyzedModel {
+  Value ast;
+  Value data_dict;
+  std::vector<std::string> warnings;
+};
+
+class ModelAnalyzer {
+ public:
+  ModelAnalyzer(std::string_view model_source, const ModSyntax& syntax, std::string_view data_source,
+                const DatDocument& data, const ModelLimits& limits);
+  AnalyzedModel run();
+
+ private:
+  // A model AST expression with what the checker knows about it.
+  struct Lowered {
+    Value node;
+    Type type;
+    bool reads_vars = false;
+    int depth = 1;
+  };
+
+  std::string_view src_;
+  const ModSyntax& syn_;
+  std::string_view dat_src_;
+  const DatDocument& dat_;
+  ModelLimits limits_;
+
+  SymbolTable syms_;
+  std::uint64_t steps_ = 0;
+  GroundEvaluator eval_;
+  std::size_t nodes_ = 0;
+  // Every name the model declares anywhere (loop variables must not take them).
+  std::unordered_map<std::string, const Decl*> declared_names_;
+  std::unordered_map<std::string, std::size_t> data_entry_;  // data name -> entry position
+  std::vector<LoopVar> scope_;
+  int fresh_ = 0;
+  Pos current_;  // the declaration or statement being analysed, for errors about the whole
+
+  Value declarations_ = Value::list();
+  Value constraints_ = Value::list();
+  Value bound_constraints_ = Value::list();
+  Value objective_;
+  std::vector<std::string> warnings_;
+
+  // Errors (model_analyzer.cpp).
+  [[noreturn]] void fail(Pos pos, const std::string& message) const;
+  [[noreturn]] void fail_data(const DatEntry& entry, const std::string& message) const;
+  void warn(Pos pos, const std::string& message);
+
+  // Names and nodes (model_analyzer.cpp).
+  void check_new_name(const std::string& name, Pos pos);
+  void check_loop_var(const std::string& name, Pos pos);
+  std::string fresh_name(const std::string& base, const std::unordered_set<std::string>& avoid);
+  Value node(const char* type);
+  const Symbol& resolve(const std::string& name, Pos pos) const;
+  const DatEntry* data_for(const std::string& name) const;
+
+  // Declarations (analyze_declarations.cpp).
+  void declare(const Decl& d);
+  void declare_tuple_type(const Decl& d);
+  void declare_range(const Decl& d);
+  void declare_set(const Decl& d);
+  void declare_param(const Decl& d);
+  void declare_tuple_array(const Decl& d, Symbol& sym);
+  void declare_dvar(const Decl& d);
+  void declare_dexpr(const Decl& d);
+  bool skip_result_decl(const Decl& d);
+  Type resolve_type(const TypeRef& t, const std::string& what) const;
+  std::vector<DimInfo> resolve_dims(const Decl& d);
+  DimInfo resolve_dim(const DimSpec& spec);
+  Value evaluate_indexed(const Decl& d, const std::vector<DimInfo>& dims);
+  Value decl_node(const char* type, const Decl& d);
+  bool reads_variables(ExprId e) const;
+
+  // Data (data_checks.cpp).
+  void check_scalar_data(const Symbol& sym, const DatEntry& e, const Value& v);
+  void check_array_data(const Symbol& sym, const DatEntry& e, const Value& v);
+  void check_set_data(const Symbol& sym, const DatEntry& e, const Value& v);
+  void check_unused_data();
+  // A message when `v` is not a value of type `t` (empty when it is).
+  std::string leaf_problem(const Value& v, const Type& t) const;
+  std::string array_problem(const Symbol& sym, const Value& v, std::size_t dim, const std::string& path);
+  void check_inline_value(const Symbol& sym, Pos pos, const Value& v);
+
+  // Expressions (lower_expressions.cpp).
+  Lowered lower(ExprId e);
+  Lowered lower_name(const Expr& x);
+  Lowered lower_subscript(const Expr& x);
+  Lowered lower_field(const Expr& x);
+  Lowered lower_unary(const Expr& x);
+  Lowered lower_binary(const Expr& x);
+  Lowered lower_call(const Expr& x);
+  Lowered lower_sum(const Expr& x);
+  Lowered fold(const Expr& x, ExprId id, const std::string& what);
+  Lowered use_dexpr(const Symbol& sym, const std::vector<Lowered>& idx, Pos pos);
+  bool is_ground(ExprId e, std::vector<std::string>& bound) const;
+  Value index_node(const Value& expr_node);
+  Value lower_iterators(const std::vector<Iterator>& iters);
+  Value lower_range_node(const Domain& d, Type* elem_type);
+  Value lower_bound(ExprId e);
+  Lowered finish(Value n, Type t, std::initializer_list<const Lowered*> kids);
+  Value substitute(const Value& tmpl, const std::unordered_map<std::string, Value>& subs,
+                   const std::unordered_map<std::string, std::string>& renames, int depth);
+
+  // Constraints and objective (lower_constraints.cpp).
+  void lower_objective(const Objective& o);
+  void lower_block(const std::vector<Stmt>& stmts, std::vector<Value>& out, const std::string& label);
+  void lower_stmt(const Stmt& s, std::vector<Value>& out, const std::string& label);
+  void lower_constraint(const Stmt& s, std::vector<Value>& out, const std::string& label);
+  Value implication_side(ExprId e);
+  Value comparison_node(const char* type, Op op, Lowered l, Lowered r, bool mark_boolean);
+  void attach_label(Value& n, const std::string& label);
+  void add_bound_constraints(const Decl& d, const Symbol& sym, const std::vector<DimInfo>& dims);
+};
+
+}  // namespace zelmar::platform::mod

@@ -1,0 +1,177 @@
+#include "platform/solve_runner/child_process.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "platform/solve_runner/text_file.hpp"
+#include "shared_types/errors.hpp"
+
+namespace zelmar::platform::detail {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Owns the spawn attributes and file actions for the length of one spawn.
+struct SpawnSetup {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  SpawnSetup() {
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attr);
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+};
+
+// Kills and reaps the child if we leave before it has been waited for (a sink that throws).
+struct ChildGuard {
+  pid_t pid;
+  bool reaped = false;
+  ~ChildGuard() {
+    if (reaped) return;
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+};
+
+struct FdCloser {
+  int fd;
+  ~FdCloser() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Milliseconds until `deadline`, capped at `cap`; 0 when it has passed.
+int millis_left(const std::optional<Clock::time_point>& deadline, int cap) {
+  if (!deadline) return cap;
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
+  if (left.count() <= 0) return 0;
+  return static_cast<int>(std::min<long long>(left.count(), cap));
+}
+
+bool deadline_passed(const std::optional<Clock::time_point>& deadline) {
+  return deadline && Clock::now() >= *deadline;
+}
+
+// Reads what the pipe holds now; false at end of file.
+bool drain(int fd, const std::function<void(std::string_view)>& sink) {
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t got = ::read(fd, buf, sizeof buf);
+    if (got > 0) {
+      sink(std::string_view(buf, static_cast<std::size_t>(got)));
+      continue;
+    }
+    if (got == 0) return false;
+    if (errno == EINTR) continue;
+    return true;  // EAGAIN: nothing more for now
+  }
+}
+
+}  // namespace
+
+std::string describe_wait_status(int wait_status) {
+  if (WIFEXITED(wait_status))
+    return "exited with status " + std::to_string(WEXITSTATUS(wait_status));
+  if (WIFSIGNALED(wait_status)) {
+    int sig = WTERMSIG(wait_status);
+    const char* name = ::strsignal(sig);
+    return "was killed by signal " + std::to_string(sig) +
+           (name ? std::string(" (") + name + ")" : "");
+  }
+  return "ended with wait status " + std::to_string(wait_status);
+}
+
+ChildOutcome run_child(const std::vector<std::string>& argv,
+                       const std::function<void(std::string_view)>& sink,
+                       std::optional<Clock::time_point> deadline) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) throw OSError(std::string("pipe: ") + std::strerror(errno));
+  FdCloser read_end{fds[0]};
+  FdCloser write_end{fds[1]};
+
+  SpawnSetup setup;
+  posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&setup.actions, fds[1], 1);
+  posix_spawn_file_actions_adddup2(&setup.actions, fds[1], 2);
+  // The child starts with no blocked signals and with the default actions for the signals a host
+  // commonly ignores (an ignored disposition would otherwise survive exec).
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
+  posix_spawnattr_setsigmask(&setup.attr, &none);
+  posix_spawnattr_setsigdefault(&setup.attr, &defaults);
+  posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  std::vector<char*> cargv;
+  cargv.reserve(argv.size() + 1);
+  for (const auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
+  cargv.push_back(nullptr);
+
+  pid_t pid = 0;
+  int rc = ::posix_spawn(&pid, cargv[0], &setup.actions, &setup.attr, cargv.data(), environ);
+  if (rc != 0) throw_os_error(rc, argv[0]);
+  ChildGuard child{pid};
+  ::close(write_end.fd);
+  write_end.fd = -1;
+  ::fcntl(read_end.fd, F_SETFL, ::fcntl(read_end.fd, F_GETFL) | O_NONBLOCK);
+
+  ChildOutcome outcome;
+  bool eof = false;
+  bool exited = false;
+  int pause_ms = 1;
+  for (;;) {
+    if (!exited) {
+      pid_t r = ::waitpid(pid, &outcome.wait_status, WNOHANG);
+      if (r == pid) {
+        exited = true;
+        child.reaped = true;
+      }
+    }
+    if (exited) {
+      // Whatever is still in the pipe; a grandchild that keeps it open does not hold us up.
+      if (!eof) drain(read_end.fd, sink);
+      break;
+    }
+    if (deadline_passed(deadline)) {
+      ::kill(pid, SIGKILL);
+      while (::waitpid(pid, &outcome.wait_status, 0) < 0 && errno == EINTR) {
+      }
+      child.reaped = true;
+      if (!eof) drain(read_end.fd, sink);
+      outcome.timed_out = true;
+      break;
+    }
+    if (eof) {
+      // The child closed its output but runs on: poll its state with growing pauses.
+      int ms = millis_left(deadline, pause_ms);
+      ::usleep(static_cast<useconds_t>(ms) * 1000);
+      pause_ms = std::min(pause_ms * 2, 50);
+      continue;
+    }
+    pollfd p{read_end.fd, POLLIN, 0};
+    int ready = ::poll(&p, 1, millis_left(deadline, 100));
+    if (ready < 0 && errno != EINTR) throw OSError(std::string("poll: ") + std::strerror(errno));
+    if (ready > 0) eof = !drain(read_end.fd, sink);
+  }
+  return outcome;
+}
+
+}  // namespace zelmar::platform::detail

@@ -1,0 +1,21 @@
+// The Python program the solve runner starts: checks the interpreter, binds `results_container`,
+// runs the script (through the literal fast path when it has a plan) and writes what happened as
+// JSON into a file of the private run folder.
+#pragma once
+
+#include <string_view>
+
+namespace zelmar::platform::detail {
+
+// The harness source. Arguments: script path, outcome path, result key ("scipy_output"),
+// requirement ("scipy" or "gurobi"), plan path and literals path ("" without a plan).
+//
+// The outcome file holds one object: {"kind": "unsuitable", "reason": ...} when the interpreter
+// lacks the packages (nothing has run then), {"kind": "result", "value": ...},
+// {"kind": "no_result"}, {"kind": "error", "type": ..., "message": ...} when the script raised,
+// or {"kind": "unencodable", "message": ...} when the result has no JSON form. A file named like
+// the outcome file plus ".started" marks that the script has begun. Interrupted by Ctrl-C, the
+// harness removes the run folder itself, since the host may already have ended.
+extern const std::string_view kHarnessSource;
+
+}  // namespace zelmar::platform::detail

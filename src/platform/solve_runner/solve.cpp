@@ -1,0 +1,22 @@
+// solve(): the files through the compiler core, then the script through run_script. Kept apart
+// from run_script so that programs that only run scripts do not link the compiler.
+#include <optional>
+#include <string>
+
+#include "platform/compiler/opl_compiler.hpp"
+#include "platform/solve_runner/solve_runner.hpp"
+#include "platform/solve_runner/text_file.hpp"
+
+namespace zelmar::platform {
+
+Value solve(const std::string& model_path, const std::optional<std::string>& data_path,
+            const std::string& solver, const SolveOptions& options) {
+  std::string model_text = read_text_file(model_path);
+  std::optional<std::string> data_text;
+  if (data_path) data_text = read_text_file(*data_path);
+  OPLCompiler compiler;
+  CompileResult compiled = compiler.compile_model(model_text, data_text, solver);
+  return run_script(compiled.code, solver, options);
+}
+
+}  // namespace zelmar::platform

@@ -1,0 +1,378 @@
+// json.loads as CPython reads it, and the nlohmann::json conversions used at the edges.
+#include "shared_types/json.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <unordered_set>
+
+#include "shared_types/errors.hpp"
+#include "shared_types/number_text.hpp"
+#include "shared_types/pytext.hpp"
+#include "shared_types/utf8.hpp"
+
+namespace zelmar {
+
+namespace {
+
+// Deeper documents than this are refused (Python stops near its recursion limit).
+constexpr int kMaxDepth = 10000;
+
+bool json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+class Reader {
+ public:
+  explicit Reader(std::string_view s) : s_(s) {}
+
+  Value document() {
+    if (s_.size() >= 3 && s_.substr(0, 3) == "\xEF\xBB\xBF")
+      fail("Unexpected UTF-8 BOM (decode using utf-8-sig)", 0);
+    std::size_t i = skip(0);
+    std::size_t next = 0;
+    Value v = scan(i, next);
+    next = skip(next);
+    if (next != s_.size()) fail("Extra data", next);
+    return v;
+  }
+
+ private:
+  // JSONDecodeError at byte offset `at`, reported in code points as Python counts them.
+  [[noreturn]] void fail(const char* msg, std::size_t at) const {
+    std::string_view before = s_.substr(0, at);
+    std::size_t pos = utf8_length(before);
+    std::size_t nl = before.rfind('\n');
+    std::size_t lineno = 1;
+    for (char c : before)
+      if (c == '\n') ++lineno;
+    std::size_t colno = nl == std::string_view::npos ? pos + 1 : utf8_length(before.substr(nl));
+    throw JSONDecodeError(msg, pos, lineno, colno);
+  }
+
+  std::size_t skip(std::size_t i) const {
+    while (i < s_.size() && json_space(s_[i])) ++i;
+    return i;
+  }
+
+  bool at(std::size_t i, std::string_view word) const { return s_.substr(i, word.size()) == word; }
+
+  Value scan(std::size_t i, std::size_t& next) {
+    const std::size_t n = s_.size();
+    if (i >= n) fail("Expecting value", i);
+    switch (s_[i]) {
+      case '"': return Value(string(i + 1, next));
+      case '{': return object(i + 1, next);
+      case '[': return array(i + 1, next);
+      case 'n':
+        if (at(i, "null")) {
+          next = i + 4;
+          return Value();
+        }
+        break;
+      case 't':
+        if (at(i, "true")) {
+          next = i + 4;
+          return Value(true);
+        }
+        break;
+      case 'f':
+        if (at(i, "false")) {
+          next = i + 5;
+          return Value(false);
+        }
+        break;
+      case 'N':
+        if (at(i, "NaN")) {
+          next = i + 3;
+          return Value(std::numeric_limits<double>::quiet_NaN());
+        }
+        break;
+      case 'I':
+        if (at(i, "Infinity")) {
+          next = i + 8;
+          return Value(std::numeric_limits<double>::infinity());
+        }
+        break;
+      case '-':
+        if (at(i, "-Infinity")) {
+          next = i + 9;
+          return Value(-std::numeric_limits<double>::infinity());
+        }
+        break;
+      default: break;
+    }
+    return number(i, next);
+  }
+
+  Value number(std::size_t start, std::size_t& next) {
+    const std::size_t n = s_.size();
+    std::size_t i = start;
+    if (s_[i] == '-') {
+      ++i;
+      if (i >= n) fail("Expecting value", start);
+    }
+    if (s_[i] >= '1' && s_[i] <= '9') {
+      ++i;
+      while (i < n && digit(s_[i])) ++i;
+    } else if (s_[i] == '0') {
+      ++i;
+    } else {
+      fail("Expecting value", start);
+    }
+    bool is_float = false;
+    if (i + 1 < n && s_[i] == '.' && digit(s_[i + 1])) {
+      is_float = true;
+      i += 2;
+      while (i < n && digit(s_[i])) ++i;
+    }
+    if (i + 1 < n && (s_[i] == 'e' || s_[i] == 'E')) {
+      std::size_t e_start = i++;
+      if (i + 1 < n && (s_[i] == '-' || s_[i] == '+')) ++i;
+      while (i < n && digit(s_[i])) ++i;
+      if (digit(s_[i - 1])) is_float = true;
+      else i = e_start;
+    }
+    next = i;
+    std::string_view text = s_.substr(start, i - start);
+    if (is_float) {
+      double d = 0.0;
+      auto res = std::from_chars(text.data(), text.data() + text.size(), d);
+      if (res.ec != std::errc()) detail::parse_decimal_real(text, d);  // beyond the double range
+      return Value(d);
+    }
+    std::int64_t v = 0;
+    auto res = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (res.ec != std::errc()) throw OverflowError("integer out of range: " + std::string(text));
+    return Value(v);
+  }
+
+  static int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  }
+
+  // Four hex digits at s[i..i+4), or -1.
+  long hex4(std::size_t i) const {
+    long c = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+      int d = hex_value(s_[i + k]);
+      if (d < 0) return -1;
+      c = (c << 4) | d;
+    }
+    return c;
+  }
+
+  // The string whose opening quote is at `begin - 1`; `next` is set past the closing quote.
+  std::string string(std::size_t begin, std::size_t& next) {
+    const std::size_t n = s_.size();
+    const std::size_t quote = begin - 1;
+    std::string out;
+    std::size_t end = begin;
+    for (;;) {
+      std::size_t k = end;
+      char c = 0;
+      for (; k < n; ++k) {
+        c = s_[k];
+        if (c == '"' || c == '\\') break;
+        if (static_cast<unsigned char>(c) <= 0x1f) fail("Invalid control character at", k);
+      }
+      if (k >= n) fail("Unterminated string starting at", quote);
+      out.append(s_.substr(end, k - end));
+      ++k;
+      if (c == '"') {
+        next = k;
+        return out;
+      }
+      if (k == n) fail("Unterminated string starting at", quote);
+      c = s_[k];
+      if (c != 'u') {
+        end = k + 1;
+        switch (c) {
+          case '"': out += '"'; break;
+          case '\\': out += '\\'; break;
+          case '/': out += '/'; break;
+          case 'b': out += '\b'; break;
+          case 'f': out += '\f'; break;
+          case 'n': out += '\n'; break;
+          case 'r': out += '\r'; break;
+          case 't': out += '\t'; break;
+          default: fail("Invalid \\escape", end - 2);
+        }
+        continue;
+      }
+      ++k;
+      end = k + 4;
+      if (end >= n) fail("Invalid \\uXXXX escape", k - 1);
+      long cp = hex4(k);
+      if (cp < 0) fail("Invalid \\uXXXX escape", end - 5);
+      if (cp >= 0xD800 && cp <= 0xDBFF && end + 6 < n && s_[end] == '\\' && s_[end + 1] == 'u') {
+        long low = hex4(end + 2);
+        if (low < 0) fail("Invalid \\uXXXX escape", end + 1);
+        if (low >= 0xDC00 && low <= 0xDFFF) {
+          cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+          end += 6;
+        }
+      }
+      utf8_append(out, static_cast<char32_t>(cp));
+    }
+  }
+
+  struct DepthGuard {
+    int& depth;
+    DepthGuard(int& d, const char* what) : depth(d) {
+      if (++depth > kMaxDepth) {
+        --depth;
+        throw RecursionError(std::string("maximum recursion depth exceeded while decoding a JSON ") + what +
+                             " from a unicode string");
+      }
+    }
+    ~DepthGuard() { --depth; }
+  };
+
+  Value object(std::size_t i, std::size_t& next) {
+    DepthGuard guard(depth_, "object");
+    const std::size_t n = s_.size();
+    auto dict = Dict::make();
+    i = skip(i);
+    if (i >= n || s_[i] != '}') {
+      for (;;) {
+        if (i >= n || s_[i] != '"') fail("Expecting property name enclosed in double quotes", i);
+        std::size_t after = 0;
+        std::string key = string(i + 1, after);
+        i = skip(after);
+        if (i >= n || s_[i] != ':') fail("Expecting ':' delimiter", i);
+        i = skip(i + 1);
+        Value v = scan(i, after);
+        dict->set(Value(std::move(key)), std::move(v));
+        i = skip(after);
+        if (i < n && s_[i] == '}') break;
+        if (i >= n || s_[i] != ',') fail("Expecting ',' delimiter", i);
+        i = skip(i + 1);
+      }
+    }
+    next = i + 1;
+    return Value(std::move(dict));
+  }
+
+  Value array(std::size_t i, std::size_t& next) {
+    DepthGuard guard(depth_, "array");
+    const std::size_t n = s_.size();
+    std::vector<Value> items;
+    i = skip(i);
+    if (i >= n || s_[i] != ']') {
+      for (;;) {
+        std::size_t after = 0;
+        items.push_back(scan(i, after));
+        i = skip(after);
+        if (i < n && s_[i] == ']') break;
+        if (i >= n || s_[i] != ',') fail("Expecting ',' delimiter", i);
+        i = skip(i + 1);
+      }
+    }
+    next = i + 1;
+    return Value::list(std::move(items));
+  }
+
+  std::string_view s_;
+  int depth_ = 0;
+};
+
+// The JSON key text of a dict key, as json.dumps writes it.
+std::string key_text(const Value& k) {
+  switch (k.kind()) {
+    case Kind::Str: return k.as_str();
+    case Kind::Float: {
+      double d = k.as_float();
+      if (std::isnan(d)) return "NaN";
+      if (std::isinf(d)) return d > 0 ? "Infinity" : "-Infinity";
+      return py_float_repr(d);
+    }
+    case Kind::Bool: return k.as_bool() ? "true" : "false";
+    case Kind::None: return "null";
+    case Kind::Int: return py_repr(k);
+    default:
+      throw TypeError(std::string("keys must be str, int, float, bool or None, not ") + k.type_name());
+  }
+}
+
+class ToJson {
+ public:
+  nlohmann::json convert(const Value& v) {
+    switch (v.kind()) {
+      case Kind::None: return nullptr;
+      case Kind::Bool: return v.as_bool();
+      case Kind::Int: return v.as_int();
+      case Kind::Float: return v.as_float();
+      case Kind::Str: return v.as_str();
+      case Kind::List:
+      case Kind::Tuple: {
+        enter(v);
+        nlohmann::json arr = nlohmann::json::array();
+        for (const auto& x : v.items()) arr.push_back(convert(x));
+        leave(v);
+        return arr;
+      }
+      case Kind::Dict: {
+        enter(v);
+        nlohmann::json obj = nlohmann::json::object();
+        for (const auto& kv : v.as_dict()) obj[key_text(kv.first)] = convert(kv.second);
+        leave(v);
+        return obj;
+      }
+    }
+    return nullptr;
+  }
+
+ private:
+  void enter(const Value& v) {
+    if (open_.size() >= static_cast<std::size_t>(kMaxDepth))
+      throw RecursionError("maximum recursion depth exceeded while encoding a JSON object");
+    if (!open_.insert(v.identity()).second) throw ValueError("Circular reference detected");
+  }
+  void leave(const Value& v) { open_.erase(v.identity()); }
+  std::unordered_set<const void*> open_;
+};
+
+Value from_json_at(const nlohmann::json& j, int depth) {
+  if (depth > kMaxDepth) throw RecursionError("maximum recursion depth exceeded while decoding a JSON document");
+  switch (j.type()) {
+    case nlohmann::json::value_t::null: return Value();
+    case nlohmann::json::value_t::boolean: return Value(j.get<bool>());
+    case nlohmann::json::value_t::number_integer: return Value(j.get<std::int64_t>());
+    case nlohmann::json::value_t::number_unsigned: {
+      auto u = j.get<std::uint64_t>();
+      if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        throw OverflowError("integer out of range: " + std::to_string(u));
+      return Value(static_cast<std::int64_t>(u));
+    }
+    case nlohmann::json::value_t::number_float: return Value(j.get<double>());
+    case nlohmann::json::value_t::string: return Value(j.get_ref<const std::string&>());
+    case nlohmann::json::value_t::array: {
+      std::vector<Value> items;
+      items.reserve(j.size());
+      for (const auto& x : j) items.push_back(from_json_at(x, depth + 1));
+      return Value::list(std::move(items));
+    }
+    case nlohmann::json::value_t::object: {
+      auto d = Dict::make();
+      d->reserve(j.size());
+      for (auto it = j.begin(); it != j.end(); ++it) d->set(Value(it.key()), from_json_at(it.value(), depth + 1));
+      return Value(std::move(d));
+    }
+    case nlohmann::json::value_t::binary: throw TypeError("JSON binary values have no Python form");
+    case nlohmann::json::value_t::discarded: return Value();
+  }
+  return Value();
+}
+
+}  // namespace
+
+Value py_json_loads(const std::string& text) { return Reader(text).document(); }
+
+nlohmann::json to_json(const Value& v) { return ToJson().convert(v); }
+
+Value from_json(const nlohmann::json& j) { return from_json_at(j, 0); }
+
+}  // namespace zelmar

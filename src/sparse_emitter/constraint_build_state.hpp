@@ -1,0 +1,102 @@
+// ConstraintBuildState: the state of one constraint build (one call of _build_constraints).
+//
+// The build's triplet lists, right-hand sides and row counters, its per-build caches and the
+// operations that share them live here; the state is made at the start of a build and dropped at
+// its end. Operations of the boolean machinery and the constraint dispatcher are members, so they
+// all see the same lists, counters and caches.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "shared_types/eval_result.hpp"
+#include "shared_types/ordered_map.hpp"
+#include "shared_types/value.hpp"
+#include "sparse_emitter/sparse_rows.hpp"
+#include "sparse_emitter/types.hpp"
+
+namespace zelmar::sparse_emitter {
+
+class SciPyCSCCodeGenerator;
+
+// A key of the coefficient map of a linear form: a column name, or a column position. Sums add
+// the terms whose column they find by name under the name and those found only through another
+// text form of a tuple index under the position, so one column can be held under both; a reader
+// adds both.
+using ColumnKey = std::variant<std::string, std::int64_t>;
+// The coefficient map of a linear form, in insertion order (the order rows receive the terms).
+using LinearCoefs = OrderedMap<ColumnKey, double>;
+
+class ConstraintBuildState {
+ public:
+  explicit ConstraintBuildState(SciPyCSCCodeGenerator& generator);
+  ConstraintBuildState(const ConstraintBuildState&) = delete;
+  ConstraintBuildState& operator=(const ConstraintBuildState&) = delete;
+
+  // Row counters: index of the next equality / inequality row.
+  std::int64_t eq_row_idx = 0;
+  std::int64_t ub_row_idx = 0;
+  // Triplets and right-hand sides of the equality system (row . x == rhs).
+  std::vector<std::int64_t> A_eq_rows;
+  std::vector<std::int64_t> A_eq_cols;
+  std::vector<double> A_eq_data;
+  std::vector<double> b_eq;
+  // The same for the inequality system (row . x <= rhs).
+  std::vector<std::int64_t> A_ub_rows;
+  std::vector<std::int64_t> A_ub_cols;
+  std::vector<double> A_ub_data;
+  std::vector<double> b_ub;
+  // Negation column of a 0/1 column.
+  OrderedMap<std::string, std::string> neg_cache;
+  // Per-build memo of boolean expression columns.
+  KeyedColumnCache expr_memo;
+  // The generator's structural cache and comparison truth cache themselves (they outlive builds).
+  KeyedColumnCache& subtree_var_cache;
+  KeyedColumnCache& comparison_truth_cache;
+  // Owner of the columns, the line buffer and the caches.
+  SciPyCSCCodeGenerator& generator;
+
+  // Row protocol. A writer builds a RowBuilder over the current number of columns, then appends it
+  // with its right-hand side; the kept entries go to the triplet lists under the current counter.
+  // With advance=false the counter is left to the caller, which must add 1 before the next row.
+  RowBuilder new_row() const;
+  void append_eq_row(const RowBuilder& row, double rhs, bool advance = true);
+  void append_ub_row(const RowBuilder& row, double rhs, bool advance = true);
+  // One inequality row from coefficients keyed by column name, added at their columns in map
+  // order. A name that is no column is a SemanticError ("Variable '<name>' not indexed"): a row
+  // that silently lost a term would state a different constraint.
+  void add_ub(const CoefMap& row_coef_dict, double rhs);
+
+  // A new 0/1 column named `name`, or `name` followed by "_1", "_2", ... when a column of that name
+  // exists already (a model may name its own variables like auxiliary columns). Appended with
+  // bounds [0, 1], integrality 1 and objective 0.0; not recorded in aux_created. Returns the name.
+  std::string add_zero_one_column(const std::string& name);
+
+  // Operations of one build.
+  // A fresh 0/1 column "_baux" + len(aux_created), recorded in aux_created.
+  std::string _new_aux();
+  // (column name, polarity) of a constraint that compares a variable with 0 or 1 by "==".
+  std::pair<std::string, int> _atomic_bool(const Value& node, const Value& env);
+  // The key under which a comparison's truth column is cached: equal keys only for comparisons
+  // that have the same truth under their environments.
+  Value _comparison_key(const Value& node, const Value& env);
+  // The 0/1 column that equals the truth of a comparison of two linear sides ("<=", ">=", "==",
+  // "!="), exactly in both directions.
+  std::string _comparison_truth_var(const Value& node, const Value& env);
+  // The truth columns of the instances of a sum whose body is a simple comparison, in instance
+  // order; nullopt when `sum_node` is no such sum.
+  std::optional<std::vector<std::string>> _sum_comparison_truth_vars(const Value& sum_node,
+                                                                     const Value& env_local);
+  // The 0/1 column whose value equals the truth of a boolean expression.
+  std::string _bool_expr_var(const Value& node, const Value& env);
+  // Lowers one constraint node into rows and auxiliary columns.
+  void handle_constraint(const Value& constr, const Value& env,
+                         const std::optional<std::string>& constr_name_prefix = std::nullopt);
+};
+
+}  // namespace zelmar::sparse_emitter

@@ -1,0 +1,237 @@
+// Big-M sizing of comparisons and best-effort intervals of variables and linear expressions.
+//
+// Every interval used here must contain every value the expression can take at a feasible point:
+// a big-M smaller than the real range of lhs - rhs cuts feasible points off, silently changing the
+// optimum. So a bound is only ever taken from something the model enforces for that very column
+// (its bounds entry, which holds the declared and constraint-derived bounds, and the bounds the
+// constraint build recorded under the column's own name); a side with no such bound is open.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "sparse_emitter/eval_support.hpp"
+#include "sparse_emitter/sparse_emitter.hpp"
+
+namespace zelmar::sparse_emitter {
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// A bound side as a float: None, a non-number and NaN are open (`open_side`); so is an infinity
+// on the wrong side (a lower bound of +inf only arises in an infeasible model, where any M is
+// valid, and is read as open to keep the arithmetic free of inf - inf).
+double side_value(const Value& v, double open_side) {
+  if (!v.is_number()) return open_side;
+  double d = v.as_float();
+  if (std::isnan(d)) return open_side;
+  if (open_side < 0 ? d == kInf : d == -kInf) return open_side;
+  return d;
+}
+
+// The bounds the constraint build recorded under `name`, as (lower, upper) with open sides
+// infinite.
+void intersect_recorded(const std::optional<CollectedBounds>& lbs,
+                        const std::optional<CollectedBounds>& ubs, const std::string& name,
+                        double& lower, double& upper) {
+  if (lbs) {
+    if (const double* v = lbs->find(name)) lower = std::max(lower, side_value(Value(*v), -kInf));
+  }
+  if (ubs) {
+    if (const double* v = ubs->find(name)) upper = std::min(upper, side_value(Value(*v), kInf));
+  }
+}
+
+bool is_name_node(const std::string& t) { return t == "name" || t == "indexed_name"; }
+
+// A recorded bound read under the name of a column, or None.
+Value recorded(const std::optional<CollectedBounds>& collected, const std::string& key) {
+  if (!collected) return Value();
+  const double* v = collected->find(key);
+  return v ? Value(*v) : Value();
+}
+
+}  // namespace
+
+double SciPyCSCCodeGenerator::_big_m_for_comparison(const Value& comp, const Value& env) {
+  if (!comp.is_dict())
+    throw TypeError(std::string("comp must be a dict, not ") + comp.type_name());
+  if (!env.is_none() && !env.is_dict())
+    throw TypeError(std::string("env must be a dict or None, not ") + env.type_name());
+
+  try {
+    Value env_eval = (env.is_dict() && env.size() > 0) ? env : Value::dict();
+    Value lhs = comp.get("left");
+    Value rhs = comp.get("right");
+    EvalResult left = _eval_expr(lhs, env_eval);
+    CoefMap coef_rhs;
+    Value const_rhs(0.0);
+    if (rhs.is_dict()) {
+      EvalResult right = _eval_expr(rhs, env_eval);
+      coef_rhs = std::move(right.coef_dict);
+      const_rhs = std::move(right.value);
+    } else if (rhs.is_number()) {
+      const_rhs = rhs;
+    }
+    // A constant the generator cannot compute (symbolic text, a tuple) leaves the range unknown.
+    if (!left.value.is_number() || !const_rhs.is_number()) return BIG_M_DEFAULT;
+
+    CoefMap expr_coef = std::move(left.coef_dict);
+    for (const auto& [vn, cf] : coef_rhs) {
+      double* slot = expr_coef.find(vn);
+      if (slot)
+        *slot -= cf;
+      else
+        expr_coef.set(vn, 0.0 - cf);
+    }
+    const double expr_const = left.value.as_float() - const_rhs.as_float();
+    if (!std::isfinite(expr_const)) return BIG_M_DEFAULT;
+
+    // Interval [f_min, f_max] of lhs - rhs over the box the columns are confined to.
+    double f_min = expr_const;
+    double f_max = expr_const;
+    for (const auto& [vn, cf] : expr_coef) {
+      if (!std::isfinite(cf)) return BIG_M_DEFAULT;
+      if (cf == 0.0) continue;  // 0 * x is 0 whatever x's range
+      double lb = -kInf;
+      double ub = kInf;
+      if (const std::int64_t* pos = var_indices.find(vn)) {
+        if (*pos >= 0 && static_cast<std::size_t>(*pos) < bounds.size()) {
+          const BoundPair& entry = bounds[static_cast<std::size_t>(*pos)];
+          lb = side_value(entry.lower, -kInf);
+          ub = side_value(entry.upper, kInf);
+        }
+      }
+      intersect_recorded(_collected_lbs, _collected_ubs, vn, lb, ub);
+      if (cf > 0) {
+        f_min += cf * lb;
+        f_max += cf * ub;
+      } else {
+        f_min += cf * ub;
+        f_max += cf * lb;
+      }
+    }
+
+    if (std::isfinite(f_min) && std::isfinite(f_max)) {
+      const double width = std::max({std::fabs(f_min), std::fabs(f_max), f_max - f_min});
+      if (std::isfinite(width + 1.0)) return width + 1.0 > 1.0 ? width + 1.0 : 1.0;
+    }
+    // The range is unbounded on some side: no finite M is valid for every point there. The
+    // default stands for the assumption |lhs - rhs| < BIG_M_DEFAULT on the open side; the side
+    // whose extent is known is still covered in full.
+    double m = BIG_M_DEFAULT;
+    if (std::isfinite(f_min)) m = std::max(m, std::fabs(f_min) + 1.0);
+    if (std::isfinite(f_max)) m = std::max(m, std::fabs(f_max) + 1.0);
+    return std::isfinite(m) ? m : BIG_M_DEFAULT;
+  } catch (const std::exception&) {
+    return BIG_M_DEFAULT;
+  }
+}
+
+Interval SciPyCSCCodeGenerator::_var_bounds_safe(const Value& node) {
+  if (!node.is_dict())
+    throw TypeError(std::string("node must be a dict, not ") + node.type_name());
+  const std::string t = node_type(node);
+  if (is_name_node(t)) {
+    Value base_name = t == "name" ? node.get("value") : node.get("name");
+    Value decls = ast.is_dict() ? ast.get("declarations") : Value();
+    if (decls.is_sequence()) {
+      for (const Value& d : decls.items()) {
+        if (!d.is_dict() || d.get("name") != base_name) continue;
+        const std::string dt = node_type(d);
+        if (dt != "dvar" && dt != "dvar_indexed") continue;
+        Value vtype = d.get("var_type");
+        if (is_text(vtype, "boolean")) return {Value(0.0), Value(1.0)};
+        if (is_text(vtype, "int+") || is_text(vtype, "float+")) return {Value(0.0), Value()};
+        if (is_text(vtype, "int") || is_text(vtype, "float")) return {Value(), Value()};
+      }
+    }
+  }
+  if (t == "number") {
+    const double v = float_conversion(node.get("value", Value(0)));
+    return {Value(v), Value(v)};
+  }
+  return {Value(), Value()};
+}
+
+Interval SciPyCSCCodeGenerator::_linear_bounds_safe(const Value& node) {
+  if (!node.is_dict())
+    throw TypeError(std::string("node must be a dict, not ") + node.type_name());
+  const std::string t = node_type(node);
+
+  if (t == "number") return _var_bounds_safe(node);
+
+  if (is_name_node(t)) {
+    std::string vname;
+    bool resolved = true;
+    if (t == "name") {
+      vname = printed(node.get("value"));
+    } else {
+      try {
+        vname = _multi_indexed_var_name(node, Value::dict());
+      } catch (const std::exception&) {
+        resolved = false;
+      }
+    }
+    if (!_collected_lbs) return _var_bounds_safe(node);
+    // Recorded bounds count only under the name of the very column the node denotes. An entry
+    // under a base name was recorded from a constraint on one element of the variable and says
+    // nothing about the others, and an index that cannot be resolved here (a loop variable) does
+    // not say which element is meant; the declared interval holds for all of them.
+    if (!resolved || !var_indices.contains(vname)) return _var_bounds_safe(node);
+    Value lb = recorded(_collected_lbs, vname);
+    Value ub = recorded(_collected_ubs, vname);
+    if (lb.is_none() && ub.is_none()) return _var_bounds_safe(node);
+    auto [vL, vU] = _var_bounds_safe(node);
+    if (!vL.is_none()) lb = lb.is_none() ? vL : Value(std::max(lb.as_float(), vL.as_float()));
+    if (!vU.is_none()) ub = ub.is_none() ? vU : Value(std::min(ub.as_float(), vU.as_float()));
+    return {lb, ub};
+  }
+
+  if (t == "unaryop" && is_text(node.get("op"), "-")) {
+    Value value = node.get("value");
+    if (!value.is_dict()) return {Value(), Value()};
+    auto [lL, lU] = _linear_bounds_safe(value);
+    if (lL.is_none() || lU.is_none()) return {Value(), Value()};
+    return {Value(-lU.as_float()), Value(-lL.as_float())};
+  }
+
+  if (t == "binop") {
+    Value op = node.get("op");
+    Value left = node.get("left");
+    Value right = node.get("right");
+    if (!left.is_dict() || !right.is_dict()) return {Value(), Value()};
+    if (is_text(op, "+") || is_text(op, "-")) {
+      auto [lL, lU] = _linear_bounds_safe(left);
+      auto [rL, rU] = _linear_bounds_safe(right);
+      if (lL.is_none() || lU.is_none() || rL.is_none() || rU.is_none()) return {Value(), Value()};
+      if (is_text(op, "+"))
+        return {Value(lL.as_float() + rL.as_float()), Value(lU.as_float() + rU.as_float())};
+      return {Value(lL.as_float() - rU.as_float()), Value(lU.as_float() - rL.as_float())};
+    }
+    if (is_text(op, "*")) {
+      const Value* number = nullptr;
+      const Value* variable = nullptr;
+      if (node_type(left) == "number" && is_name_node(node_type(right))) {
+        number = &left;
+        variable = &right;
+      } else if (node_type(right) == "number" && is_name_node(node_type(left))) {
+        number = &right;
+        variable = &left;
+      } else {
+        return {Value(), Value()};
+      }
+      const double c = float_conversion(number->get("value", Value(0)));
+      auto [vL, vU] = _var_bounds_safe(*variable);
+      if (vL.is_none() || vU.is_none()) return {Value(), Value()};
+      if (c >= 0.0) return {Value(c * vL.as_float()), Value(c * vU.as_float())};
+      return {Value(c * vU.as_float()), Value(c * vL.as_float())};
+    }
+    return {Value(), Value()};
+  }
+
+  return {Value(), Value()};
+}
+
+}  // namespace zelmar::sparse_emitter

@@ -1,0 +1,188 @@
+// The constraint build: one ConstraintBuildState per call, the row protocol, the sparse block of
+// the script and the refresh of the column lines written before auxiliary columns existed.
+#include "shared_types/pytext.hpp"
+#include "sparse_emitter/eval_support.hpp"
+#include "sparse_emitter/sparse_emitter.hpp"
+
+namespace zelmar::sparse_emitter {
+
+namespace {
+
+bool starts_with(const std::string& s, std::string_view prefix) {
+  return s.size() >= prefix.size() && std::string_view(s).substr(0, prefix.size()) == prefix;
+}
+
+std::string shape_line(const char* head, std::size_t rows, std::size_t cols, const char* rhs) {
+  return std::string(head) + std::to_string(rows) + ", " + std::to_string(cols) + ")) if len(" +
+         rhs + ") > 0 else None";
+}
+
+void append_row(const RowBuilder& row, double rhs, std::int64_t& row_idx,
+                std::vector<std::int64_t>& rows, std::vector<std::int64_t>& cols,
+                std::vector<double>& data, std::vector<double>& b, bool advance) {
+  for (const auto& [col, value] : row.finish()) {
+    rows.push_back(row_idx);
+    cols.push_back(col);
+    data.push_back(value);
+  }
+  b.push_back(rhs);
+  if (advance) ++row_idx;
+}
+
+}  // namespace
+
+ConstraintBuildState::ConstraintBuildState(SciPyCSCCodeGenerator& gen)
+    : subtree_var_cache(gen._bool_subtree_cache),
+      comparison_truth_cache(gen._comparison_truth_cache),
+      generator(gen) {}
+
+RowBuilder ConstraintBuildState::new_row() const { return RowBuilder(generator.var_names.size()); }
+
+void ConstraintBuildState::append_eq_row(const RowBuilder& row, double rhs, bool advance) {
+  append_row(row, rhs, eq_row_idx, A_eq_rows, A_eq_cols, A_eq_data, b_eq, advance);
+}
+
+void ConstraintBuildState::append_ub_row(const RowBuilder& row, double rhs, bool advance) {
+  append_row(row, rhs, ub_row_idx, A_ub_rows, A_ub_cols, A_ub_data, b_ub, advance);
+}
+
+void ConstraintBuildState::add_ub(const CoefMap& row_coef_dict, double rhs) {
+  RowBuilder row = new_row();
+  for (const auto& [name, coef] : row_coef_dict) {
+    const std::int64_t* pos = generator.var_indices.find(name);
+    if (!pos) throw SemanticError("Variable '" + name + "' not indexed");
+    row.add(*pos, coef);
+  }
+  append_ub_row(row, rhs);
+}
+
+std::string ConstraintBuildState::add_zero_one_column(const std::string& base) {
+  SciPyCSCCodeGenerator& g = generator;
+  std::string name = base;
+  for (std::int64_t k = 1; g.var_indices.contains(name); ++k) name = base + "_" + std::to_string(k);
+  g.var_names.push_back(name);
+  g.var_indices.set(name, static_cast<std::int64_t>(g.var_names.size()) - 1);
+  g.bounds.push_back(zero_one_bounds());
+  if (g.integrality)
+    g.integrality->push_back(1);
+  else
+    g.integrality.emplace(std::vector<int>{1});
+  if (g.c.size() < g.var_names.size()) g.c.push_back(0.0);
+  return name;
+}
+
+std::string ConstraintBuildState::_new_aux() {
+  SciPyCSCCodeGenerator& g = generator;
+  if (!g.aux_created) g.aux_created.emplace();
+  // A model column of the same name keeps its column; the new one gets a free name.
+  std::string name = add_zero_one_column("_baux" + std::to_string(g.aux_created->size()));
+  g.aux_created->push_back(name);
+  return name;
+}
+
+std::pair<std::string, int> ConstraintBuildState::_atomic_bool(const Value& node,
+                                                               const Value& env) {
+  if (!node.is_dict()) throw SemanticError("Non-dict atomic boolean node");
+  auto is_num01 = [](const Value& x) {
+    if (!x.is_dict() || !is_text(x.get("type"), "number")) return false;
+    Value v = x.get("value");
+    return v.is_number() && (v.as_float() == 0.0 || v.as_float() == 1.0);
+  };
+  auto is_var = [](const Value& x) {
+    return x.is_dict() &&
+           (is_text(x.get("type"), "name") || is_text(x.get("type"), "indexed_name"));
+  };
+  auto column_of = [&](const Value& var) {
+    if (is_text(var.get("type"), "indexed_name"))
+      return generator._multi_indexed_var_name(var, env);
+    const Value& id = var.at("value");
+    return id.is_str() ? id.as_str() : py_str(id);
+  };
+  if (is_text(node.get("type"), "constraint") && is_text(node.get("op"), "==")) {
+    const Value& left = node.at("left");
+    const Value& right = node.at("right");
+    if (is_var(left) && is_num01(right))
+      return {column_of(left), right.at("value").as_float() == 1.0 ? 1 : -1};
+    if (is_var(right) && is_num01(left))
+      return {column_of(right), left.at("value").as_float() == 1.0 ? 1 : -1};
+  }
+  throw SemanticError("Unsupported atomic boolean literal");
+}
+
+void SciPyCSCCodeGenerator::_build_constraints() {
+  _add_code_line("# Constraints (sparse)");
+  module_logger().debug("[SciPyCSCCodeGenerator] Entering _build_constraints");
+  const bool saved_symbolic = _allow_symbolic_bool.value_or(false);
+  _allow_symbolic_bool = true;
+
+  ConstraintBuildState state(*this);
+  if (!_collected_lbs) {
+    _collected_lbs.emplace();
+    _collected_ubs.emplace();
+  }
+  aux_created.emplace();
+
+  try {
+    const Value& constraints = ast.at("constraints");
+    if (!constraints.is_sequence())
+      throw TypeError(std::string("'constraints' must be a list, not ") + constraints.type_name());
+    for (const Value& node : constraints.items()) state.handle_constraint(node, Value::dict());
+  } catch (...) {
+    _allow_symbolic_bool = saved_symbolic;
+    throw;
+  }
+  _allow_symbolic_bool = saved_symbolic;
+
+  const std::size_t n = var_names.size();
+  A_eq = state.b_eq.empty() ? SparseRowMatrix()
+                            : SparseRowMatrix::from_triplets(state.b_eq.size(), n, state.A_eq_rows,
+                                                             state.A_eq_cols, state.A_eq_data);
+  b_eq = state.b_eq;
+  A_ub = state.b_ub.empty() ? SparseRowMatrix()
+                            : SparseRowMatrix::from_triplets(state.b_ub.size(), n, state.A_ub_rows,
+                                                             state.A_ub_cols, state.A_ub_data);
+  b_ub = state.b_ub;
+
+  _add_code_line("from scipy.sparse import csr_matrix");
+  auto list_line = [this](const char* head, const auto& xs) {
+    std::string line = head;
+    if constexpr (std::is_same_v<std::decay_t<decltype(xs)>, std::vector<double>>)
+      append_float_list(line, xs);
+    else
+      append_int_list(line, xs);
+    _add_code_line(std::move(line));
+  };
+  list_line("A_eq_rows = ", state.A_eq_rows);
+  list_line("A_eq_cols = ", state.A_eq_cols);
+  list_line("A_eq_data = ", state.A_eq_data);
+  list_line("b_eq = ", state.b_eq);
+  list_line("A_ub_rows = ", state.A_ub_rows);
+  list_line("A_ub_cols = ", state.A_ub_cols);
+  list_line("A_ub_data = ", state.A_ub_data);
+  list_line("b_ub = ", state.b_ub);
+  _add_code_line(shape_line("A_eq = csr_matrix((A_eq_data, (A_eq_rows, A_eq_cols)), shape=(",
+                            state.b_eq.size(), n, "b_eq"));
+  _add_code_line(shape_line("A_ub = csr_matrix((A_ub_data, (A_ub_rows, A_ub_cols)), shape=(",
+                            state.b_ub.size(), n, "b_ub"));
+
+  // Auxiliary columns may have been added: bring the column lines written earlier up to date.
+  for (std::string& line : scipy_code_lines) {
+    if (starts_with(line, "var_names = ")) {
+      line = "var_names = ";
+      append_str_list(line, var_names);
+    } else if (starts_with(line, "bounds = ")) {
+      line = "bounds = ";
+      append_bounds_list(line, bounds);
+    } else if (starts_with(line, "integrality = ")) {
+      if (!integrality) continue;
+      line = "integrality = ";
+      append_int_list(line, *integrality);
+    } else if (starts_with(line, "c = ")) {
+      c.resize(var_names.size(), 0.0);
+      line = "c = ";
+      append_float_list(line, c);
+    }
+  }
+}
+
+}  // namespace zelmar::sparse_emitter

@@ -1,0 +1,198 @@
+// Comparison truth columns: a 0/1 column z tied by big-M rows to the truth of lhs op rhs.
+//
+// With d = lhs - rhs = a.x + c and M >= |d|, every truth column is exact in both directions:
+//   "<=": z = 1 gives d <= 0, z = 0 gives d >= m;
+//   ">=": z = 1 gives d >= 0, z = 0 gives d <= -m;
+//   "==": z = 1 gives d = 0, z = 0 gives d >= m or d <= -m (a side column w chooses which);
+//   "!=": z = 1 - (the truth column of "==" on the same sides).
+// The margin m is 1 when d can only take integer values (integer columns, integral coefficients
+// and constant), which is the exact strict margin there and keeps the rows clear of the solver's
+// tolerances; otherwise it is BOOL_EPS.
+#include <cmath>
+
+#include "sparse_emitter/constraints/constraint_support.hpp"
+#include "sparse_emitter/eval_support.hpp"
+#include "sparse_emitter/iteration.hpp"
+#include "sparse_emitter/sparse_emitter.hpp"
+
+namespace zelmar::sparse_emitter {
+
+namespace {
+
+bool is_integral(double v) { return std::isfinite(v) && v == std::trunc(v); }
+
+// Whether a.x + c can only take integer values.
+bool integer_valued(const SciPyCSCCodeGenerator& gen, const CoefMap& a, double c) {
+  if (!is_integral(c)) return false;
+  for (const auto& [name, coef] : a) {
+    if (coef == 0.0) continue;
+    if (!is_integral(coef)) return false;
+    const std::int64_t* pos = gen.var_indices.find(name);
+    if (!pos || !gen.integrality) return false;
+    auto p = static_cast<std::size_t>(*pos);
+    if (p >= gen.integrality->size() || (*gen.integrality)[p] != 1) return false;
+  }
+  return true;
+}
+
+CoefMap negated(const CoefMap& a) {
+  CoefMap out;
+  out.reserve(a.size() + 1);
+  for (const auto& [name, coef] : a) out.set(name, -coef);
+  return out;
+}
+
+CoefMap with(CoefMap row, const std::string& column, double coef) {
+  double* slot = row.find(column);
+  if (slot)
+    *slot += coef;
+  else
+    row.set(column, 0.0 + coef);
+  return row;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> ConstraintBuildState::_sum_comparison_truth_vars(
+    const Value& sum_node, const Value& env_local) {
+  Value s = _local_unwrap_paren(sum_node);
+  if (!s.is_dict() || node_type(s) != "sum") return std::nullopt;
+  Value body = _local_unwrap_paren(s.get("expression"));
+  if (!_local_is_simple_comparison(body)) return std::nullopt;
+  Value iterators = s.get("iterators");
+  if (iterators.is_none()) iterators = Value::list();
+  Value index_constraint = s.get("index_constraint");
+  std::vector<std::string> columns;
+  // Domains are computed under the loop values before them, so a dependent range (j in i+1..n)
+  // yields its true instances.
+  for_each_index_combination(
+      generator, iterators, env_local.is_dict() ? env_local : Value::dict(),
+      [&](const Value& instance_env, const std::vector<Value>&) {
+        if (!index_constraint.is_none() &&
+            !index_filter_passes(generator, index_constraint, instance_env, "sum"))
+          return;
+        Value instance = Value::dict({{"type", "binop"},
+                                      {"op", body.get("op")},
+                                      {"left", body.get("left")},
+                                      {"right", body.get("right")},
+                                      {"sem_type", "boolean"}});
+        columns.push_back(_comparison_truth_var(instance, instance_env));
+      });
+  return columns;
+}
+
+std::string ConstraintBuildState::_comparison_truth_var(const Value& node, const Value& env) {
+  SciPyCSCCodeGenerator& g = generator;
+  auto supported = [&] {
+    if (!node.is_dict() || !is_text(node.get("type"), "binop") ||
+        !is_text(node.get("sem_type"), "boolean"))
+      return false;
+    Value op = node.get("op");
+    return is_text(op, "<=") || is_text(op, ">=") || is_text(op, "!=") || is_text(op, "==");
+  };
+  if (!supported()) throw SemanticError("Not a supported comparison binop for truth var");
+
+  Value key = _comparison_key(node, env);
+  if (const std::string* known = comparison_truth_cache.find(key)) return *known;
+  const std::string op = node.get("op").as_str();
+  auto truth_column_name = [&] {
+    return add_zero_one_column("cmp_flag_" + std::to_string(comparison_truth_cache.size()));
+  };
+
+  if (op == "!=") {
+    // The negation of the equality's truth: both sides of the difference stay possible.
+    Value equality = Value::dict({{"type", "binop"},
+                                  {"op", "=="},
+                                  {"left", node.get("left")},
+                                  {"right", node.get("right")},
+                                  {"sem_type", "boolean"}});
+    std::string z_eq = _comparison_truth_var(equality, env);
+    std::string z = truth_column_name();
+    CoefMap both;
+    both.set(z, 1.0);
+    both.set(z_eq, 1.0);
+    add_ub(both, 1.0);
+    add_ub(negated(both), -1.0);
+    comparison_truth_cache.set(key, z);
+    g._add_code_line("# comparison truth var for !=");
+    return z;
+  }
+
+  // A side that is a sum of simple comparisons counts its true instances: the sum of their truth
+  // columns (made here, left side first).
+  std::optional<std::vector<std::string>> left_list =
+      _sum_comparison_truth_vars(node.get("left"), env);
+  std::optional<std::vector<std::string>> right_list =
+      _sum_comparison_truth_vars(node.get("right"), env);
+  if (op == "==" && (left_list.has_value() != right_list.has_value())) {
+    const std::vector<std::string>& instances = left_list ? *left_list : *right_list;
+    Value other = left_list ? node.get("right") : node.get("left");
+    std::optional<double> k_value = _ground_numeric_value(g, other, env);
+    const double n = static_cast<double>(instances.size());
+    if (k_value && std::fabs(*k_value - n) < 1e-12) {
+      // All instances hold: one conjunction column.
+      std::string b = truth_column_name();
+      for (const std::string& z : instances) {
+        RowBuilder row = new_row();
+        row.add(*g.var_indices.find(b), 1.0);
+        row.add(*g.var_indices.find(z), -1.0);
+        append_ub_row(row, 0.0);
+      }
+      RowBuilder all = new_row();
+      for (const std::string& z : instances) all.add(*g.var_indices.find(z), 1.0);
+      all.add(*g.var_indices.find(b), -1.0);
+      append_ub_row(all, n - 1.0);
+      comparison_truth_cache.set(key, b);
+      g._add_code_line("# comparison truth var for conjunction of sum-comparisons");
+      return b;
+    }
+  }
+  auto side = [&](const Value& expr, const std::optional<std::vector<std::string>>& instances) {
+    if (!instances) return g._eval_expr(expr, env);
+    CoefMap count;
+    for (const std::string& z : *instances) count.get_or_insert(z, 0.0) += 1.0;
+    return EvalResult(std::move(count), Value(0.0));
+  };
+
+  EvalResult lhs = side(node.get("left"), left_list);
+  EvalResult rhs = side(node.get("right"), right_list);
+  double lhs_const = _coerce_numeric(lhs.value);
+  double rhs_const = _coerce_numeric(rhs.value);
+  CoefMap a = lhs.coef_dict;
+  for (const auto& [name, coef] : rhs.coef_dict) {
+    double* slot = a.find(name);
+    double present = slot ? *slot : 0.0;
+    a.set(name, present - coef);
+  }
+  const double c = lhs_const - rhs_const;
+  const double m = integer_valued(g, a, c) ? 1.0 : BOOL_EPS;
+
+  std::string z = truth_column_name();
+  double M;
+  try {
+    M = g._big_m_for_comparison(node, env);
+  } catch (...) {
+    M = BIG_M_DEFAULT;
+  }
+
+  if (op == "<=") {
+    add_ub(with(a, z, M), M - c);
+    add_ub(with(negated(a), z, -M), c - m);
+  } else if (op == ">=") {
+    add_ub(with(negated(a), z, M), M + c);
+    add_ub(with(a, z, -M), -c - m);
+  } else {
+    add_ub(with(a, z, M), M - c);
+    add_ub(with(negated(a), z, M), M + c);
+    // z = 0: d >= m when w = 0, d <= -m when w = 1.
+    std::string w = _new_aux();
+    const double K = M + m;
+    add_ub(with(with(negated(a), z, -K), w, -K), c - m);
+    add_ub(with(with(a, z, -K), w, K), M - c);
+  }
+  comparison_truth_cache.set(key, z);
+  g._add_code_line("# comparison truth var for " + op);
+  return z;
+}
+
+}  // namespace zelmar::sparse_emitter

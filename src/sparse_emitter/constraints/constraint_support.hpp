@@ -1,0 +1,52 @@
+// Helpers shared by the constraint build's files: comparison-side readers, comparison keys, index
+// filters and the test for decision variables inside an expression.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "shared_types/value.hpp"
+
+namespace zelmar::sparse_emitter {
+
+class SciPyCSCCodeGenerator;
+
+// The node with its "parenthesized_expression" wrappers removed (a wrapper without `expression`
+// unwraps to None); any other value unchanged.
+Value _local_unwrap_paren(const Value& expr_node);
+
+// A boolean binop ("sem_type" "boolean") with op ">=", "<=", "==", ">" or "<"; the node is not
+// unwrapped.
+bool _local_is_simple_comparison(const Value& expr_node);
+
+// The side as a plain number: nullopt when it depends on a column (any coefficient, even 0) or its
+// value is no number (symbolic text, tuple, None). Evaluated under a copy of `env_local`.
+std::optional<double> _ground_numeric_value(SciPyCSCCodeGenerator& gen, const Value& expr_node,
+                                            const Value& env_local);
+
+// The constant part of an evaluation pair as a float: numbers by value, numeral texts read as
+// Python's float() reads them; SemanticError for anything else.
+double _coerce_numeric(const Value& v);
+
+// The operand key of one comparison side under `env`.
+Value _bound_key(SciPyCSCCodeGenerator& gen, const Value& part, const Value& env);
+
+// A total order over key values (None < numbers < texts < tuples; numbers by value, texts by code
+// points, tuples lexicographically): -1, 0 or 1.
+int compare_key_values(const Value& a, const Value& b);
+
+// Whether `node` mentions a decision variable (a name or indexed name declared "dvar" or
+// "dvar_indexed").
+bool involves_decision_variables(SciPyCSCCodeGenerator& gen, const Value& node);
+
+// Whether an index condition keeps the combination bound in `env`. A condition must be decidable
+// while the model is generated: one that depends on decision variables, or whose value only the
+// script could compute (text), is a SemanticError naming `what` ("sum", "forall"); errors of its
+// evaluation reach the caller. A combination is never kept or dropped on a guess.
+bool index_filter_passes(SciPyCSCCodeGenerator& gen, const Value& condition, const Value& env,
+                         const std::string& what);
+
+// A comparison operator of the constraint language.
+bool is_comparison_op(const Value& op);
+
+}  // namespace zelmar::sparse_emitter

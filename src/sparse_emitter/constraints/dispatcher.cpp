@@ -1,0 +1,247 @@
+// The constraint dispatcher: its entry, the branch of each node type, forall unrolling and the
+// generic linear row.
+//
+// A constraint that the generic row cannot state exactly never reaches it: forms that are not
+// lowered yet are refused by name, and every node either becomes rows or raises. Nothing is
+// skipped: an unknown node type or operator is an error, never a constraint that silently holds.
+#include "sparse_emitter/constraints/dispatcher.hpp"
+
+#include <cmath>
+
+#include "sparse_emitter/constraints/constraint_support.hpp"
+#include "sparse_emitter/eval_support.hpp"
+#include "sparse_emitter/iteration.hpp"
+#include "sparse_emitter/lookup_caches.hpp"
+#include "sparse_emitter/sparse_emitter.hpp"
+
+namespace zelmar::sparse_emitter {
+
+namespace {
+
+constexpr const char* kTag = "[SciPyCSCCodeGenerator] ";
+
+[[noreturn]] void refuse(const std::string& form) {
+  throw NotImplementedError("Constraint form not lowered yet: " + form);
+}
+
+bool is_boolean_node(const Value& node) {
+  const std::string t = node_type(node);
+  if (t == "and" || t == "or" || t == "not" || t == "implies" || t == "constraint" ||
+      t == "aux_var")
+    return true;
+  return t == "binop" && is_comparison_op(node.get("op"));
+}
+
+// The first boolean node below `node` (itself included) that mentions a decision variable.
+Value boolean_over_variables(SciPyCSCCodeGenerator& gen, const Value& node) {
+  if (node.is_dict()) {
+    if (is_boolean_node(node) && involves_decision_variables(gen, node)) return node;
+    for (const auto& kv : node.as_dict()) {
+      Value found = boolean_over_variables(gen, kv.second);
+      if (!found.is_none()) return found;
+    }
+  } else if (node.is_sequence()) {
+    for (const Value& x : node.items()) {
+      Value found = boolean_over_variables(gen, x);
+      if (!found.is_none()) return found;
+    }
+  }
+  return Value();
+}
+
+std::string key_text(const ColumnKey& key) {
+  if (const std::string* name = std::get_if<std::string>(&key)) return *name;
+  return std::to_string(std::get<std::int64_t>(key));
+}
+
+bool is_integral(double v) { return std::isfinite(v) && v == std::trunc(v); }
+
+}  // namespace
+
+void ConstraintBuildState::handle_constraint(const Value& constr, const Value& env,
+                                             const std::optional<std::string>& /*prefix*/) {
+  ConstraintLowering(*this, constr, env).run();
+}
+
+ConstraintLowering::ConstraintLowering(ConstraintBuildState& build_state, const Value& node,
+                                       const Value& environment)
+    : build(build_state), gen(build_state.generator), constr(node), env(environment) {}
+
+bool ConstraintLowering::_is_unbound_param_node(const Value& node) const {
+  if (!node.is_dict()) return false;
+  const std::string t = node_type(node);
+  if (t != "name" && t != "indexed_name") return false;
+  Value base = node.get(t == "name" ? "value" : "name");
+  if (base.is_none()) return false;
+  Value decl = find_decl_fast(gen, base);
+  if (decl.is_none()) return false;
+  const std::string dt = node_type(decl);
+  if (dt != "parameter_inline" && dt != "parameter_inline_indexed" && dt != "parameter_external" &&
+      dt != "parameter_external_indexed" && dt != "parameter_external_explicit" &&
+      dt != "parameter_external_explicit_indexed")
+    return false;
+  if ((dt == "parameter_inline" || dt == "parameter_inline_indexed") &&
+      !decl.get("value").is_none())
+    return false;
+  return gen.data_dict.get(base).is_none();
+}
+
+void ConstraintLowering::run() {
+  const Value type = constr.get("type");
+  if (is_text(type, "constraint")) {
+    if (_is_unbound_param_node(constr.get("left")) || _is_unbound_param_node(constr.get("right")))
+      throw SemanticError("Constraint references parameter with no data provided");
+  }
+  if (debug_on()) sparse_log().debug(std::string(kTag) + "handle_constraint: " + printed(constr));
+  // Bound recording for big-M sizing comes with the bound-inference forms; without it big-M
+  // sizing falls back to its defaults, which changes no feasible set.
+
+  if (is_text(type, "implication_constraint")) refuse("implication (=>)");
+  const Value& t = constr.at("type");
+  if (is_text(t, "constraint")) return constraint_branch();
+  if (is_text(t, "forall_constraint")) return forall_branch();
+  // A node nobody lowers would be a constraint that silently holds.
+  throw gen._unsupported_type_error("constraint", t);
+}
+
+void ConstraintLowering::constraint_branch() {
+  left = constr.at("left");
+  right = constr.at("right");
+  op_sym_top = constr.get("op");
+  refuse_unlowered_forms();
+  generic_linear_row();
+}
+
+void ConstraintLowering::refuse_unlowered_forms() const {
+  const bool left_vars = involves_decision_variables(gen, left);
+  const bool right_vars = involves_decision_variables(gen, right);
+  // Data alone: every operator is decided by the generic row.
+  if (!left_vars && !right_vars) return;
+
+  for (const Value& side_in : {left, right}) {
+    Value side = _local_unwrap_paren(side_in);
+    const std::string t = node_type(side);
+    if (t == "sum") {
+      Value body = _local_unwrap_paren(side.get("expression"));
+      if (node_type(body) == "binop" && is_comparison_op(body.get("op")) &&
+          involves_decision_variables(gen, body))
+        refuse("count of comparisons (a sum of comparisons compared with a number)");
+      if (node_type(body) == "binop" && is_text(body.get("op"), "*") &&
+          !boolean_over_variables(gen, body).is_none())
+        refuse("weighted sum of conditions");
+    }
+    if (t == "implies") refuse("implication (=>)");
+    if (t == "not") refuse("negation of a condition");
+    if (t == "and" || t == "or") refuse("and/or of conditions");
+    if (is_boolean_node(side) && involves_decision_variables(gen, side))
+      refuse("condition compared with a truth value or another condition");
+  }
+  for (const Value& side : {left, right})
+    if (!boolean_over_variables(gen, side).is_none())
+      refuse("condition over decision variables inside an arithmetic expression");
+  if (is_text(op_sym_top, "!=")) refuse("'!=' between expressions over decision variables");
+}
+
+void ConstraintLowering::generic_linear_row() {
+  auto [lhs_dict, lhs_const] = gen._accumulate_sum_to_dict(left, env, 1);
+  auto [rhs_dict, rhs_const] = gen._accumulate_sum_to_dict(right, env, 1);
+  const bool debug = debug_on();
+  if (debug) {
+    sparse_log().debug(std::string(kTag) + "lhs_const: " + printed(Value(lhs_const)) +
+                       ", rhs_const: " + printed(Value(rhs_const)));
+  }
+
+  RowBuilder row = build.new_row();
+  auto place = [&](const LinearCoefs& coefs, double factor, const char* side) {
+    for (const auto& [key, coef] : coefs) {
+      std::int64_t idx;
+      if (const std::int64_t* pos = std::get_if<std::int64_t>(&key)) {
+        idx = *pos;
+      } else {
+        const std::string& name = std::get<std::string>(key);
+        const std::int64_t* found = gen.var_indices.find(name);
+        // A coefficient on something that is no column would vanish from the row.
+        if (!found) throw SemanticError("Variable '" + name + "' not indexed");
+        idx = *found;
+      }
+      if (debug)
+        sparse_log().debug(std::string(kTag) + side + " vname: " + key_text(key) +
+                           ", coef: " + printed(Value(coef)) + ", idx: " + std::to_string(idx));
+      row.add(idx, factor * coef);
+    }
+  };
+  place(lhs_dict, 1.0, "LHS");
+  place(rhs_dict, -1.0, "RHS");
+  const double rhs_value = rhs_const - lhs_const;
+  if (debug)
+    sparse_log().debug(std::string(kTag) +
+                       "Final constraint row: " + std::to_string(row.finish().size()) +
+                       " entries, rhs_value: " + printed(Value(rhs_value)));
+
+  const Value& op = constr.at("op");
+  const std::string o = op.is_str() ? op.as_str() : std::string();
+  auto negated = [&] {
+    RowBuilder neg = build.new_row();
+    for (const auto& [col, value] : row.finish()) neg.add(col, -value);
+    return neg;
+  };
+  if (o == "==") return build.append_eq_row(row, rhs_value);
+  if (o == "<=") return build.append_ub_row(row, rhs_value);
+  if (o == ">=") return build.append_ub_row(negated(), -rhs_value);
+
+  if (o == "<" || o == ">" || o == "!=") {
+    SparseRow entries = row.finish();
+    if (entries.empty()) {
+      // Data alone: the row holds (0 <= 0) or fails (0 <= -1), as the comparison does.
+      const double d = -rhs_value;  // lhs - rhs
+      bool holds = o == "<" ? d < 0 : o == ">" ? d > 0 : d != 0;
+      return build.append_ub_row(row, holds ? 0.0 : -1.0);
+    }
+    if (o == "!=") refuse("'!=' between expressions over decision variables");
+    // lhs < rhs is lhs - rhs <= -1 when the difference takes integer values only.
+    bool integral = is_integral(rhs_value) && gen.integrality.has_value();
+    for (const auto& [col, value] : entries) {
+      auto p = static_cast<std::size_t>(col);
+      integral = integral && is_integral(value) && p < gen.integrality->size() &&
+                 (*gen.integrality)[p] == 1;
+    }
+    if (!integral)
+      throw SemanticError("Semantic Error: Strict comparison '" + o +
+                          "' over continuous variables or fractional coefficients cannot be "
+                          "stated exactly; use '" +
+                          (o == "<" ? "<=" : ">=") + "'");
+    if (o == "<") return build.append_ub_row(row, rhs_value - 1.0);
+    return build.append_ub_row(negated(), -rhs_value - 1.0);
+  }
+  throw gen._unsupported_operator_error("constraint", op);
+}
+
+void ConstraintLowering::forall_branch() {
+  Value iterators = constr.get("iterators");
+  Value index_constraint = constr.get("index_constraint");
+  if (iterators.is_none())
+    throw gen._unsupported_type_error("forall_constraint", "missing iterators");
+  std::vector<Value> inner_constraints;
+  if (constr.has("constraint")) {
+    inner_constraints.push_back(constr.at("constraint"));
+  } else if (constr.has("constraints")) {
+    const Value& body = constr.at("constraints");
+    if (!body.is_sequence())
+      throw TypeError(std::string("'constraints' must be a list, not ") + body.type_name());
+    inner_constraints = body.items();
+  } else {
+    throw gen._unsupported_type_error("forall_constraint", "missing constraint(s)");
+  }
+  // Domains are computed under the loop values before them (j in i+1..n); the first iterator
+  // varies slowest, as in the product of the value lists.
+  for_each_index_combination(gen, iterators, env.is_dict() ? env : Value::dict(),
+                             [&](const Value& env2, const std::vector<Value>&) {
+                               if (!index_constraint.is_none() &&
+                                   !index_filter_passes(gen, index_constraint, env2, "forall"))
+                                 return;
+                               for (const Value& inner : inner_constraints)
+                                 build.handle_constraint(inner, env2);
+                             });
+}
+
+}  // namespace zelmar::sparse_emitter

@@ -1,0 +1,304 @@
+// ExpressionEvaluator: names, indexed names, tuple-indexed access and index expressions.
+#include <limits>
+
+#include "sparse_emitter/eval_support.hpp"
+#include "sparse_emitter/index_arith.hpp"
+#include "sparse_emitter/lookup_caches.hpp"
+#include "sparse_emitter/sparse_emitter.hpp"
+
+namespace zelmar::sparse_emitter {
+
+namespace {
+
+void require_mappings(const Value& a, const char* a_name, const Value& b, const char* b_name) {
+  if (!a.is_dict()) throw TypeError(std::string(a_name) + " must be a dict, not " + a.type_name());
+  if (!b.is_dict()) throw TypeError(std::string(b_name) + " must be a dict, not " + b.type_name());
+}
+
+bool is_integer_value(const Value& v) { return v.is_int() || v.is_bool(); }
+
+// The elements of a set as the data mapping or its declaration gives them (a record with
+// "elements" unwrapped); None when unknown.
+Value set_elements(SciPyCSCCodeGenerator& gen, const Value& set_name) {
+  Value data = gen.data_dict.get(set_name);
+  if (data.is_dict() && data.has("elements")) data = data.at("elements");
+  if (data.is_none()) {
+    Value decl = find_decl_fast(gen, set_name);
+    std::string t = node_type(decl);
+    if (t == "typed_set" || t == "typed_set_external" || t == "set_declaration") {
+      Value v = field_or_none(decl, "value");
+      data = v.is_none() || (v.is_sequence() && v.size() == 0) ? Value::list() : v;
+    }
+  }
+  return data;
+}
+
+}  // namespace
+
+EvalResult ExpressionEvaluator::_eval_name(const Value& expr, const Value& env) {
+  require_mappings(expr, "expr", env, "env");
+  const Value& id = expr.at("value");
+  if (!id.is_str()) throw TypeError(std::string("name must be a str, not ") + id.type_name());
+  LookupResult found = parent._lookup_var_or_param(id.as_str(), Value(), env);
+  if (found.is_var) {
+    CoefMap m;
+    m.set(printed(found.value), 1.0);
+    return EvalResult(std::move(m), Value(0.0));
+  }
+  if (!found.is_symbolic) return EvalResult(CoefMap(), found.value);
+  throw SemanticError("Unresolved name '" + id.as_str() +
+                      "' in expression (missing parameter or variable)");
+}
+
+EvalResult ExpressionEvaluator::_eval_name_reference_index(const Value& expr, const Value& env) {
+  require_mappings(expr, "expr", env, "env");
+  Value name_any = field_or_none(expr, "name");
+  Value name = name_any.is_str() ? name_any : Value(printed(name_any));
+  Value val = env.get(name, name);
+  if (val.is_number()) return EvalResult(CoefMap(), Value(val.as_float()));
+  return EvalResult(CoefMap(), Value(printed(val)));
+}
+
+Value ExpressionEvaluator::_extract_index_value(const Value& idx) {
+  if (idx.is_tuple() && idx.size() == 2 && idx[0].is_dict()) return idx[1];
+  return idx;
+}
+
+EvalResult ExpressionEvaluator::_eval_indexed_name(const Value& expr, const Value& env) {
+  require_mappings(expr, "expr", env, "env");
+  const Value& dims = expr.at("dimensions");
+  std::vector<Value> indices;
+  for (const Value& dim : dims.items()) indices.push_back(_eval_index_expr(dim, env).value);
+  std::vector<Value> remapped = indices;
+  const Value& name = expr.at("name");
+  Value decl = find_decl_fast(parent, name);
+
+  if (!decl.is_none()) {
+    Value decl_dims = field_or_none(decl, "dimensions");
+    if (decl_dims.is_none()) decl_dims = Value::list();
+    if (decl_dims.size() == 1 && node_type(decl_dims[0]) == "named_set_dimension") {
+      Value set_decl = find_decl_fast(parent, decl_dims[0].at("name"));
+      std::string st = node_type(set_decl);
+      if (st == "set_of_tuples" || st == "set_of_tuples_external")
+        return _handle_tuple_indexed(expr, Value::list(remapped));
+    }
+
+    // Positional (list) data of a parameter over named sets is addressed by each element's
+    // position in its set. An index that is no element of its set is outside the declared
+    // domain, whatever its kind; an element keeps its meaning even when elements are integers.
+    std::string dt = node_type(decl);
+    if (dt.rfind("parameter", 0) == 0) {
+      Value map_key = Value(printed(name) + "__map");
+      Value param_data = parent.data_dict.has(map_key) ? parent.data_dict.at(map_key)
+                                                       : parent.data_dict.get(name);
+      if (param_data.is_list() && decl_dims.size() == remapped.size()) {
+        std::vector<std::string> outside;
+        for (std::size_t i = 0; i < remapped.size(); ++i) {
+          const Value& dim_decl = decl_dims[i];
+          if (node_type(dim_decl) != "named_set_dimension") continue;
+          const Value& set_name = dim_decl.at("name");
+          Value elems = set_elements(parent, set_name);
+          if (!elems.is_sequence()) continue;
+          auto pos = first_position(lookup_caches(parent), elems, remapped[i]);
+          if (pos) {
+            remapped[i] = Value(static_cast<std::int64_t>(*pos + 1));
+          } else {
+            outside.push_back(printed(remapped[i]) + " not in " + printed(set_name));
+          }
+        }
+        if (!outside.empty()) {
+          std::string details;
+          for (std::size_t i = 0; i < outside.size(); ++i) details += (i ? "; " : "") + outside[i];
+          throw SemanticError("Index " + py_repr(Value::list(indices)) + " for '" + printed(name) +
+                              "' is out of declared domain (" + details + ")");
+        }
+      }
+    }
+  }
+
+  if (!name.is_str()) throw TypeError(std::string("name must be a str, not ") + name.type_name());
+  LookupResult found = parent._lookup_var_or_param(name.as_str(), Value::list(remapped), env);
+  if (found.is_var) {
+    CoefMap m;
+    m.set(printed(found.value), 1.0);
+    return EvalResult(std::move(m), Value(0.0));
+  }
+  if (!found.is_symbolic) {
+    const Value& val = found.value;
+    if (val.is_number()) return EvalResult(CoefMap(), Value(val.as_float()));
+    if (val.is_str() || val.is_dict()) return EvalResult(CoefMap(), val);
+    throw SemanticError("Expected float, str, or dict for parameter value, got " +
+                        class_text(val) + ": " + printed(val));
+  }
+  // A symbolic answer names a data item of the script that the generator could not resolve.
+  std::string vname = parent._multi_indexed_var_name(
+      expr, env, [this](const Value& d, const Value& e) { return _eval_index_expr(d, e); });
+  bool all_int = true;
+  for (const Value& v : remapped) all_int = all_int && is_integer_value(v);
+  if (!all_int && parent.var_indices.contains(vname)) {
+    CoefMap m;
+    m.set(vname, 1.0);
+    return EvalResult(std::move(m), Value(0.0));
+  }
+  throw parent._not_found_error("indexed variable or parameter", vname);
+}
+
+EvalResult ExpressionEvaluator::_handle_tuple_indexed(const Value& expr, const Value& indices) {
+  if (!expr.is_dict()) throw TypeError(std::string("expr must be a dict, not ") + expr.type_name());
+  if (!indices.is_list())
+    throw TypeError(std::string("indices must be a list, not ") + indices.type_name());
+  if (indices.size() == 0) throw IndexError("list index out of range");
+  Value tuple_key = _extract_index_value(indices[0]);
+  const Value& name = expr.at("name");
+  const std::string base = printed(name);
+
+  std::string vname_tuple = base + "[" + py_repr(tuple_key) + "]";
+  if (parent.var_indices.contains(vname_tuple)) {
+    CoefMap m;
+    m.set(vname_tuple, 1.0);
+    return EvalResult(std::move(m), Value(0.0));
+  }
+
+  Value map_key = Value(base + "__map");
+  Value param_dict = parent.data_dict.has(map_key) ? parent.data_dict.at(map_key)
+                                                   : parent.data_dict.get(name);
+  if (param_dict.is_dict() && param_dict.has(tuple_key))
+    return EvalResult(CoefMap(), param_dict.at(tuple_key));
+
+  for (const Value& d : parent._find_decls(base, std::string("parameter_inline_indexed"))) {
+    Value dims = field_or_none(d, "dimensions");
+    if (dims.is_none()) dims = Value::list();
+    if (dims.size() != 1 || node_type(dims[0]) != "named_set_dimension") continue;
+    const Value& set_name = dims[0].at("name");
+    Value elems = read_tuple_set(printed(set_name), parent.ast, parent.data_dict);
+    std::optional<std::size_t> idx;
+    if (!elems.is_none()) {
+      std::size_t pos = 0;
+      for (const Value& e : elems.items()) {
+        Value key = e.is_tuple() ? e : Value::tuple({e});
+        if (key == tuple_key) {
+          idx = pos;
+          break;
+        }
+        ++pos;
+      }
+    }
+    if (!idx) continue;
+    Value vals = field_or_none(d, "value");
+    if (vals.is_list() && vals.size() > *idx) return EvalResult(CoefMap(), vals[*idx]);
+  }
+
+  std::string vname_str = base + "[" + printed(tuple_key) + "]";
+  if (parent.var_indices.contains(vname_str)) {
+    CoefMap m;
+    m.set(vname_str, 1.0);
+    return EvalResult(std::move(m), Value(0.0));
+  }
+  throw parent._not_found_error("tuple-indexed variable or parameter", vname_tuple);
+}
+
+namespace {
+
+// Value of a name used as an index: the loop variable, else the data entry, else the name.
+Value index_name_value(SciPyCSCCodeGenerator& gen, const Value& name, const Value& env) {
+  Value v;
+  if (env.has(name))
+    v = env.at(name);
+  else if (gen.data_dict.has(name))
+    v = gen.data_dict.at(name);
+  else
+    v = name;
+  if (v.is_str()) {
+    if (auto i = int_of_numeral_text(v.as_str())) return Value(*i);
+    return v;
+  }
+  return normalize_whole(v);
+}
+
+}  // namespace
+
+EvalResult ExpressionEvaluator::_eval_index_expr(const Value& dim_expr, const Value& env) {
+  require_mappings(dim_expr, "dim_expr", env, "env");
+  Value type = dim_expr.get("type");
+  const std::string t = type.is_str() ? type.as_str() : std::string();
+  const bool typed = type.is_str();
+
+  if (typed && (t == "field_access_index" || t == "field_access")) {
+    EvalResult r = _eval_field_access(dim_expr, env);
+    return EvalResult(std::move(r.coef_dict), normalize_whole(r.value));
+  }
+  if (typed && t == "number_literal_index")
+    return EvalResult(CoefMap(), normalize_whole(dim_expr.at("value")));
+  if (typed && t == "name_reference_index")
+    return EvalResult(CoefMap(), index_name_value(parent, field_or_none(dim_expr, "name"), env));
+  if (typed && t == "name")
+    return EvalResult(CoefMap(), index_name_value(parent, field_or_none(dim_expr, "value"), env));
+  if (typed && t == "string_literal") return EvalResult(CoefMap(), field_or_none(dim_expr, "value"));
+  if (typed && t == "binop") {
+    Value lval = _eval_index_expr(dim_expr.at("left"), env).value;
+    Value rval = _eval_index_expr(dim_expr.at("right"), env).value;
+    const Value& op = dim_expr.at("op");
+    if (!is_integer_value(lval) || !is_integer_value(rval))
+      return EvalResult(CoefMap(), Value("(" + printed(lval) + " " + printed(op) + " " +
+                                         printed(rval) + ")"));
+    std::int64_t a = lval.as_int(), b = rval.as_int(), r = 0;
+    bool overflow;
+    if (is_text(op, "+"))
+      overflow = __builtin_add_overflow(a, b, &r);
+    else if (is_text(op, "-"))
+      overflow = __builtin_sub_overflow(a, b, &r);
+    else if (is_text(op, "*"))
+      overflow = __builtin_mul_overflow(a, b, &r);
+    else
+      throw parent._unsupported_operator_error("index", op);
+    if (overflow) throw OverflowError("index arithmetic overflows a 64-bit integer");
+    return EvalResult(CoefMap(), Value(r));
+  }
+  if (typed && t == "uminus") {
+    Value v = _eval_index_expr(dim_expr.at("value"), env).value;
+    if (v.is_str()) return EvalResult(CoefMap(), Value("-(" + v.as_str() + ")"));
+    v = normalize_whole(v);
+    if (is_integer_value(v)) {
+      if (v.as_int() == std::numeric_limits<std::int64_t>::min())
+        throw OverflowError("index arithmetic overflows a 64-bit integer");
+      return EvalResult(CoefMap(), Value(-v.as_int()));
+    }
+    if (v.is_float()) return EvalResult(CoefMap(), Value(-v.as_float()));
+    throw TypeError(std::string("bad operand type for unary -: '") + v.type_name() + "'");
+  }
+  if (typed && t == "parenthesized_expression")
+    return _eval_index_expr(dim_expr.at("expression"), env);
+  if (typed && (t == "minl" || t == "maxl")) {
+    EvalResult r = t == "minl" ? _eval_minl(dim_expr, env) : _eval_maxl(dim_expr, env);
+    return EvalResult(CoefMap(), normalize_whole(r.value));
+  }
+  if (typed && t == "tuple_literal") {
+    std::function<Value(const Value&)> to_tuple_recursive = [&](const Value& e) -> Value {
+      if (node_type(e) == "tuple_literal") {
+        std::vector<Value> members;
+        for (const Value& sub : e.at("elements").items()) members.push_back(to_tuple_recursive(sub));
+        return Value::tuple(std::move(members));
+      }
+      return _eval_index_expr(e, env).value;
+    };
+    return EvalResult(CoefMap(), to_tuple_recursive(dim_expr));
+  }
+  if (typed && t == "indexed_name") {
+    // An element of a parameter used as an index (x[a[i]]): its value is the index. A decision
+    // variable has no value while the script is generated.
+    EvalResult r = eval(dim_expr, env);
+    if (!r.coef_dict.empty())
+      throw SemanticError("Index '" + printed(dim_expr.at("name")) +
+                          "[...]' depends on decision variables; an index must be known while "
+                          "the model is generated");
+    return EvalResult(CoefMap(), normalize_whole(r.value));
+  }
+  if (dim_expr.has("value")) return EvalResult(CoefMap(), normalize_whole(dim_expr.at("value")));
+  if (dim_expr.has("name")) {
+    const Value& name = dim_expr.at("name");
+    return EvalResult(CoefMap(), normalize_whole(env.get(name, name)));
+  }
+  throw parent._unsupported_type_error("index expr", type);
+}
+
+}  // namespace zelmar::sparse_emitter

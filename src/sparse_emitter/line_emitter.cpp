@@ -1,0 +1,74 @@
+// The script's line buffer and the recurring semantic errors of the back end.
+#include <cstring>
+
+#include "shared_types/pytext.hpp"
+#include "sparse_emitter/sparse_emitter.hpp"
+
+namespace zelmar::sparse_emitter {
+
+namespace {
+
+// Characters that would end a physical line of Python source (or make it unreadable: NUL).
+bool breaks_line(char ch) { return ch == '\n' || ch == '\r' || ch == '\0'; }
+
+void append_escaped(std::string& out, const std::string& line) {
+  for (char ch : line) {
+    switch (ch) {
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\0':
+        out += "\\x00";
+        break;
+      default:
+        out += ch;
+    }
+  }
+}
+
+}  // namespace
+
+SemanticError SciPyCSCCodeGenerator::_not_found_error(const Value& what, const Value& name) const {
+  return SemanticError("Not found: " + py_str(what) + " '" + py_str(name) + "'");
+}
+
+SemanticError SciPyCSCCodeGenerator::_unsupported_type_error(const Value& context,
+                                                             const Value& typ) const {
+  return SemanticError("Semantic Error: Unsupported " + py_str(context) + " type: " + py_str(typ));
+}
+
+SemanticError SciPyCSCCodeGenerator::_unsupported_operator_error(const Value& context,
+                                                                 const Value& op) const {
+  return SemanticError("Semantic Error: Unsupported operator in " + py_str(context) + ": " +
+                       py_str(op));
+}
+
+std::string SciPyCSCCodeGenerator::_indent() const {
+  return std::string(static_cast<std::size_t>(indent_level > 0 ? indent_level : 0) * 4, ' ');
+}
+
+void SciPyCSCCodeGenerator::_add_code_line(std::string line) {
+  bool clean = true;
+  for (char ch : line)
+    if (breaks_line(ch)) {
+      clean = false;
+      break;
+    }
+  if (clean && indent_level <= 0) {
+    scipy_code_lines.push_back(std::move(line));
+    return;
+  }
+  std::string out = _indent();
+  if (clean) {
+    out += line;
+  } else {
+    out.reserve(out.size() + line.size() + 8);
+    append_escaped(out, line);
+  }
+  scipy_code_lines.push_back(std::move(out));
+}
+
+}  // namespace zelmar::sparse_emitter

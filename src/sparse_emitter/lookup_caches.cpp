@@ -1,0 +1,149 @@
+#include "sparse_emitter/lookup_caches.hpp"
+
+#include "shared_types/errors.hpp"
+#include "sparse_emitter/sparse_emitter.hpp"
+
+namespace zelmar::sparse_emitter {
+
+namespace {
+
+std::string without_parens(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s)
+    if (c != '(' && c != ')') out += c;
+  return out;
+}
+
+bool has_paren(const std::string& s) { return s.find_first_of("()") != std::string::npos; }
+
+}  // namespace
+
+LookupCaches& lookup_caches(SciPyCSCCodeGenerator& gen) {
+  if (!gen._lookup_caches) gen._lookup_caches = std::make_shared<LookupCaches>();
+  return *gen._lookup_caches;
+}
+
+Value find_decl_fast(SciPyCSCCodeGenerator& gen, const Value& name, const std::string& decl_type) {
+  const Value type_arg = decl_type.empty() ? Value() : Value(decl_type);
+  const Value* decls = gen.ast.is_dict() ? gen.ast.as_dict().find(Value("declarations")) : nullptr;
+  if (!decls || !decls->is_list() || !name.is_str()) return gen._find_decl(name, type_arg);
+  LookupCaches::DeclIndex& ix = lookup_caches(gen).decl_index;
+  if (!ix.decls.same_object(*decls) || ix.size != decls->size()) {
+    ix = LookupCaches::DeclIndex();
+    ix.decls = *decls;
+    ix.size = decls->size();
+    ix.usable = true;
+    const std::vector<Value>& items = decls->items();
+    for (std::size_t i = 0; i < items.size() && ix.usable; ++i) {
+      if (!items[i].is_dict()) {
+        ix.usable = false;
+        break;
+      }
+      const Value* n = items[i].as_dict().find(Value("name"));
+      if (n && n->is_str()) ix.by_name[n->as_str()].push_back(i);
+    }
+  }
+  if (!ix.usable) return gen._find_decl(name, type_arg);
+  auto it = ix.by_name.find(name.as_str());
+  if (it == ix.by_name.end()) return Value();
+  const std::vector<Value>& items = decls->items();
+  for (std::size_t pos : it->second) {
+    const Value& d = items[pos];
+    if (decl_type.empty()) return d;
+    const Value* t = d.as_dict().find(Value("type"));
+    if (t && t->is_str() && t->as_str() == decl_type) return d;
+  }
+  return Value();
+}
+
+std::optional<std::size_t> first_position(LookupCaches& caches, const Value& seq, const Value& x) {
+  const std::vector<Value>& items = seq.items();
+  // Small sequences are searched directly; an index only pays off for long ones.
+  auto scan = [&]() -> std::optional<std::size_t> {
+    for (std::size_t i = 0; i < items.size(); ++i)
+      if (items[i] == x) return i;
+    return std::nullopt;
+  };
+  if (items.size() < 16) return scan();
+  LookupCaches::Positions& p = caches.positions[seq.identity()];
+  if (!p.list.same_object(seq) || p.size != items.size()) {
+    p = LookupCaches::Positions();
+    p.list = seq;
+    p.size = items.size();
+    try {
+      for (std::size_t i = 0; i < items.size(); ++i) p.first.emplace(items[i], i);
+    } catch (const TypeError&) {
+      p.hashable = false;
+      p.first.clear();
+    }
+  }
+  if (!p.hashable) return scan();
+  try {
+    auto it = p.first.find(x);
+    if (it == p.first.end()) return std::nullopt;
+    return it->second;
+  } catch (const TypeError&) {
+    return scan();  // an unhashable value (a list) can still equal nothing but by scanning
+  }
+}
+
+bool has_tuple_key(LookupCaches& caches, const Value& d) {
+  const Dict& dict = d.as_dict();
+  if (dict.size() < 16) {
+    for (const auto& kv : dict)
+      if (kv.first.is_tuple()) return true;
+    return false;
+  }
+  LookupCaches::TupleKeys& t = caches.tuple_keys[d.identity()];
+  if (!t.dict.same_object(d) || t.size != dict.size()) {
+    t.dict = d;
+    t.size = dict.size();
+    t.any = false;
+    for (const auto& kv : dict)
+      if (kv.first.is_tuple()) {
+        t.any = true;
+        break;
+      }
+  }
+  return t.any;
+}
+
+std::optional<std::string> paren_blind_column(LookupCaches& caches, const VarIndices& columns,
+                                              const std::string& name, const std::string& vname) {
+  // Bring the index up to date with the columns made since the last call (columns are only ever
+  // appended; anything else rebuilds it).
+  if (columns.size() < caches.columns_seen ||
+      (caches.columns_seen > 0 &&
+       columns.entry(caches.columns_seen - 1).first != caches.last_column_seen)) {
+    caches.paren_columns.clear();
+    caches.columns_seen = 0;
+  }
+  for (std::size_t i = caches.columns_seen; i < columns.size(); ++i) {
+    const std::string& key = columns.entry(i).first;
+    if (has_paren(key)) caches.paren_columns[without_parens(key)].push_back(key);
+  }
+  caches.columns_seen = columns.size();
+  if (caches.columns_seen > 0) caches.last_column_seen = columns.entry(caches.columns_seen - 1).first;
+
+  const std::string stripped = without_parens(vname);
+  const std::string prefix = name + "_";
+  std::optional<std::string> best;
+  std::size_t best_pos = VarIndices::npos;
+  auto consider = [&](const std::string& key) {
+    if (key.compare(0, prefix.size(), prefix) != 0) return;
+    std::size_t pos = columns.position(key);
+    if (pos < best_pos) {
+      best_pos = pos;
+      best = key;
+    }
+  };
+  // A column without parentheses can only match a name that has some.
+  if (stripped != vname && columns.contains(stripped)) consider(stripped);
+  auto it = caches.paren_columns.find(stripped);
+  if (it != caches.paren_columns.end())
+    for (const std::string& key : it->second) consider(key);
+  return best;
+}
+
+}  // namespace zelmar::sparse_emitter

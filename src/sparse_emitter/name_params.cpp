@@ -1,0 +1,241 @@
+// Parameter values from the data mapping, and the evaluation of one parameter index.
+#include "shared_types/pytext.hpp"
+#include "sparse_emitter/eval_support.hpp"
+#include "sparse_emitter/index_arith.hpp"
+#include "sparse_emitter/iteration.hpp"
+#include "sparse_emitter/lookup_caches.hpp"
+#include "sparse_emitter/sparse_emitter.hpp"
+
+namespace zelmar::sparse_emitter {
+
+namespace {
+
+bool is_kv_key(const Value& v) { return v.is_sequence() || v.is_str(); }
+Value kv_key(const Value& v) { return v.is_sequence() ? Value::tuple(v.items()) : v; }
+
+// A list that spells a mapping: [k, v, k, v, ...] or [[k, v], [k, v], ...]; None otherwise.
+Value key_value_list_as_dict(const Value& list) {
+  const std::vector<Value>& items = list.items();
+  const std::size_t n = items.size();
+  if (n >= 2 && n % 2 == 0) {
+    bool ok = true;
+    for (std::size_t i = 0; i < n && ok; i += 2)
+      ok = is_kv_key(items[i]) && items[i + 1].is_number();
+    if (ok) {
+      Value out = Value::dict();
+      for (std::size_t i = 0; i < n; i += 2) out.set(kv_key(items[i]), items[i + 1]);
+      return out;
+    }
+  }
+  for (const Value& pair : items) {
+    if (!pair.is_sequence() || pair.size() != 2 || !is_kv_key(pair[0]) || !pair[1].is_number())
+      return Value();
+  }
+  Value out = Value::dict();
+  for (const Value& pair : items) out.set(kv_key(pair[0]), pair[1]);
+  return out;
+}
+
+// Could `t` be read as a Python literal? (A cheap test, to keep labels off the literal reader.)
+bool could_be_literal(const std::string& t) {
+  if (t.empty()) return false;
+  char c = t[0];
+  if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == '\'' || c == '"' ||
+      c == '(' || c == '[' || c == '{')
+    return true;
+  if (t.rfind("True", 0) == 0 || t.rfind("False", 0) == 0 || t.rfind("None", 0) == 0) return true;
+  // String prefixes (r'..', b"..", rb'..').
+  std::size_t i = 0;
+  while (i < t.size() && i < 2 && std::string_view("rRuUbBfF").find(t[i]) != std::string_view::npos)
+    ++i;
+  return i > 0 && i < t.size() && (t[i] == '\'' || t[i] == '"');
+}
+
+}  // namespace
+
+Value SciPyCSCCodeGenerator::_eval_index(const Value& idx, const Value& env) {
+  if (!env.is_dict()) throw TypeError(std::string("env must be a dict, not ") + env.type_name());
+  if (!idx.is_str()) return idx;
+  const std::string& t = idx.as_str();
+  auto lookup = [&](std::string_view name) -> const Value* {
+    Value key{std::string(name)};
+    if (const Value* v = env.as_dict().find(key)) return v;
+    return data_dict.as_dict().find(key);
+  };
+  auto integral = [](const Value& v) { return normalize_whole(v); };
+  // Labels are by far the most common texts: a plain identifier is no literal and no numeral, so
+  // only its numeric value (if any) can change it.
+  if (is_plain_identifier(t) && !is_python_keyword(t)) {
+    const Value* v = lookup(t);
+    if (v) {
+      if (v->is_int()) return *v;
+      if (v->is_bool()) return Value(v->as_int());
+      if (v->is_float()) return integral(*v);
+    }
+    return idx;
+  }
+  const bool leading_blank = t[0] == ' ' || t[0] == '\t';
+  if (!leading_blank && could_be_literal(t)) {
+    try {
+      return py_literal_eval(t);
+    } catch (const PyError&) {
+    }
+  }
+  if (auto v = safe_eval_arith(t, lookup)) return v->is_float() ? integral(*v) : *v;
+  if (auto i = int_of_numeral_text(t)) return Value(*i);
+  return idx;
+}
+
+std::optional<LookupResult> SciPyCSCCodeGenerator::_resolve_parameter(
+    const std::string& name, const Value& indices, const Value& env,
+    bool /*default_zero_if_missing: a miss is always an error*/) {
+  if (!indices.is_none() && !indices.is_list())
+    throw TypeError(std::string("indices must be a list or None, not ") + indices.type_name());
+  if (!env.is_dict()) throw TypeError(std::string("env must be a dict, not ") + env.type_name());
+  logging::Logger& log = sparse_log();
+  const bool debug = log.is_enabled_for(logging::DEBUG);
+  const Value key{name};
+  const Value map_key{name + "__map"};
+  Value entry = data_dict.has(map_key) ? data_dict.at(map_key) : data_dict.get(key);
+
+  if (entry.is_list() && !indices.is_none()) {
+    try {
+      Value converted = key_value_list_as_dict(entry);
+      if (!converted.is_none()) {
+        data_dict.set(key, converted);
+        entry = converted;
+        if (debug)
+          log.debug("[resolve_parameter] Converted flat KV list to dict for param '" + name +
+                    "': " + printed(converted));
+      }
+    } catch (const PyError&) {
+    }
+  }
+  if (debug)
+    log.debug("[resolve_parameter] Lookup param: " + name + ", indices=" + printed(indices) +
+              ", val=" + printed(entry) + ", env=" + printed(env));
+
+  auto numeric_or_value = [&](const Value& v, bool whole_key) -> std::optional<LookupResult> {
+    if (v.is_number()) {
+      if (debug) log.debug("[resolve_parameter] Found numeric param: " + printed(v));
+      return LookupResult{false, Value(v.as_float()), false};
+    }
+    if (v.is_str()) {
+      if (debug) log.debug("[resolve_parameter] Found scalar indexed param: " + py_repr(v));
+      return LookupResult{false, v, false};
+    }
+    if (v.is_dict()) {
+      if (debug) log.debug("[resolve_parameter] Found dict param: " + printed(v));
+      return LookupResult{false, v, false};
+    }
+    if (v.is_sequence()) {
+      if (debug) log.debug("[resolve_parameter] Found list/tuple param: " + printed(v));
+      return LookupResult{false, v, false};
+    }
+    if (whole_key) return LookupResult{false, v, false};
+    return std::nullopt;
+  };
+
+  if (!indices.is_none() && !entry.is_none()) {
+    try {
+      const std::vector<Value>& idxs = indices.items();
+      if (entry.is_dict() && has_tuple_key(lookup_caches(*this), entry)) {
+        std::vector<Value> evaluated;
+        for (const Value& idx : idxs) evaluated.push_back(_eval_index(idx, env));
+        Value tkey = evaluated.size() == 1 && evaluated[0].is_tuple()
+                         ? evaluated[0]
+                         : Value::tuple(std::move(evaluated));
+        if (const Value* hit = entry.as_dict().find(tkey)) return numeric_or_value(*hit, true);
+      }
+      Value cur = entry;
+      for (std::size_t p = 0; p < idxs.size(); ++p) {
+        Value e = _eval_index(idxs[p], env);
+        if (debug)
+          log.debug("[resolve_parameter] Index eval: idx=" + printed(idxs[p]) + ", idx_eval=" +
+                    printed(e) + ", v=" + printed(cur) + ", env=" + printed(env));
+        if (cur.is_dict()) {
+          if (debug) {
+            std::vector<Value> keys;
+            for (const auto& kv : cur.as_dict()) keys.push_back(kv.first);
+            log.debug("[resolve_parameter] Dict lookup: v[" + printed(e) + "] (keys=" +
+                      printed(Value::list(std::move(keys))) + ")");
+          }
+          cur = cur.at(e);
+          continue;
+        }
+        e = normalize_whole(e);
+        if (!(e.is_int() || e.is_bool())) {
+          if (debug)
+            log.debug("[resolve_parameter] Non-int index: idx_eval=" + printed(e) + " (type=" +
+                      class_text(e) + ")");
+          throw ValueError("Index '" + printed(idxs[p]) + "' could not be resolved to int (got " +
+                           py_repr(e) + ") for param '" + name + "' with env=" + printed(env));
+        }
+        const std::int64_t position = e.as_int();
+        if (cur.is_list()) {
+          std::int64_t start = 1;
+          try {
+            Value decl = find_decl_fast(*this, key);
+            Value dims = field_or_none(decl, "dimensions");
+            if (dims.is_list() && dims.size() > p) {
+              const Value& dim = dims[p];
+              if (node_type(dim) == "range_index")
+                start = int_conversion(_eval_bound(dim.at("start")));
+              else if (node_type(dim) == "named_range_dimension" && dim.at("name").is_str())
+                if (auto b = named_range_bounds(*this, dim.at("name").as_str())) start = b->first;
+            }
+          } catch (const PyError&) {
+            start = 1;
+          }
+          const std::int64_t len = static_cast<std::int64_t>(cur.size());
+          const std::int64_t offset = position - start;
+          if (debug)
+            log.debug("[resolve_parameter] List lookup with start=" + std::to_string(start) +
+                      ": v[" + std::to_string(offset) + "] (len=" + std::to_string(len) + ")");
+          // Positions outside the list are outside the domain, never counted from the end.
+          if (offset < 0 || offset >= len)
+            throw DomainError("Index " + printed(indices) + " for '" + name +
+                              "' is out of declared domain (" + printed(e) + " not in [" +
+                              std::to_string(start) + ".." + std::to_string(start + len - 1) +
+                              "])");
+          cur = cur[static_cast<std::size_t>(offset)];
+          continue;
+        }
+        if (debug)
+          log.debug("[resolve_parameter] List/dict lookup: v[" + std::to_string(position) +
+                    "] (type=" + class_text(cur) + ")");
+        if (cur.is_tuple()) {
+          if (position < 0 || position >= static_cast<std::int64_t>(cur.size()))
+            throw IndexError("tuple index out of range");
+          cur = cur[static_cast<std::size_t>(position)];
+        } else if (cur.is_str()) {
+          if (position < 0 || position >= static_cast<std::int64_t>(cur.as_str().size()))
+            throw IndexError("string index out of range");
+          cur = Value(cur.as_str().substr(static_cast<std::size_t>(position), 1));
+        } else {
+          throw TypeError(std::string("'") + cur.type_name() + "' object is not subscriptable");
+        }
+      }
+      if (auto r = numeric_or_value(cur, false)) return r;
+    } catch (const DomainError&) {
+      throw;
+    } catch (const PyError& e) {
+      if (debug) log.debug(std::string("[resolve_parameter] Exception during lookup: ") + e.what());
+    }
+  } else if (indices.is_none() && !entry.is_none()) {
+    if (entry.is_str() || entry.is_bool()) {
+      if (debug) log.debug("[resolve_parameter] Found scalar non-numeric param: " + py_repr(entry));
+      return LookupResult{false, entry, false};
+    }
+    if (entry.is_number()) {
+      if (debug) log.debug("[resolve_parameter] Found scalar param: " + printed(entry));
+      return LookupResult{false, Value(entry.as_float()), false};
+    }
+  }
+  if (debug)
+    log.debug("[resolve_parameter] Param not found: " + name + ", indices=" + printed(indices));
+  throw SemanticError("Parameter or variable '" + name + "' with indices " + printed(indices) +
+                      " not found in environment.");
+}
+
+}  // namespace zelmar::sparse_emitter

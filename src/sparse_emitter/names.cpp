@@ -1,0 +1,234 @@
+// Name lookup: the chain environment -> decision-variable columns -> data mapping -> parameters
+// declared with values, the column resolver with its domain check, and the declared parameters.
+#include "sparse_emitter/eval_support.hpp"
+#include "sparse_emitter/iteration.hpp"
+#include "sparse_emitter/lookup_caches.hpp"
+#include "sparse_emitter/sparse_emitter.hpp"
+
+namespace zelmar::sparse_emitter {
+
+namespace {
+
+void check_lookup_args(const Value& indices, const Value& env) {
+  if (!indices.is_none() && !indices.is_list())
+    throw TypeError(std::string("indices must be a list or None, not ") + indices.type_name());
+  if (!env.is_none() && !env.is_dict())
+    throw TypeError(std::string("env must be a dict or None, not ") + env.type_name());
+}
+
+}  // namespace
+
+LookupResult SciPyCSCCodeGenerator::_lookup_var_or_param(const std::string& name,
+                                                         const Value& indices, const Value& env,
+                                                         bool default_zero_if_missing) {
+  check_lookup_args(indices, env);
+  // Whatever resolution is installed now, so that a temporary replacement applies.
+  return _resolve_param_value(name, indices, env, default_zero_if_missing);
+}
+
+LookupResult SciPyCSCCodeGenerator::_resolve_param_value_default(const std::string& name,
+                                                                 const Value& indices,
+                                                                 const Value& env_arg,
+                                                                 bool default_zero_if_missing) {
+  check_lookup_args(indices, env_arg);
+  Value env = env_arg.is_none() ? Value::dict() : env_arg;
+  if (indices.is_none()) {
+    const Value* bound = env.as_dict().find(Value(name));
+    if (bound) return LookupResult{false, *bound, false};
+  }
+  if (auto column = _resolve_variable(name, indices)) return *column;
+  // A source that does not hold the name says so with a SemanticError; an index outside the
+  // declared domain is an answer, not a miss, and reaches the caller.
+  try {
+    if (auto found = _resolve_parameter(name, indices, env, default_zero_if_missing)) return *found;
+  } catch (const DomainError&) {
+    throw;
+  } catch (const SemanticError&) {
+  }
+  try {
+    return _resolve_ast_parameter(name, indices);
+  } catch (const DomainError&) {
+    throw;
+  } catch (const SemanticError&) {
+  }
+  // Missing data is always an error, whatever the caller asked for: a silent zero would change
+  // the model.
+  std::string message = "Parameter or variable '" + name + "' with indices " + printed(indices) +
+                        " not found in environment.";
+  sparse_log().error("[resolve_param_value] SemanticError: " + message);
+  throw SemanticError(message);
+}
+
+std::optional<LookupResult> SciPyCSCCodeGenerator::_resolve_variable(const std::string& name,
+                                                                     const Value& indices) {
+  if (!indices.is_none() && !indices.is_list())
+    throw TypeError(std::string("indices must be a list or None, not ") + indices.type_name());
+  logging::Logger& log = sparse_log();
+  const bool debug = log.is_enabled_for(logging::DEBUG);
+  if (indices.is_none()) {
+    if (var_indices.contains(name)) {
+      if (debug) log.debug("[resolve_variable] Found scalar variable: " + name);
+      return LookupResult{true, Value(name), false};
+    }
+    if (debug) log.debug("[resolve_variable] Scalar variable not found: " + name);
+    return std::nullopt;
+  }
+
+  std::vector<Value> norm;
+  norm.reserve(indices.size());
+  std::string vname = name + "_";
+  bool first = true;
+  for (const Value& idx : indices.items()) {
+    Value n = idx.is_bool() ? Value(idx.as_int()) : normalize_whole(idx);
+    if (!first) vname += '_';
+    first = false;
+    py_str_to(vname, n);
+    norm.push_back(std::move(n));
+  }
+  Value norm_list = Value::list(norm);
+  if (debug)
+    log.debug("[resolve_variable] Trying indexed variable: " + vname + " (indices=" +
+              printed(norm_list) + ")");
+  if (var_indices.contains(vname)) {
+    if (debug) log.debug("[resolve_variable] Found indexed variable: " + vname);
+    return LookupResult{true, Value(vname), false};
+  }
+  if (auto key = paren_blind_column(lookup_caches(*this), var_indices, name, vname)) {
+    if (debug) log.debug("[resolve_variable] Found symbolic indexed variable: " + *key);
+    return LookupResult{true, Value(*key), false};
+  }
+
+  // Domain check of a declared indexed variable: every offending position is reported. Data or
+  // declarations of an unexpected shape only end the check.
+  std::vector<std::string> details;
+  try {
+    Value decl = find_decl_fast(*this, Value(name));
+    if (node_type(decl) == "dvar_indexed") {
+      Value dims = decl.get("dimensions");
+      if (dims.is_none()) dims = Value::list();
+      if (dims.size() == norm.size()) {
+        for (std::size_t i = 0; i < norm.size(); ++i) {
+          const Value& dim = dims[i];
+          const Value& v = norm[i];
+          const std::string dt = node_type(dim);
+          std::optional<std::pair<std::int64_t, std::int64_t>> span;
+          if (dt == "range_index") {
+            span = std::make_pair(int_conversion(_eval_bound(dim.at("start"))),
+                                  int_conversion(_eval_bound(dim.at("end"))));
+          } else if (dt == "named_range_dimension") {
+            const Value& rname = dim.at("name");
+            if (rname.is_str()) span = named_range_bounds(*this, rname.as_str());
+          } else if (dt == "named_set_dimension") {
+            const Value& set_name = dim.at("name");
+            Value members;
+            if (data_dict.has(set_name)) {
+              members = data_dict.at(set_name);
+              if (members.is_dict() && members.has("elements")) members = members.at("elements");
+            } else {
+              Value set_decl = find_decl_fast(*this, set_name);
+              const std::string st = node_type(set_decl);
+              Value declared = field_or_none(set_decl, "value");
+              if (st == "typed_set") {
+                members = declared.truthy() ? declared : Value::list();
+              } else if ((st == "set_of_tuples" || st == "set_of_tuples_external") &&
+                         declared.truthy()) {
+                std::vector<Value> tuples;
+                for (const Value& m : declared.items()) {
+                  const Value& e = m.is_dict() ? m.at("elements") : m;
+                  tuples.push_back(Value::tuple(e.items()));
+                }
+                members = Value::list(std::move(tuples));
+              }
+            }
+            if (members.is_sequence()) {
+              if (!first_position(lookup_caches(*this), members, v))
+                details.push_back(printed(v) + " not in " + printed(set_name));
+            }
+            continue;
+          }
+          if (span) {
+            bool inside = (v.is_int() || v.is_bool()) && v.as_int() >= span->first &&
+                          v.as_int() <= span->second;
+            if (!inside)
+              details.push_back(printed(v) + " not in [" + std::to_string(span->first) + ".." +
+                                std::to_string(span->second) + "]");
+          }
+        }
+      }
+    }
+  } catch (const SemanticError&) {
+    throw;
+  } catch (const PyError&) {
+    details.clear();
+  }
+  if (!details.empty()) {
+    std::string joined;
+    for (std::size_t i = 0; i < details.size(); ++i) joined += (i ? "; " : "") + details[i];
+    std::string message = "Index " + printed(norm_list) + " for '" + name +
+                          "' is out of declared domain (" + joined + ")";
+    if (debug) log.debug("[resolve_variable] " + message);
+    throw DomainError(message);
+  }
+  if (debug)
+    log.debug("[resolve_variable] Indexed variable not found: " + vname + " (indices=" +
+              printed(indices) + ")");
+  return std::nullopt;
+}
+
+LookupResult SciPyCSCCodeGenerator::_resolve_ast_parameter(const std::string& name,
+                                                           const Value& indices) {
+  if (!indices.is_none() && !indices.is_list())
+    throw TypeError(std::string("indices must be a list or None, not ") + indices.type_name());
+  Value decls = ast.get("declarations");
+  if (!decls.is_none()) {
+    for (const Value& decl : decls.items()) {
+      const std::string t = node_type(decl);
+      if (t == "parameter_inline" && is_text(decl.at("name"), name))
+        return LookupResult{false, Value(float_conversion(decl.at("value"))), false};
+      if (indices.is_none() || t != "parameter_inline_indexed" || !is_text(decl.at("name"), name))
+        continue;
+      try {
+        Value v = decl.at("value");
+        Value dims = decl.get("dimensions");
+        std::size_t p = 0;
+        for (const Value& idx : indices.items()) {
+          Value e = _eval_index(idx, Value::dict());
+          if (v.is_list() && (e.is_int() || e.is_bool())) {
+            // Positions follow the declared range of the dimension (1-based without one).
+            std::int64_t start = 1;
+            if (dims.is_list() && dims.size() > p) {
+              const Value& dim = dims[p];
+              if (node_type(dim) == "range_index")
+                start = int_conversion(_eval_bound(dim.at("start")));
+              else if (node_type(dim) == "named_range_dimension" && dim.at("name").is_str())
+                if (auto b = named_range_bounds(*this, dim.at("name").as_str())) start = b->first;
+            }
+            std::int64_t offset = e.as_int() - start;
+            if (offset < 0 || offset >= static_cast<std::int64_t>(v.size()))
+              throw IndexError("list index out of range");
+            v = v[static_cast<std::size_t>(offset)];
+          } else if (v.is_dict()) {
+            v = v.at(e);
+          } else if ((v.is_tuple() || v.is_str()) && (e.is_int() || e.is_bool())) {
+            std::int64_t pos = e.as_int();
+            std::int64_t len = v.is_str() ? static_cast<std::int64_t>(v.as_str().size())
+                                          : static_cast<std::int64_t>(v.size());
+            if (pos < 0 || pos >= len) throw IndexError("index out of range");
+            v = v.is_str() ? Value(v.as_str().substr(static_cast<std::size_t>(pos), 1))
+                           : v[static_cast<std::size_t>(pos)];
+          } else {
+            throw TypeError("value cannot be indexed");
+          }
+          ++p;
+        }
+        if (v.is_number()) return LookupResult{false, Value(v.as_float()), false};
+      } catch (const PyError&) {
+        // This declaration does not hold the element; try the next one.
+      }
+    }
+  }
+  throw SemanticError("AST parameter '" + name + "' with indices " + printed(indices) +
+                      " not found.");
+}
+
+}  // namespace zelmar::sparse_emitter

@@ -1,0 +1,183 @@
+// The objective vector c (minimisation form) and the objective's constant part.
+//
+// A sum that is the whole objective, or a direct operand of its top binary operation, is expanded
+// term by term (with a comment showing it); everything else is evaluated whole by the evaluator.
+// Every coefficient must land on a column and every constant must be a number (or a numeral
+// text): a term that was dropped would change the optimum, and a constant that was dropped would
+// change the reported objective value, without a word.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shared_types/pytext.hpp"
+#include "sparse_emitter/eval_support.hpp"
+#include "sparse_emitter/iteration.hpp"
+#include "sparse_emitter/sparse_emitter.hpp"
+
+namespace zelmar::sparse_emitter {
+
+namespace {
+
+bool is_type(const Value& v, const char* type) {
+  return v.is_dict() && is_text(v.get("type"), type);
+}
+
+// The constant part of an evaluation as a float, converted as Python's float() converts it (a
+// number, or a text holding one). Anything else is a model error, except in a model without
+// columns: its objective is reported by the script driver's short cut, which checks the constant
+// itself.
+double objective_number(const SciPyCSCCodeGenerator& gen, const Value& value) {
+  if (value.is_number()) return value.as_float();
+  if (value.is_str()) {
+    try {
+      return py_float_of_text(value.as_str());
+    } catch (const ValueError&) {
+    }
+  }
+  if (gen.var_names.empty()) return 0.0;
+  throw SemanticError("Semantic Error: Cannot compute the constant part of the objective: " +
+                      py_repr(value) + " is not a number");
+}
+
+// "i in range(S, E + 1)" or "j in J" for one iterator of a sum's comment.
+std::string iterator_text(SciPyCSCCodeGenerator& gen, const Value& iterator) {
+  const std::string var = printed(iterator.at("iterator"));
+  const Value& range = iterator.at("range");
+  if (is_text(range.at("type"), "range_specifier")) {
+    auto bound = [&](const char* key) {
+      Value node = field_or_none(range, key);
+      return node.is_dict() ? gen._emit_symbolic_expr(node) : printed(node);
+    };
+    return var + " in range(" + bound("start") + ", " + bound("end") + " + 1)";
+  }
+  return var + " in " + printed(range.at("name"));
+}
+
+// Adds factor times every coefficient of `coefs` into `vec` at its column: the column of the name,
+// else of the tuple-indexed name written in another text form. A name that denotes no column is
+// an error (the resolver's "Variable '...' not found in environment.").
+void add_objective_coefficients(SciPyCSCCodeGenerator& gen, const CoefMap& coefs,
+                                std::vector<double>& vec, double factor) {
+  for (const auto& [name, coef] : coefs) {
+    std::int64_t column;
+    if (const std::int64_t* pos = gen.var_indices.find(name)) {
+      column = *pos;
+    } else {
+      std::optional<std::int64_t> resolved = gen._resolve_tuple_index_varname(name);
+      if (!resolved) throw SemanticError("Variable '" + name + "' not found in environment.");
+      column = *resolved;
+    }
+    if (column < 0 || static_cast<std::size_t>(column) >= vec.size())
+      throw IndexError("list index out of range");
+    vec[static_cast<std::size_t>(column)] += factor * coef;
+  }
+}
+
+}  // namespace
+
+void SciPyCSCCodeGenerator::_build_objective() {
+  _add_code_line("# Objective vector c");
+  std::vector<double> vec(var_names.size(), 0.0);
+  const Value& objective = ast.at("objective");
+  const Value& type = objective.at("type");
+  const Value& expression = objective.at("expression");
+  obj_const_offset = 0.0;
+  _accumulate_objective(expression, vec);
+  if (is_text(type, "maximize"))
+    for (double& entry : vec) entry = -entry;
+  c = std::move(vec);
+  std::string line = "c = ";
+  append_float_list(line, c);
+  _add_code_line(std::move(line));
+  _add_code_line("objective_offset = " + float_literal(obj_const_offset));
+}
+
+void SciPyCSCCodeGenerator::_accumulate_objective(const Value& expr, std::vector<double>& vec) {
+  if (is_type(expr, "sum")) {
+    _accumulate_objective_sum(expr, vec, 1.0);
+    return;
+  }
+  if (is_type(expr, "binop")) {
+    _accumulate_objective_binop(expr, vec);
+    return;
+  }
+  EvalResult r = _eval_expr(expr);
+  add_objective_coefficients(*this, r.coef_dict, vec, 1.0);
+  obj_const_offset += objective_number(*this, r.value);
+}
+
+void SciPyCSCCodeGenerator::_accumulate_objective_sum(const Value& expr, std::vector<double>& vec,
+                                                      double sign) {
+  const Value& iterators = expr.at("iterators");
+  Value naming = Value::dict();
+  std::string ranges;
+  bool first = true;
+  for (const Value& iterator : iterators.items()) {
+    naming.set(iterator.at("iterator"), iterator.at("iterator"));
+    if (!first) ranges += ", ";
+    first = false;
+    ranges += iterator_text(*this, iterator);
+  }
+  const Value& body = expr.at("expression");
+  _add_code_line("# Symbolic objective: sum(" + _emit_python_expr(body, naming) + " for " + ranges +
+                 ")");
+
+  // The evaluator's own test of an index condition, so that a sum means the same here as inside
+  // any expression: a condition that cannot be decided is an error, never a term let through.
+  if (!_expr_evaluator) _expr_evaluator = std::make_unique<ExpressionEvaluator>(*this);
+  ExpressionEvaluator& evaluator = *_expr_evaluator;
+  const bool filtered = !field_or_none(expr, "index_constraint").is_none();
+  for_each_index_combination(
+      *this, iterators, Value::dict(), [&](const Value& env, const std::vector<Value>&) {
+        if (filtered && !evaluator._sum_index_constraint_satisfied(expr, env)) return;
+        EvalResult term = _eval_expr(body, env);
+        add_objective_coefficients(*this, term.coef_dict, vec, sign);
+        obj_const_offset += sign * objective_number(*this, term.value);
+      });
+}
+
+void SciPyCSCCodeGenerator::_accumulate_objective_binop(const Value& expr,
+                                                        std::vector<double>& vec) {
+  const Value& left = expr.at("left");
+  const Value& right = expr.at("right");
+  const bool left_sum = is_type(left, "sum");
+  const bool right_sum = is_type(right, "sum");
+  auto unsupported = [&](const Value& op) {
+    return _unsupported_operator_error(Value("objective binop"), op);
+  };
+
+  if (left_sum && right_sum) {
+    const Value& op = expr.at("op");
+    if (is_text(op, "+") || is_text(op, "-")) {
+      _accumulate_objective_sum(left, vec, 1.0);
+      _accumulate_objective_sum(right, vec, is_text(op, "+") ? 1.0 : -1.0);
+      return;
+    }
+    throw unsupported(op);
+  }
+  if (left_sum) {
+    _accumulate_objective_sum(left, vec, 1.0);
+    EvalResult r = _eval_expr(right);
+    const Value& op = expr.at("op");
+    if (!is_text(op, "+") && !is_text(op, "-")) throw unsupported(op);
+    const double factor = is_text(op, "+") ? 1.0 : -1.0;
+    add_objective_coefficients(*this, r.coef_dict, vec, factor);
+    obj_const_offset += factor * objective_number(*this, r.value);
+    return;
+  }
+  if (right_sum) {
+    const Value& op = expr.at("op");
+    if (!is_text(op, "+") && !is_text(op, "-")) throw unsupported(op);
+    _accumulate_objective_sum(right, vec, is_text(op, "+") ? 1.0 : -1.0);
+    EvalResult r = _eval_expr(left);
+    add_objective_coefficients(*this, r.coef_dict, vec, 1.0);
+    obj_const_offset += objective_number(*this, r.value);
+    return;
+  }
+  EvalResult r = _eval_expr(expr);
+  add_objective_coefficients(*this, r.coef_dict, vec, 1.0);
+  obj_const_offset += objective_number(*this, r.value);
+}
+
+}  // namespace zelmar::sparse_emitter

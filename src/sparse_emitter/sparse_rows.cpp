@@ -1,0 +1,90 @@
+#include "sparse_emitter/sparse_rows.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "shared_types/errors.hpp"
+
+namespace zelmar::sparse_emitter {
+
+std::int64_t RowBuilder::position(std::int64_t col, bool assigning) const {
+  auto n = static_cast<std::int64_t>(num_cols_);
+  std::int64_t p = col < 0 ? col + n : col;
+  if (p < 0 || p >= n)
+    throw IndexError(assigning ? "list assignment index out of range" : "list index out of range");
+  return p;
+}
+
+void RowBuilder::add(std::int64_t col, double value) {
+  std::int64_t p = position(col, false);
+  entries_.get_or_insert(p, 0.0) += value;
+}
+
+void RowBuilder::set(std::int64_t col, double value) { entries_.set(position(col, true), value); }
+
+double RowBuilder::get(std::int64_t col) const {
+  const double* v = entries_.find(position(col, false));
+  return v ? *v : 0.0;
+}
+
+SparseRow RowBuilder::finish() const {
+  SparseRow out;
+  out.reserve(entries_.size());
+  for (const auto& [col, value] : entries_)
+    if (std::fabs(value) > ROW_ENTRY_EPS) out.emplace_back(col, value);
+  std::sort(out.begin(), out.end(),
+            [](const RowEntry& a, const RowEntry& b) { return a.first < b.first; });
+  return out;
+}
+
+SparseRowMatrix SparseRowMatrix::from_triplets(std::size_t num_rows, std::size_t num_cols,
+                                               const std::vector<std::int64_t>& rows,
+                                               const std::vector<std::int64_t>& cols,
+                                               const std::vector<double>& data) {
+  SparseRowMatrix m;
+  m.num_cols_ = num_cols;
+  m.rows_.resize(num_rows);
+  std::size_t count = std::min({rows.size(), cols.size(), data.size()});
+  for (std::size_t k = 0; k < count; ++k) {
+    auto r = rows[k];
+    auto j = cols[k];
+    if (r < 0 || static_cast<std::size_t>(r) >= num_rows || j < 0 ||
+        static_cast<std::size_t>(j) >= num_cols)
+      throw IndexError("list assignment index out of range");
+    m.rows_[static_cast<std::size_t>(r)].emplace_back(j, data[k]);
+  }
+  // Rows arrive in increasing column order without repeats; repair anything else so that the last
+  // assignment to a place wins, as in a dense copy.
+  for (auto& row : m.rows_) {
+    bool ordered = true;
+    for (std::size_t k = 1; k < row.size() && ordered; ++k)
+      ordered = row[k - 1].first < row[k].first;
+    if (ordered) continue;
+    std::stable_sort(row.begin(), row.end(),
+                     [](const RowEntry& a, const RowEntry& b) { return a.first < b.first; });
+    SparseRow merged;
+    for (const auto& e : row) {
+      if (!merged.empty() && merged.back().first == e.first)
+        merged.back().second = e.second;
+      else
+        merged.push_back(e);
+    }
+    row = std::move(merged);
+  }
+  return m;
+}
+
+double SparseRowMatrix::at(std::size_t r, std::int64_t j) const {
+  const SparseRow& row = rows_.at(r);
+  auto it = std::lower_bound(row.begin(), row.end(), j,
+                             [](const RowEntry& e, std::int64_t col) { return e.first < col; });
+  return (it != row.end() && it->first == j) ? it->second : 0.0;
+}
+
+void SparseRowMatrix::append_row(SparseRow row, std::size_t width) {
+  if (!row.empty()) width = std::max(width, static_cast<std::size_t>(row.back().first) + 1);
+  num_cols_ = std::max(num_cols_, width);
+  rows_.push_back(std::move(row));
+}
+
+}  // namespace zelmar::sparse_emitter

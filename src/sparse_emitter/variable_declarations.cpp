@@ -1,0 +1,240 @@
+// Indexed decision variables: one column per element of a single named set, or per combination of
+// the values of ranges, named ranges and sets, named as name resolution expects to find them.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "shared_types/pytext.hpp"
+#include "shared_types/utf8.hpp"
+#include "sparse_emitter/columns_support.hpp"
+#include "sparse_emitter/eval_support.hpp"
+#include "sparse_emitter/lookup_caches.hpp"
+#include "sparse_emitter/sparse_emitter.hpp"
+#include "sparse_emitter/tuple_set_reader.hpp"
+
+namespace zelmar::sparse_emitter {
+
+namespace {
+
+bool is_tuple_set_decl(const Value& decl) {
+  const std::string t = node_type(decl);
+  return t == "set_of_tuples" || t == "set_of_tuples_external";
+}
+
+// Python's iteration over a stored collection. A set kept as the record {"elements": [...]} gives
+// its elements (iterating the record itself would give its field names, which are no elements).
+std::vector<Value> elements_of(const Value& collection) {
+  switch (collection.kind()) {
+    case Kind::None:
+      return {};
+    case Kind::List:
+    case Kind::Tuple:
+      return collection.items();
+    case Kind::Dict: {
+      if (collection.has("elements") && !is_text(collection.get("type"), "range_data"))
+        return elements_of(collection.at("elements"));
+      std::vector<Value> keys;
+      keys.reserve(collection.size());
+      for (const auto& kv : collection.as_dict()) keys.push_back(kv.first);
+      return keys;
+    }
+    case Kind::Str: {
+      std::vector<Value> chars;
+      const std::string& s = collection.as_str();
+      for (std::size_t i = 0; i < s.size();) {
+        std::size_t start = i;
+        utf8_decode_one(s, i);
+        chars.emplace_back(s.substr(start, i - start));
+      }
+      return chars;
+    }
+    default:
+      throw TypeError(std::string("'") + collection.type_name() + "' object is not iterable");
+  }
+}
+
+// The elements of the named set `set_name`: a set of tuples through the tuple-set reader, else
+// the data mapping's entry, else the declaration's own value (an empty list without one).
+std::vector<Value> set_elements(SciPyCSCCodeGenerator& gen, const Value& set_name,
+                                const Value& set_decl) {
+  if (is_tuple_set_decl(set_decl))
+    return elements_of(read_tuple_set(printed(set_name), gen.ast, gen.data_dict));
+  if (const Value* stored = gen.data_dict.as_dict().find(set_name)) return elements_of(*stored);
+  if (!set_decl.is_none()) {
+    Value declared = set_decl.get("value");
+    return declared.truthy() ? elements_of(declared) : std::vector<Value>{};
+  }
+  return {};
+}
+
+// Room for `extra` more columns in the three lists, growing geometrically so that many small
+// declarations never make the lists reallocate once each.
+void reserve_columns(std::vector<std::string>& names, std::vector<BoundPair>& entries,
+                     std::vector<int>& flags, std::size_t extra) {
+  auto grow = [extra](auto& list) {
+    const std::size_t need = list.size() + extra;
+    if (need > list.capacity()) list.reserve(std::max(need, 2 * list.capacity()));
+  };
+  grow(names);
+  grow(entries);
+  grow(flags);
+}
+
+std::string values_text(const std::vector<Value>& values) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i) out += ", ";
+    py_repr_to(out, values[i]);
+  }
+  return out + "]";
+}
+
+}  // namespace
+
+void SciPyCSCCodeGenerator::_handle_indexed_variable_declaration(const Value& decl,
+                                                                 std::vector<std::string>& names,
+                                                                 std::vector<BoundPair>& entries,
+                                                                 std::vector<int>& flags) {
+  const Value& name_value = decl.at("name");
+  const Value& dims = decl.at("dimensions");
+  const std::string name = printed(name_value);
+  logging::Logger& log = sparse_log();
+  const bool debug = log.is_enabled_for(logging::DEBUG);
+  if (debug)
+    log.debug("[SciPyCSCCodeGenerator] _handle_indexed_variable_declaration: name=" + name +
+              ", dims=" + printed(dims));
+  const std::vector<Value>& dim_list = dims.items();
+  const ColumnKind kind = column_kind(decl.get("var_type"));
+
+  if (dim_list.size() == 1 && node_type(dim_list[0]) == "named_set_dimension") {
+    // One column per element: a tuple in its literal form in brackets, anything else after "_".
+    const Value& set_name = dim_list[0].at("name");
+    Value set_decl = find_decl_fast(*this, set_name);
+    std::vector<Value> elements = set_elements(*this, set_name, set_decl);
+    if (debug)
+      log.debug("[SciPyCSCCodeGenerator] Elements for " + name + " over " + printed(set_name) +
+                ": " + values_text(elements));
+    reserve_columns(names, entries, flags, elements.size());
+    std::string column;
+    for (const Value& element : elements) {
+      column.assign(name);
+      if (element.is_tuple()) {
+        column += '[';
+        py_repr_to(column, element);
+        column += ']';
+      } else {
+        column += '_';
+        py_str_to(column, element);
+      }
+      if (!add_model_column(*this, column, kind, names, entries, flags))
+        throw duplicate_column_error(column, decl, element);
+    }
+    return;
+  }
+
+  if (debug) log.debug("[SciPyCSCCodeGenerator] Fallback for " + name + ", dims=" + printed(dims));
+  Value var_type = decl.get("var_type");
+  std::vector<std::vector<Value>> value_lists;
+  std::vector<std::string> dim_texts;
+
+  auto integer_range = [&](const Value& start_node, const Value& end_node, const char* what) {
+    Value start = _eval_bound(start_node);
+    Value end = _eval_bound(end_node);
+    if (debug)
+      log.debug(std::string("[SciPyCSCCodeGenerator] ") + what + " for " + name +
+                ": start=" + printed(start) + ", end=" + printed(end));
+    std::int64_t lo = int_conversion(start);
+    std::int64_t hi = int_conversion(end);
+    std::vector<Value> values;
+    if (hi >= lo) {
+      values.reserve(static_cast<std::size_t>(hi - lo) + 1);
+      for (std::int64_t v = lo;; ++v) {
+        values.emplace_back(v);
+        if (v == hi) break;
+      }
+    }
+    value_lists.push_back(std::move(values));
+    dim_texts.push_back("range(" + _emit_symbolic_expr(start_node) + ", " +
+                        _emit_symbolic_expr(end_node) + " + 1)");
+  };
+
+  for (const Value& dim : dim_list) {
+    const Value& dim_type = dim.at("type");
+    const std::string dt = dim_type.is_str() ? dim_type.as_str() : std::string();
+    if (dt == "range_index") {
+      integer_range(dim.at("start"), dim.at("end"), "Range");
+    } else if (dt == "named_range_dimension") {
+      const Value& range_name = dim.at("name");
+      Value range_decl = find_decl_fast(*this, range_name, "range_declaration_inline");
+      if (range_decl.is_none()) throw _not_found_error(Value("range"), range_name);
+      integer_range(range_decl.at("start"), range_decl.at("end"), "Named range");
+    } else if (dt == "named_set_dimension") {
+      const Value& set_name = dim.at("name");
+      // The declaration's own value counts here as well as for a single set: a set that the data
+      // does not hold would otherwise leave the variable without any column.
+      std::vector<Value> values = set_elements(*this, set_name, find_decl_fast(*this, set_name));
+      if (debug)
+        log.debug("[SciPyCSCCodeGenerator] Named set for " + name + ": " + values_text(values));
+      value_lists.push_back(std::move(values));
+      dim_texts.push_back(printed(set_name));
+    }
+  }
+
+  std::string comment = "# OPL: dvar " + printed(var_type) + " " + name + "[";
+  for (std::size_t i = 0; i < dim_texts.size(); ++i) {
+    if (i) comment += ", ";
+    comment += dim_texts[i];
+  }
+  comment += "]";
+  _add_code_line(std::move(comment));
+
+  // Column names of the product, first dimension slowest: each value's printed form once, and
+  // each name built from the shared prefix of the dimensions that did not change.
+  const std::size_t k = value_lists.size();
+  std::size_t total = 1;
+  for (const auto& values : value_lists) {
+    if (values.empty()) return;
+    total *= values.size();
+  }
+  std::vector<std::vector<std::string>> parts(k);
+  for (std::size_t d = 0; d < k; ++d) {
+    parts[d].reserve(value_lists[d].size());
+    for (const Value& v : value_lists[d]) parts[d].push_back(py_str(v));
+  }
+  // (A product too large to hold fails while it grows, not in the reservation.)
+  const std::size_t room = std::min<std::size_t>(total, std::size_t{1} << 24);
+  reserve_columns(names, entries, flags, room);
+
+  std::vector<std::size_t> at(k, 0);
+  std::vector<std::size_t> prefix(k + 1, 0);
+  std::string column = name + "_";
+  prefix[0] = column.size();
+  std::size_t changed = 0;  // first dimension whose value changed since the last name
+  while (true) {
+    column.resize(prefix[changed]);
+    for (std::size_t d = changed; d < k; ++d) {
+      if (d) column += '_';
+      column += parts[d][at[d]];
+      prefix[d + 1] = column.size();
+    }
+    if (debug) log.debug("[SciPyCSCCodeGenerator] Adding range-indexed variable: " + column);
+    if (!add_model_column(*this, column, kind, names, entries, flags)) {
+      std::vector<Value> combination;
+      for (std::size_t d = 0; d < k; ++d) combination.push_back(value_lists[d][at[d]]);
+      Value index = k == 1 ? combination[0] : Value::tuple(std::move(combination));
+      throw duplicate_column_error(column, decl, index);
+    }
+    std::size_t d = k;
+    while (d > 0) {
+      --d;
+      if (++at[d] < value_lists[d].size()) break;
+      at[d] = 0;
+      if (d == 0) return;
+    }
+    if (k == 0) return;
+    changed = d;
+  }
+}
+
+}  // namespace zelmar::sparse_emitter

@@ -1,0 +1,146 @@
+// `zelmar genai insight`: generate a model and data file from a prompt into "tmp", solve them,
+// have the solution explained in lay terms and report it as markdown.
+#include "zelmar_cli/genai_insight.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <exception>
+#include <filesystem>
+
+#include "platform/genai/genai.hpp"
+#include "platform/solve_runner/text_file.hpp"
+#include "shared_types/errors.hpp"
+#include "shared_types/json.hpp"
+#include "shared_types/pytext.hpp"
+#include "zelmar_cli/commands.hpp"
+#include "zelmar_cli/genai_common.hpp"
+#include "zelmar_cli/output.hpp"
+
+namespace zelmar::cli {
+
+namespace {
+
+// Whether any entry, a dangling link included, holds `path`: a generated file must never be
+// written through a link that someone left in its place.
+bool entry_taken(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) return true;
+  int err = errno;
+  if (err == ENOENT || err == ENOTDIR) return false;
+  platform::throw_os_error(err, path);
+}
+
+// Creates `dir` and every missing parent; an existing folder is simply used.
+void make_dirs(const std::string& dir) {
+  if (::mkdir(dir.c_str(), 0777) == 0) return;
+  int err = errno;
+  if (err == ENOENT) {
+    std::string parent = std::filesystem::path(dir).parent_path().string();
+    if (!parent.empty() && parent != dir) {
+      make_dirs(parent);
+      if (::mkdir(dir.c_str(), 0777) == 0) return;
+      err = errno;
+    }
+  }
+  struct stat st {};
+  if (err == EEXIST && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
+  platform::throw_os_error(err, dir);
+}
+
+std::string replaced(std::string text, char from, char to) {
+  for (char& c : text)
+    if (c == from) c = to;
+  return text;
+}
+
+}  // namespace
+
+InsightTimestamp insight_timestamp(std::time_t now) {
+  std::tm local{};
+  if (::localtime_r(&now, &local) == nullptr) throw OSError("the local time cannot be read");
+  char buffer[64];
+  std::size_t n = std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
+  std::string display(buffer, n);
+  return {display, replaced(replaced(display, ':', '-'), ' ', '_')};
+}
+
+GeneratedPair free_generated_pair(const std::string& tmp_dir, const std::string& safe_ts) {
+  const std::string base = (std::filesystem::path(tmp_dir) / ("gen_zelmar_" + safe_ts)).string();
+  GeneratedPair pair{base + ".mod", base + ".dat"};
+  for (long i = 1; entry_taken(pair.model_path) || entry_taken(pair.data_path); ++i) {
+    pair = {base + "_" + std::to_string(i) + ".mod", base + "_" + std::to_string(i) + ".dat"};
+  }
+  return pair;
+}
+
+std::string insight_feedback_prompt(const std::string& sol_text) {
+  return "Translate the following optimization solution into clear, non-technical language "
+         "targeting a lay user. Include key findings and suggested next steps.\n\nSolution:\n" +
+         sol_text;
+}
+
+std::string insight_summary(const Value& feedback) {
+  if (!feedback.is_dict()) return feedback.is_str() ? feedback.as_str() : py_str(feedback);
+  for (const char* key : {"feedback", "summary"}) {
+    Value entry = feedback.get(Value(key));
+    // An entry that is not text (a list of points, a number) is reported by its text form
+    // rather than ending the command after a successful solve.
+    if (entry.truthy()) return entry.is_str() ? entry.as_str() : py_str(entry);
+  }
+  JsonDumpOptions layout;
+  layout.indent = 2;
+  layout.sort_keys = false;
+  layout.ensure_ascii = true;
+  return py_json_dumps(feedback, layout);
+}
+
+std::string insight_report(const std::string& prompt, const std::string& summary) {
+  return "# GenAI Insight\n\n## Problem Description\n\n" + prompt + "\n\n## Insight\n\n" + summary +
+         "\n";
+}
+
+int run_genai_insight(const Value& args) {
+  std::string prompt = args.get(Value("prompt")).as_str();
+  std::string solver_key =
+      given_text(args, "solver") == std::optional<std::string>("gurobi") ? "gurobi" : "scipy";
+  InsightTimestamp ts = insight_timestamp(std::time(nullptr));
+  std::string tmp_dir = (std::filesystem::current_path() / "tmp").string();
+  make_dirs(tmp_dir);
+  GeneratedPair pair = free_generated_pair(tmp_dir, ts.safe_ts);
+
+  try {
+    LlmOptions options = llm_options(args);
+    platform::generative_solve(prompt, pair.model_path, pair.data_path, iterations_of(args), true,
+                               options.model_name, options.llm_provider);
+  } catch (const std::exception& e) {
+    write_stderr(std::string("Error during generation: ") + e.what() + "\n");
+    return 4;
+  }
+
+  Value result;
+  try {
+    result = _run_solve(pair.model_path, pair.data_path, solver_key);
+  } catch (const std::exception& e) {
+    write_stderr(std::string("Error solving generated model: ") + e.what() + "\n");
+    return 1;
+  }
+
+  std::string feedback_prompt = insight_feedback_prompt(py_json_dumps(result));
+  Value feedback;
+  try {
+    LlmOptions options = llm_options(args);
+    feedback = platform::generative_feedback(feedback_prompt, pair.model_path, pair.data_path,
+                                             options.model_name, options.llm_provider);
+  } catch (const std::exception& e) {
+    write_stderr(std::string("Error during feedback/translation: ") + e.what() + "\n");
+    return 4;
+  }
+
+  // Not guarded: a report that cannot be formed or delivered ends the program as an unhandled
+  // failure.
+  deliver_text(args, insight_report(prompt, insight_summary(feedback)));
+  return 0;
+}
+
+}  // namespace zelmar::cli

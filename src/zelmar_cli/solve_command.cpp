@@ -1,0 +1,118 @@
+// `zelmar solve`: file checks, solving through the solve runner or exporting through the compiler
+// core, and writing the result to standard output or a file.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <exception>
+
+#include "platform/compiler/opl_compiler.hpp"
+#include "platform/solve_runner/solve_runner.hpp"
+#include "platform/solve_runner/text_file.hpp"
+#include "shared_types/json.hpp"
+#include "zelmar_cli/commands.hpp"
+#include "zelmar_cli/output.hpp"
+
+namespace zelmar::cli {
+
+namespace {
+
+// Whether any entry exists at `path` (a link by its target). Faults other than a missing entry
+// are not an answer: they propagate, as Python's Path.exists() lets them.
+bool entry_exists(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) return true;
+  int err = errno;
+  if (err == ENOENT || err == ENOTDIR || err == EBADF || err == ELOOP) return false;
+  platform::throw_os_error(err, path);
+}
+
+std::optional<std::string> text_field(const Value& args, const char* field) {
+  Value v = args.get(Value(field));
+  if (v.is_str()) return v.as_str();
+  return std::nullopt;
+}
+
+// Writes the result to the --out-file path, or prints it with a line end when none is given.
+void deliver(const Value& args, const std::string& text) {
+  std::optional<std::string> out_file = text_field(args, "out_file");
+  if (out_file && !out_file->empty()) {
+    _write_text(*out_file, text);
+  } else {
+    write_stdout(text + "\n");
+  }
+}
+
+}  // namespace
+
+std::string path_text(const std::string& path) {
+  bool absolute = !path.empty() && path[0] == '/';
+  std::string out;
+  std::size_t i = 0;
+  while (i < path.size()) {
+    std::size_t j = path.find('/', i);
+    if (j == std::string::npos) j = path.size();
+    std::string segment = path.substr(i, j - i);
+    if (!segment.empty() && segment != ".") {
+      if (!out.empty()) out += '/';
+      out += segment;
+    }
+    i = j + 1;
+  }
+  if (absolute) return "/" + out;
+  return out.empty() ? "." : out;
+}
+
+std::string _read_text(const std::string& path) { return platform::read_text_file(path); }
+
+void _write_text(const std::string& path, const std::string& text) {
+  platform::write_text_file(path, text);
+}
+
+Value _run_solve(const std::string& model_path, const std::optional<std::string>& data_path,
+                 const std::string& solver_key) {
+  return platform::solve(
+      path_text(model_path),
+      data_path ? std::optional<std::string>(path_text(*data_path)) : std::nullopt, solver_key);
+}
+
+std::string _export_py(const std::string& model_path, const std::optional<std::string>& data_path,
+                       const std::string& solver_key) {
+  std::string model_text = _read_text(model_path);
+  std::optional<std::string> data_text;
+  if (data_path) data_text = _read_text(*data_path);
+  platform::OPLCompiler compiler;
+  platform::CompileResult compiled = compiler.compile_model(model_text, data_text, solver_key);
+  return compiled.code;
+}
+
+int run_solve(const Value& args) {
+  std::string model_path = path_text(text_field(args, "model").value_or(""));
+  std::optional<std::string> data_arg = text_field(args, "data");
+  std::optional<std::string> data_path;
+  if (data_arg && !data_arg->empty()) data_path = path_text(*data_arg);
+
+  if (!entry_exists(model_path)) {
+    write_stderr("Error: model file not found: " + model_path + "\n");
+    return 2;
+  }
+  if (data_path && !entry_exists(*data_path)) {
+    write_stderr("Error: data file not found: " + *data_path + "\n");
+    return 2;
+  }
+  std::string solver_key =
+      text_field(args, "solver") == std::optional<std::string>("gurobi") ? "gurobi" : "scipy";
+
+  try {
+    if (text_field(args, "out") == std::optional<std::string>("py")) {
+      deliver(args, _export_py(model_path, data_path, solver_key));
+    } else {
+      deliver(args, py_json_dumps(_run_solve(model_path, data_path, solver_key)));
+    }
+    return 0;
+  } catch (const std::exception& e) {
+    write_stderr(std::string("Error during solve/export: ") + e.what() + "\n");
+    return 1;
+  }
+}
+
+}  // namespace zelmar::cli

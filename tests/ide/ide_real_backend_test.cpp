@@ -1,0 +1,91 @@
+// Solve and Export through the real compiler core and solve runner, over HTTP. Solving needs the
+// OPL parser, the back ends and the solve runner in the build (and /usr/bin/python3 with SciPy).
+#include <gtest/gtest.h>
+
+#include "ide_test_support.hpp"
+
+namespace zelmar::platform::ide::testing {
+namespace {
+
+using nlohmann::json;
+
+class IdeRealBackend : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_ = std::make_unique<RunningServer>(dir_.path(), default_ide_backend());
+  }
+  httplib::Result post(const std::string& path, const json& body) {
+    return server_->client().Post(path.c_str(), server_->auth(), body.dump(), "application/json");
+  }
+  static std::string fixture(const std::string& name) {
+    return read_file(fs::path(ZELMAR_IDE_FIXTURES) / name);
+  }
+  ScratchDir dir_;
+  std::unique_ptr<RunningServer> server_;
+};
+
+// Items 1 and 2 fill the capacity 5 exactly, for the value 3 + 4 = 7; every other subset that fits
+// is worth at most 5.
+TEST_F(IdeRealBackend, DISABLED_SolvesTheKnapsackWithHighs) {
+  auto r = post("/api/solve", json{{"model", fixture("knapsack.mod")},
+                                   {"data", fixture("knapsack.dat")},
+                                   {"solver", "highs"}});
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->status, 200) << r->body;
+  const json result = body_json(r)["result"];
+  ASSERT_TRUE(result["objective_value"].is_number()) << result.dump();
+  EXPECT_NEAR(result["objective_value"].get<double>(), 7.0, 1e-6);
+  EXPECT_FALSE(result.contains("message") && !result["message"].is_null()) << result.dump();
+}
+
+TEST_F(IdeRealBackend, DISABLED_ExportsAScriptForEachSolver) {
+  for (const auto& [solver, marker] :
+       {std::pair{"highs", "linprog("}, std::pair{"gurobi", "gurobipy"}}) {
+    auto r = post("/api/export", json{{"model", fixture("knapsack.mod")},
+                                      {"data", fixture("knapsack.dat")},
+                                      {"solver", solver}});
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 200) << solver << ": " << r->body;
+    EXPECT_NE(body_json(r)["code"].get<std::string>().find(marker), std::string::npos) << solver;
+  }
+}
+
+// Model and data faults come back with the line and column the page marks, and with the editor
+// they belong to.
+TEST_F(IdeRealBackend, FaultsAreReportedWhereTheyAre) {
+  const std::string knapsack = fixture("knapsack.mod");
+  struct Case {
+    std::string model;
+    std::optional<std::string> data;
+    int line;
+    int column;
+    std::string source;
+  };
+  const std::vector<Case> cases = {
+      // The name starts at column 19 of line 3.
+      {fixture("broken.mod"), std::nullopt, 3, 19, "model"},
+      // The missing ';' after the objective is noticed at the next token, line 3 column 1.
+      {"dvar float+ x;\nmaximize x\nsubject to { x <= 3; }\n", std::nullopt, 3, 1, "model"},
+      // The array on line 2 is not closed: the ';' at column 18 is where the ']' should be.
+      {knapsack, "n = 3;\nweight = [2, 3, 4;\nvalue = [3, 4, 5];\ncapacity = 5;\n", 2, 18, "data"},
+      // Two weights for three items: the data's value on line 2, column 10, is the fault.
+      {knapsack, "n = 3;\nweight = [2, 3];\nvalue = [3, 4, 5];\ncapacity = 5;\n", 2, 10, "data"},
+  };
+  for (const Case& c : cases) {
+    for (const char* endpoint : {"/api/solve", "/api/export"}) {
+      json body{{"model", c.model}, {"solver", "highs"}};
+      if (c.data) body["data"] = *c.data;
+      auto r = post(endpoint, body);
+      ASSERT_TRUE(r);
+      EXPECT_EQ(r->status, 422) << endpoint << ": " << r->body;
+      const json error = body_json(r)["error"];
+      EXPECT_EQ(error["type"], "SemanticError") << error.dump();
+      EXPECT_EQ(error["line"], c.line) << error.dump();
+      EXPECT_EQ(error["column"], c.column) << error.dump();
+      EXPECT_EQ(error["source"], c.source) << error.dump();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zelmar::platform::ide::testing

@@ -1,0 +1,114 @@
+// Which interpreter the runner picks: the explicit setting, the build-time setting, python3 on
+// PATH, then /usr/bin/python3, each only when it imports what the solver needs.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/solve_runner/python_finder.hpp"
+#include "platform/solve_runner/solve_runner.hpp"
+#include "shared_types/errors.hpp"
+#include "shared_types/pytext.hpp"
+#include "test_support.hpp"
+
+namespace zelmar {
+namespace {
+
+using platform::detail::configured_python;
+using platform::detail::python_candidates;
+
+// Two stand-ins for python3: one whose interpreter cannot import NumPy (site-packages switched
+// off) and one that works and leaves a mark in its environment.
+class FakePythons : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(dir_.file("bad"));
+    std::filesystem::create_directories(dir_.file("good"));
+    write_exec(bad(), "#!/bin/sh\nexec /usr/bin/python3 -S \"$@\"\n");
+    write_exec(good(), "#!/bin/sh\nZELMAR_TEST_WRAPPER=good exec /usr/bin/python3 \"$@\"\n");
+  }
+  static void write_exec(const std::string& path, const std::string& text) {
+    std::ofstream(path) << text;
+    ::chmod(path.c_str(), 0755);
+  }
+  std::string bad() const { return dir_.file("bad/python3"); }
+  std::string good() const { return dir_.file("good/python3"); }
+  std::string dir(const char* name) const { return dir_.file(name); }
+
+  // What the interpreter that ran the script reports about itself.
+  static std::string which_ran(const platform::SolveOptions& options) {
+    Value v = platform::run_script(
+        "import os, sys\nresults_container['scipy_output'] = "
+        "[os.environ.get('ZELMAR_TEST_WRAPPER'), sys.flags.no_site]\n",
+        "scipy", options);
+    return py_repr(v);
+  }
+  static platform::SolveOptions quiet(std::optional<std::string> python = std::nullopt) {
+    platform::SolveOptions o;
+    o.python = std::move(python);
+    o.output = [](std::string_view) {};
+    return o;
+  }
+
+  testing::ScratchDir dir_;
+};
+
+TEST_F(FakePythons, CandidatesComeInOrderWithoutRepeats) {
+  if (!configured_python().empty()) GTEST_SKIP() << "built with ZELMAR_PYTHON, which comes second";
+  testing::EnvOverride path("PATH", "relative/bin:" + dir("good") + ":/usr/bin");
+  EXPECT_EQ(python_candidates(std::nullopt),
+            (std::vector<std::string>{good(), "/usr/bin/python3"}));
+  // A setting without a "/" is looked up on PATH (relative PATH entries are never used).
+  EXPECT_EQ(python_candidates("python3"), (std::vector<std::string>{good(), "/usr/bin/python3"}));
+  EXPECT_EQ(python_candidates(bad()),
+            (std::vector<std::string>{bad(), good(), "/usr/bin/python3"}));
+  testing::EnvOverride no_python("PATH", dir("missing"));
+  EXPECT_EQ(python_candidates(std::nullopt), (std::vector<std::string>{"/usr/bin/python3"}));
+}
+
+TEST_F(FakePythons, RunsTheFirstInterpreterThatHasTheSolversPackages) {
+  if (!configured_python().empty()) GTEST_SKIP() << "built with ZELMAR_PYTHON, which comes first";
+  {
+    testing::EnvOverride path("PATH", dir("good"));
+    EXPECT_EQ(which_ran(quiet()), "['good', 0]");
+  }
+  {
+    // python3 on PATH lacks NumPy: /usr/bin/python3 runs the script.
+    testing::EnvOverride path("PATH", dir("bad"));
+    EXPECT_EQ(which_ran(quiet()), "[None, 0]");
+  }
+  {
+    // An explicit interpreter without NumPy gives way to the next candidate.
+    testing::EnvOverride path("PATH", dir("good"));
+    EXPECT_EQ(which_ran(quiet(bad())), "['good', 0]");
+  }
+  {
+    testing::EnvOverride path("PATH", dir("bad"));
+    EXPECT_EQ(which_ran(quiet("/nonexistent/python3")), "[None, 0]");
+  }
+}
+
+TEST_F(FakePythons, ExplainsWhyEachInterpreterWasRejected) {
+  if (!configured_python().empty()) GTEST_SKIP() << "built with ZELMAR_PYTHON, which comes first";
+  testing::EnvOverride path("PATH", dir("bad"));
+  try {
+    platform::run_script("results_container['gurobi_output'] = {}\n", "gurobi",
+                         quiet("/nonexistent/python3"));
+    ADD_FAILURE() << "gurobipy was found";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(
+        std::string(e.what()),
+        "no Python 3 interpreter with gurobipy was found (tried /nonexistent/python3: [Errno 2] No "
+        "such "
+        "file or directory: '/nonexistent/python3'; " +
+            bad() +
+            ": ModuleNotFoundError: No module named 'gurobipy'; /usr/bin/python3: "
+            "ModuleNotFoundError: No module named 'gurobipy'); the Gurobi solver needs Gurobi's "
+            "Python package gurobipy and a Gurobi licence: install gurobipy for one of these "
+            "interpreters, or build with -DZELMAR_PYTHON=/path/to/python3");
+  }
+}
+
+}  // namespace
+}  // namespace zelmar

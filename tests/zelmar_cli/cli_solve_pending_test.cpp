@@ -1,0 +1,83 @@
+// `zelmar solve` on models with decision variables, through both back ends. These need the SciPy
+// back end's column and constraint sections and the Gurobi back end.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/solve_runner/solve_runner.hpp"
+#include "shared_types/json.hpp"
+#include "solve_runner/run_program.hpp"
+#include "solve_runner/test_support.hpp"
+
+namespace zelmar {
+namespace {
+
+// maximise 3x + 2y subject to x + y <= 4, x + 3y <= 6, x <= 3, x and y non-negative integers.
+// Enumerating the integer points gives the optimum 11 at x = 3, y = 1.
+const char* const kIntegerModel =
+    "dvar int+ x;\ndvar int+ y;\n\nmaximize 3 * x + 2 * y;\n\nsubject to {\n  x + y <= 4;\n  x + 3 "
+    "* y <= 6;\n"
+    "  x <= 3;\n}\n";
+
+const char* const kInfeasibleModel =
+    "dvar float+ x;\n\nminimize x;\n\nsubject to {\n  x >= 2;\n  x <= 1;\n}\n";
+
+class SolveCommand : public ::testing::Test {
+ protected:
+  testing::ProgramRun run(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {ZELMAR_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    testing::RunOptions options;
+    options.cwd = dir_.path();
+    return testing::run_program(argv, options);
+  }
+  void write(const std::string& name, const std::string& text) {
+    std::ofstream(dir_.file(name), std::ios::binary) << text;
+  }
+  testing::ScratchDir dir_;
+};
+
+TEST_F(SolveCommand, SolvesAnIntegerProgramAndKeepsTheScriptsPrintsOffStandardOutput) {
+  write("i.mod", kIntegerModel);
+  auto r = run({"solve", "i.mod"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  Value v = py_json_loads(r.out);
+  EXPECT_EQ(v.get("status"), Value("OPTIMAL"));
+  EXPECT_NEAR(v.get("objective_value").as_float(), 11.0, 1e-6);
+  EXPECT_NEAR(v.get("solution").get("x").as_float(), 3.0, 1e-6);
+  EXPECT_NEAR(v.get("solution").get("y").as_float(), 1.0, 1e-6);
+  // Keys in sorted order at the top level.
+  std::size_t o = r.out.find("\n  \"objective_value\""), s = r.out.find("\n  \"solution\""),
+              st = r.out.find("\n  \"stats\""), status = r.out.find("\n  \"status\"");
+  EXPECT_LT(o, s);
+  EXPECT_LT(s, st);
+  EXPECT_LT(st, status);
+  EXPECT_NE(r.err.find("Optimal solution found:"), std::string::npos) << r.err;
+}
+
+TEST_F(SolveCommand, ReportsAnInfeasibleModelWithExitCodeZero) {
+  write("inf.mod", kInfeasibleModel);
+  auto r = run({"solve", "inf.mod"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(py_json_loads(r.out).get("status"), Value("INFEASIBLE"));
+}
+
+TEST_F(SolveCommand, ExportsTheGurobiScript) {
+  write("i.mod", kIntegerModel);
+  auto r = run({"solve", "i.mod", "--out", "py", "--solver", "gurobi"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("import gurobipy as gp\n", 0), 0u) << r.out;
+}
+
+TEST(Solve, SolvesAnIntegerModelThroughTheCompiler) {
+  testing::ScratchDir dir;
+  std::ofstream(dir.file("i.mod")) << kIntegerModel;
+  std::string output;
+  Value v =
+      platform::solve(dir.file("i.mod"), std::nullopt, "scipy", testing::options_into(output));
+  EXPECT_EQ(v.get("status"), Value("OPTIMAL"));
+  EXPECT_NEAR(v.get("objective_value").as_float(), 11.0, 1e-6);
+}
+
+}  // namespace
+}  // namespace zelmar

@@ -1,0 +1,123 @@
+// `zelmar solve` and the runner's solve() through the compiler core: missing files, and a model
+// without decision variables (the back end's short cut) for the JSON result, the exported script,
+// --out-file and a compile error.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/solve_runner/solve_runner.hpp"
+#include "shared_types/errors.hpp"
+#include "shared_types/json.hpp"
+#include "solve_runner/run_program.hpp"
+#include "solve_runner/test_support.hpp"
+
+namespace zelmar {
+namespace {
+
+// No decision variables: the objective is the constant 3 * 4 + 1.
+const char* const kConstantModel =
+    "int a = 3;\nint b = 4;\n\nmaximize a * b + 1;\n\nsubject to {\n}\n";
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class SolveCommand : public ::testing::Test {
+ protected:
+  testing::ProgramRun run(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {ZELMAR_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    testing::RunOptions options;
+    options.cwd = dir_.path();
+    return testing::run_program(argv, options);
+  }
+  void write(const std::string& name, const std::string& text) {
+    std::ofstream(dir_.file(name), std::ios::binary) << text;
+  }
+  testing::ScratchDir dir_;
+};
+
+TEST_F(SolveCommand, PrintsTheResultMappingAsSortedIndentedJson) {
+  write("c.mod", kConstantModel);
+  auto r = run({"solve", "c.mod"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "{\n  \"objective_value\": 13.0,\n  \"solution\": {},\n  \"status\": \"OPTIMAL\"\n}\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(SolveCommand, WritesExactlyTheTextIntoTheOutputFile) {
+  write("c.mod", kConstantModel);
+  write("r.json", "an earlier, longer content that must go away");
+  auto r = run({"solve", "c.mod", "--out-file", "r.json"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(slurp(dir_.file("r.json")),
+            "{\n  \"objective_value\": 13.0,\n  \"solution\": {},\n  \"status\": \"OPTIMAL\"\n}");
+  r = run({"solve", "c.mod", "--out-file", ""});
+  EXPECT_EQ(r.out,
+            "{\n  \"objective_value\": 13.0,\n  \"solution\": {},\n  \"status\": \"OPTIMAL\"\n}\n");
+}
+
+TEST_F(SolveCommand, ReportsACompileErrorWithExitCodeOne) {
+  write("bad.mod", "dvar float+ x;\nminimize x +;\n");
+  auto r = run({"solve", "bad.mod"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("Error during solve/export: ", 0), 0u) << r.err;
+}
+
+TEST_F(SolveCommand, ExportsTheScriptWithWindowsLineEndsReadAsLineFeeds) {
+  write("c.mod", kConstantModel);
+  std::string crlf;
+  for (char ch : std::string(kConstantModel))
+    crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+  write("w.mod", crlf);
+  auto lf = run({"solve", "c.mod", "--out", "py"});
+  auto dos = run({"solve", "w.mod", "--out", "py"});
+  ASSERT_EQ(lf.exit_code, 0) << lf.err;
+  EXPECT_EQ(lf.out.rfind("import numpy as np\n", 0), 0u) << lf.out;
+  const std::string last = "results_container['scipy_output'] = results\n";
+  ASSERT_GE(lf.out.size(), last.size());
+  EXPECT_EQ(lf.out.substr(lf.out.size() - last.size()), last);
+  EXPECT_EQ(dos.out, lf.out);
+  EXPECT_EQ(dos.exit_code, 0) << dos.err;
+}
+
+TEST(Solve, SolvesAModelFileThroughTheCompiler) {
+  testing::ScratchDir dir;
+  std::ofstream(dir.file("c.mod")) << kConstantModel;
+  std::string output;
+  Value v =
+      platform::solve(dir.file("c.mod"), std::nullopt, "scipy", testing::options_into(output));
+  EXPECT_EQ(py_json_dumps(v),
+            "{\n  \"objective_value\": 13.0,\n  \"solution\": {},\n  \"status\": \"OPTIMAL\"\n}");
+}
+
+TEST(Solve, ReportsAMissingModelFileBeforeCompiling) {
+  try {
+    platform::solve("no/such/model.mod", std::nullopt);
+    ADD_FAILURE() << "no error";
+  } catch (const FileNotFoundError& e) {
+    EXPECT_EQ(std::string(e.what()), "[Errno 2] No such file or directory: 'no/such/model.mod'");
+  }
+}
+
+TEST(Solve, ReportsAMissingDataFile) {
+  testing::ScratchDir dir;
+  std::ofstream(dir.file("m.mod")) << "dvar float x;\n";
+  try {
+    platform::solve(dir.file("m.mod"), dir.file("d.dat"));
+    ADD_FAILURE() << "no error";
+  } catch (const FileNotFoundError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "[Errno 2] No such file or directory: '" + dir.file("d.dat") + "'");
+  }
+}
+
+}  // namespace
+}  // namespace zelmar
