@@ -178,6 +178,9 @@ void shortest_decimal(double a, std::uint64_t& f, int& e) {
     std::from_chars(p + 2, res.ptr, exp10);  // after "e-"
     e = -exp10 - (nd - 1);
   }
+  if (f % 10 != 0) return;  // the usual case for results of arithmetic: all 17 digits count
+  f /= 10;
+  e += 1;
   while (f % 100000000 == 0) {
     f /= 100000000;
     e += 8;

@@ -15,8 +15,9 @@ namespace zelmar {
 
 namespace {
 
-// Deeper documents than this are refused (Python stops near its recursion limit).
-constexpr int kMaxDepth = 10000;
+// Deeper documents than this are refused, with the RecursionError Python gives near its own
+// recursion limit of 1000 (so nothing Python can read or write is refused).
+constexpr int kMaxDepth = 1000;
 
 bool json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool digit(char c) { return c >= '0' && c <= '9'; }

@@ -69,8 +69,9 @@ void write_float(std::string& out, double d) {
   else py_float_repr_to(out, d);
 }
 
-// Deeper documents than this are refused (Python stops near its recursion limit).
-constexpr int kMaxDepth = 10000;
+// Deeper documents than this are refused, with the RecursionError Python gives near its own
+// recursion limit of 1000 (so nothing Python can read or write is refused).
+constexpr int kMaxDepth = 1000;
 
 class Writer {
  public:

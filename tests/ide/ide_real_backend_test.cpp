@@ -26,7 +26,7 @@ class IdeRealBackend : public ::testing::Test {
 
 // Items 1 and 2 fill the capacity 5 exactly, for the value 3 + 4 = 7; every other subset that fits
 // is worth at most 5.
-TEST_F(IdeRealBackend, DISABLED_SolvesTheKnapsackWithHighs) {
+TEST_F(IdeRealBackend, SolvesTheKnapsackWithHighs) {
   auto r = post("/api/solve", json{{"model", fixture("knapsack.mod")},
                                    {"data", fixture("knapsack.dat")},
                                    {"solver", "highs"}});

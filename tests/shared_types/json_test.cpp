@@ -135,10 +135,14 @@ TEST(JsonLoads, ErrorCarriesPositionInCodePoints) {
 }
 
 TEST(JsonLoads, DeepNestingIsRefusedNotACrash) {
-  std::string deep(200000, '[');
-  EXPECT_THROW(py_json_loads(deep), RecursionError);
-  Value v = py_json_loads(std::string(5000, '[') + std::string(5000, ']'));
+  EXPECT_THROW(py_json_loads(std::string(200000, '[')), RecursionError);
+  EXPECT_THROW(py_json_loads(std::string(1001, '[') + std::string(1001, ']')), RecursionError);
+  Value v = py_json_loads(std::string(1000, '[') + std::string(1000, ']'));  // Python stops near 1000
   EXPECT_TRUE(v.is_list());
+  Value deep = Value::list({});
+  for (int i = 0; i < 1200; ++i) deep = Value::list({deep});
+  EXPECT_THROW(py_json_dumps(deep), RecursionError);
+  EXPECT_THROW(to_json(deep), RecursionError);
 }
 
 TEST(JsonDumps, KeyErrorsAsPython) {

@@ -107,8 +107,12 @@ TEST(BigM, ValidAtEveryPointOfTheBoxAndAsSmallAsTheBoundsAllow) {
       columns.push_back(column);
       const BoundPair& entry = gen->bounds.at(static_cast<std::size_t>(*gen->var_indices.find(column)));
       Value rlo, rhi;
-      if (const double* v = gen->_collected_lbs->find(column)) rlo = Value(*v);
-      if (const double* v = gen->_collected_ubs->find(column)) rhi = Value(*v);
+      if (gen->_collected_lbs) {
+        if (const double* v = gen->_collected_lbs->find(column)) rlo = Value(*v);
+      }
+      if (gen->_collected_ubs) {
+        if (const double* v = gen->_collected_ubs->find(column)) rhi = Value(*v);
+      }
       lo.push_back(tighter_lo(entry.lower, rlo));
       hi.push_back(tighter_hi(entry.upper, rhi));
     }

@@ -52,6 +52,18 @@ std::unique_ptr<SciPyCSCCodeGenerator> columns_of(const std::string& mod, const 
   return gen;
 }
 
+std::vector<BoundPair> declared_bounds_of(const std::string& mod, const std::string& dat) {
+  platform::ParsedModel parsed = dat.empty()
+                                     ? platform::parse_model(mod, std::nullopt)
+                                     : platform::parse_model(mod, std::string_view(dat));
+  Value ast = parsed.ast.clone();
+  ast.set("constraints", Value::list());
+  SciPyCSCCodeGenerator gen(ast, parsed.data_dict);
+  gen._generate_data_declarations(gen.data_dict);
+  gen._build_variables();
+  return gen.bounds;
+}
+
 Value constraint_node(const SciPyCSCCodeGenerator& gen, std::size_t k) {
   return gen.ast.at("constraints")[k];
 }

@@ -45,6 +45,10 @@ inline Value constraint(const std::string& op, Value l, Value r) {
 std::unique_ptr<SciPyCSCCodeGenerator> columns_of(const std::string& mod,
                                                   const std::string& dat = "");
 
+// The bounds the columns of the model have from their declarations alone (the same model without
+// its constraints).
+std::vector<BoundPair> declared_bounds_of(const std::string& mod, const std::string& dat = "");
+
 // Constraint node k of the generator's model.
 Value constraint_node(const SciPyCSCCodeGenerator& gen, std::size_t k);
 

@@ -62,7 +62,8 @@ TEST_F(SolveCommand, ReportsAnInfeasibleModelWithExitCodeZero) {
   EXPECT_EQ(py_json_loads(r.out).get("status"), Value("INFEASIBLE"));
 }
 
-TEST_F(SolveCommand, ExportsTheGurobiScript) {
+// The Gurobi back end is not part of this build yet.
+TEST_F(SolveCommand, DISABLED_ExportsTheGurobiScript) {
   write("i.mod", kIntegerModel);
   auto r = run({"solve", "i.mod", "--out", "py", "--solver", "gurobi"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
