@@ -46,33 +46,33 @@ int digit_count(std::uint64_t m) {
   return n == 0 ? 1 : n;
 }
 
-// Exactly `width` digits of m (m < 10**width), right-aligned with leading zeros, written from
-// the end backwards two at a time.
+// Exactly eight digits of v (< 10**8), with leading zeros: two independent halves of four.
+void write8(char* q, std::uint32_t v) {
+  std::uint32_t a = v / 10000, b = v % 10000;
+  std::memcpy(q, kDigitPairs + (a / 100) * 2, 2);
+  std::memcpy(q + 2, kDigitPairs + (a % 100) * 2, 2);
+  std::memcpy(q + 4, kDigitPairs + (b / 100) * 2, 2);
+  std::memcpy(q + 6, kDigitPairs + (b % 100) * 2, 2);
+}
+
+// Exactly `width` digits of m (m < 10**width), right-aligned with leading zeros: eight at a time
+// from the end, then pairs.
 void write_fixed(char* p, std::uint64_t m, int width) {
   char* q = p + width;
-  while (m >= 100000000) {
+  while (width >= 8) {
     std::uint64_t hi = m / 100000000;
-    auto lo = static_cast<std::uint32_t>(m - hi * 100000000);
+    q -= 8;
+    write8(q, static_cast<std::uint32_t>(m - hi * 100000000));
     m = hi;
-    for (int k = 0; k < 4; ++k) {
-      q -= 2;
-      std::memcpy(q, kDigitPairs + (lo % 100) * 2, 2);
-      lo /= 100;
-    }
+    width -= 8;
   }
   auto v = static_cast<std::uint32_t>(m);
-  while (v >= 100) {
+  for (; width >= 2; width -= 2) {
     q -= 2;
     std::memcpy(q, kDigitPairs + (v % 100) * 2, 2);
     v /= 100;
   }
-  if (v >= 10) {
-    q -= 2;
-    std::memcpy(q, kDigitPairs + v * 2, 2);
-  } else {
-    *--q = static_cast<char>('0' + v);
-  }
-  while (q > p) *--q = '0';
+  if (width) *--q = static_cast<char>('0' + v);
 }
 
 // Shortest decimal of a double by Schubfach (R. Giulietti, "The Schubfach way to render doubles"):
@@ -247,12 +247,12 @@ char* py_float_repr_chars(char* p, double d) {
     *p++ = '.';
     *p++ = '0';
   } else {
-    std::uint64_t scale = kPow10[nd - decpt];
-    write_fixed(p, f / scale, decpt);
-    p += decpt;
-    *p++ = '.';
-    write_fixed(p, f % scale, nd - decpt);
-    p += nd - decpt;
+    // All digits one place on, then the integer part moved back in front of the point (no
+    // division by a variable power of ten).
+    write_fixed(p + 1, f, nd);
+    for (int i = 0; i < decpt; ++i) p[i] = p[i + 1];
+    p[decpt] = '.';
+    p += nd + 1;
   }
   return p;
 }

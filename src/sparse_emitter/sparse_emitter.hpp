@@ -300,13 +300,18 @@ class SciPyCSCCodeGenerator {
 
   // ---- Disjunction, conjunction and bound inference (constraints/) ----
 
+  // M >= |lhs - rhs| + 1 over the box the columns are confined to (bounds entries and recorded
+  // bounds); BIG_M_DEFAULT, or more, where that range is open or cannot be computed.
   double _big_m_for_comparison(const Value& comp, const Value& env = Value());
   bool _is_linear_comparison(const Value& node);
   std::vector<Value> _flatten_bool(const Value& node, const std::string& target_type);
   void _linearize_or(const std::vector<Value>& comparisons, const Value& env = Value());
   void _expand_and(const std::vector<Value>& comparisons, const Value& env = Value());
+  // Interval of a variable by its declared type, or of a number literal.
   Interval _var_bounds_safe(const Value& node);
+  // Interval of a small linear expression from declared types and recorded column bounds.
   Interval _linear_bounds_safe(const Value& node);
+  // Narrows `bounds` in place by the model's one-column-against-constant constraints.
   void _tighten_bounds_from_constraints(std::vector<BoundPair>& bounds,
                                         const std::vector<std::string>& var_names,
                                         const VarIndices& var_indices, const Value& constraints);

@@ -28,8 +28,8 @@ struct Box {
 
 struct BigMCase {
   const char* what;
-  const char* comparison;  // one constraint over the columns above
-  Value env;               // None, or the loop bindings of the comparison's instance
+  const char* comparison;              // one constraint over the columns above
+  Value env;                           // None, or the loop bindings of the comparison's instance
   std::map<std::string, double> coef;  // lhs - rhs, worked out by hand
   double constant;
   std::vector<Box> boxes;  // every column with a non-zero coefficient, and any other to set
@@ -38,8 +38,8 @@ struct BigMCase {
 
 std::unique_ptr<SciPyCSCCodeGenerator> generator_for(const std::string& comparison,
                                                      const std::vector<Box>& boxes) {
-  auto gen = columns_of(std::string(kColumns) + "minimize x;\nsubject to {\n  " + comparison +
-                        ";\n}\n");
+  auto gen =
+      columns_of(std::string(kColumns) + "minimize x;\nsubject to {\n  " + comparison + ";\n}\n");
   // Bounds exactly as the case states them, whatever the column builder narrowed.
   for (std::size_t k = 0; k < gen->bounds.size(); ++k) gen->bounds[k] = BoundPair{Value(), Value()};
   set_bounds(*gen, "b", Value(0), Value(1));
@@ -64,34 +64,74 @@ long tighter_hi(const Value& a, const Value& b) {
 TEST(BigM, ValidAtEveryPointOfTheBoxAndAsSmallAsTheBoundsAllow) {
   const BigMCase cases[] = {
       // d = x + 2y - 10 over x in [0, 5], y in [0, 3]: d in [-10, 1], M = max(10, 1, 11) + 1.
-      {"recorded bounds", "x + 2*y <= 10", Value(), {{"x", 1}, {"y", 2}}, -10,
-       {{"x", Value(), Value(), 0, 5}, {"y", Value(), Value(), 0, 3}}, 12},
-      {"bounds entries", "x + 2*y <= 10", Value(), {{"x", 1}, {"y", 2}}, -10,
-       {{"x", 0, 5}, {"y", 0, 3}}, 12},
+      {"recorded bounds",
+       "x + 2*y <= 10",
+       Value(),
+       {{"x", 1}, {"y", 2}},
+       -10,
+       {{"x", Value(), Value(), 0, 5}, {"y", Value(), Value(), 0, 3}},
+       12},
+      {"bounds entries",
+       "x + 2*y <= 10",
+       Value(),
+       {{"x", 1}, {"y", 2}},
+       -10,
+       {{"x", 0, 5}, {"y", 0, 3}},
+       12},
       // x in [-2, 8] and [0, 20] is [0, 8]: d = x + 2y - 10 in [-10, 4], M = 14 + 1.
-      {"entry and record intersected", "x + 2*y <= 10", Value(), {{"x", 1}, {"y", 2}}, -10,
-       {{"x", -2, 8, 0, 20}, {"y", 0, 3}}, 15},
+      {"entry and record intersected",
+       "x + 2*y <= 10",
+       Value(),
+       {{"x", 1}, {"y", 2}},
+       -10,
+       {{"x", -2, 8, 0, 20}, {"y", 0, 3}},
+       15},
       // d = -x over [2, 7]: [-7, -2], M = 7 + 1.
-      {"negative coefficient", "-x <= 0", Value(), {{"x", -1}}, 0,
-       {{"x", Value(), Value(), 2, 7}}, 8},
+      {"negative coefficient",
+       "-x <= 0",
+       Value(),
+       {{"x", -1}},
+       0,
+       {{"x", Value(), Value(), 2, 7}},
+       8},
       // A column far outside [-1000, 1000] must widen M: d = x in [-5000, 4], M = 5004 + 1.
       {"wide bounds entry", "x <= 0", Value(), {{"x", 1}}, 0, {{"x", -5000, 4}}, 5005},
       // Only an upper bound recorded; the lower side comes from the entry: d = x in [-1500, 4].
-      {"recorded upper side only", "x <= 0", Value(), {{"x", 1}}, 0,
-       {{"x", -1500, Value(), Value(), 4}}, 1505},
+      {"recorded upper side only",
+       "x <= 0",
+       Value(),
+       {{"x", 1}},
+       0,
+       {{"x", -1500, Value(), Value(), 4}},
+       1505},
       // A 0/1 column without recorded bounds is still 0/1: d = b - 1 in [-1, 0], M = 1 + 1.
       {"boolean column", "b >= 1", Value(), {{"b", 1}}, -1, {}, 2},
       // d = 3b - x - 2 over x in [0, 1200]: [-1202, 1], M = 1203 + 1.
-      {"boolean and integer", "3*b - x >= 2", Value(), {{"b", 3}, {"x", -1}}, -2,
-       {{"x", 0, 1200}}, 1204},
+      {"boolean and integer",
+       "3*b - x >= 2",
+       Value(),
+       {{"b", 3}, {"x", -1}},
+       -2,
+       {{"x", 0, 1200}},
+       1204},
       // d = x - y - z over x in [0, 3], y in [-2, 2], z in [1, 4]: [-6, 4], M = 10 + 1.
-      {"columns on both sides", "x + y <= 2*y + z", Value(), {{"x", 1}, {"y", -1}, {"z", -1}}, 0,
-       {{"x", 0, 3}, {"y", -2, 2}, {"z", 1, 4}}, 11},
+      {"columns on both sides",
+       "x + y <= 2*y + z",
+       Value(),
+       {{"x", 1}, {"y", -1}, {"z", -1}},
+       0,
+       {{"x", 0, 3}, {"y", -2, 2}, {"z", 1, 4}},
+       11},
       // x cancels (coefficient 0), so its open bounds do not matter: d = y - 3 in [-3, -1].
       {"a cancelled open column", "x + y <= x + 3", Value(), {{"y", 1}}, -3, {{"y", 0, 2}}, 4},
       // The instance i = 2 of forall(i in 1..3) w[i] <= i: d = w_2 - 2 over [0, 5]: [-2, 3].
-      {"an instance under its environment", "forall(i in 1..3) w[i] <= i",
-       Value::dict({{"i", 2}}), {{"w_2", 1}}, -2, {{"w_2", 0, 5}}, 6},
+      {"an instance under its environment",
+       "forall(i in 1..3) w[i] <= i",
+       Value::dict({{"i", 2}}),
+       {{"w_2", 1}},
+       -2,
+       {{"w_2", 0, 5}},
+       6},
   };
   for (const BigMCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -105,7 +145,8 @@ TEST(BigM, ValidAtEveryPointOfTheBoxAndAsSmallAsTheBoundsAllow) {
     std::vector<long> lo, hi;
     for (const auto& [column, coef] : c.coef) {
       columns.push_back(column);
-      const BoundPair& entry = gen->bounds.at(static_cast<std::size_t>(*gen->var_indices.find(column)));
+      const BoundPair& entry =
+          gen->bounds.at(static_cast<std::size_t>(*gen->var_indices.find(column)));
       Value rlo, rhi;
       if (gen->_collected_lbs) {
         if (const double* v = gen->_collected_lbs->find(column)) rlo = Value(*v);

@@ -43,9 +43,8 @@ std::size_t column(const SciPyCSCCodeGenerator& gen, const std::string& name) {
 }  // namespace
 
 std::unique_ptr<SciPyCSCCodeGenerator> columns_of(const std::string& mod, const std::string& dat) {
-  platform::ParsedModel parsed = dat.empty()
-                                     ? platform::parse_model(mod, std::nullopt)
-                                     : platform::parse_model(mod, std::string_view(dat));
+  platform::ParsedModel parsed = dat.empty() ? platform::parse_model(mod, std::nullopt)
+                                             : platform::parse_model(mod, std::string_view(dat));
   auto gen = std::make_unique<SciPyCSCCodeGenerator>(parsed.ast, parsed.data_dict);
   gen->_generate_data_declarations(gen->data_dict);
   gen->_build_variables();
@@ -53,9 +52,8 @@ std::unique_ptr<SciPyCSCCodeGenerator> columns_of(const std::string& mod, const 
 }
 
 std::vector<BoundPair> declared_bounds_of(const std::string& mod, const std::string& dat) {
-  platform::ParsedModel parsed = dat.empty()
-                                     ? platform::parse_model(mod, std::nullopt)
-                                     : platform::parse_model(mod, std::string_view(dat));
+  platform::ParsedModel parsed = dat.empty() ? platform::parse_model(mod, std::nullopt)
+                                             : platform::parse_model(mod, std::string_view(dat));
   Value ast = parsed.ast.clone();
   ast.set("constraints", Value::list());
   SciPyCSCCodeGenerator gen(ast, parsed.data_dict);

@@ -23,7 +23,8 @@ constexpr long kReach = 5;
 bool rows_hold(const SciPyCSCCodeGenerator& gen, const std::vector<long>& point) {
   auto value = [&](const SparseRow& row) {
     double v = 0;
-    for (const auto& [col, coef] : row) v += coef * static_cast<double>(point.at(static_cast<std::size_t>(col)));
+    for (const auto& [col, coef] : row)
+      v += coef * static_cast<double>(point.at(static_cast<std::size_t>(col)));
     return v;
   };
   for (std::size_t r = 0; r < gen.A_ub.size(); ++r)
@@ -109,22 +110,35 @@ TEST(BoundTighteningProgram, SolvedModelsReachTheirOptimumOrAreInfeasible) {
     std::map<std::string, double> solution;  // when optimal
   };
   const Case cases[] = {
-      {"a boolean fixed outside 0..1", "dvar boolean b;\nmaximize b;\nsubject to { b == 5; }\n",
-       "INFEASIBLE", 0, {}},
-      {"a non-negative column fixed below 0", "dvar int+ n;\nminimize n;\nsubject to { n == -3; }\n",
-       "INFEASIBLE", 0, {}},
+      {"a boolean fixed outside 0..1",
+       "dvar boolean b;\nmaximize b;\nsubject to { b == 5; }\n",
+       "INFEASIBLE",
+       0,
+       {}},
+      {"a non-negative column fixed below 0",
+       "dvar int+ n;\nminimize n;\nsubject to { n == -3; }\n",
+       "INFEASIBLE",
+       0,
+       {}},
       {"an equality outside an earlier bound",
-       "dvar float x;\nminimize x;\nsubject to { x >= 6; x == 4; }\n", "INFEASIBLE", 0, {}},
+       "dvar float x;\nminimize x;\nsubject to { x >= 6; x == 4; }\n",
+       "INFEASIBLE",
+       0,
+       {}},
       // x at its tighter bound 7, y[1] <= 1, y[2] <= 0.5, y[3] <= 3: 7 + 1 + 0.5 + 3.
       {"bounds from several constraints",
        "dvar int x in 0..10;\ndvar float+ y[1..3];\nmaximize x + sum(i in 1..3) y[i];\n"
        "subject to {\n  x <= 7;\n  forall(i in 1..3: i != 2) y[i] <= i;\n  y[2] <= 0.5;\n}\n",
-       "OPTIMAL", 11.5, {{"x", 7}, {"y_1", 1}, {"y_2", 0.5}, {"y_3", 3}}},
+       "OPTIMAL",
+       11.5,
+       {{"x", 7}, {"y_1", 1}, {"y_2", 0.5}, {"y_3", 3}}},
       // y[1] = y[3] = 1 by the block; y[2] is left out of it and only capped at 5: 1 + 5 + 1.
       {"an instance left out of a block",
        "dvar float+ y[1..3];\nmaximize sum(i in 1..3) y[i];\n"
        "subject to {\n  forall(i in 1..3: i != 2) y[i] == 1;\n  y[2] <= 5;\n}\n",
-       "OPTIMAL", 7, {{"y_1", 1}, {"y_2", 5}, {"y_3", 1}}},
+       "OPTIMAL",
+       7,
+       {{"y_1", 1}, {"y_2", 5}, {"y_3", 1}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

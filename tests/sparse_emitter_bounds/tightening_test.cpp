@@ -25,9 +25,9 @@ const char* kDeclarations =
 
 // The bounds every column has from its type alone.
 const std::map<std::string, std::string> kDeclared = {
-    {"x", "[None, None]"}, {"n", "[0, None]"},   {"b", "[0, 1]"},
-    {"y_1", "[0, None]"},  {"y_2", "[0, None]"}, {"y_3", "[0, None]"},
-    {"y_4", "[0, None]"},  {"z_1_1", "[None, None]"}, {"z_1_2", "[None, None]"},
+    {"x", "[None, None]"},     {"n", "[0, None]"},        {"b", "[0, 1]"},
+    {"y_1", "[0, None]"},      {"y_2", "[0, None]"},      {"y_3", "[0, None]"},
+    {"y_4", "[0, None]"},      {"z_1_1", "[None, None]"}, {"z_1_2", "[None, None]"},
     {"z_2_1", "[None, None]"}, {"z_2_2", "[None, None]"},
 };
 
@@ -36,7 +36,8 @@ struct TightenCase {
   std::map<std::string, std::string> changed;  // every other column keeps its declared bounds
 };
 
-void expect_bounds(const SciPyCSCCodeGenerator& gen, const std::map<std::string, std::string>& changed) {
+void expect_bounds(const SciPyCSCCodeGenerator& gen,
+                   const std::map<std::string, std::string>& changed) {
   for (const auto& [column, declared] : kDeclared) {
     auto it = changed.find(column);
     EXPECT_EQ(bounds_of(gen, column), it == changed.end() ? declared : it->second) << column;
@@ -79,16 +80,11 @@ TEST(BoundTightening, AnEqualityIntersectsInsteadOfReplacing) {
   // a non-negative column) fixed outside its type keeps its type's side. Crossed bounds make the
   // solver report the model infeasible, which it is.
   const TightenCase cases[] = {
-      {"x == 4;", {{"x", "[4.0, 4.0]"}}},
-      {"x == 4; x <= 2;", {{"x", "[4.0, 2.0]"}}},
-      {"x >= 6; x == 4;", {{"x", "[6.0, 4.0]"}}},
-      {"x == 4; x == 4;", {{"x", "[4.0, 4.0]"}}},
-      {"x == 4; x == 5;", {{"x", "[5.0, 4.0]"}}},
-      {"b == 5;", {{"b", "[5.0, 1]"}}},
-      {"b == 1;", {{"b", "[1.0, 1]"}}},
-      {"b == 0;", {{"b", "[0, 0.0]"}}},
-      {"n == -3;", {{"n", "[0, -3.0]"}}},
-      {"n == 2.5;", {{"n", "[2.5, 2.5]"}}},
+      {"x == 4;", {{"x", "[4.0, 4.0]"}}},         {"x == 4; x <= 2;", {{"x", "[4.0, 2.0]"}}},
+      {"x >= 6; x == 4;", {{"x", "[6.0, 4.0]"}}}, {"x == 4; x == 4;", {{"x", "[4.0, 4.0]"}}},
+      {"x == 4; x == 5;", {{"x", "[5.0, 4.0]"}}}, {"b == 5;", {{"b", "[5.0, 1]"}}},
+      {"b == 1;", {{"b", "[1.0, 1]"}}},           {"b == 0;", {{"b", "[0, 0.0]"}}},
+      {"n == -3;", {{"n", "[0, -3.0]"}}},         {"n == 2.5;", {{"n", "[2.5, 2.5]"}}},
   };
   for (const TightenCase& c : cases) {
     SCOPED_TRACE(c.constraints);
@@ -108,12 +104,17 @@ TEST(BoundTightening, ForallBlocksOverLiteralRangesCountInstanceByInstance) {
        {{"y_2", "[0, 1.0]"}, {"y_3", "[0, 2.0]"}, {"y_4", "[0, 3.0]"}}},
       {"forall(i in 1..4: i != 2) y[i] >= 1;",
        {{"y_1", "[1.0, None]"}, {"y_3", "[1.0, None]"}, {"y_4", "[1.0, None]"}}},
-      {"forall(i in 1..2) { y[i] <= 4; y[i] >= 1; }", {{"y_1", "[1.0, 4.0]"}, {"y_2", "[1.0, 4.0]"}}},
+      {"forall(i in 1..2) { y[i] <= 4; y[i] >= 1; }",
+       {{"y_1", "[1.0, 4.0]"}, {"y_2", "[1.0, 4.0]"}}},
       {"forall(i in 1..2) forall(j in 1..2) z[i][j] <= i;",
-       {{"z_1_1", "[None, 1.0]"}, {"z_1_2", "[None, 1.0]"}, {"z_2_1", "[None, 2.0]"},
+       {{"z_1_1", "[None, 1.0]"},
+        {"z_1_2", "[None, 1.0]"},
+        {"z_2_1", "[None, 2.0]"},
         {"z_2_2", "[None, 2.0]"}}},
       {"forall(i in 1..2, j in 1..2) z[i][j] <= i + 10*j;",
-       {{"z_1_1", "[None, 11.0]"}, {"z_1_2", "[None, 21.0]"}, {"z_2_1", "[None, 12.0]"},
+       {{"z_1_1", "[None, 11.0]"},
+        {"z_1_2", "[None, 21.0]"},
+        {"z_2_1", "[None, 12.0]"},
         {"z_2_2", "[None, 22.0]"}}},
       {"forall(i in 1..2, j in 1..2: i != j) z[i][j] >= 0;",
        {{"z_1_2", "[0.0, None]"}, {"z_2_1", "[0.0, None]"}}},
@@ -213,13 +214,14 @@ TEST(BoundTightening, AnUndecidableIndexConditionBoundsNoInstance) {
   // Whether an instance belongs to the block is unknown when its condition cannot be evaluated
   // here, so that instance gives no bound; the dispatcher decides it when it lowers the rows.
   auto gen = columns_of("dvar float+ y[1..3];\nminimize y[1];\n");
-  Value block = node({{"type", "forall_constraint"},
-                      {"iterators", list({node({{"iterator", "i"},
-                                                {"range", node({{"type", "range_specifier"},
-                                                                {"start", num(1)},
-                                                                {"end", num(3)}})}})})},
-                      {"index_constraint", node({{"type", "no_such_node"}})},
-                      {"constraint", constraint("<=", idx("y", {ref("i")}), num(1))}});
+  Value block = node(
+      {{"type", "forall_constraint"},
+       {"iterators",
+        list({node({{"iterator", "i"},
+                    {"range",
+                     node({{"type", "range_specifier"}, {"start", num(1)}, {"end", num(3)}})}})})},
+       {"index_constraint", node({{"type", "no_such_node"}})},
+       {"constraint", constraint("<=", idx("y", {ref("i")}), num(1))}});
   std::vector<BoundPair> bounds = gen->bounds;
   gen->_tighten_bounds_from_constraints(bounds, gen->var_names, gen->var_indices, list({block}));
   EXPECT_EQ(bounds_text(bounds), "[[0, None], [0, None], [0, None]]");
@@ -259,8 +261,9 @@ TEST(BoundTightening, ErrorsOfMalformedConstraintsLeaveEveryBoundAsItWas) {
 }
 
 TEST(BoundTightening, DeclaredRangesOfVariablesBecomeBounds) {
-  auto gen = columns_of("dvar int k in 0..10;\ndvar float g in -2.5..4;\nminimize k;\n"
-                        "subject to { k <= 7; }\n");
+  auto gen = columns_of(
+      "dvar int k in 0..10;\ndvar float g in -2.5..4;\nminimize k;\n"
+      "subject to { k <= 7; }\n");
   EXPECT_EQ(bounds_text(gen->bounds), "[[0.0, 7.0], [-2.5, 4.0]]");
 }
 

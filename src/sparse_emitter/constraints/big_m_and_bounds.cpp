@@ -55,8 +55,7 @@ Value recorded(const std::optional<CollectedBounds>& collected, const std::strin
 }  // namespace
 
 double SciPyCSCCodeGenerator::_big_m_for_comparison(const Value& comp, const Value& env) {
-  if (!comp.is_dict())
-    throw TypeError(std::string("comp must be a dict, not ") + comp.type_name());
+  if (!comp.is_dict()) throw TypeError(std::string("comp must be a dict, not ") + comp.type_name());
   if (!env.is_none() && !env.is_dict())
     throw TypeError(std::string("env must be a dict or None, not ") + env.type_name());
 
@@ -130,8 +129,7 @@ double SciPyCSCCodeGenerator::_big_m_for_comparison(const Value& comp, const Val
 }
 
 Interval SciPyCSCCodeGenerator::_var_bounds_safe(const Value& node) {
-  if (!node.is_dict())
-    throw TypeError(std::string("node must be a dict, not ") + node.type_name());
+  if (!node.is_dict()) throw TypeError(std::string("node must be a dict, not ") + node.type_name());
   const std::string t = node_type(node);
   if (is_name_node(t)) {
     Value base_name = t == "name" ? node.get("value") : node.get("name");
@@ -156,8 +154,7 @@ Interval SciPyCSCCodeGenerator::_var_bounds_safe(const Value& node) {
 }
 
 Interval SciPyCSCCodeGenerator::_linear_bounds_safe(const Value& node) {
-  if (!node.is_dict())
-    throw TypeError(std::string("node must be a dict, not ") + node.type_name());
+  if (!node.is_dict()) throw TypeError(std::string("node must be a dict, not ") + node.type_name());
   const std::string t = node_type(node);
 
   if (t == "number") return _var_bounds_safe(node);

@@ -108,8 +108,9 @@ class BoundTightening {
 
     std::optional<std::string> primary;
     try {
-      primary = gen_._multi_indexed_var_name(
-          left, env, [this](const Value& dim, const Value& e) { return gen_._eval_index_expr(dim, e); });
+      primary = gen_._multi_indexed_var_name(left, env, [this](const Value& dim, const Value& e) {
+        return gen_._eval_index_expr(dim, e);
+      });
     } catch (const std::exception&) {
       primary.reset();
     }
@@ -135,7 +136,8 @@ class BoundTightening {
         indices.push_back(normalize_whole(v));
       }
     }
-    LookupResult found = gen_._lookup_var_or_param(base.as_str(), Value::list(std::move(indices)), env);
+    LookupResult found =
+        gen_._lookup_var_or_param(base.as_str(), Value::list(std::move(indices)), env);
     if (found.is_var && found.value.is_str()) update_bounds(column_of(found.value), op, rhs_val);
   }
 
@@ -166,7 +168,7 @@ class BoundTightening {
     }
 
     std::function<void(std::size_t, const Value&)> visit = [&](std::size_t level,
-                                                             const Value& outer) {
+                                                               const Value& outer) {
       for (std::int64_t t = ranges[level].first;; ++t) {
         Value instance(std::make_shared<Dict>(outer.as_dict()));
         instance.set(loop_vars[level], Value(t));
