@@ -212,8 +212,9 @@ int main(int argc, char** argv) {
   if (py.count("repr")) {
     static std::string out;
     double ours = best_of_three([] {
-      out.clear();
-      zelmar::py_repr_to(out, float_list(kBig));
+      std::string fresh;  // a new string each time, as Python's repr() builds a new one
+      zelmar::py_repr_to(fresh, float_list(kBig));
+      out.swap(fresh);
     });
     double dumps = best_of_three([] { out = zelmar::py_json_dumps(float_list(kBig)); });
     static std::string text = zelmar::py_json_dumps(float_list(kBig));

@@ -194,6 +194,20 @@ class Registry {
 Logger& Logger::get(const std::string& name) { return Registry::instance().get(name); }
 
 namespace {
+// Bumped (under the registry lock) by every change that can move some logger's effective level;
+// a cached effective level tagged with an older epoch is recomputed. It starts at 1, so a tag of
+// 0 (nothing cached yet) never matches. Making a logger changes no effective level: a new logger
+// has no level of its own, so the walk through it reaches the same ancestors' levels as before.
+std::atomic<std::uint32_t> g_level_epoch{1};
+
+void bump_level_epoch() { g_level_epoch.fetch_add(1, std::memory_order_acq_rel); }
+
+std::uint64_t tagged_level(std::uint32_t epoch, int level) {
+  return (static_cast<std::uint64_t>(epoch) << 32) | static_cast<std::uint32_t>(level);
+}
+}  // namespace
+
+namespace {
 // Parents are found afresh on each walk, so a logger created after its children still counts.
 Logger* parent(const Logger& lg) {
   if (lg.name() == "root") return nullptr;
@@ -205,13 +219,25 @@ int Logger::level() const { return level_; }
 void Logger::set_level(int level) {
   std::lock_guard<std::recursive_mutex> lock(Registry::instance().mu);
   level_ = level;
+  bump_level_epoch();
 }
 
 int Logger::effective_level() const {
+  const std::uint32_t epoch = g_level_epoch.load(std::memory_order_acquire);
+  const std::uint64_t cached = cached_effective_.load(std::memory_order_acquire);
+  if (static_cast<std::uint32_t>(cached >> 32) == epoch)
+    return static_cast<int>(static_cast<std::uint32_t>(cached));
   std::lock_guard<std::recursive_mutex> lock(Registry::instance().mu);
+  // Read again under the lock: level changes bump the epoch while holding it.
+  const std::uint32_t current = g_level_epoch.load(std::memory_order_acquire);
+  int found = NOTSET;
   for (const Logger* lg = this; lg; lg = parent(*lg))
-    if (lg->level_ != NOTSET) return lg->level_;
-  return NOTSET;
+    if (lg->level_ != NOTSET) {
+      found = lg->level_;
+      break;
+    }
+  cached_effective_.store(tagged_level(current, found), std::memory_order_release);
+  return found;
 }
 
 // As in Python, nothing at or below NOTSET is ever logged (the manager's "disable" level is 0).
@@ -275,6 +301,7 @@ void Logger::reset_all() {
     kv.second->propagate = true;
   }
   reg.root->level_ = WARNING;
+  bump_level_epoch();
 }
 
 }  // namespace zelmar::logging

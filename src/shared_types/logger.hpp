@@ -2,6 +2,8 @@
 // strings. Quiet below WARNING unless the host raises a level.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -102,6 +104,10 @@ class Logger {
   Logger* parent_;
   int level_ = NOTSET;
   std::vector<std::shared_ptr<Handler>> handlers_;
+  // effective_level() as last computed, tagged with the registry's level epoch then (epoch in the
+  // high half, level in the low half; see logger.cpp). Level checks run on every hot call of the
+  // back ends, and the walk over the ancestors would take the registry lock each time.
+  mutable std::atomic<std::uint64_t> cached_effective_{0};
   friend class Registry;
 };
 

@@ -31,6 +31,8 @@ class OrderedMap {
   const value_type& entry(std::size_t pos) const { return entries_[pos]; }
   value_type& entry(std::size_t pos) { return entries_[pos]; }
   void reserve(std::size_t n) { entries_.reserve(n); }
+  // Whether lookups go through the hash index (otherwise they scan the entries in order).
+  bool indexed() const { return !index_.empty(); }
 
   // Position of `key`, or npos.
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);

@@ -144,21 +144,41 @@ void py_repr_to(std::string& out, const Value& v) {
       const auto& items = v.as_list().items;
       out.reserve(out.size() + items.size() * 4);
       out += '[';
-      bool first = true;
+      // Runs of floats (numeric data, the bulk case) are written through a local chunk, so that
+      // the string is extended once per few thousand numbers rather than once per number.
+      char chunk[8192];
+      std::size_t used = 0, done = 0;
+      const std::size_t start = out.size();
+      bool first = true, sized = false;
       for (const auto& x : items) {
+        ++done;
         if (x.is_float()) {
-          // The common bulk case (numeric data): separator and number in one append.
-          char buf[2 + kFloatReprMax] = {',', ' '};
-          char* end = py_float_repr_chars(buf + 2, x.as_float());
-          const char* start = first ? buf + 2 : buf;
-          out.append(start, static_cast<std::size_t>(end - start));
+          if (used + 2 + kFloatReprMax > sizeof chunk) {
+            if (!sized) {
+              // Size the string once from the first chunk's bytes per item, sparing a long
+              // list a chain of regrowths (each a copy of everything written so far).
+              sized = true;
+              std::size_t per_item = (out.size() - start + used) / done + 1;
+              out.reserve(out.size() + used + per_item * (items.size() - done) * 11 / 10 + 16);
+            }
+            out.append(chunk, used);
+            used = 0;
+          }
+          if (!first) {
+            chunk[used++] = ',';
+            chunk[used++] = ' ';
+          }
+          used = static_cast<std::size_t>(py_float_repr_chars(chunk + used, x.as_float()) - chunk);
           first = false;
           continue;
         }
+        out.append(chunk, used);
+        used = 0;
         if (!first) out += ", ";
         first = false;
         py_repr_to(out, x);
       }
+      out.append(chunk, used);
       out += ']';
       return;
     }

@@ -91,6 +91,8 @@ class Value {
   // int, bool or float as double.
   double as_float() const;
   const std::string& as_str() const;
+  // The text of a str, or null for any other kind (an unchecked, inlinable as_str for hot paths).
+  const std::string* if_str() const noexcept { return std::get_if<std::string>(&v_); }
   List& as_list() const;
   Tuple& as_tuple() const;
   // The items of a list or a tuple.
@@ -198,28 +200,41 @@ class Dict : public OrderedMap<Value, Value, PyHash, PyEq> {
   static void check_key(const Value& key);
 
   Value& set(const Value& key, Value value) {
-    check_key(key);
+    check_container_key(key);
     return Base::set(key, std::move(value));
   }
   Value& get_or_insert(const Value& key, Value value = Value()) {
-    check_key(key);
+    check_container_key(key);
     return Base::get_or_insert(key, std::move(value));
   }
   Value* find(const Value& key) {
-    check_key(key);
+    if (const std::string* text = key.if_str(); text && !indexed())
+      return const_cast<Value*>(scan_text(*text));
+    check_container_key(key);
     return Base::find(key);
   }
   const Value* find(const Value& key) const {
-    check_key(key);
+    if (const std::string* text = key.if_str(); text && !indexed()) return scan_text(*text);
+    check_container_key(key);
     return Base::find(key);
   }
-  bool contains(const Value& key) const {
-    check_key(key);
-    return Base::contains(key);
-  }
+  bool contains(const Value& key) const { return find(key) != nullptr; }
   bool erase(const Value& key) {
-    check_key(key);
+    check_container_key(key);
     return Base::erase(key);
+  }
+
+ private:
+  // Only containers can be unhashable; every other kind passes check_key untouched.
+  static void check_container_key(const Value& key) {
+    if (key.is_list() || key.is_tuple() || key.is_dict()) check_key(key);
+  }
+  // A str equals nothing but a str of the same text (never a number), so a small dict (AST nodes,
+  // environments) is searched for a text key by comparing texts alone, in entry order.
+  const Value* scan_text(const std::string& text) const {
+    for (const auto& kv : *this)
+      if (const std::string* k = kv.first.if_str(); k && *k == text) return &kv.second;
+    return nullptr;
   }
 };
 

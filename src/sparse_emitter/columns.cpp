@@ -7,6 +7,7 @@
 #include "shared_types/utf8.hpp"
 #include "sparse_emitter/columns_support.hpp"
 #include "sparse_emitter/eval_support.hpp"
+#include "sparse_emitter/lookup_caches.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
 
 namespace zelmar::sparse_emitter {
@@ -102,6 +103,7 @@ SemanticError duplicate_column_error(const std::string& name, const Value& decl,
 }
 
 void SciPyCSCCodeGenerator::_build_variables() {
+  BuildScope build_scope(*this);
   _add_code_line("# Variable definitions");
   std::vector<std::string> names;
   std::vector<BoundPair> entries;

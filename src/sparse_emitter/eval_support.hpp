@@ -19,17 +19,37 @@ namespace zelmar::sparse_emitter {
 // True when `v` is the text `s`.
 inline bool is_text(const Value& v, std::string_view s) { return v.is_str() && v.as_str() == s; }
 
-// The "type" entry of a node as text ("" when absent or not text).
-inline std::string node_type(const Value& node) {
-  if (!node.is_dict()) return "";
-  const Value* t = node.as_dict().find(Value("type"));
-  return (t && t->is_str()) ? t->as_str() : std::string();
+// The key "type" of every node, made once.
+inline const Value& type_key() {
+  static const Value kType("type");
+  return kType;
+}
+
+// The "type" entry of a node as text ("" when absent or not text). The text belongs to the node:
+// bind the result to a reference only while the node is alive and unchanged.
+inline const std::string& node_type(const Value& node) {
+  static const std::string kNone;
+  if (!node.is_dict()) return kNone;
+  const Value* t = node.as_dict().find(type_key());
+  const std::string* text = t ? t->if_str() : nullptr;
+  return text ? *text : kNone;
+}
+
+// The entry `key` of a mapping node, or null when the node has none (no copy, no new key value).
+inline const Value* field_ptr(const Value& node, std::string_view key) {
+  if (!node.is_dict()) return nullptr;
+  const Dict& d = node.as_dict();
+  if (!d.indexed()) {
+    for (const auto& kv : d)
+      if (const std::string* k = kv.first.if_str(); k && *k == key) return &kv.second;
+    return nullptr;
+  }
+  return d.find(Value(key));
 }
 
 // The entry `key` of a mapping node, or None when the node has none.
 inline Value field_or_none(const Value& node, const char* key) {
-  if (!node.is_dict()) return Value();
-  const Value* v = node.as_dict().find(Value(key));
+  const Value* v = field_ptr(node, key);
   return v ? *v : Value();
 }
 

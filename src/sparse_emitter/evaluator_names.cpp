@@ -202,10 +202,10 @@ namespace {
 // Value of a name used as an index: the loop variable, else the data entry, else the name.
 Value index_name_value(SciPyCSCCodeGenerator& gen, const Value& name, const Value& env) {
   Value v;
-  if (env.has(name))
-    v = env.at(name);
-  else if (gen.data_dict.has(name))
-    v = gen.data_dict.at(name);
+  if (const Value* bound = env.as_dict().find(name))
+    v = *bound;
+  else if (const Value* data = gen.data_dict.as_dict().find(name))
+    v = *data;
   else
     v = name;
   if (v.is_str()) {
@@ -219,20 +219,28 @@ Value index_name_value(SciPyCSCCodeGenerator& gen, const Value& name, const Valu
 
 EvalResult ExpressionEvaluator::_eval_index_expr(const Value& dim_expr, const Value& env) {
   require_mappings(dim_expr, "dim_expr", env, "env");
-  Value type = dim_expr.get("type");
-  const std::string t = type.is_str() ? type.as_str() : std::string();
-  const bool typed = type.is_str();
+  // The node's own type text (read in place: index nodes are evaluated once per term).
+  const Value* type_entry = field_ptr(dim_expr, "type");
+  const std::string* type_text = type_entry ? type_entry->if_str() : nullptr;
+  const bool typed = type_text != nullptr;
+  static const std::string kUntyped;
+  const std::string& t = typed ? *type_text : kUntyped;
 
+  // Loop variables and literals first: they are nearly every index of a large model.
+  if (typed && t == "name_reference_index") {
+    const Value* name = field_ptr(dim_expr, "name");
+    return EvalResult(CoefMap(), index_name_value(parent, name ? *name : Value(), env));
+  }
+  if (typed && t == "name") {
+    const Value* id = field_ptr(dim_expr, "value");
+    return EvalResult(CoefMap(), index_name_value(parent, id ? *id : Value(), env));
+  }
+  if (typed && t == "number_literal_index")
+    return EvalResult(CoefMap(), normalize_whole(dim_expr.at("value")));
   if (typed && (t == "field_access_index" || t == "field_access")) {
     EvalResult r = _eval_field_access(dim_expr, env);
     return EvalResult(std::move(r.coef_dict), normalize_whole(r.value));
   }
-  if (typed && t == "number_literal_index")
-    return EvalResult(CoefMap(), normalize_whole(dim_expr.at("value")));
-  if (typed && t == "name_reference_index")
-    return EvalResult(CoefMap(), index_name_value(parent, field_or_none(dim_expr, "name"), env));
-  if (typed && t == "name")
-    return EvalResult(CoefMap(), index_name_value(parent, field_or_none(dim_expr, "value"), env));
   if (typed && t == "string_literal") return EvalResult(CoefMap(), field_or_none(dim_expr, "value"));
   if (typed && t == "binop") {
     Value lval = _eval_index_expr(dim_expr.at("left"), env).value;
@@ -298,7 +306,7 @@ EvalResult ExpressionEvaluator::_eval_index_expr(const Value& dim_expr, const Va
     const Value& name = dim_expr.at("name");
     return EvalResult(CoefMap(), normalize_whole(env.get(name, name)));
   }
-  throw parent._unsupported_type_error("index expr", type);
+  throw parent._unsupported_type_error("index expr", type_entry ? *type_entry : Value());
 }
 
 }  // namespace zelmar::sparse_emitter

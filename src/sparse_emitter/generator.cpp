@@ -25,7 +25,12 @@ logging::Logger& caller_logger_default() {
 
 }  // namespace
 
-logging::Logger& module_logger() { return logging::Logger::get("zelmar.sparse_emitter"); }
+// Loggers live as long as the process (the registry never drops one), so the reference is kept:
+// the back end asks for its logger on every hot call.
+logging::Logger& module_logger() {
+  static logging::Logger& log = logging::Logger::get("zelmar.sparse_emitter");
+  return log;
+}
 
 void ensure_module_log_handler() {
   logging::Logger& log = module_logger();

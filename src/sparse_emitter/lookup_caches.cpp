@@ -1,6 +1,7 @@
 #include "sparse_emitter/lookup_caches.hpp"
 
 #include "shared_types/errors.hpp"
+#include "sparse_emitter/eval_support.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
 
 namespace zelmar::sparse_emitter {
@@ -24,10 +25,22 @@ LookupCaches& lookup_caches(SciPyCSCCodeGenerator& gen) {
   return *gen._lookup_caches;
 }
 
-Value find_decl_fast(SciPyCSCCodeGenerator& gen, const Value& name, const std::string& decl_type) {
-  const Value type_arg = decl_type.empty() ? Value() : Value(decl_type);
-  const Value* decls = gen.ast.is_dict() ? gen.ast.as_dict().find(Value("declarations")) : nullptr;
-  if (!decls || !decls->is_list() || !name.is_str()) return gen._find_decl(name, type_arg);
+BuildScope::BuildScope(SciPyCSCCodeGenerator& gen) : caches_(lookup_caches(gen)) {
+  if (caches_.build.depth++ == 0) caches_.build.clear();
+}
+
+BuildScope::~BuildScope() {
+  if (--caches_.build.depth == 0) caches_.build.clear();
+}
+
+void forget_build_answers(SciPyCSCCodeGenerator& gen) { lookup_caches(gen).build.clear(); }
+
+Value find_decl_fast(SciPyCSCCodeGenerator& gen, const Value& name, std::string_view decl_type) {
+  static const Value kDeclarations("declarations");
+  const Value* decls = gen.ast.is_dict() ? gen.ast.as_dict().find(kDeclarations) : nullptr;
+  const std::string* name_text = name.if_str();
+  if (!decls || !decls->is_list() || !name_text)
+    return gen._find_decl(name, decl_type.empty() ? Value() : Value(decl_type));
   LookupCaches::DeclIndex& ix = lookup_caches(gen).decl_index;
   if (!ix.decls.same_object(*decls) || ix.size != decls->size()) {
     ix = LookupCaches::DeclIndex();
@@ -44,15 +57,16 @@ Value find_decl_fast(SciPyCSCCodeGenerator& gen, const Value& name, const std::s
       if (n && n->is_str()) ix.by_name[n->as_str()].push_back(i);
     }
   }
-  if (!ix.usable) return gen._find_decl(name, type_arg);
-  auto it = ix.by_name.find(name.as_str());
+  if (!ix.usable) return gen._find_decl(name, decl_type.empty() ? Value() : Value(decl_type));
+  auto it = ix.by_name.find(*name_text);
   if (it == ix.by_name.end()) return Value();
   const std::vector<Value>& items = decls->items();
   for (std::size_t pos : it->second) {
     const Value& d = items[pos];
     if (decl_type.empty()) return d;
-    const Value* t = d.as_dict().find(Value("type"));
-    if (t && t->is_str() && t->as_str() == decl_type) return d;
+    const Value* t = d.as_dict().find(type_key());
+    const std::string* type_text = t ? t->if_str() : nullptr;
+    if (type_text && *type_text == decl_type) return d;
   }
   return Value();
 }

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -46,14 +48,43 @@ struct LookupCaches {
   std::unordered_map<std::string, std::vector<std::string>> paren_columns;
   std::size_t columns_seen = 0;
   std::string last_column_seen;
+
+  // Answers kept while a build of the generator runs (see BuildScope); empty outside one.
+  struct BuildMemo {
+    int depth = 0;
+    // First position of each dimension of a parameter's positional (list) data, by parameter.
+    std::unordered_map<std::string, std::vector<std::optional<std::int64_t>>> list_starts;
+    void clear() { list_starts.clear(); }
+  };
+  BuildMemo build;
 };
+
+// Marks a build phase of the generator (columns, objective, constraints). While one runs, the
+// model and the data mapping are only read (the generator's own in-place conversion of a flat
+// key/value list calls forget_build_answers), so answers derived from them alone can be kept
+// until the phase ends. Outside a phase (a caller driving single operations, free to change the
+// data between them) nothing is kept.
+class BuildScope {
+ public:
+  explicit BuildScope(SciPyCSCCodeGenerator& gen);
+  ~BuildScope();
+  BuildScope(const BuildScope&) = delete;
+  BuildScope& operator=(const BuildScope&) = delete;
+
+ private:
+  LookupCaches& caches_;
+};
+
+// Drops every answer kept for the running build (the data changed under it).
+void forget_build_answers(SciPyCSCCodeGenerator& gen);
 
 // The generator's caches (made on first use).
 LookupCaches& lookup_caches(SciPyCSCCodeGenerator& gen);
 
 // The first declaration named `name` and, unless `decl_type` is empty, of that type; None when
 // there is none. The same answer as the generator's _find_decl, from an index built once.
-Value find_decl_fast(SciPyCSCCodeGenerator& gen, const Value& name, const std::string& decl_type = "");
+Value find_decl_fast(SciPyCSCCodeGenerator& gen, const Value& name,
+                     std::string_view decl_type = {});
 
 // list.index(x): the position of the first element equal to `x` in the list or tuple `seq`.
 std::optional<std::size_t> first_position(LookupCaches& caches, const Value& seq, const Value& x);

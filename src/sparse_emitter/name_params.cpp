@@ -103,6 +103,7 @@ std::optional<LookupResult> SciPyCSCCodeGenerator::_resolve_parameter(
       Value converted = key_value_list_as_dict(entry);
       if (!converted.is_none()) {
         data_dict.set(key, converted);
+        forget_build_answers(*this);
         entry = converted;
         if (debug)
           log.debug("[resolve_parameter] Converted flat KV list to dict for param '" + name +
@@ -114,6 +115,40 @@ std::optional<LookupResult> SciPyCSCCodeGenerator::_resolve_parameter(
   if (debug)
     log.debug("[resolve_parameter] Lookup param: " + name + ", indices=" + printed(indices) +
               ", val=" + printed(entry) + ", env=" + printed(env));
+
+  // First position of dimension p of the parameter's positional data: the declared range's start
+  // (1 without one, or when the declaration cannot say).
+  auto compute_list_start = [&](std::size_t p) -> std::int64_t {
+    std::int64_t start = 1;
+    try {
+      Value decl = find_decl_fast(*this, key);
+      Value dims = field_or_none(decl, "dimensions");
+      if (dims.is_list() && dims.size() > p) {
+        const Value& dim = dims[p];
+        if (node_type(dim) == "range_index")
+          start = int_conversion(_eval_bound(dim.at("start")));
+        else if (node_type(dim) == "named_range_dimension" && dim.at("name").is_str())
+          if (auto b = named_range_bounds(*this, dim.at("name").as_str())) start = b->first;
+      }
+    } catch (const PyError&) {
+      start = 1;
+    }
+    return start;
+  };
+  // The same, kept for the rest of a build: every element of a large table asks again.
+  auto list_start = [&](std::size_t p) -> std::int64_t {
+    if (lookup_caches(*this).build.depth == 0) return compute_list_start(p);
+    {
+      const auto& known = lookup_caches(*this).build.list_starts;
+      auto it = known.find(name);
+      if (it != known.end() && it->second.size() > p && it->second[p]) return *it->second[p];
+    }
+    const std::int64_t start = compute_list_start(p);
+    auto& starts = lookup_caches(*this).build.list_starts[name];
+    if (starts.size() <= p) starts.resize(p + 1);
+    starts[p] = start;
+    return start;
+  };
 
   auto numeric_or_value = [&](const Value& v, bool whole_key) -> std::optional<LookupResult> {
     if (v.is_number()) {
@@ -173,20 +208,7 @@ std::optional<LookupResult> SciPyCSCCodeGenerator::_resolve_parameter(
         }
         const std::int64_t position = e.as_int();
         if (cur.is_list()) {
-          std::int64_t start = 1;
-          try {
-            Value decl = find_decl_fast(*this, key);
-            Value dims = field_or_none(decl, "dimensions");
-            if (dims.is_list() && dims.size() > p) {
-              const Value& dim = dims[p];
-              if (node_type(dim) == "range_index")
-                start = int_conversion(_eval_bound(dim.at("start")));
-              else if (node_type(dim) == "named_range_dimension" && dim.at("name").is_str())
-                if (auto b = named_range_bounds(*this, dim.at("name").as_str())) start = b->first;
-            }
-          } catch (const PyError&) {
-            start = 1;
-          }
+          const std::int64_t start = list_start(p);
           const std::int64_t len = static_cast<std::int64_t>(cur.size());
           const std::int64_t offset = position - start;
           if (debug)

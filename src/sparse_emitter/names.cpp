@@ -85,17 +85,21 @@ std::optional<LookupResult> SciPyCSCCodeGenerator::_resolve_variable(const std::
     py_str_to(vname, n);
     norm.push_back(std::move(n));
   }
-  Value norm_list = Value::list(norm);
+  auto norm_list = [&norm] { return Value::list(norm); };
   if (debug)
     log.debug("[resolve_variable] Trying indexed variable: " + vname + " (indices=" +
-              printed(norm_list) + ")");
-  if (var_indices.contains(vname)) {
-    if (debug) log.debug("[resolve_variable] Found indexed variable: " + vname);
-    return LookupResult{true, Value(vname), false};
-  }
-  if (auto key = paren_blind_column(lookup_caches(*this), var_indices, name, vname)) {
-    if (debug) log.debug("[resolve_variable] Found symbolic indexed variable: " + *key);
-    return LookupResult{true, Value(*key), false};
+              printed(norm_list()) + ")");
+  // Both searches below can only find a column whose name begins with name + "_"; parameters
+  // (the most frequent indexed names after the variables) have none.
+  if (var_indices.may_have_prefix(vname)) {
+    if (var_indices.contains(vname)) {
+      if (debug) log.debug("[resolve_variable] Found indexed variable: " + vname);
+      return LookupResult{true, Value(std::move(vname)), false};
+    }
+    if (auto key = paren_blind_column(lookup_caches(*this), var_indices, name, vname)) {
+      if (debug) log.debug("[resolve_variable] Found symbolic indexed variable: " + *key);
+      return LookupResult{true, Value(*key), false};
+    }
   }
 
   // Domain check of a declared indexed variable: every offending position is reported. Data or
@@ -164,7 +168,7 @@ std::optional<LookupResult> SciPyCSCCodeGenerator::_resolve_variable(const std::
   if (!details.empty()) {
     std::string joined;
     for (std::size_t i = 0; i < details.size(); ++i) joined += (i ? "; " : "") + details[i];
-    std::string message = "Index " + printed(norm_list) + " for '" + name +
+    std::string message = "Index " + printed(norm_list()) + " for '" + name +
                           "' is out of declared domain (" + joined + ")";
     if (debug) log.debug("[resolve_variable] " + message);
     throw DomainError(message);

@@ -13,6 +13,7 @@
 #include "shared_types/pytext.hpp"
 #include "sparse_emitter/eval_support.hpp"
 #include "sparse_emitter/iteration.hpp"
+#include "sparse_emitter/lookup_caches.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
 
 namespace zelmar::sparse_emitter {
@@ -77,6 +78,7 @@ void add_objective_coefficients(SciPyCSCCodeGenerator& gen, const CoefMap& coefs
 }  // namespace
 
 void SciPyCSCCodeGenerator::_build_objective() {
+  BuildScope build_scope(*this);
   _add_code_line("# Objective vector c");
   std::vector<double> vec(var_names.size(), 0.0);
   const Value& objective = ast.at("objective");

@@ -10,6 +10,7 @@
 #include "shared_types/eval_result.hpp"
 #include "shared_types/ordered_map.hpp"
 #include "shared_types/value.hpp"
+#include "sparse_emitter/column_index.hpp"
 
 namespace zelmar::sparse_emitter {
 
@@ -41,7 +42,7 @@ struct LookupResult {
 };
 
 // Column name to column position, in creation order (walked in that order by name resolution).
-using VarIndices = OrderedMap<std::string, std::int64_t>;
+using VarIndices = ColumnIndex;
 
 // Caches keyed by comparison keys or structural keys (tuples of values, Python equality and hash).
 using KeyedColumnCache = OrderedMap<Value, std::string, PyHash, PyEq>;

@@ -2,6 +2,7 @@
 // the script and the refresh of the column lines written before auxiliary columns existed.
 #include "shared_types/pytext.hpp"
 #include "sparse_emitter/eval_support.hpp"
+#include "sparse_emitter/lookup_caches.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
 
 namespace zelmar::sparse_emitter {
@@ -110,6 +111,7 @@ std::pair<std::string, int> ConstraintBuildState::_atomic_bool(const Value& node
 }
 
 void SciPyCSCCodeGenerator::_build_constraints() {
+  BuildScope build_scope(*this);
   _add_code_line("# Constraints (sparse)");
   module_logger().debug("[SciPyCSCCodeGenerator] Entering _build_constraints");
   const bool saved_symbolic = _allow_symbolic_bool.value_or(false);

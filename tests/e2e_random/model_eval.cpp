@@ -1,0 +1,322 @@
+// Our own reading of the random models' trees, with OPL's meaning: integer div and mod toward zero,
+// `/` exact, comparisons as 1/0, sums over empty sets 0. Any out-of-domain access is a generator
+// bug and throws std::logic_error.
+#include <stdexcept>
+
+#include "random_model.hpp"
+
+namespace zelmar_random {
+
+namespace {
+
+const Rational& number_of(const Val& v) {
+  if (v.kind != Val::Number) throw std::logic_error("a number was expected");
+  return v.num;
+}
+
+Val bool_val(bool b) { return Val::number(b ? 1 : 0); }
+
+bool compare(const std::string& op, const Val& a, const Val& b) {
+  if (op == "==") return a == b;
+  if (op == "!=") return !(a == b);
+  if (a.kind != Val::Number || b.kind != Val::Number)
+    throw std::logic_error("ordering of non-numbers is not generated");
+  if (op == "<") return a.num < b.num;
+  if (op == "<=") return a.num <= b.num;
+  if (op == ">") return a.num > b.num;
+  if (op == ">=") return a.num >= b.num;
+  throw std::logic_error("unknown comparison " + op);
+}
+
+std::int64_t integer_of(const Val& v) {
+  const Rational& r = number_of(v);
+  if (!r.is_integer()) throw std::logic_error("div/mod of a non-integer");
+  return r.num();
+}
+
+Lin constant(Rational r) {
+  Lin l;
+  l.c = r;
+  return l;
+}
+
+void add_into(Lin& acc, const Lin& x, const Rational& factor) {
+  acc.c += x.c * factor;
+  for (const auto& [col, a] : x.coef) {
+    Rational v = acc.coef[col] + a * factor;
+    if (v.is_zero())
+      acc.coef.erase(col);
+    else
+      acc.coef[col] = v;
+  }
+}
+
+}  // namespace
+
+void Evaluator::for_each(const std::vector<Iter>& iters, const P& filter, Env& env,
+                         const std::function<void()>& f) const {
+  for_each_from(iters, 0, filter, env, f);
+}
+
+void Evaluator::for_each_from(const std::vector<Iter>& iters, std::size_t k, const P& filter,
+                              Env& env, const std::function<void()>& f) const {
+  if (k == iters.size()) {
+    if (!filter || truth(filter, env)) f();
+    return;
+  }
+  const Iter& it = iters[k];
+  std::vector<Val> values;
+  if (!it.set.empty()) {
+    auto s = ctx_.sets.find(it.set);
+    if (s == ctx_.sets.end()) throw std::logic_error("unknown set " + it.set);
+    values = s->second;
+  } else {
+    Rational lo = number_of(data(it.lo, env)), hi = number_of(data(it.hi, env));
+    for (std::int64_t v = lo.num(); v <= hi.num(); ++v) values.push_back(Val::number(v));
+  }
+  for (const Val& v : values) {
+    env.bound.emplace_back(it.var, v);
+    for_each_from(iters, k + 1, filter, env, f);
+    env.bound.pop_back();
+  }
+}
+
+bool Evaluator::truth(const P& e, Env& env) const { return !number_of(data(e, env)).is_zero(); }
+
+Val Evaluator::data(const P& e, Env& env) const {
+  const Node& n = *e;
+  switch (n.op) {
+    case Node::Num: return Val::number(n.num);
+    case Node::Text: return Val::str(n.text);
+    case Node::TupleLit: {
+      std::vector<Val> items;
+      for (const P& k : n.kids) items.push_back(data(k, env));
+      return Val::tuple(std::move(items));
+    }
+    case Node::Name: {
+      if (const Val* v = env.find(n.text)) return *v;
+      auto p = ctx_.params.find(n.text);
+      if (p == ctx_.params.end() || !p->second.domains.empty())
+        throw std::logic_error("not a scalar datum: " + n.text);
+      return p->second.values.at({});
+    }
+    case Node::Index: {
+      auto p = ctx_.params.find(n.text);
+      if (p == ctx_.params.end()) throw std::logic_error("not data: " + n.text);
+      std::vector<Val> key;
+      for (const P& k : n.kids) key.push_back(data(k, env));
+      auto v = p->second.values.find(key);
+      if (v == p->second.values.end()) throw std::logic_error("index outside " + n.text);
+      return v->second;
+    }
+    case Node::Field: {
+      Val t = data(n.kids[0], env);
+      if (t.kind != Val::Tuple) throw std::logic_error("field of a non-tuple");
+      return t.items.at(ctx_.fields.at(n.text));
+    }
+    case Node::Add: return Val::number(number_of(data(n.kids[0], env)) + number_of(data(n.kids[1], env)));
+    case Node::Sub: return Val::number(number_of(data(n.kids[0], env)) - number_of(data(n.kids[1], env)));
+    case Node::Mul: return Val::number(number_of(data(n.kids[0], env)) * number_of(data(n.kids[1], env)));
+    case Node::Div: return Val::number(number_of(data(n.kids[0], env)) / number_of(data(n.kids[1], env)));
+    case Node::IDiv: {
+      std::int64_t a = integer_of(data(n.kids[0], env)), b = integer_of(data(n.kids[1], env));
+      if (b == 0) throw std::logic_error("div by zero");
+      return Val::number(a / b);  // C++ truncates toward zero, as OPL does
+    }
+    case Node::Mod: {
+      std::int64_t a = integer_of(data(n.kids[0], env)), b = integer_of(data(n.kids[1], env));
+      if (b == 0) throw std::logic_error("mod by zero");
+      return Val::number(a % b);
+    }
+    case Node::Neg: return Val::number(-number_of(data(n.kids[0], env)));
+    case Node::Paren: return data(n.kids[0], env);
+    case Node::Sum: case Node::Max: case Node::Min: {
+      std::optional<Rational> acc;
+      for_each(n.iters, n.filter, env, [&] {
+        Rational v = number_of(data(n.kids[0], env));
+        if (!acc) acc = n.op == Node::Sum ? Rational(0) + v : v;
+        else if (n.op == Node::Sum) *acc += v;
+        else if (n.op == Node::Max) { if (v > *acc) acc = v; }
+        else if (v < *acc) acc = v;
+      });
+      if (!acc) {
+        if (n.op != Node::Sum) throw std::logic_error("min/max over an empty set");
+        acc = Rational(0);
+      }
+      return Val::number(*acc);
+    }
+    case Node::Ternary: return truth(n.kids[0], env) ? data(n.kids[1], env) : data(n.kids[2], env);
+    case Node::Cmp: return bool_val(compare(n.text, data(n.kids[0], env), data(n.kids[1], env)));
+    case Node::And: return bool_val(truth(n.kids[0], env) && truth(n.kids[1], env));
+    case Node::Or: return bool_val(truth(n.kids[0], env) || truth(n.kids[1], env));
+    case Node::Not: return bool_val(!truth(n.kids[0], env));
+    case Node::Minl: case Node::Maxl: {
+      Rational best = number_of(data(n.kids[0], env));
+      for (std::size_t i = 1; i < n.kids.size(); ++i) {
+        Rational v = number_of(data(n.kids[i], env));
+        if (n.op == Node::Minl ? v < best : v > best) best = v;
+      }
+      return Val::number(best);
+    }
+  }
+  throw std::logic_error("unknown node");
+}
+
+Lin Evaluator::lin(const P& e, Env& env) const {
+  const Node& n = *e;
+  switch (n.op) {
+    case Node::Name: {
+      if (env.find(n.text)) break;
+      if (auto v = ctx_.vars.find(n.text); v != ctx_.vars.end()) {
+        Lin l;
+        l.coef[v->second.columns.at({})] = 1;
+        return l;
+      }
+      if (auto d = ctx_.dexprs.find(n.text); d != ctx_.dexprs.end()) {
+        Env inner;  // the dexpr's body sees no loop variable of its use
+        return lin(d->second.body, inner);
+      }
+      break;
+    }
+    case Node::Index: {
+      std::vector<Val> key;
+      for (const P& k : n.kids) key.push_back(data(k, env));
+      if (auto v = ctx_.vars.find(n.text); v != ctx_.vars.end()) {
+        auto c = v->second.columns.find(key);
+        if (c == v->second.columns.end()) throw std::logic_error("index outside " + n.text);
+        Lin l;
+        l.coef[c->second] = 1;
+        return l;
+      }
+      if (auto d = ctx_.dexprs.find(n.text); d != ctx_.dexprs.end()) {
+        // The dexpr's body sees only its own index names.
+        Env inner;
+        for (std::size_t i = 0; i < key.size(); ++i) inner.bound.emplace_back(d->second.index_vars[i], key[i]);
+        return lin(d->second.body, inner);
+      }
+      break;
+    }
+    case Node::Add: case Node::Sub: {
+      Lin a = lin(n.kids[0], env);
+      add_into(a, lin(n.kids[1], env), n.op == Node::Add ? Rational(1) : Rational(-1));
+      return a;
+    }
+    case Node::Neg: {
+      Lin a;
+      add_into(a, lin(n.kids[0], env), -1);
+      return a;
+    }
+    case Node::Paren: return lin(n.kids[0], env);
+    case Node::Mul: {
+      Lin a = lin(n.kids[0], env), b = lin(n.kids[1], env);
+      if (!a.is_constant() && !b.is_constant()) throw std::logic_error("product of variables");
+      Lin out;
+      if (a.is_constant())
+        add_into(out, b, a.c);
+      else
+        add_into(out, a, b.c);
+      return out;
+    }
+    case Node::Div: {
+      Lin a = lin(n.kids[0], env), b = lin(n.kids[1], env);
+      if (!b.is_constant() || b.c.is_zero()) throw std::logic_error("division by a variable or 0");
+      Lin out;
+      add_into(out, a, Rational(1) / b.c);
+      return out;
+    }
+    case Node::Sum: {
+      Lin acc;
+      for_each(n.iters, n.filter, env, [&] { add_into(acc, lin(n.kids[0], env), 1); });
+      return acc;
+    }
+    default: break;
+  }
+  return constant(number_of(data(e, env)));
+}
+
+namespace {
+
+void expand_stmt(const Evaluator& ev, const Stmt& s, Env& env, std::vector<Row>& rows) {
+  auto row_of = [&](const P& a, const std::string& op, const P& b) {
+    Lin l = ev.lin(a, env);
+    add_into(l, ev.lin(b, env), -1);
+    rows.push_back(Row{l.coef, l.c, op});
+  };
+  switch (s.kind) {
+    case Stmt::Compare: row_of(s.lhs, s.op, s.rhs); break;
+    case Stmt::Chain:
+      row_of(s.lo, s.op1, s.mid);
+      row_of(s.mid, s.op2, s.hi);
+      break;
+    case Stmt::Forall:
+      ev.for_each(s.iters, s.filter, env, [&] {
+        for (const Stmt& b : s.body) expand_stmt(ev, b, env, rows);
+      });
+      break;
+  }
+}
+
+}  // namespace
+
+std::vector<Row> expand_rows(const Context& ctx, const Stmt& s) {
+  std::vector<Row> rows;
+  Evaluator ev(ctx);
+  Env env;
+  expand_stmt(ev, s, env, rows);
+  return rows;
+}
+
+Expanded expand(const RandomModel& m) {
+  Expanded out;
+  out.columns = m.ctx.columns;
+  Evaluator ev(m.ctx);
+  Env env;
+  for (const Stmt& s : m.stmts) expand_stmt(ev, s, env, out.rows);
+  if (m.objective) {
+    out.has_objective = true;
+    out.maximize = m.objective->maximize;
+    out.objective = ev.lin(m.objective->expr, env);
+  }
+  for (const Row& r : out.rows)
+    for (const auto& [col, a] : r.coef) out.columns[col].used = true;
+  for (const auto& [col, a] : out.objective.coef) out.columns[col].used = true;
+  return out;
+}
+
+std::string print_stmt(const Stmt& s, int indent) {
+  std::string pad(indent, ' ');
+  std::string lab = s.label.empty() ? "" : s.label + ": ";
+  switch (s.kind) {
+    case Stmt::Compare: return pad + lab + print(s.lhs) + " " + s.op + " " + print(s.rhs) + ";\n";
+    case Stmt::Chain:
+      return pad + lab + print(s.lo) + " " + s.op1 + " " + print(s.mid) + " " + s.op2 + " " +
+             print(s.hi) + ";\n";
+    case Stmt::Forall: {
+      std::string out = pad + lab + "forall(" + print_iters(s.iters, s.filter) + ")";
+      if (!s.braces && s.body.size() == 1) return out + "\n" + print_stmt(s.body[0], indent + 2);
+      out += " {\n";
+      for (const Stmt& b : s.body) out += print_stmt(b, indent + 2);
+      return out + pad + "}\n";
+    }
+  }
+  return "";
+}
+
+std::string RandomModel::mod_text() const {
+  std::string out = "// " + comment + "\n";
+  for (const std::string& d : mod_decls) out += d + "\n";
+  out += "\n";
+  if (objective) out += std::string(objective->maximize ? "maximize " : "minimize ") + print(objective->expr) + ";\n\n";
+  out += "subject to {\n";
+  for (const Stmt& s : stmts) out += print_stmt(s, 2);
+  out += "}\n";
+  return out;
+}
+
+std::string RandomModel::dat_text() const {
+  std::string out;
+  for (const std::string& l : dat_lines) out += l + "\n";
+  return out;
+}
+
+}  // namespace zelmar_random

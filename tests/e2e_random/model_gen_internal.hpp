@@ -1,0 +1,121 @@
+// The generator's state for one model: random source, names taken, the sets, data and variables
+// declared so far. Declarations live in model_gen.cpp, constraints and the objective in
+// model_gen_constraints.cpp.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "model_gen.hpp"
+
+namespace zelmar_random {
+
+// A set that can index data and variables.
+struct Domain {
+  enum Kind { IntRange, IntSet, StrSet, TupleSet } kind = IntRange;
+  std::string name;  // empty: a literal range `lo..hi` written in place
+  std::vector<Val> elems;
+  std::int64_t lo = 0, hi = -1;
+  std::vector<std::string> int_fields;  // TupleSet: integer fields usable as data
+  std::string dim_text() const;
+  Iter iter(const std::string& var) const;
+};
+
+// A numeric parameter usable as a coefficient.
+struct DataDecl {
+  std::string name;
+  std::vector<int> dims;  // domain ids, empty for a scalar
+  bool integral = true;
+};
+
+struct VarDecl {
+  std::string name;
+  std::vector<int> dims;
+  bool integer = true;
+};
+
+// A loop variable in scope, with every value it may take.
+struct LoopVar {
+  std::string name;
+  int domain = -1;  // the domain it iterates, or -1 for a dependent range
+  std::vector<Val> values;
+  Val::Kind kind = Val::Number;
+};
+using Scope = std::vector<LoopVar>;
+
+// One enclosing forall of a constraint being made.
+struct Enclosing {
+  std::vector<Iter> iters;
+  P filter;
+};
+
+enum class Mode { Integer, Mixed, Continuous };
+
+class Gen {
+ public:
+  Gen(std::uint64_t seed, const GenOptions& options);
+  RandomModel run();
+
+  // random choices
+  std::int64_t uniform(std::int64_t lo, std::int64_t hi);
+  bool chance(double p);
+  template <class T>
+  const T& pick(const std::vector<T>& v) { return v[static_cast<std::size_t>(uniform(0, static_cast<std::int64_t>(v.size()) - 1))]; }
+  std::size_t weighted(const std::vector<double>& weights);
+
+  // names
+  std::string fresh_name(const std::vector<std::string>& pool, const std::string& prefix);
+  std::string fresh_loop_var(const Scope& scope);
+
+  // declarations (model_gen.cpp)
+  void make_domains();
+  void make_data();
+  void make_variables();
+  void make_dexprs();
+  int add_domain(Domain d, bool declare);
+  void declare_array(const std::string& type, const std::string& name, const std::vector<int>& dims,
+                     const std::vector<Val>& values);
+  std::string add_scalar_param(const std::string& type, Rational value, bool from_data);
+  P scalar_expr_for(Rational value);
+  void add_essential_bounds(const VarDecl& v, std::optional<Rational> lo, std::optional<Rational> hi);
+
+  // expressions and constraints (model_gen_constraints.cpp)
+  P gen_index(const Scope& scope, int domain);
+  P gen_coef(const Scope& scope);
+  P gen_term(Scope& scope, int depth);
+  P gen_lin(Scope& scope, int depth, int max_terms);
+  P gen_atom(const Scope& scope);
+  P ref_to(const VarDecl& v, const Scope& scope);
+  std::string solution_name(const VarDecl& v, const std::vector<Val>& key) const;
+  std::string next_label();
+  P gen_filter(const Scope& scope, const LoopVar& lv);
+  void push_iter(Scope& scope, std::vector<Iter>& iters, int domain);
+  bool push_dependent_iter(Scope& scope, std::vector<Iter>& iters);
+  Stmt gen_stmt(Scope& scope, std::vector<Enclosing>& enclosing, int depth);
+  Stmt gen_compare(Scope& scope, std::vector<Enclosing>& enclosing);
+  Stmt gen_chain(Scope& scope, std::vector<Enclosing>& enclosing);
+  std::vector<Row> rows_under(const std::vector<Enclosing>& enclosing, const Stmt& s);
+  Rational value_at_witness(const Row& r) const;
+  bool exact_strict(const std::vector<Row>& rows) const;
+  P shift(P e, Rational t);
+  void make_constraints();
+  void make_objective();
+
+  std::mt19937_64 rng;
+  GenOptions opt;
+  Mode mode = Mode::Integer;
+  RandomModel m;
+  std::set<std::string> taken;
+  std::vector<Domain> domains;
+  std::vector<DataDecl> data;
+  std::vector<VarDecl> vars;
+  std::vector<VarDecl> dexprs;
+  std::vector<Rational> witness;  // one point of the box, per column
+  int label_count = 0;
+};
+
+}  // namespace zelmar_random

@@ -1,0 +1,145 @@
+// A random model as the generator knows it: the OPL text of its declarations and data file, its
+// constraints and objective as trees, and the meaning of every name (sets, parameter values,
+// decision variables). `expand` turns it into concrete rows by evaluating the trees with our own
+// small evaluator; the brute-force oracle works on those rows.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model_tree.hpp"
+
+namespace zelmar_random {
+
+// A linear form: constant + sum of coefficient * column.
+struct Lin {
+  Rational c;
+  std::map<int, Rational> coef;
+  bool is_constant() const { return coef.empty(); }
+};
+
+struct ParamInfo {
+  std::vector<std::vector<Val>> domains;  // empty for a scalar
+  std::map<std::vector<Val>, Val> values;  // key {} for a scalar
+};
+
+struct VarInfo {
+  std::string type;  // boolean, int, int+, float, float+
+  std::vector<std::vector<Val>> domains;
+  std::map<std::vector<Val>, int> columns;
+};
+
+struct DexprInfo {
+  std::vector<std::string> index_vars;
+  std::vector<std::vector<Val>> domains;
+  P body;
+};
+
+// One scalar decision variable of the model with its exact domain.
+struct Column {
+  std::string solution_name;
+  bool integer = true;
+  std::optional<Rational> lo, hi;     // declared bounds (with the type's own)
+  std::int64_t box_lo = 0, box_hi = 0;  // integers enumerated / box of the continuous search
+  bool used = false;                  // appears in a row or the objective
+};
+
+// The meaning of every declared name.
+struct Context {
+  std::map<std::string, std::vector<Val>> sets;
+  std::map<std::string, ParamInfo> params;
+  std::map<std::string, VarInfo> vars;
+  std::map<std::string, DexprInfo> dexprs;
+  std::map<std::string, std::size_t> fields;  // tuple field name -> position (unique per model)
+  std::vector<Column> columns;
+};
+
+// Loop variables in scope.
+struct Env {
+  std::vector<std::pair<std::string, Val>> bound;
+  const Val* find(const std::string& n) const {
+    for (auto it = bound.rbegin(); it != bound.rend(); ++it)
+      if (it->first == n) return &it->second;
+    return nullptr;
+  }
+};
+
+// Evaluation of the trees under a context (model_eval.cpp).
+class Evaluator {
+ public:
+  explicit Evaluator(const Context& ctx) : ctx_(ctx) {}
+  Val data(const P& e, Env& env) const;
+  bool truth(const P& e, Env& env) const;
+  Lin lin(const P& e, Env& env) const;
+  // Calls f once per combination of the iterators that passes the filter.
+  void for_each(const std::vector<Iter>& iters, const P& filter, Env& env,
+                const std::function<void()>& f) const;
+
+ private:
+  void for_each_from(const std::vector<Iter>& iters, std::size_t k, const P& filter, Env& env,
+                     const std::function<void()>& f) const;
+  const Context& ctx_;
+};
+
+struct Stmt {
+  enum Kind { Compare, Chain, Forall } kind = Compare;
+  std::string label;
+  P lhs, rhs;
+  std::string op;  // Compare: lhs op rhs
+  P lo, mid, hi;
+  std::string op1, op2;  // Chain: lo op1 mid op2 hi
+  std::vector<Iter> iters;
+  P filter;
+  std::vector<Stmt> body;
+  bool braces = false;
+  bool essential = false;  // keeps a variable bounded; never dropped when shrinking
+};
+
+std::string print_stmt(const Stmt& s, int indent);
+
+// A concrete row: coef . x + c  op  0, op one of <= >= == < >.
+struct Row {
+  std::map<int, Rational> coef;
+  Rational c;
+  std::string op;
+};
+
+struct Objective {
+  bool maximize = false;
+  P expr;
+};
+
+struct RandomModel {
+  std::string comment;  // what the model exercises, first line of the .mod
+  std::vector<std::string> mod_decls;
+  std::vector<std::string> dat_lines;
+  std::vector<Stmt> stmts;
+  std::optional<Objective> objective;
+  Context ctx;
+  // A strict comparison without an exact linear form is present; refusing it is correct.
+  bool strict_refusal_ok = false;
+
+  std::string mod_text() const;
+  std::string dat_text() const;
+};
+
+// The model as rows and an objective over its columns.
+struct Expanded {
+  std::vector<Column> columns;
+  std::vector<Row> rows;
+  bool has_objective = false;
+  bool maximize = false;
+  Lin objective;
+};
+
+Expanded expand(const RandomModel& m);
+
+// The rows of one statement (at the top level of the constraints).
+std::vector<Row> expand_rows(const Context& ctx, const Stmt& s);
+
+}  // namespace zelmar_random
