@@ -47,6 +47,18 @@ void py_str_repr_to(std::string& out, std::string_view s) {
   out += quote;
   std::size_t i = 0;
   while (i < s.size()) {
+    // A run of printable ASCII that needs no escape goes out in one piece.
+    std::size_t run = i;
+    while (run < s.size()) {
+      unsigned char c = static_cast<unsigned char>(s[run]);
+      if (c < 0x20 || c >= 0x7f || c == static_cast<unsigned char>(quote) || c == '\\') break;
+      ++run;
+    }
+    if (run > i) {
+      out.append(s.data() + i, run - i);
+      i = run;
+      if (i == s.size()) break;
+    }
     unsigned char b = static_cast<unsigned char>(s[i]);
     if (b < 0x80) {
       ++i;

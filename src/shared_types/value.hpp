@@ -200,6 +200,9 @@ class Dict : public OrderedMap<Value, Value, PyHash, PyEq> {
   static void check_key(const Value& key);
 
   Value& set(const Value& key, Value value) {
+    if (const std::string* text = key.if_str(); text && !indexed()) {
+      if (Value* held = const_cast<Value*>(scan_text(*text))) return *held = std::move(value);
+    }
     check_container_key(key);
     return Base::set(key, std::move(value));
   }

@@ -1,5 +1,7 @@
 #include "sparse_emitter/column_index.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <stdexcept>
 
@@ -42,6 +44,72 @@ std::uint64_t ColumnIndex::hash_of(std::string_view key) {
   return mix(h);
 }
 
+std::uint64_t ColumnIndex::fresh_revision() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+ColumnIndex::ColumnIndex() : revision_(fresh_revision()), heads_version_(fresh_revision()) {}
+
+ColumnIndex::ColumnIndex(const ColumnIndex& other)
+    : entries_(other.entries_),
+      slots_(other.slots_),
+      heads_(other.heads_),
+      last_head_(other.last_head_),
+      any_head_(other.any_head_),
+      revision_(fresh_revision()),
+      heads_version_(fresh_revision()) {}
+
+ColumnIndex::ColumnIndex(ColumnIndex&& other) noexcept
+    : entries_(std::move(other.entries_)),
+      slots_(std::move(other.slots_)),
+      heads_(std::move(other.heads_)),
+      last_head_(std::move(other.last_head_)),
+      any_head_(other.any_head_),
+      revision_(fresh_revision()),
+      heads_version_(fresh_revision()) {
+  other.changed();
+}
+
+ColumnIndex& ColumnIndex::operator=(const ColumnIndex& other) {
+  if (this != &other) {
+    entries_ = other.entries_;
+    slots_ = other.slots_;
+    heads_ = other.heads_;
+    last_head_ = other.last_head_;
+    any_head_ = other.any_head_;
+    changed();
+  }
+  return *this;
+}
+
+ColumnIndex& ColumnIndex::operator=(ColumnIndex&& other) noexcept {
+  if (this != &other) {
+    entries_ = std::move(other.entries_);
+    slots_ = std::move(other.slots_);
+    heads_ = std::move(other.heads_);
+    last_head_ = std::move(other.last_head_);
+    any_head_ = other.any_head_;
+    changed();
+    other.changed();
+  }
+  return *this;
+}
+
+void ColumnIndex::changed() {
+  revision_ = fresh_revision();
+  heads_version_ = fresh_revision();
+  last_pos_ = npos;
+  for (Recent& r : recent_) r.pos = npos;
+}
+
+ColumnIndex::Recent& ColumnIndex::recent_slot(std::uint64_t h) const {
+  if (recent_.empty()) recent_.resize(kRecentSlots);
+  return recent_[static_cast<std::size_t>(h >> 7) & (kRecentSlots - 1)];
+}
+
+void ColumnIndex::remember(std::size_t pos) const { last_pos_ = pos; }
+
 std::size_t ColumnIndex::probe(std::string_view key, std::uint64_t h) const {
   const std::size_t mask = slots_.size() - 1;
   const std::uint32_t tag = tag_of(h);
@@ -54,10 +122,16 @@ std::size_t ColumnIndex::probe(std::string_view key, std::uint64_t h) const {
   }
 }
 
-std::size_t ColumnIndex::position(std::string_view key) const {
+std::size_t ColumnIndex::search(std::string_view key) const {
   if (slots_.empty()) return npos;
-  const Slot s = slots_[probe(key, hash_of(key))];
-  return s == 0 ? npos : static_cast<std::uint32_t>(s) - 1;
+  const std::uint64_t h = hash_of(key);
+  Recent& r = recent_slot(h);
+  if (r.pos != npos && r.key == key) return last_pos_ = r.pos;
+  const Slot s = slots_[probe(key, h)];
+  if (s == 0) return npos;
+  r.pos = static_cast<std::uint32_t>(s) - 1;
+  r.key.assign(key);
+  return last_pos_ = r.pos;
 }
 
 void ColumnIndex::place(std::size_t pos, std::uint64_t h) {
@@ -75,15 +149,18 @@ void ColumnIndex::rebuild() {
 void ColumnIndex::grow_for(std::size_t count) {
   // Positions are kept in 32 bits of a slot.
   if (count >= 0xFFFFFFFFULL) throw std::length_error("too many columns");
-  if (count * 2 <= slots_.size()) return;
+  // At most two thirds full: short probe runs, and for millions of columns a table of not much
+  // more than one slot per column and a half.
+  if (count * 3 <= slots_.size() * 2) return;
   std::size_t want = slots_.empty() ? 16 : slots_.size();
-  while (count * 2 > want) want *= 2;
+  while (count * 3 > want * 2) want *= 2;
   slots_.assign(want, Slot{0});
   for (std::size_t pos = 0; pos < entries_.size(); ++pos) place(pos, hash_of(entries_[pos].first));
 }
 
 void ColumnIndex::reserve(std::size_t n) {
-  entries_.reserve(n);
+  // Geometric, so that many small reservations stay linear in all.
+  if (n > entries_.capacity()) entries_.reserve(std::max(n, 2 * entries_.capacity()));
   grow_for(n);
 }
 
@@ -94,7 +171,7 @@ void ColumnIndex::note_head(const std::string& key) {
   if (any_head_ && head == last_head_) return;
   any_head_ = true;
   last_head_.assign(head);
-  heads_.emplace(last_head_);
+  if (heads_.emplace(last_head_).second) heads_version_ = fresh_revision();
 }
 
 std::int64_t& ColumnIndex::append(const std::string& key, std::int64_t value, std::uint64_t h) {
@@ -112,6 +189,7 @@ std::int64_t& ColumnIndex::set(const std::string& key, std::int64_t value) {
     if (s != 0) {
       std::int64_t& held = entries_[static_cast<std::uint32_t>(s) - 1].second;
       held = value;
+      revision_ = fresh_revision();  // positions stay; the revision still marks the change
       return held;
     }
   }
@@ -131,11 +209,13 @@ bool ColumnIndex::erase(std::string_view key) {
   const std::size_t p = position(key);
   if (p == npos) return false;
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(p));
+  changed();
   rebuild();
   return true;
 }
 
 void ColumnIndex::clear() {
+  changed();
   entries_.clear();
   slots_.clear();
   heads_.clear();
@@ -147,7 +227,12 @@ bool ColumnIndex::may_have_prefix(std::string_view prefix) const {
   const std::size_t cut = prefix.find('_');
   if (cut == std::string_view::npos) return true;
   // A key that begins with the prefix has the prefix's first "_" as its own first one.
-  return heads_.count(std::string(prefix.substr(0, cut))) > 0;
+  return heads_.find(prefix.substr(0, cut)) != heads_.end();
+}
+
+bool ColumnIndex::may_have_indexed_names(std::string_view base) const {
+  // The head of base + "_" is the text of base before its first "_" (all of it without one).
+  return heads_.find(base.substr(0, base.find('_'))) != heads_.end();
 }
 
 }  // namespace zelmar::sparse_emitter

@@ -41,11 +41,17 @@ std::string alias_line(const std::string& name) {
   std::string_view rest = std::string_view(name).substr(cut + 1);
   bool any = false;
   for (std::size_t i = 0; i < rest.size();) {
-    if (rest[i] == '_') {
+    const auto b = static_cast<unsigned char>(rest[i]);
+    if (b == '_') {
       ++i;
       continue;
     }
-    if (!is_alnum(utf8_decode_one(rest, i))) return {};
+    if (b < 0x80) {
+      if (!is_alnum(b)) return {};
+      ++i;
+    } else if (!is_alnum(utf8_decode_one(rest, i))) {
+      return {};
+    }
     any = true;
   }
   if (!any) return {};
@@ -154,6 +160,8 @@ void SciPyCSCCodeGenerator::_build_variables() {
   std::string line = "var_names = ";
   append_str_list(line, var_names);
   _add_code_line(std::move(line));
+  // Room for an alias line per column and the three lines after them.
+  scipy_code_lines.reserve(scipy_code_lines.size() + var_names.size() + 3);
   for (const std::string& name : var_names) {
     std::string alias = alias_line(name);
     if (!alias.empty()) _add_code_line(std::move(alias));

@@ -17,6 +17,7 @@
 #include "shared_types/eval_result.hpp"
 #include "shared_types/ordered_map.hpp"
 #include "shared_types/value.hpp"
+#include "sparse_emitter/linear_coefs.hpp"
 #include "sparse_emitter/sparse_rows.hpp"
 #include "sparse_emitter/types.hpp"
 
@@ -24,13 +25,6 @@ namespace zelmar::sparse_emitter {
 
 class SciPyCSCCodeGenerator;
 
-// A key of the coefficient map of a linear form: a column name, or a column position. Sums add
-// the terms whose column they find by name under the name and those found only through another
-// text form of a tuple index under the position, so one column can be held under both; a reader
-// adds both.
-using ColumnKey = std::variant<std::string, std::int64_t>;
-// The coefficient map of a linear form, in insertion order (the order rows receive the terms).
-using LinearCoefs = OrderedMap<ColumnKey, double>;
 
 class ConstraintBuildState {
  public:

@@ -47,6 +47,12 @@ inline const Value* field_ptr(const Value& node, std::string_view key) {
   return d.find(Value(key));
 }
 
+// node.at(key) without making a key value: the entry, else the same TypeError or KeyError.
+inline const Value& field_at(const Value& node, std::string_view key) {
+  if (const Value* v = field_ptr(node, key)) return *v;
+  return node.at(Value(key));
+}
+
 // The entry `key` of a mapping node, or None when the node has none.
 inline Value field_or_none(const Value& node, const char* key) {
   const Value* v = field_ptr(node, key);

@@ -57,6 +57,10 @@ class ExpressionEvaluator {
   EvalResult _eval_number(const Value& expr, const Value& env);
   EvalResult _eval_name(const Value& expr, const Value& env);
   EvalResult _eval_indexed_name(const Value& expr, const Value& env);
+  // The rest of _eval_indexed_name once the index values are known (and remapped): the look-up
+  // through the installed resolution and what its answer means.
+  EvalResult _finish_indexed_name(const Value& expr, const Value& env, const Value& name,
+                                  std::vector<Value> remapped);
   // One index node of an indexed name; both arguments must be mappings.
   EvalResult _eval_index_expr(const Value& dim_expr, const Value& env);
   EvalResult _handle_tuple_indexed(const Value& expr, const Value& indices);

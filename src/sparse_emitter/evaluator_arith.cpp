@@ -28,6 +28,11 @@ CoefMap scaled(const CoefMap& coefs, double factor) {
   return out;
 }
 
+// scaled() for a map that is not needed afterwards: the same products, without a copy.
+void scale_in_place(CoefMap& coefs, double factor) {
+  for (auto& entry : coefs) entry.second = entry.second * factor;
+}
+
 // A boolean operation over columns cannot become a constant (and symbolic text built from the
 // constants alone would silently drop the columns), whatever the build phase.
 [[noreturn]] void raise_non_ground_columns(const SciPyCSCCodeGenerator& gen, const std::string& what) {
@@ -47,9 +52,9 @@ bool texts_equal_as_values(const Value& a, const Value& b) {
 }  // namespace
 
 EvalResult ExpressionEvaluator::_eval_binop(const Value& expr, const Value& env) {
-  const Value& left = expr.at("left");
-  const Value& right = expr.at("right");
-  const Value& opv = expr.at("op");
+  const Value& left = field_at(expr, "left");
+  const Value& right = field_at(expr, "right");
+  const Value& opv = field_at(expr, "op");
   if (opv.is_str()) {
     const std::string& op = opv.as_str();
     if (op == "==") {
@@ -121,11 +126,13 @@ EvalResult ExpressionEvaluator::_handle_binop_mul(const Value& left, const Value
     throw parent._unsupported_type_error("nonlinear term", "variable * variable");
   if (!l.coef_dict.empty()) {
     double rc = r.value.as_float();
-    return EvalResult(scaled(l.coef_dict, rc), Value(l.value.as_float() * rc));
+    scale_in_place(l.coef_dict, rc);
+    return EvalResult(std::move(l.coef_dict), Value(l.value.as_float() * rc));
   }
   if (!r.coef_dict.empty()) {
     double lc = l.value.as_float();
-    return EvalResult(scaled(r.coef_dict, lc), Value(lc * r.value.as_float()));
+    scale_in_place(r.coef_dict, lc);
+    return EvalResult(std::move(r.coef_dict), Value(lc * r.value.as_float()));
   }
   return EvalResult(CoefMap(), Value(l.value.as_float() * r.value.as_float()));
 }

@@ -32,6 +32,27 @@ ExpressionEvaluator::handler_table() {
 }
 
 ExpressionEvaluator::Handler ExpressionEvaluator::_get_handler(const std::string& t) const {
+  // The types of nearly every node of a large model, compared directly (the same handlers as the
+  // table's); the table answers for all types.
+  switch (t.size()) {
+    case 3:
+      if (t == "sum") return &ExpressionEvaluator::_eval_sum;
+      break;
+    case 4:
+      if (t == "name") return &ExpressionEvaluator::_eval_name;
+      break;
+    case 5:
+      if (t == "binop") return &ExpressionEvaluator::_eval_binop;
+      break;
+    case 6:
+      if (t == "number") return &ExpressionEvaluator::_eval_number;
+      break;
+    case 12:
+      if (t == "indexed_name") return &ExpressionEvaluator::_eval_indexed_name;
+      break;
+    default:
+      break;
+  }
   const auto& table = handler_table();
   auto it = table.find(t);
   return it == table.end() ? nullptr : it->second;
@@ -43,13 +64,16 @@ EvalResult ExpressionEvaluator::eval(const Value& expr, const Value& env_arg) {
     throw TypeError(std::string("env must be a dict or None, not ") + env_arg.type_name());
   logging::Logger& log = module_logger();
   const bool debug = log.is_enabled_for(logging::DEBUG);
-  Value type = expr.get("type");
+  const Value* type = field_ptr(expr, "type");
   if (debug)
-    log.debug("[EVAL_ENTRY] type=" + py_str(type) + ", expr=" + py_str(expr) +
+    log.debug("[EVAL_ENTRY] type=" + py_str(type ? *type : Value()) + ", expr=" + py_str(expr) +
               ", env=" + py_str(env_arg));
-  Value env = env_arg.is_none() ? Value::dict() : env_arg;
-  if (!type.is_str()) throw parent._unsupported_type_error("expr", "missing or non-string 'type'");
-  const std::string& t = type.as_str();
+  Value empty_env;
+  if (env_arg.is_none()) empty_env = Value::dict();
+  const Value& env = env_arg.is_none() ? empty_env : env_arg;
+  const std::string* type_text = type ? type->if_str() : nullptr;
+  if (!type_text) throw parent._unsupported_type_error("expr", "missing or non-string 'type'");
+  const std::string& t = *type_text;
   if (t == "implies") return eval(_rewrite_implies(expr), env);
   if (t == "constraint") return EvalResult();
   Handler handler = _get_handler(t);

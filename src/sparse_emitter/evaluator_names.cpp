@@ -4,6 +4,7 @@
 #include "sparse_emitter/eval_support.hpp"
 #include "sparse_emitter/index_arith.hpp"
 #include "sparse_emitter/lookup_caches.hpp"
+#include "sparse_emitter/name_resolution.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
 
 namespace zelmar::sparse_emitter {
@@ -31,6 +32,142 @@ Value set_elements(SciPyCSCCodeGenerator& gen, const Value& set_name) {
     }
   }
   return data;
+}
+
+// Value of a name used as an index: the loop variable, else the data entry, else the name.
+Value index_name_value(SciPyCSCCodeGenerator& gen, const Value& name, const Value& env) {
+  Value v;
+  if (const Value* bound = env.as_dict().find(name))
+    v = *bound;
+  else if (const Value* data = gen.data_dict.as_dict().find(name))
+    v = *data;
+  else
+    v = name;
+  if (v.is_str()) {
+    if (auto i = int_of_numeral_text(v.as_str())) return Value(*i);
+    return v;
+  }
+  return normalize_whole(v);
+}
+
+// The coefficient map of one column with coefficient 1.
+CoefMap single_column(const std::string& column) {
+  CoefMap m;
+  m.set(column, 1.0);
+  return m;
+}
+
+void make_plan(SciPyCSCCodeGenerator& gen, const Value& expr, IndexedNamePlan& plan) {
+  plan.node = expr;
+  const Value* dims = field_ptr(expr, "dimensions");
+  const Value* name = field_ptr(expr, "name");
+  if (!dims || !dims->is_sequence() || !name || !name->is_str()) return;
+  for (const Value& dim : dims->items()) {
+    if (!dim.is_dict()) return;
+    const std::string& t = node_type(dim);
+    if (t == "name_reference_index" || t == "name") {
+      const Value* key = field_ptr(dim, t == "name" ? "value" : "name");
+      plan.dims.push_back(IndexedNamePlan::Dim{false, key ? *key : Value()});
+    } else if (t == "number_literal_index") {
+      const Value* literal = field_ptr(dim, "value");
+      if (!literal) return;
+      plan.dims.push_back(IndexedNamePlan::Dim{true, normalize_whole(*literal)});
+    } else {
+      return;
+    }
+  }
+  try {
+    IndexedNameFacts scratch;
+    const IndexedNameFacts& facts = indexed_name_facts(gen, *name, scratch);
+    if (!facts.decl.is_none()) {
+      if (facts.over_tuple_set) return;
+      if (facts.parameter) {
+        if (facts.any_set_dimension || !gen.data_dict.is_dict()) return;
+        plan.parameter = true;
+      }
+    }
+  } catch (const PyError&) {
+    return;  // the general path meets the same error in its place
+  }
+  plan.usable = true;
+}
+
+// A planned node whose indices are all ints (a loop variable bound to an int, a data scalar, an
+// int literal): the column of a variable's grid, or the element of a parameter's nested lists,
+// with what the plan learned at earlier terms; nullopt when anything else could happen (the
+// caller then takes the longer way, which gives the same answer or the error).
+std::optional<EvalResult> planned_integer_lookup(SciPyCSCCodeGenerator& gen,
+                                                 IndexedNamePlan& plan, const std::string& name,
+                                                 const Value& env) {
+  constexpr std::size_t kMaxDims = 8;
+  const std::size_t n = plan.dims.size();
+  if (n == 0 || n > kMaxDims || !gen.data_dict.is_dict()) return std::nullopt;
+  std::int64_t index[kMaxDims];
+  const Dict& bound = env.as_dict();
+  const Dict& data = gen.data_dict.as_dict();
+  for (std::size_t d = 0; d < n; ++d) {
+    const IndexedNamePlan::Dim& dim = plan.dims[d];
+    const Value* v = &dim.value;
+    if (!dim.literal) {
+      // As index_name_value reads a name: the loop variable, else the data entry.
+      if (!dim.value.is_str()) return std::nullopt;
+      v = bound.find(dim.value);
+      if (!v) v = data.find(dim.value);
+      if (!v) return std::nullopt;
+    }
+    if (!v->is_int()) return std::nullopt;
+    index[d] = v->as_int();
+  }
+  ColumnIndex& columns = gen.var_indices;
+  if (plan.parameter) {
+    if (plan.heads != columns.heads_version()) {
+      plan.name_has_columns = columns.may_have_indexed_names(name);
+      plan.heads = columns.heads_version();
+    }
+    if (plan.name_has_columns) return std::nullopt;
+    if (!plan.data_known) {
+      plan.data = positional_data(gen, name);
+      plan.data_known = true;
+    }
+    const Value* cur = &plan.data;
+    for (std::size_t d = 0; d < n; ++d) {
+      if (!cur->is_list()) return std::nullopt;
+      if (plan.starts.size() <= d) plan.starts.push_back(positional_start(gen, name, d));
+      const std::vector<Value>& items = cur->items();
+      const std::int64_t offset = index[d] - plan.starts[d];
+      if (offset < 0 || offset >= static_cast<std::int64_t>(items.size())) return std::nullopt;
+      cur = &items[static_cast<std::size_t>(offset)];
+    }
+    if (!cur->is_number()) return std::nullopt;
+    return EvalResult(CoefMap(), Value(cur->as_float()));
+  }
+  if (!plan.grids_known) {
+    const auto& all = lookup_caches(gen).column_grids;
+    auto it = all.find(name);
+    if (it != all.end()) plan.grids = it->second;
+    plan.grids_known = true;
+  }
+  const std::uint64_t now = columns.revision();
+  for (const auto& grid : plan.grids) {
+    const std::size_t entry = grid->entry_of(index, n, now);
+    if (entry != ColumnGrid::npos && entry < columns.size()) {
+      columns.remember(entry);
+      return EvalResult(single_column(columns.entry(entry).first), Value(0.0));
+    }
+  }
+  return std::nullopt;
+}
+
+// The plan of `expr` for the running build, or null when the node takes the general path now:
+// outside a build, with the debug log on (it records each step of the general path), or with a
+// resolution installed by a caller in place of the default one.
+IndexedNamePlan* plan_for(SciPyCSCCodeGenerator& gen, const Value& expr) {
+  LookupCaches& caches = lookup_caches(gen);
+  if (caches.build.depth == 0 || debug_on() || !resolves_by_default(gen._resolve_param_value, gen))
+    return nullptr;
+  auto [it, fresh] = caches.build.plans.try_emplace(expr.identity());
+  if (fresh) make_plan(gen, expr, it->second);
+  return it->second.usable ? &it->second : nullptr;
 }
 
 }  // namespace
@@ -66,32 +203,47 @@ Value ExpressionEvaluator::_extract_index_value(const Value& idx) {
 
 EvalResult ExpressionEvaluator::_eval_indexed_name(const Value& expr, const Value& env) {
   require_mappings(expr, "expr", env, "env");
-  const Value& dims = expr.at("dimensions");
-  std::vector<Value> indices;
-  for (const Value& dim : dims.items()) indices.push_back(_eval_index_expr(dim, env).value);
-  std::vector<Value> remapped = indices;
-  const Value& name = expr.at("name");
-  Value decl = find_decl_fast(parent, name);
-
-  if (!decl.is_none()) {
-    Value decl_dims = field_or_none(decl, "dimensions");
-    if (decl_dims.is_none()) decl_dims = Value::list();
-    if (decl_dims.size() == 1 && node_type(decl_dims[0]) == "named_set_dimension") {
-      Value set_decl = find_decl_fast(parent, decl_dims[0].at("name"));
-      std::string st = node_type(set_decl);
-      if (st == "set_of_tuples" || st == "set_of_tuples_external")
-        return _handle_tuple_indexed(expr, Value::list(remapped));
+  // Planned nodes: the same steps as below, minus the ones the plan has decided for good.
+  if (IndexedNamePlan* plan = plan_for(parent, expr)) {
+    const std::string& name = field_at(expr, "name").as_str();
+    if (std::optional<EvalResult> r = planned_integer_lookup(parent, *plan, name, env))
+      return std::move(*r);
+    std::vector<Value> indices;
+    indices.reserve(plan->dims.size());
+    for (const IndexedNamePlan::Dim& d : plan->dims)
+      indices.push_back(d.literal ? d.value : index_name_value(parent, d.value, env));
+    if (plan->parameter) {
+      if (std::optional<double> v = positional_parameter_value(parent, name, indices))
+        return EvalResult(CoefMap(), Value(*v));
+    } else if (std::optional<LookupResult> column = resolve_indexed_variable(parent, name, indices)) {
+      if (const std::string* text = column->value.if_str())
+        return EvalResult(single_column(*text), Value(0.0));
+      return EvalResult(single_column(printed(column->value)), Value(0.0));
     }
+    return _finish_indexed_name(expr, env, field_at(expr, "name"), std::move(indices));
+  }
+  const Value& dims = expr.at("dimensions");
+  std::vector<Value> remapped;
+  if (dims.is_sequence()) remapped.reserve(dims.size());
+  for (const Value& dim : dims.items()) remapped.push_back(_eval_index_expr(dim, env).value);
+  const Value& name = expr.at("name");
+  IndexedNameFacts scratch;
+  const IndexedNameFacts& facts = indexed_name_facts(parent, name, scratch);
+
+  if (!facts.decl.is_none()) {
+    if (facts.over_tuple_set) return _handle_tuple_indexed(expr, Value::list(std::move(remapped)));
 
     // Positional (list) data of a parameter over named sets is addressed by each element's
     // position in its set. An index that is no element of its set is outside the declared
     // domain, whatever its kind; an element keeps its meaning even when elements are integers.
-    std::string dt = node_type(decl);
-    if (dt.rfind("parameter", 0) == 0) {
-      Value map_key = Value(printed(name) + "__map");
-      Value param_data = parent.data_dict.has(map_key) ? parent.data_dict.at(map_key)
-                                                       : parent.data_dict.get(name);
+    // (Only a dimension over a named set changes an index; a data mapping that is no dict fails
+    // here as it would anywhere.)
+    if (facts.parameter && (facts.any_set_dimension || !parent.data_dict.is_dict())) {
+      const Value* mapped = parent.data_dict.as_dict().find(facts.map_key);
+      Value param_data = mapped ? *mapped : parent.data_dict.get(name);
+      const Value& decl_dims = facts.decl_dims;
       if (param_data.is_list() && decl_dims.size() == remapped.size()) {
+        const std::vector<Value> indices = remapped;
         std::vector<std::string> outside;
         for (std::size_t i = 0; i < remapped.size(); ++i) {
           const Value& dim_decl = decl_dims[i];
@@ -116,11 +268,21 @@ EvalResult ExpressionEvaluator::_eval_indexed_name(const Value& expr, const Valu
     }
   }
 
+  return _finish_indexed_name(expr, env, name, std::move(remapped));
+}
+
+EvalResult ExpressionEvaluator::_finish_indexed_name(const Value& expr, const Value& env,
+                                                     const Value& name,
+                                                     std::vector<Value> remapped) {
   if (!name.is_str()) throw TypeError(std::string("name must be a str, not ") + name.type_name());
-  LookupResult found = parent._lookup_var_or_param(name.as_str(), Value::list(remapped), env);
+  const Value index_list = Value::list(std::move(remapped));
+  LookupResult found = parent._lookup_var_or_param(name.as_str(), index_list, env);
   if (found.is_var) {
     CoefMap m;
-    m.set(printed(found.value), 1.0);
+    if (const std::string* column = found.value.if_str())
+      m.set(*column, 1.0);
+    else
+      m.set(printed(found.value), 1.0);
     return EvalResult(std::move(m), Value(0.0));
   }
   if (!found.is_symbolic) {
@@ -134,7 +296,7 @@ EvalResult ExpressionEvaluator::_eval_indexed_name(const Value& expr, const Valu
   std::string vname = parent._multi_indexed_var_name(
       expr, env, [this](const Value& d, const Value& e) { return _eval_index_expr(d, e); });
   bool all_int = true;
-  for (const Value& v : remapped) all_int = all_int && is_integer_value(v);
+  for (const Value& v : index_list.items()) all_int = all_int && is_integer_value(v);
   if (!all_int && parent.var_indices.contains(vname)) {
     CoefMap m;
     m.set(vname, 1.0);
@@ -197,25 +359,6 @@ EvalResult ExpressionEvaluator::_handle_tuple_indexed(const Value& expr, const V
   throw parent._not_found_error("tuple-indexed variable or parameter", vname_tuple);
 }
 
-namespace {
-
-// Value of a name used as an index: the loop variable, else the data entry, else the name.
-Value index_name_value(SciPyCSCCodeGenerator& gen, const Value& name, const Value& env) {
-  Value v;
-  if (const Value* bound = env.as_dict().find(name))
-    v = *bound;
-  else if (const Value* data = gen.data_dict.as_dict().find(name))
-    v = *data;
-  else
-    v = name;
-  if (v.is_str()) {
-    if (auto i = int_of_numeral_text(v.as_str())) return Value(*i);
-    return v;
-  }
-  return normalize_whole(v);
-}
-
-}  // namespace
 
 EvalResult ExpressionEvaluator::_eval_index_expr(const Value& dim_expr, const Value& env) {
   require_mappings(dim_expr, "dim_expr", env, "env");

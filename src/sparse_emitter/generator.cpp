@@ -73,10 +73,24 @@ SciPyCSCCodeGenerator::SciPyCSCCodeGenerator(Value ast_arg, Value data_dict_arg,
     }
   }
 
-  _resolve_param_value = [this](const std::string& name, const Value& indices, const Value& env,
-                                bool default_zero_if_missing) {
-    return _resolve_param_value_default(name, indices, env, default_zero_if_missing);
-  };
+  _resolve_param_value = DefaultParamResolver{this};
+}
+
+LookupResult DefaultParamResolver::operator()(const std::string& name, const Value& indices,
+                                              const Value& env,
+                                              bool default_zero_if_missing) const {
+  return gen->_resolve_param_value_default(name, indices, env, default_zero_if_missing);
+}
+
+bool resolves_by_default(const ParamResolver& resolver, const SciPyCSCCodeGenerator& gen) {
+  const ParamResolver* r = &resolver;
+  for (int depth = 0; depth < 16 && r; ++depth) {
+    if (const auto* d = r->target<DefaultParamResolver>()) return d->gen == &gen;
+    const auto* z = r->target<ZeroDefaultForward>();
+    if (!z) return false;
+    r = z->previous;
+  }
+  return false;
 }
 
 SciPyCSCCodeGenerator::~SciPyCSCCodeGenerator() = default;

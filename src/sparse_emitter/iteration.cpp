@@ -110,9 +110,16 @@ void for_each_index_combination(SciPyCSCCodeGenerator& gen, const Value& iterato
                                       : Value::dict();
   std::vector<Value> chosen;
   chosen.reserve(its.size());
+  // Each visit gets a dict of its own. A visitor that kept no reference to the last one leaves it
+  // unshared, and then it is refilled rather than made anew: nobody can tell the two apart.
+  std::shared_ptr<Dict> leaf;
   std::function<void(std::size_t)> rec = [&](std::size_t level) {
     if (level == its.size()) {
-      visit(Value(std::make_shared<Dict>(working.as_dict())), chosen);
+      if (leaf && leaf.use_count() == 1)
+        *leaf = working.as_dict();
+      else
+        leaf = std::make_shared<Dict>(working.as_dict());
+      visit(Value(leaf), chosen);
       return;
     }
     const Value& it = its[level];

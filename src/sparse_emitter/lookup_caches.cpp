@@ -35,6 +35,74 @@ BuildScope::~BuildScope() {
 
 void forget_build_answers(SciPyCSCCodeGenerator& gen) { lookup_caches(gen).build.clear(); }
 
+namespace {
+
+void make_indexed_name_facts(SciPyCSCCodeGenerator& gen, const Value& name, IndexedNameFacts& f) {
+  f = IndexedNameFacts();
+  f.decl = find_decl_fast(gen, name);
+  if (f.decl.is_none()) return;
+  f.decl_dims = field_or_none(f.decl, "dimensions");
+  if (f.decl_dims.is_none()) f.decl_dims = Value::list();
+  if (f.decl_dims.size() == 1 && node_type(f.decl_dims[0]) == "named_set_dimension") {
+    const std::string& st = node_type(find_decl_fast(gen, f.decl_dims[0].at("name")));
+    f.over_tuple_set = st == "set_of_tuples" || st == "set_of_tuples_external";
+  }
+  f.parameter = node_type(f.decl).rfind("parameter", 0) == 0;
+  if (!f.parameter) return;
+  f.map_key = Value(py_str(name) + "__map");
+  if (!f.decl_dims.is_sequence()) {
+    f.any_set_dimension = true;  // read the way the evaluator reads it, errors included
+    return;
+  }
+  for (const Value& dim : f.decl_dims.items())
+    if (node_type(dim) == "named_set_dimension") f.any_set_dimension = true;
+}
+
+}  // namespace
+
+const IndexedNameFacts& indexed_name_facts(SciPyCSCCodeGenerator& gen, const Value& name,
+                                           IndexedNameFacts& scratch) {
+  LookupCaches& caches = lookup_caches(gen);
+  const std::string* text = name.if_str();
+  if (caches.build.depth == 0 || !text) {
+    make_indexed_name_facts(gen, name, scratch);
+    return scratch;
+  }
+  auto it = caches.build.indexed_names.find(*text);
+  if (it != caches.build.indexed_names.end()) return it->second;
+  make_indexed_name_facts(gen, name, scratch);
+  return caches.build.indexed_names.emplace(*text, std::move(scratch)).first->second;
+}
+
+void note_column_grid(SciPyCSCCodeGenerator& gen, const std::string& name, std::size_t first,
+                      std::vector<std::pair<std::int64_t, std::int64_t>> spans) {
+  auto& grids = lookup_caches(gen).column_grids[name];
+  const std::uint64_t now = gen.var_indices.revision();
+  std::erase_if(grids, [now](const auto& g) { return g->revision != now; });
+  grids.push_back(std::make_shared<const ColumnGrid>(ColumnGrid{first, now, std::move(spans)}));
+}
+
+std::optional<std::size_t> grid_column(SciPyCSCCodeGenerator& gen, const std::string& name,
+                                       const std::vector<Value>& index) {
+  LookupCaches& caches = lookup_caches(gen);
+  if (caches.column_grids.empty()) return std::nullopt;
+  auto it = caches.column_grids.find(name);
+  if (it == caches.column_grids.end()) return std::nullopt;
+  // Only ints print as the range values the columns were named with.
+  std::int64_t values[16];
+  if (index.size() > 16) return std::nullopt;
+  for (std::size_t d = 0; d < index.size(); ++d) {
+    if (!index[d].is_int()) return std::nullopt;
+    values[d] = index[d].as_int();
+  }
+  const std::uint64_t now = gen.var_indices.revision();
+  for (const auto& g : it->second) {
+    const std::size_t entry = g->entry_of(values, index.size(), now);
+    if (entry != ColumnGrid::npos && entry < gen.var_indices.size()) return entry;
+  }
+  return std::nullopt;
+}
+
 Value find_decl_fast(SciPyCSCCodeGenerator& gen, const Value& name, std::string_view decl_type) {
   static const Value kDeclarations("declarations");
   const Value* decls = gen.ast.is_dict() ? gen.ast.as_dict().find(kDeclarations) : nullptr;

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "shared_types/value.hpp"
@@ -19,6 +20,66 @@
 namespace zelmar::sparse_emitter {
 
 class SciPyCSCCodeGenerator;
+
+// What the declarations say about a name used with indices (x[i][j]), as the evaluator of indexed
+// names reads them: the first declaration of the name and what follows from it.
+struct IndexedNameFacts {
+  Value decl;                      // None when nothing is declared under the name
+  Value decl_dims;                 // its dimensions (an empty list when it has none)
+  bool over_tuple_set = false;     // one dimension, over a declared set of tuples
+  bool parameter = false;          // a parameter declaration of any kind
+  bool any_set_dimension = false;  // some dimension over a named set (or dimensions of odd shape)
+  Value map_key;                   // the data key "<name>__map" (parameters)
+};
+
+// The columns of an indexed variable over integer ranges, made in one run: the column of index
+// (v1, ..., vk) is entry first + the offset of (v1 - lo1, ..., vk - lok) in the product, as long
+// as the column index keeps the revision it had then.
+struct ColumnGrid {
+  std::size_t first = 0;
+  std::uint64_t revision = 0;
+  std::vector<std::pair<std::int64_t, std::int64_t>> spans;  // (lo, count) per dimension
+
+  // The column-index entry of the integer index `index` (n values), or npos when the grid does
+  // not hold it or no longer holds under `revision`.
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+  std::size_t entry_of(const std::int64_t* index, std::size_t n, std::uint64_t now) const {
+    if (revision != now || spans.size() != n) return npos;
+    std::size_t offset = 0;
+    for (std::size_t d = 0; d < n; ++d) {
+      const auto [lo, count] = spans[d];
+      if (index[d] < lo || index[d] - lo >= count) return npos;
+      offset = offset * static_cast<std::size_t>(count) + static_cast<std::size_t>(index[d] - lo);
+    }
+    return first + offset;
+  }
+};
+
+// How the evaluator takes one indexed-name node while a build runs, decided once per node: each
+// index a loop variable or name (looked up as an index) or a number literal, and the name a
+// parameter (positional data) or anything else (a column, by the variable resolution first).
+struct IndexedNamePlan {
+  Value node;           // the node itself, so that its identity cannot be reused
+  bool usable = false;  // false: the node takes the general path
+  bool parameter = false;
+  struct Dim {
+    bool literal = false;
+    Value value;  // the literal's index value, or the name to look up
+  };
+  std::vector<Dim> dims;
+
+  // Learned on first use, for integer indices (valid while the build runs; see BuildMemo):
+  // a variable's grids,
+  bool grids_known = false;
+  std::vector<std::shared_ptr<const ColumnGrid>> grids;
+  // a parameter's nested-list data and the first position of each dimension,
+  bool data_known = false;
+  Value data;  // None when the data are no nested lists (the general path reads them)
+  std::vector<std::int64_t> starts;
+  // and whether some column name begins with the parameter's name + "_" (as of `heads`).
+  std::uint64_t heads = 0;
+  bool name_has_columns = true;
+};
 
 struct LookupCaches {
   struct Positions {
@@ -49,12 +110,23 @@ struct LookupCaches {
   std::size_t columns_seen = 0;
   std::string last_column_seen;
 
+  // The column grids of each variable name (see ColumnGrid).
+  std::unordered_map<std::string, std::vector<std::shared_ptr<const ColumnGrid>>> column_grids;
+
   // Answers kept while a build of the generator runs (see BuildScope); empty outside one.
   struct BuildMemo {
     int depth = 0;
     // First position of each dimension of a parameter's positional (list) data, by parameter.
     std::unordered_map<std::string, std::vector<std::optional<std::int64_t>>> list_starts;
-    void clear() { list_starts.clear(); }
+    // What the declarations say about each name used with indices.
+    std::unordered_map<std::string, IndexedNameFacts> indexed_names;
+    // The plan of each indexed-name node evaluated so far, by node identity.
+    std::unordered_map<const void*, IndexedNamePlan> plans;
+    void clear() {
+      list_starts.clear();
+      indexed_names.clear();
+      plans.clear();
+    }
   };
   BuildMemo build;
 };
@@ -77,6 +149,19 @@ class BuildScope {
 
 // Drops every answer kept for the running build (the data changed under it).
 void forget_build_answers(SciPyCSCCodeGenerator& gen);
+
+// Records that the columns of `name` over the integer ranges `spans` (lo, count) were just
+// appended to the column index, in product order from entry `first` on.
+void note_column_grid(SciPyCSCCodeGenerator& gen, const std::string& name, std::size_t first,
+                      std::vector<std::pair<std::int64_t, std::int64_t>> spans);
+// The entry of the column index named name + "_" + the printed index values joined by "_", when a
+// recorded grid holds it (integer values inside its ranges); nullopt says nothing either way.
+std::optional<std::size_t> grid_column(SciPyCSCCodeGenerator& gen, const std::string& name,
+                                       const std::vector<Value>& index);
+
+// The facts of the indexed name `name`: made in `scratch`, or kept for the rest of a build.
+const IndexedNameFacts& indexed_name_facts(SciPyCSCCodeGenerator& gen, const Value& name,
+                                           IndexedNameFacts& scratch);
 
 // The generator's caches (made on first use).
 LookupCaches& lookup_caches(SciPyCSCCodeGenerator& gen);

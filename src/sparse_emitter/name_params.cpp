@@ -4,6 +4,7 @@
 #include "sparse_emitter/index_arith.hpp"
 #include "sparse_emitter/iteration.hpp"
 #include "sparse_emitter/lookup_caches.hpp"
+#include "sparse_emitter/name_resolution.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
 
 namespace zelmar::sparse_emitter {
@@ -49,6 +50,41 @@ bool could_be_literal(const std::string& t) {
   while (i < t.size() && i < 2 && std::string_view("rRuUbBfF").find(t[i]) != std::string_view::npos)
     ++i;
   return i > 0 && i < t.size() && (t[i] == '\'' || t[i] == '"');
+}
+
+// First position of dimension p of a parameter's positional data: the declared range's start (1
+// without one, or when the declaration cannot say).
+std::int64_t compute_list_start(SciPyCSCCodeGenerator& gen, const std::string& name, std::size_t p) {
+  std::int64_t start = 1;
+  try {
+    Value decl = find_decl_fast(gen, Value(name));
+    Value dims = field_or_none(decl, "dimensions");
+    if (dims.is_list() && dims.size() > p) {
+      const Value& dim = dims[p];
+      if (node_type(dim) == "range_index")
+        start = int_conversion(gen._eval_bound(dim.at("start")));
+      else if (node_type(dim) == "named_range_dimension" && dim.at("name").is_str())
+        if (auto b = named_range_bounds(gen, dim.at("name").as_str())) start = b->first;
+    }
+  } catch (const PyError&) {
+    start = 1;
+  }
+  return start;
+}
+
+// The same, kept for the rest of a build: every element of a large table asks again.
+std::int64_t list_data_start(SciPyCSCCodeGenerator& gen, const std::string& name, std::size_t p) {
+  if (lookup_caches(gen).build.depth == 0) return compute_list_start(gen, name, p);
+  {
+    const auto& known = lookup_caches(gen).build.list_starts;
+    auto it = known.find(name);
+    if (it != known.end() && it->second.size() > p && it->second[p]) return *it->second[p];
+  }
+  const std::int64_t start = compute_list_start(gen, name, p);
+  auto& starts = lookup_caches(gen).build.list_starts[name];
+  if (starts.size() <= p) starts.resize(p + 1);
+  starts[p] = start;
+  return start;
 }
 
 }  // namespace
@@ -116,39 +152,7 @@ std::optional<LookupResult> SciPyCSCCodeGenerator::_resolve_parameter(
     log.debug("[resolve_parameter] Lookup param: " + name + ", indices=" + printed(indices) +
               ", val=" + printed(entry) + ", env=" + printed(env));
 
-  // First position of dimension p of the parameter's positional data: the declared range's start
-  // (1 without one, or when the declaration cannot say).
-  auto compute_list_start = [&](std::size_t p) -> std::int64_t {
-    std::int64_t start = 1;
-    try {
-      Value decl = find_decl_fast(*this, key);
-      Value dims = field_or_none(decl, "dimensions");
-      if (dims.is_list() && dims.size() > p) {
-        const Value& dim = dims[p];
-        if (node_type(dim) == "range_index")
-          start = int_conversion(_eval_bound(dim.at("start")));
-        else if (node_type(dim) == "named_range_dimension" && dim.at("name").is_str())
-          if (auto b = named_range_bounds(*this, dim.at("name").as_str())) start = b->first;
-      }
-    } catch (const PyError&) {
-      start = 1;
-    }
-    return start;
-  };
-  // The same, kept for the rest of a build: every element of a large table asks again.
-  auto list_start = [&](std::size_t p) -> std::int64_t {
-    if (lookup_caches(*this).build.depth == 0) return compute_list_start(p);
-    {
-      const auto& known = lookup_caches(*this).build.list_starts;
-      auto it = known.find(name);
-      if (it != known.end() && it->second.size() > p && it->second[p]) return *it->second[p];
-    }
-    const std::int64_t start = compute_list_start(p);
-    auto& starts = lookup_caches(*this).build.list_starts[name];
-    if (starts.size() <= p) starts.resize(p + 1);
-    starts[p] = start;
-    return start;
-  };
+  auto list_start = [&](std::size_t p) { return list_data_start(*this, name, p); };
 
   auto numeric_or_value = [&](const Value& v, bool whole_key) -> std::optional<LookupResult> {
     if (v.is_number()) {
@@ -258,6 +262,46 @@ std::optional<LookupResult> SciPyCSCCodeGenerator::_resolve_parameter(
     log.debug("[resolve_parameter] Param not found: " + name + ", indices=" + printed(indices));
   throw SemanticError("Parameter or variable '" + name + "' with indices " + printed(indices) +
                       " not found in environment.");
+}
+
+Value positional_data(SciPyCSCCodeGenerator& gen, const std::string& name) {
+  if (!gen.data_dict.is_dict()) return Value();
+  const Dict& data = gen.data_dict.as_dict();
+  const Value* entry = data.find(Value(name + "__map"));
+  if (!entry) entry = data.find(Value(name));
+  if (!entry || !entry->is_list()) return Value();
+  // A list that spells a mapping is converted (in the data) by the general path.
+  try {
+    if (!key_value_list_as_dict(*entry).is_none()) return Value();
+  } catch (const PyError&) {
+  }
+  return *entry;
+}
+
+std::int64_t positional_start(SciPyCSCCodeGenerator& gen, const std::string& name,
+                              std::size_t dimension) {
+  return list_data_start(gen, name, dimension);
+}
+
+std::optional<double> positional_parameter_value(SciPyCSCCodeGenerator& gen,
+                                                 const std::string& name,
+                                                 const std::vector<Value>& indices) {
+  // The default resolution tries the columns first; a name that no column begins with cannot be
+  // one, and then only the declaration's domain check remains, which a parameter passes.
+  if (gen.var_indices.may_have_indexed_names(name)) return std::nullopt;
+  const Value entry = positional_data(gen, name);
+  if (entry.is_none()) return std::nullopt;
+  const Value* cur = &entry;
+  for (std::size_t p = 0; p < indices.size(); ++p) {
+    const Value& e = indices[p];
+    if (!(e.is_int() || e.is_bool()) || !cur->is_list()) return std::nullopt;
+    const std::int64_t offset = e.as_int() - list_data_start(gen, name, p);
+    const std::vector<Value>& items = cur->items();
+    if (offset < 0 || offset >= static_cast<std::int64_t>(items.size())) return std::nullopt;
+    cur = &items[static_cast<std::size_t>(offset)];
+  }
+  if (!cur->is_number()) return std::nullopt;
+  return cur->as_float();
 }
 
 }  // namespace zelmar::sparse_emitter

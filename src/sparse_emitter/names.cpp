@@ -3,6 +3,7 @@
 #include "sparse_emitter/eval_support.hpp"
 #include "sparse_emitter/iteration.hpp"
 #include "sparse_emitter/lookup_caches.hpp"
+#include "sparse_emitter/name_resolution.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
 
 namespace zelmar::sparse_emitter {
@@ -63,9 +64,9 @@ std::optional<LookupResult> SciPyCSCCodeGenerator::_resolve_variable(const std::
                                                                      const Value& indices) {
   if (!indices.is_none() && !indices.is_list())
     throw TypeError(std::string("indices must be a list or None, not ") + indices.type_name());
-  logging::Logger& log = sparse_log();
-  const bool debug = log.is_enabled_for(logging::DEBUG);
   if (indices.is_none()) {
+    logging::Logger& log = sparse_log();
+    const bool debug = log.is_enabled_for(logging::DEBUG);
     if (var_indices.contains(name)) {
       if (debug) log.debug("[resolve_variable] Found scalar variable: " + name);
       return LookupResult{true, Value(name), false};
@@ -73,30 +74,51 @@ std::optional<LookupResult> SciPyCSCCodeGenerator::_resolve_variable(const std::
     if (debug) log.debug("[resolve_variable] Scalar variable not found: " + name);
     return std::nullopt;
   }
+  return resolve_indexed_variable(*this, name, indices.items());
+}
 
+std::optional<LookupResult> resolve_indexed_variable(SciPyCSCCodeGenerator& gen,
+                                                     const std::string& name,
+                                                     const std::vector<Value>& indices) {
+  logging::Logger& log = sparse_log();
+  const bool debug = log.is_enabled_for(logging::DEBUG);
+  ColumnIndex& var_indices = gen.var_indices;
   std::vector<Value> norm;
   norm.reserve(indices.size());
-  std::string vname = name + "_";
-  bool first = true;
-  for (const Value& idx : indices.items()) {
-    Value n = idx.is_bool() ? Value(idx.as_int()) : normalize_whole(idx);
-    if (!first) vname += '_';
-    first = false;
-    py_str_to(vname, n);
-    norm.push_back(std::move(n));
+  for (const Value& idx : indices)
+    norm.push_back(idx.is_bool() ? Value(idx.as_int()) : normalize_whole(idx));
+  // A column of a variable over integer ranges is found by its index alone (the debug log spells
+  // every name it tries, so it takes the long way).
+  if (!debug) {
+    if (std::optional<std::size_t> entry = grid_column(gen, name, norm)) {
+      var_indices.remember(*entry);
+      return LookupResult{true, Value(var_indices.entry(*entry).first), false};
+    }
+  }
+  // Both searches below can only find a column whose name begins with name + "_"; parameters
+  // (the most frequent indexed names after the variables) have none, and their column name is
+  // only spelled for the debug log.
+  const bool may_match = var_indices.may_have_indexed_names(name);
+  std::string vname;
+  if (may_match || debug) {
+    vname.reserve(name.size() + 4 * norm.size() + 1);
+    vname.append(name);
+    vname += '_';
+    for (std::size_t i = 0; i < norm.size(); ++i) {
+      if (i) vname += '_';
+      py_str_to(vname, norm[i]);
+    }
   }
   auto norm_list = [&norm] { return Value::list(norm); };
   if (debug)
     log.debug("[resolve_variable] Trying indexed variable: " + vname + " (indices=" +
               printed(norm_list()) + ")");
-  // Both searches below can only find a column whose name begins with name + "_"; parameters
-  // (the most frequent indexed names after the variables) have none.
-  if (var_indices.may_have_prefix(vname)) {
+  if (may_match) {
     if (var_indices.contains(vname)) {
       if (debug) log.debug("[resolve_variable] Found indexed variable: " + vname);
       return LookupResult{true, Value(std::move(vname)), false};
     }
-    if (auto key = paren_blind_column(lookup_caches(*this), var_indices, name, vname)) {
+    if (auto key = paren_blind_column(lookup_caches(gen), var_indices, name, vname)) {
       if (debug) log.debug("[resolve_variable] Found symbolic indexed variable: " + *key);
       return LookupResult{true, Value(*key), false};
     }
@@ -106,7 +128,7 @@ std::optional<LookupResult> SciPyCSCCodeGenerator::_resolve_variable(const std::
   // declarations of an unexpected shape only end the check.
   std::vector<std::string> details;
   try {
-    Value decl = find_decl_fast(*this, Value(name));
+    Value decl = find_decl_fast(gen, Value(name));
     if (node_type(decl) == "dvar_indexed") {
       Value dims = decl.get("dimensions");
       if (dims.is_none()) dims = Value::list();
@@ -117,19 +139,19 @@ std::optional<LookupResult> SciPyCSCCodeGenerator::_resolve_variable(const std::
           const std::string dt = node_type(dim);
           std::optional<std::pair<std::int64_t, std::int64_t>> span;
           if (dt == "range_index") {
-            span = std::make_pair(int_conversion(_eval_bound(dim.at("start"))),
-                                  int_conversion(_eval_bound(dim.at("end"))));
+            span = std::make_pair(int_conversion(gen._eval_bound(dim.at("start"))),
+                                  int_conversion(gen._eval_bound(dim.at("end"))));
           } else if (dt == "named_range_dimension") {
             const Value& rname = dim.at("name");
-            if (rname.is_str()) span = named_range_bounds(*this, rname.as_str());
+            if (rname.is_str()) span = named_range_bounds(gen, rname.as_str());
           } else if (dt == "named_set_dimension") {
             const Value& set_name = dim.at("name");
             Value members;
-            if (data_dict.has(set_name)) {
-              members = data_dict.at(set_name);
+            if (gen.data_dict.has(set_name)) {
+              members = gen.data_dict.at(set_name);
               if (members.is_dict() && members.has("elements")) members = members.at("elements");
             } else {
-              Value set_decl = find_decl_fast(*this, set_name);
+              Value set_decl = find_decl_fast(gen, set_name);
               const std::string st = node_type(set_decl);
               Value declared = field_or_none(set_decl, "value");
               if (st == "typed_set") {
@@ -145,7 +167,7 @@ std::optional<LookupResult> SciPyCSCCodeGenerator::_resolve_variable(const std::
               }
             }
             if (members.is_sequence()) {
-              if (!first_position(lookup_caches(*this), members, v))
+              if (!first_position(lookup_caches(gen), members, v))
                 details.push_back(printed(v) + " not in " + printed(set_name));
             }
             continue;
@@ -175,7 +197,7 @@ std::optional<LookupResult> SciPyCSCCodeGenerator::_resolve_variable(const std::
   }
   if (debug)
     log.debug("[resolve_variable] Indexed variable not found: " + vname + " (indices=" +
-              printed(indices) + ")");
+              printed(Value::list(indices)) + ")");
   return std::nullopt;
 }
 

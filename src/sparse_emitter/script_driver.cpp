@@ -166,10 +166,13 @@ void SciPyCSCCodeGenerator::_emit_solver_block() {
   {
     Deeper l1(indent_level);
     _add_code_line("start_time = time.time()");
+    // HiGHS's MIP presolve, as bundled with SciPy 1.10, can report a suboptimal or infeasible
+    // answer as optimal once it removes fixed integer columns; solving without it is exact.
     if (any_integral)
       _add_code_line(
           "res = linprog(c, A_ub=A_ub, b_ub=b_ub if b_ub else None, A_eq=A_eq, b_eq=b_eq if b_eq "
-          "else None, bounds=bounds, method='highs', integrality=integrality)");
+          "else None, bounds=bounds, method='highs', integrality=integrality, "
+          "options={'presolve': False})");
     else
       _add_code_line(
           "res = linprog(c, A_ub=A_ub, b_ub=b_ub if b_ub else None, A_eq=A_eq, b_eq=b_eq if b_eq "

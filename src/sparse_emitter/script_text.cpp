@@ -152,8 +152,26 @@ void append_float_list(std::string& out, const std::vector<double>& xs) {
   out += ']';
 }
 
+namespace {
+
+// The length of the decimal text of x.
+std::size_t decimal_length(std::int64_t x) {
+  std::size_t n = x < 0 ? 2 : 1;
+  std::uint64_t u = x < 0 ? 0 - static_cast<std::uint64_t>(x) : static_cast<std::uint64_t>(x);
+  while (u >= 10) {
+    u /= 10;
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
 void append_int_list(std::string& out, const std::vector<std::int64_t>& xs) {
-  out.reserve(out.size() + xs.size() * 4 + 2);
+  // The exact length: a list of millions of entries is written once, without regrowing.
+  std::size_t length = 2 + (xs.empty() ? 0 : 2 * (xs.size() - 1));
+  for (std::int64_t x : xs) length += decimal_length(x);
+  out.reserve(out.size() + length);
   out += '[';
   for (std::size_t i = 0; i < xs.size(); ++i) {
     if (i) out += ", ";
@@ -173,6 +191,10 @@ void append_int_list(std::string& out, const std::vector<int>& xs) {
 }
 
 void append_str_list(std::string& out, const std::vector<std::string>& xs) {
+  // Every text and its quotes and separator (escapes may need a little more).
+  std::size_t length = 2;
+  for (const std::string& x : xs) length += x.size() + 4;
+  out.reserve(out.size() + length);
   out += '[';
   for (std::size_t i = 0; i < xs.size(); ++i) {
     if (i) out += ", ";

@@ -15,15 +15,65 @@ std::int64_t RowBuilder::position(std::int64_t col, bool assigning) const {
   return p;
 }
 
-void RowBuilder::add(std::int64_t col, double value) {
-  std::int64_t p = position(col, false);
-  entries_.get_or_insert(p, 0.0) += value;
+namespace {
+
+constexpr std::size_t kScanLimit = 12;
+
+std::size_t slot_of(std::int64_t p, std::size_t mask) {
+  auto x = static_cast<std::uint64_t>(p) * 0x9E3779B97F4A7C15ULL;
+  return static_cast<std::size_t>(x >> 29) & mask;
 }
 
-void RowBuilder::set(std::int64_t col, double value) { entries_.set(position(col, true), value); }
+}  // namespace
+
+const double* RowBuilder::find(std::int64_t p) const {
+  if (index_.empty()) {
+    for (const RowEntry& e : entries_)
+      if (e.first == p) return &e.second;
+    return nullptr;
+  }
+  const std::size_t mask = index_.size() - 1;
+  for (std::size_t i = slot_of(p, mask);; i = (i + 1) & mask) {
+    const std::uint32_t k = index_[i];
+    if (k == 0) return nullptr;
+    if (entries_[k - 1].first == p) return &entries_[k - 1].second;
+  }
+}
+
+double* RowBuilder::find(std::int64_t p) {
+  return const_cast<double*>(static_cast<const RowBuilder&>(*this).find(p));
+}
+
+void RowBuilder::index_entry(std::size_t k) {
+  const std::size_t mask = index_.size() - 1;
+  std::size_t i = slot_of(entries_[k].first, mask);
+  while (index_[i] != 0) i = (i + 1) & mask;
+  index_[i] = static_cast<std::uint32_t>(k + 1);
+}
+
+double& RowBuilder::get_or_insert(std::int64_t p) {
+  if (double* v = find(p)) return *v;
+  entries_.emplace_back(p, 0.0);
+  if (entries_.size() > kScanLimit && 2 * entries_.size() > index_.size()) {
+    std::size_t want = 32;
+    while (want < 2 * entries_.size()) want *= 2;
+    index_.assign(want, 0);
+    for (std::size_t k = 0; k < entries_.size(); ++k) index_entry(k);
+  } else if (!index_.empty()) {
+    index_entry(entries_.size() - 1);
+  }
+  return entries_.back().second;
+}
+
+void RowBuilder::add(std::int64_t col, double value) {
+  std::int64_t p = position(col, false);
+  get_or_insert(p) += value;
+}
+
+void RowBuilder::set(std::int64_t col, double value) { get_or_insert(position(col, true)) = value; }
 
 double RowBuilder::get(std::int64_t col) const {
-  const double* v = entries_.find(position(col, false));
+  const double* v = find(position(col, false));
   return v ? *v : 0.0;
 }
 

@@ -40,8 +40,18 @@ class RowBuilder {
 
  private:
   std::int64_t position(std::int64_t col, bool assigning) const;
+  // The entry of column `p`, or null; and the entry made for it (0.0) when there is none.
+  double* find(std::int64_t p);
+  const double* find(std::int64_t p) const;
+  double& get_or_insert(std::int64_t p);
+  void index_entry(std::size_t k);
+
   std::size_t num_cols_;
-  OrderedMap<std::int64_t, double> entries_;
+  // What the dense row received, by column, in the order columns first received something. A
+  // row can span every column, so past a short scan the columns are found through a flat
+  // open-addressing index (0 empty, else entry + 1; a power of two in size, at most half full).
+  std::vector<RowEntry> entries_;
+  std::vector<std::uint32_t> index_;
 };
 
 // A list of rows of one width, as the generator keeps the equality or the inequality system of the

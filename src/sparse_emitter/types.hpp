@@ -70,4 +70,27 @@ using IndexEvaluator = std::function<EvalResult(const Value& dim_expr, const Val
 using ParamResolver = std::function<LookupResult(const std::string& name, const Value& indices,
                                                  const Value& env, bool default_zero_if_missing)>;
 
+class SciPyCSCCodeGenerator;
+
+// The resolution the generator installs: its own _resolve_param_value_default. A named type (not
+// a lambda), so that hot paths can tell it from a replacement installed by a caller.
+struct DefaultParamResolver {
+  SciPyCSCCodeGenerator* gen;
+  LookupResult operator()(const std::string& name, const Value& indices, const Value& env,
+                          bool default_zero_if_missing) const;
+};
+
+// A replacement that forwards to the resolution installed before it, asking for a zero default.
+struct ZeroDefaultForward {
+  const ParamResolver* previous;
+  LookupResult operator()(const std::string& name, const Value& indices, const Value& env,
+                          bool) const {
+    return (*previous)(name, indices, env, true);
+  }
+};
+
+// Whether `resolver` is `gen`'s default resolution, directly or through zero-default forwarders
+// (the default resolution treats a missing value as an error either way).
+bool resolves_by_default(const ParamResolver& resolver, const SciPyCSCCodeGenerator& gen);
+
 }  // namespace zelmar::sparse_emitter

@@ -68,10 +68,10 @@ std::vector<Value> set_elements(SciPyCSCCodeGenerator& gen, const Value& set_nam
   return {};
 }
 
-// Room for `extra` more columns in the three lists, growing geometrically so that many small
-// declarations never make the lists reallocate once each.
-void reserve_columns(std::vector<std::string>& names, std::vector<BoundPair>& entries,
-                     std::vector<int>& flags, std::size_t extra) {
+// Room for `extra` more columns in the three lists and the column index, growing geometrically
+// so that many small declarations never make the lists reallocate once each.
+void reserve_columns(SciPyCSCCodeGenerator& gen, std::vector<std::string>& names,
+                     std::vector<BoundPair>& entries, std::vector<int>& flags, std::size_t extra) {
   auto grow = [extra](auto& list) {
     const std::size_t need = list.size() + extra;
     if (need > list.capacity()) list.reserve(std::max(need, 2 * list.capacity()));
@@ -79,6 +79,7 @@ void reserve_columns(std::vector<std::string>& names, std::vector<BoundPair>& en
   grow(names);
   grow(entries);
   grow(flags);
+  gen.var_indices.reserve(gen.var_indices.size() + extra);
 }
 
 std::string values_text(const std::vector<Value>& values) {
@@ -115,7 +116,7 @@ void SciPyCSCCodeGenerator::_handle_indexed_variable_declaration(const Value& de
     if (debug)
       log.debug("[SciPyCSCCodeGenerator] Elements for " + name + " over " + printed(set_name) +
                 ": " + values_text(elements));
-    reserve_columns(names, entries, flags, elements.size());
+    reserve_columns(*this, names, entries, flags, elements.size());
     std::string column;
     for (const Value& element : elements) {
       column.assign(name);
@@ -137,6 +138,8 @@ void SciPyCSCCodeGenerator::_handle_indexed_variable_declaration(const Value& de
   Value var_type = decl.get("var_type");
   std::vector<std::vector<Value>> value_lists;
   std::vector<std::string> dim_texts;
+  // (lo, count) of each dimension over an integer range; none for a dimension over a set.
+  std::vector<std::optional<std::pair<std::int64_t, std::int64_t>>> int_spans;
 
   auto integer_range = [&](const Value& start_node, const Value& end_node, const char* what) {
     Value start = _eval_bound(start_node);
@@ -154,6 +157,7 @@ void SciPyCSCCodeGenerator::_handle_indexed_variable_declaration(const Value& de
         if (v == hi) break;
       }
     }
+    int_spans.emplace_back(std::make_pair(lo, static_cast<std::int64_t>(values.size())));
     value_lists.push_back(std::move(values));
     dim_texts.push_back("range(" + _emit_symbolic_expr(start_node) + ", " +
                         _emit_symbolic_expr(end_node) + " + 1)");
@@ -176,6 +180,7 @@ void SciPyCSCCodeGenerator::_handle_indexed_variable_declaration(const Value& de
       std::vector<Value> values = set_elements(*this, set_name, find_decl_fast(*this, set_name));
       if (debug)
         log.debug("[SciPyCSCCodeGenerator] Named set for " + name + ": " + values_text(values));
+      int_spans.emplace_back(std::nullopt);
       value_lists.push_back(std::move(values));
       dim_texts.push_back(printed(set_name));
     }
@@ -204,14 +209,16 @@ void SciPyCSCCodeGenerator::_handle_indexed_variable_declaration(const Value& de
   }
   // (A product too large to hold fails while it grows, not in the reservation.)
   const std::size_t room = std::min<std::size_t>(total, std::size_t{1} << 24);
-  reserve_columns(names, entries, flags, room);
+  reserve_columns(*this, names, entries, flags, room);
 
   std::vector<std::size_t> at(k, 0);
   std::vector<std::size_t> prefix(k + 1, 0);
   std::string column = name + "_";
   prefix[0] = column.size();
   std::size_t changed = 0;  // first dimension whose value changed since the last name
-  while (true) {
+  const std::size_t first_entry = var_indices.size();
+  bool done = false;
+  while (!done) {
     column.resize(prefix[changed]);
     for (std::size_t d = changed; d < k; ++d) {
       if (d) column += '_';
@@ -230,11 +237,20 @@ void SciPyCSCCodeGenerator::_handle_indexed_variable_declaration(const Value& de
       --d;
       if (++at[d] < value_lists[d].size()) break;
       at[d] = 0;
-      if (d == 0) return;
+      if (d == 0) done = true;
     }
     if (k == 0) return;
     changed = d;
   }
+
+  // Over integer ranges alone, the columns just made form a grid that name resolution can index
+  // without spelling and searching each name.
+  std::vector<std::pair<std::int64_t, std::int64_t>> spans;
+  for (const auto& span : int_spans) {
+    if (!span) return;
+    spans.push_back(*span);
+  }
+  if (var_indices.size() - first_entry == total) note_column_grid(*this, name, first_entry, spans);
 }
 
 }  // namespace zelmar::sparse_emitter

@@ -86,8 +86,10 @@ bool Evaluator::truth(const P& e, Env& env) const { return !number_of(data(e, en
 Val Evaluator::data(const P& e, Env& env) const {
   const Node& n = *e;
   switch (n.op) {
-    case Node::Num: return Val::number(n.num);
-    case Node::Text: return Val::str(n.text);
+    case Node::Num:
+      return Val::number(n.num);
+    case Node::Text:
+      return Val::str(n.text);
     case Node::TupleLit: {
       std::vector<Val> items;
       for (const P& k : n.kids) items.push_back(data(k, env));
@@ -114,10 +116,14 @@ Val Evaluator::data(const P& e, Env& env) const {
       if (t.kind != Val::Tuple) throw std::logic_error("field of a non-tuple");
       return t.items.at(ctx_.fields.at(n.text));
     }
-    case Node::Add: return Val::number(number_of(data(n.kids[0], env)) + number_of(data(n.kids[1], env)));
-    case Node::Sub: return Val::number(number_of(data(n.kids[0], env)) - number_of(data(n.kids[1], env)));
-    case Node::Mul: return Val::number(number_of(data(n.kids[0], env)) * number_of(data(n.kids[1], env)));
-    case Node::Div: return Val::number(number_of(data(n.kids[0], env)) / number_of(data(n.kids[1], env)));
+    case Node::Add:
+      return Val::number(number_of(data(n.kids[0], env)) + number_of(data(n.kids[1], env)));
+    case Node::Sub:
+      return Val::number(number_of(data(n.kids[0], env)) - number_of(data(n.kids[1], env)));
+    case Node::Mul:
+      return Val::number(number_of(data(n.kids[0], env)) * number_of(data(n.kids[1], env)));
+    case Node::Div:
+      return Val::number(number_of(data(n.kids[0], env)) / number_of(data(n.kids[1], env)));
     case Node::IDiv: {
       std::int64_t a = integer_of(data(n.kids[0], env)), b = integer_of(data(n.kids[1], env));
       if (b == 0) throw std::logic_error("div by zero");
@@ -128,16 +134,24 @@ Val Evaluator::data(const P& e, Env& env) const {
       if (b == 0) throw std::logic_error("mod by zero");
       return Val::number(a % b);
     }
-    case Node::Neg: return Val::number(-number_of(data(n.kids[0], env)));
-    case Node::Paren: return data(n.kids[0], env);
-    case Node::Sum: case Node::Max: case Node::Min: {
+    case Node::Neg:
+      return Val::number(-number_of(data(n.kids[0], env)));
+    case Node::Paren:
+      return data(n.kids[0], env);
+    case Node::Sum:
+    case Node::Max:
+    case Node::Min: {
       std::optional<Rational> acc;
       for_each(n.iters, n.filter, env, [&] {
         Rational v = number_of(data(n.kids[0], env));
-        if (!acc) acc = n.op == Node::Sum ? Rational(0) + v : v;
-        else if (n.op == Node::Sum) *acc += v;
-        else if (n.op == Node::Max) { if (v > *acc) acc = v; }
-        else if (v < *acc) acc = v;
+        if (!acc)
+          acc = n.op == Node::Sum ? Rational(0) + v : v;
+        else if (n.op == Node::Sum)
+          *acc += v;
+        else if (n.op == Node::Max) {
+          if (v > *acc) acc = v;
+        } else if (v < *acc)
+          acc = v;
       });
       if (!acc) {
         if (n.op != Node::Sum) throw std::logic_error("min/max over an empty set");
@@ -145,12 +159,18 @@ Val Evaluator::data(const P& e, Env& env) const {
       }
       return Val::number(*acc);
     }
-    case Node::Ternary: return truth(n.kids[0], env) ? data(n.kids[1], env) : data(n.kids[2], env);
-    case Node::Cmp: return bool_val(compare(n.text, data(n.kids[0], env), data(n.kids[1], env)));
-    case Node::And: return bool_val(truth(n.kids[0], env) && truth(n.kids[1], env));
-    case Node::Or: return bool_val(truth(n.kids[0], env) || truth(n.kids[1], env));
-    case Node::Not: return bool_val(!truth(n.kids[0], env));
-    case Node::Minl: case Node::Maxl: {
+    case Node::Ternary:
+      return truth(n.kids[0], env) ? data(n.kids[1], env) : data(n.kids[2], env);
+    case Node::Cmp:
+      return bool_val(compare(n.text, data(n.kids[0], env), data(n.kids[1], env)));
+    case Node::And:
+      return bool_val(truth(n.kids[0], env) && truth(n.kids[1], env));
+    case Node::Or:
+      return bool_val(truth(n.kids[0], env) || truth(n.kids[1], env));
+    case Node::Not:
+      return bool_val(!truth(n.kids[0], env));
+    case Node::Minl:
+    case Node::Maxl: {
       Rational best = number_of(data(n.kids[0], env));
       for (std::size_t i = 1; i < n.kids.size(); ++i) {
         Rational v = number_of(data(n.kids[i], env));
@@ -191,12 +211,14 @@ Lin Evaluator::lin(const P& e, Env& env) const {
       if (auto d = ctx_.dexprs.find(n.text); d != ctx_.dexprs.end()) {
         // The dexpr's body sees only its own index names.
         Env inner;
-        for (std::size_t i = 0; i < key.size(); ++i) inner.bound.emplace_back(d->second.index_vars[i], key[i]);
+        for (std::size_t i = 0; i < key.size(); ++i)
+          inner.bound.emplace_back(d->second.index_vars[i], key[i]);
         return lin(d->second.body, inner);
       }
       break;
     }
-    case Node::Add: case Node::Sub: {
+    case Node::Add:
+    case Node::Sub: {
       Lin a = lin(n.kids[0], env);
       add_into(a, lin(n.kids[1], env), n.op == Node::Add ? Rational(1) : Rational(-1));
       return a;
@@ -206,7 +228,8 @@ Lin Evaluator::lin(const P& e, Env& env) const {
       add_into(a, lin(n.kids[0], env), -1);
       return a;
     }
-    case Node::Paren: return lin(n.kids[0], env);
+    case Node::Paren:
+      return lin(n.kids[0], env);
     case Node::Mul: {
       Lin a = lin(n.kids[0], env), b = lin(n.kids[1], env);
       if (!a.is_constant() && !b.is_constant()) throw std::logic_error("product of variables");
@@ -229,7 +252,8 @@ Lin Evaluator::lin(const P& e, Env& env) const {
       for_each(n.iters, n.filter, env, [&] { add_into(acc, lin(n.kids[0], env), 1); });
       return acc;
     }
-    default: break;
+    default:
+      break;
   }
   return constant(number_of(data(e, env)));
 }
@@ -243,7 +267,9 @@ void expand_stmt(const Evaluator& ev, const Stmt& s, Env& env, std::vector<Row>&
     rows.push_back(Row{l.coef, l.c, op});
   };
   switch (s.kind) {
-    case Stmt::Compare: row_of(s.lhs, s.op, s.rhs); break;
+    case Stmt::Compare:
+      row_of(s.lhs, s.op, s.rhs);
+      break;
     case Stmt::Chain:
       row_of(s.lo, s.op1, s.mid);
       row_of(s.mid, s.op2, s.hi);
@@ -287,7 +313,8 @@ std::string print_stmt(const Stmt& s, int indent) {
   std::string pad(indent, ' ');
   std::string lab = s.label.empty() ? "" : s.label + ": ";
   switch (s.kind) {
-    case Stmt::Compare: return pad + lab + print(s.lhs) + " " + s.op + " " + print(s.rhs) + ";\n";
+    case Stmt::Compare:
+      return pad + lab + print(s.lhs) + " " + s.op + " " + print(s.rhs) + ";\n";
     case Stmt::Chain:
       return pad + lab + print(s.lo) + " " + s.op1 + " " + print(s.mid) + " " + s.op2 + " " +
              print(s.hi) + ";\n";
@@ -306,7 +333,9 @@ std::string RandomModel::mod_text() const {
   std::string out = "// " + comment + "\n";
   for (const std::string& d : mod_decls) out += d + "\n";
   out += "\n";
-  if (objective) out += std::string(objective->maximize ? "maximize " : "minimize ") + print(objective->expr) + ";\n\n";
+  if (objective)
+    out += std::string(objective->maximize ? "maximize " : "minimize ") + print(objective->expr) +
+           ";\n\n";
   out += "subject to {\n";
   for (const Stmt& s : stmts) out += print_stmt(s, 2);
   out += "}\n";

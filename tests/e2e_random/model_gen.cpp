@@ -9,17 +9,47 @@
 
 namespace zelmar_random {
 
+bool Gen::int_typed(const P& e) const {
+  const Node& n = *e;
+  switch (n.op) {
+    case Node::Num:
+      return n.num.is_integer();
+    case Node::Text:
+    case Node::TupleLit:
+      return false;
+    case Node::Name:
+    case Node::Index:
+      return !float_names.count(n.text);
+    case Node::Field:
+    case Node::Cmp:
+    case Node::And:
+    case Node::Or:
+    case Node::Not:
+      return true;
+    case Node::Div:
+      return false;
+    case Node::Ternary:
+      return int_typed(n.kids[1]) && int_typed(n.kids[2]);
+    default:
+      for (const P& k : n.kids)
+        if (!int_typed(k)) return false;
+      return true;
+  }
+}
+
 namespace {
 
-const std::vector<std::string> kSetNames = {"R", "S", "I", "J", "K", "Items", "Days", "Nodes", "Slots", "Tasks"};
-const std::vector<std::string> kParamNames = {"a", "cap", "w", "cost", "dem", "lim", "val", "h", "g", "f", "m", "n", "rate", "need"};
-const std::vector<std::string> kVarNames = {"x", "y", "z", "u", "v", "take", "use", "buy", "flow", "amt", "pick", "load"};
+const std::vector<std::string> kSetNames = {"R",     "S",    "I",     "J",     "K",
+                                            "Items", "Days", "Nodes", "Slots", "Tasks"};
+const std::vector<std::string> kParamNames = {"a", "cap", "w", "cost", "dem", "lim",  "val",
+                                              "h", "g",   "f", "m",    "n",   "rate", "need"};
 const std::vector<std::string> kTupleNames = {"Item", "Arc", "Job", "Spec"};
 // Names a generated Python script might itself use, or Python built-ins: legal model names.
 const std::vector<std::string> kPythonNames = {
-    "c", "b", "A", "bounds", "sense", "res", "len", "print", "str", "list", "dict", "np", "math",
-    "integrality", "results", "solution", "status", "linprog", "time", "json", "sys", "os", "e",
-    "data", "result", "model", "vars", "obj", "x0", "set", "type", "id", "iter", "object"};
+    "c",    "b",    "A",   "bounds", "sense",       "res",     "len",      "print",  "str",
+    "list", "dict", "np",  "math",   "integrality", "results", "solution", "status", "linprog",
+    "time", "json", "sys", "os",     "e",           "data",    "result",   "model",  "vars",
+    "obj",  "x0",   "set", "type",   "id",          "iter",    "object"};
 const std::vector<std::string> kWords = {"red", "blue", "green", "gold", "gray", "pink"};
 const std::vector<std::string> kKeys = {"a", "b", "c", "d", "e"};
 
@@ -96,7 +126,8 @@ std::string Gen::fresh_name(const std::vector<std::string>& pool, const std::str
 }
 
 std::string Gen::fresh_loop_var(const Scope& scope) {
-  static const std::vector<std::string> pool = {"i", "j", "k", "l", "p", "q", "r", "s", "t", "d", "o", "ii", "jj"};
+  static const std::vector<std::string> pool = {"i", "j", "k", "l", "p",  "q", "r",
+                                                "s", "t", "d", "o", "ii", "jj"};
   auto free = [&](const std::string& n) {
     if (taken.count(n)) return false;
     for (const LoopVar& lv : scope)
@@ -136,7 +167,8 @@ void Gen::make_domains() {
       }
       d.name = fresh_name(kSetNames, "R");
       if (style == 0) {
-        m.mod_decls.push_back("range " + d.name + " = " + std::to_string(d.lo) + ".." + std::to_string(d.hi) + ";");
+        m.mod_decls.push_back("range " + d.name + " = " + std::to_string(d.lo) + ".." +
+                              std::to_string(d.hi) + ";");
       } else if (style == 1) {
         // An end taken from data, possibly through a computation.
         std::string n = fresh_name(kParamNames, "n");
@@ -154,21 +186,23 @@ void Gen::make_domains() {
         m.mod_decls.push_back("range " + d.name + " = " + std::to_string(d.lo) + ".." + hi + ";");
       } else {
         m.mod_decls.push_back("range " + d.name + " = ...;");
-        m.dat_lines.push_back(d.name + " = " + std::to_string(d.lo) + ".." + std::to_string(d.hi) + ";");
+        m.dat_lines.push_back(d.name + " = " + std::to_string(d.lo) + ".." + std::to_string(d.hi) +
+                              ";");
       }
     } else if (d.kind == Domain::IntSet) {
       d.name = fresh_name(kSetNames, "K");
       std::size_t style = weighted({2, 2, 1});
       if (style == 2) {
         // A comprehension: the integers of lo..hi with a given remainder.
-        std::int64_t mod = uniform(2, 3), rem = uniform(0, mod - 1), lo = uniform(-1, 1);
+        // C's remainder: negative integers have negative remainders.
+        std::int64_t mod = uniform(2, 3), lo = uniform(-1, 1);
         std::int64_t hi = lo + mod * size - 1;
+        std::int64_t rem = uniform(lo, hi) % mod;
         for (std::int64_t v = lo; v <= hi; ++v)
           if (v % mod == rem) d.elems.push_back(Val::number(v));
         m.mod_decls.push_back("{int} " + d.name + " = {i | i in " + std::to_string(lo) + ".." +
-                              std::to_string(hi) + " : i mod " + std::to_string(mod) + " == " +
-                              std::to_string(rem) + "};");
-        if (d.elems.empty()) d.elems.push_back(Val::number(rem));  // never: size >= 1
+                              std::to_string(hi) + " : i mod " + std::to_string(mod) +
+                              " == " + std::to_string(rem) + "};");
       } else {
         std::vector<std::int64_t> pool = {-2, -1, 0, 1, 2, 3, 4, 5, 7};
         std::shuffle(pool.begin(), pool.end(), rng);
@@ -202,18 +236,23 @@ void Gen::make_domains() {
         m.mod_decls.push_back("{string} " + d.name + " = {" + join(quoted, ", ") + "};");
       } else {
         m.mod_decls.push_back("{string} " + d.name + " = ...;");
-        m.dat_lines.push_back(d.name + " = {" + (style == 1 ? join(quoted, ", ") : join(words, " ")) + "};");
+        m.dat_lines.push_back(d.name + " = {" +
+                              (style == 1 ? join(quoted, ", ") : join(words, " ")) + "};");
       }
     } else {
       std::string tname = fresh_name(kTupleNames, "Tup");
       d.name = fresh_name(kSetNames, "T");
       // A text key and one or two integer fields; field names are unique in the model.
-      static const std::vector<std::vector<std::string>> field_sets = {
-          {"nm", "wt", "ht"}, {"key", "size", "prio"}, {"from", "to", "len2"}, {"id2", "cost2", "cap2"}};
+      static const std::vector<std::vector<std::string>> field_sets = {{"nm", "wt", "ht"},
+                                                                       {"key", "size", "prio"},
+                                                                       {"from", "to", "len2"},
+                                                                       {"id2", "cost2", "cap2"}};
       std::vector<std::string> fields = pick(field_sets);
       bool clash = false;
       for (const std::string& f : fields) clash = clash || m.ctx.fields.count(f);
-      if (clash) fields = {"f" + std::to_string(k) + "a", "f" + std::to_string(k) + "b", "f" + std::to_string(k) + "c"};
+      if (clash)
+        fields = {"f" + std::to_string(k) + "a", "f" + std::to_string(k) + "b",
+                  "f" + std::to_string(k) + "c"};
       std::size_t nfields = static_cast<std::size_t>(uniform(2, 3));
       fields.resize(nfields);
       for (std::size_t f = 0; f < nfields; ++f) m.ctx.fields[fields[f]] = f;
@@ -270,9 +309,10 @@ std::string dat_key(const Val& v) {
 
 }  // namespace
 
-void Gen::declare_array(const std::string& type, const std::string& name, const std::vector<int>& dims,
-                        const std::vector<Val>& values) {
+void Gen::declare_array(const std::string& type, const std::string& name,
+                        const std::vector<int>& dims, const std::vector<Val>& values) {
   ParamInfo& info = m.ctx.params[name];
+  if (type == "float") float_names.insert(name);
   std::vector<std::size_t> sizes;
   for (int d : dims) {
     info.domains.push_back(domains[d].elems);
@@ -295,11 +335,15 @@ void Gen::declare_array(const std::string& type, const std::string& name, const 
   std::vector<std::string> dim_texts;
   for (int d : dims) dim_texts.push_back(domains[d].dim_text());
   std::string dims_text = chance(0.2) && dims.size() > 1 ? "[" + join(dim_texts, ", ") + "]"
-                                                          : "[" + join(dim_texts, "][") + "]";
+                                                         : "[" + join(dim_texts, "][") + "]";
   std::size_t at = 0;
   std::size_t style = weighted({2, 2, 2});
+  bool over_tuples = false;
+  for (int d : dims) over_tuples = over_tuples || domains[d].kind == Domain::TupleSet;
+  if (style == 1 && over_tuples && !opt.positional_tuple_data) style = 2;
   if (style == 0) {
-    m.mod_decls.push_back(type + " " + name + dims_text + " = " + positional(values, sizes, 0, at, true) + ";");
+    m.mod_decls.push_back(type + " " + name + dims_text + " = " +
+                          positional(values, sizes, 0, at, true) + ";");
     return;
   }
   m.mod_decls.push_back(type + " " + name + dims_text + (chance(0.1) ? ";" : " = ...;"));
@@ -308,12 +352,14 @@ void Gen::declare_array(const std::string& type, const std::string& name, const 
     return;
   }
   // Keyed, in a shuffled order at every level.
-  std::function<std::string(std::size_t, std::vector<Val>)> keyed = [&](std::size_t dim, std::vector<Val> prefix) {
+  std::function<std::string(std::size_t, std::vector<Val>)> keyed = [&](std::size_t dim,
+                                                                        std::vector<Val> prefix) {
     std::vector<std::string> parts;
     for (const Val& e : domains[dims[dim]].elems) {
       auto k = prefix;
       k.push_back(e);
-      parts.push_back(dat_key(e) + ": " + (dim + 1 == dims.size() ? opl_text(info.values.at(k)) : keyed(dim + 1, k)));
+      parts.push_back(dat_key(e) + ": " +
+                      (dim + 1 == dims.size() ? opl_text(info.values.at(k)) : keyed(dim + 1, k)));
     }
     std::shuffle(parts.begin(), parts.end(), rng);
     return "#[" + join(parts, ", ") + "]#";
@@ -323,6 +369,7 @@ void Gen::declare_array(const std::string& type, const std::string& name, const 
 
 std::string Gen::add_scalar_param(const std::string& type, Rational value, bool from_data) {
   std::string n = fresh_name(kParamNames, "p");
+  if (type == "float") float_names.insert(n);
   m.ctx.params[n].values[{}] = Val::number(value);
   if (from_data) {
     m.mod_decls.push_back(type + " " + n + " = ...;");
@@ -356,20 +403,24 @@ void Gen::make_data() {
   for (int k = 0; k < scalars; ++k) {
     bool frac = opt.fractional && chance(0.2);
     Rational v = frac ? Rational(uniform(-6, 6), 2) : Rational(uniform(-3, 4));
-    add_scalar_param(frac || chance(0.2) ? "float" : (v.sign() >= 0 && chance(0.3) ? "int+" : "int"), v, chance(0.5));
+    add_scalar_param(
+        frac || chance(0.2) ? "float" : (v.sign() >= 0 && chance(0.3) ? "int+" : "int"), v,
+        chance(0.5));
   }
   // Arrays over each domain, sometimes two-dimensional.
   for (int d = 0; d < static_cast<int>(domains.size()); ++d) {
     int arrays = static_cast<int>(uniform(0, 2));
     for (int k = 0; k < arrays; ++k) {
       std::vector<int> dims = {d};
-      if (chance(0.25)) dims.push_back(static_cast<int>(uniform(0, static_cast<std::int64_t>(domains.size()) - 1)));
+      if (chance(0.25))
+        dims.push_back(static_cast<int>(uniform(0, static_cast<std::int64_t>(domains.size()) - 1)));
       std::size_t count = 1;
       for (int dd : dims) count *= domains[dd].elems.size();
       bool frac = opt.fractional && chance(0.2);
       std::vector<Val> values;
       for (std::size_t i = 0; i < count; ++i)
-        values.push_back(Val::number(frac ? Rational(uniform(-6, 6), 2) : Rational(uniform(-3, 3))));
+        values.push_back(
+            Val::number(frac ? Rational(uniform(-6, 6), 2) : Rational(uniform(-3, 3))));
       std::string n = fresh_name(kParamNames, "q");
       declare_array(frac || chance(0.25) ? "float" : "int", n, dims, values);
       data.push_back(DataDecl{n, dims, !frac});
@@ -384,7 +435,9 @@ void Gen::make_data() {
       Scope scope;
       P e;
       std::size_t form = weighted({2, 1, 1, 1, 1});
-      int d = domains.empty() ? -1 : static_cast<int>(uniform(0, static_cast<std::int64_t>(domains.size()) - 1));
+      int d = domains.empty()
+                  ? -1
+                  : static_cast<int>(uniform(0, static_cast<std::int64_t>(domains.size()) - 1));
       if (d >= 0 && form <= 2) {
         LoopVar lv{fresh_loop_var(scope), d, domains[d].elems, domains[d].elems[0].kind};
         scope.push_back(lv);
@@ -393,12 +446,11 @@ void Gen::make_data() {
         Node::Op op = form == 0 ? Node::Sum : form == 1 ? Node::Max : Node::Min;
         e = aggregate(op, {domains[d].iter(lv.name)}, nullptr, body);
       } else if (form == 3) {
-        e = call(chance(0.5) ? Node::Minl : Node::Maxl, {gen_coef(scope), gen_coef(scope), num(uniform(-2, 2))});
+        e = call(chance(0.5) ? Node::Minl : Node::Maxl,
+                 {gen_coef(scope), gen_coef(scope), num(uniform(-2, 2))});
       } else {
         P a = gen_coef(scope);
-        Env env;
-        Rational av = ev.data(a, env).num;
-        if (av.is_integer() && chance(0.6))
+        if (int_typed(a) && chance(0.6))
           e = bin(chance(0.5) ? Node::IDiv : Node::Mod, paren(a), num(chance(0.5) ? 2 : -3));
         else
           e = bin(Node::Add, a, num(uniform(1, 3)));
@@ -407,7 +459,9 @@ void Gen::make_data() {
       Rational v = ev.data(e, env).num;
       std::string n = fresh_name(kParamNames, "s");
       m.ctx.params[n].values[{}] = Val::number(v);
-      m.mod_decls.push_back(std::string(v.is_integer() && chance(0.8) ? "int " : "float ") + n + " = " + print(e) + ";");
+      bool as_int = int_typed(e) && chance(0.8);
+      if (!as_int) float_names.insert(n);
+      m.mod_decls.push_back(std::string(as_int ? "int " : "float ") + n + " = " + print(e) + ";");
       data.push_back(DataDecl{n, {}, v.is_integer()});
     } else {
       // An array with one expression per index.
@@ -429,14 +483,17 @@ void Gen::make_data() {
       }
       std::string n = fresh_name(kParamNames, "t");
       m.ctx.params[n] = info;
-      m.mod_decls.push_back(std::string(integral && chance(0.8) ? "int " : "float ") + n + "[" + lv.name +
-                            " in " + domains[d].dim_text() + "] = " + print(e) + ";");
+      bool as_int = integral && int_typed(e) && chance(0.8);
+      if (!as_int) float_names.insert(n);
+      m.mod_decls.push_back(std::string(as_int ? "int " : "float ") + n + "[" + lv.name + " in " +
+                            domains[d].dim_text() + "] = " + print(e) + ";");
       data.push_back(DataDecl{n, {d}, integral});
     }
   }
 }
 
-void Gen::add_essential_bounds(const VarDecl& v, std::optional<Rational> lo, std::optional<Rational> hi) {
+void Gen::add_essential_bounds(const VarDecl& v, std::optional<Rational> lo,
+                               std::optional<Rational> hi) {
   Scope scope;
   std::vector<Iter> iters;
   std::vector<P> idx;
@@ -446,30 +503,36 @@ void Gen::add_essential_bounds(const VarDecl& v, std::optional<Rational> lo, std
     iters.push_back(domains[d].iter(lv));
     idx.push_back(name(lv));
   }
-  P ref = v.dims.empty() ? name(v.name) : index(v.name, idx);
+  P ref = v.dims.empty() ? name(v.name) : index_ref(v.name, idx);
   std::vector<Stmt> body;
   if (lo && hi && chance(0.5)) {
     Stmt s;
     s.kind = Stmt::Chain;
     if (chance(0.7)) {
-      s.lo = scalar_expr_for(*lo), s.mid = ref, s.hi = scalar_expr_for(*hi), s.op1 = "<=", s.op2 = "<=";
+      s.lo = scalar_expr_for(*lo), s.mid = ref, s.hi = scalar_expr_for(*hi),
+      s.op1 = "<=", s.op2 = "<=";
     } else {
-      s.lo = scalar_expr_for(*hi), s.mid = ref, s.hi = scalar_expr_for(*lo), s.op1 = ">=", s.op2 = ">=";
+      s.lo = scalar_expr_for(*hi), s.mid = ref, s.hi = scalar_expr_for(*lo),
+      s.op1 = ">=", s.op2 = ">=";
     }
     body.push_back(s);
   } else {
     if (lo) {
       Stmt l;
       l.kind = Stmt::Compare;
-      if (chance(0.5)) l.lhs = ref, l.op = ">=", l.rhs = scalar_expr_for(*lo);
-      else l.lhs = scalar_expr_for(*lo), l.op = "<=", l.rhs = ref;
+      if (chance(0.5))
+        l.lhs = ref, l.op = ">=", l.rhs = scalar_expr_for(*lo);
+      else
+        l.lhs = scalar_expr_for(*lo), l.op = "<=", l.rhs = ref;
       body.push_back(l);
     }
     if (hi) {
       Stmt h;
       h.kind = Stmt::Compare;
-      if (chance(0.7)) h.lhs = ref, h.op = "<=", h.rhs = scalar_expr_for(*hi);
-      else h.lhs = scalar_expr_for(*hi), h.op = ">=", h.rhs = ref;
+      if (chance(0.7))
+        h.lhs = ref, h.op = "<=", h.rhs = scalar_expr_for(*hi);
+      else
+        h.lhs = scalar_expr_for(*hi), h.op = ">=", h.rhs = ref;
       body.push_back(h);
     }
   }

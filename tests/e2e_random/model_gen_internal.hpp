@@ -44,8 +44,15 @@ struct LoopVar {
   int domain = -1;  // the domain it iterates, or -1 for a dependent range
   std::vector<Val> values;
   Val::Kind kind = Val::Number;
+  bool usable = true;  // false: only its name is taken (a body that must not depend on it)
 };
 using Scope = std::vector<LoopVar>;
+
+// The scope with every loop variable's name still taken but none usable.
+inline Scope names_only(Scope s) {
+  for (LoopVar& lv : s) lv.usable = false;
+  return s;
+}
 
 // One enclosing forall of a constraint being made.
 struct Enclosing {
@@ -64,7 +71,9 @@ class Gen {
   std::int64_t uniform(std::int64_t lo, std::int64_t hi);
   bool chance(double p);
   template <class T>
-  const T& pick(const std::vector<T>& v) { return v[static_cast<std::size_t>(uniform(0, static_cast<std::int64_t>(v.size()) - 1))]; }
+  const T& pick(const std::vector<T>& v) {
+    return v[static_cast<std::size_t>(uniform(0, static_cast<std::int64_t>(v.size()) - 1))];
+  }
   std::size_t weighted(const std::vector<double>& weights);
 
   // names
@@ -81,17 +90,22 @@ class Gen {
                      const std::vector<Val>& values);
   std::string add_scalar_param(const std::string& type, Rational value, bool from_data);
   P scalar_expr_for(Rational value);
-  void add_essential_bounds(const VarDecl& v, std::optional<Rational> lo, std::optional<Rational> hi);
+  void add_essential_bounds(const VarDecl& v, std::optional<Rational> lo,
+                            std::optional<Rational> hi);
 
   // expressions and constraints (model_gen_constraints.cpp)
   P gen_index(const Scope& scope, int domain);
   P gen_coef(const Scope& scope);
   P gen_term(Scope& scope, int depth);
+  bool is_sum_dexpr(const P& ref) const;
   P gen_lin(Scope& scope, int depth, int max_terms);
   P gen_atom(const Scope& scope);
   P ref_to(const VarDecl& v, const Scope& scope);
+  P index_ref(const std::string& n, std::vector<P> idx);
   std::string solution_name(const VarDecl& v, const std::vector<Val>& key) const;
   std::string next_label();
+  // Whether OPL types the expression int (a float datum or `/` anywhere makes it float).
+  bool int_typed(const P& e) const;
   P gen_filter(const Scope& scope, const LoopVar& lv);
   void push_iter(Scope& scope, std::vector<Iter>& iters, int domain);
   bool push_dependent_iter(Scope& scope, std::vector<Iter>& iters);
@@ -110,6 +124,7 @@ class Gen {
   Mode mode = Mode::Integer;
   RandomModel m;
   std::set<std::string> taken;
+  std::set<std::string> float_names;  // data, variables and dexprs typed float
   std::vector<Domain> domains;
   std::vector<DataDecl> data;
   std::vector<VarDecl> vars;

@@ -9,7 +9,8 @@ namespace zelmar_random {
 
 namespace {
 
-const std::vector<std::string> kVarNames = {"x", "y", "z", "u", "v", "take", "use", "buy", "flow", "amt", "pick", "load"};
+const std::vector<std::string> kVarNames = {"x",   "y",   "z",    "u",   "v",    "take",
+                                            "use", "buy", "flow", "amt", "pick", "load"};
 const std::vector<std::string> kDexprNames = {"tot", "spend", "gain", "slack", "level", "excess"};
 
 std::int64_t power(std::int64_t b, std::size_t e) {
@@ -21,7 +22,8 @@ std::int64_t power(std::int64_t b, std::size_t e) {
   return r;
 }
 
-std::vector<std::vector<Val>> keys_of(const std::vector<int>& dims, const std::vector<Domain>& domains) {
+std::vector<std::vector<Val>> keys_of(const std::vector<int>& dims,
+                                      const std::vector<Domain>& domains) {
   std::vector<std::vector<Val>> keys = {{}};
   for (int d : dims) {
     std::vector<std::vector<Val>> next;
@@ -50,9 +52,16 @@ void Gen::make_variables() {
   int int_budget = 0, cont_budget = 0;
   std::int64_t box_limit = 1;
   switch (mode) {
-    case Mode::Integer: int_budget = static_cast<int>(uniform(1, 6)), box_limit = 60000; break;
-    case Mode::Mixed: int_budget = static_cast<int>(uniform(1, 3)), cont_budget = static_cast<int>(uniform(1, 3)), box_limit = 1500; break;
-    case Mode::Continuous: cont_budget = static_cast<int>(uniform(1, 4)), box_limit = 1; break;
+    case Mode::Integer:
+      int_budget = static_cast<int>(uniform(1, 6)), box_limit = 60000;
+      break;
+    case Mode::Mixed:
+      int_budget = static_cast<int>(uniform(1, 3)), cont_budget = static_cast<int>(uniform(1, 3)),
+      box_limit = 1500;
+      break;
+    case Mode::Continuous:
+      cont_budget = static_cast<int>(uniform(1, 4)), box_limit = 1;
+      break;
   }
   std::int64_t box = 1;
   while (int_budget > 0 || cont_budget > 0) {
@@ -70,15 +79,17 @@ void Gen::make_variables() {
       dims = {pick(one)};
     } else if (shape == 2) {
       int a = pick(two_a), b = pick(two_a);
-      if (static_cast<int>(domains[a].elems.size() * domains[b].elems.size()) <= budget) dims = {a, b};
+      if (static_cast<int>(domains[a].elems.size() * domains[b].elems.size()) <= budget)
+        dims = {a, b};
     }
     std::size_t count = 1;
     for (int d : dims) count *= domains[d].elems.size();
     budget -= static_cast<int>(count);
 
     VarDecl v{fresh_name(kVarNames, "x"), dims, integer};
-    std::string type = integer ? std::vector<std::string>{"boolean", "int", "int+"}[weighted({3, 3, 2})]
-                               : (chance(0.5) ? "float" : "float+");
+    std::string type = integer
+                           ? std::vector<std::string>{"boolean", "int", "int+"}[weighted({3, 3, 2})]
+                           : (chance(0.5) ? "float" : "float+");
     auto keys = keys_of(dims, domains);
 
     // Width of each instance's box, within the enumeration budget.
@@ -143,7 +154,8 @@ void Gen::make_variables() {
     }
     std::string dims_text;
     for (std::size_t i = 0; i < dims.size(); ++i)
-      dims_text += "[" + (index_names[i].empty() ? "" : index_names[i] + " in ") + dim_texts[i] + "]";
+      dims_text +=
+          "[" + (index_names[i].empty() ? "" : index_names[i] + " in ") + dim_texts[i] + "]";
     m.mod_decls.push_back("dvar " + type + " " + v.name + dims_text + bounds_text + ";");
 
     VarInfo info;
@@ -166,6 +178,7 @@ void Gen::make_variables() {
       m.ctx.columns.push_back(c);
       witness.push_back(Rational(uniform(c.box_lo, c.box_hi)));
     }
+    if (!integer) float_names.insert(v.name);
     m.ctx.vars[v.name] = info;
     vars.push_back(v);
   }
@@ -197,13 +210,16 @@ void Gen::make_dexprs() {
       for (std::size_t i = 0; i < key.size(); ++i) env.bound.emplace_back(index_vars[i], key[i]);
       Lin l = ev.lin(body, env);
       all_int = all_int && l.c.is_integer();
-      for (const auto& [col, a] : l.coef) all_int = all_int && a.is_integer() && m.ctx.columns[col].integer;
+      for (const auto& [col, a] : l.coef)
+        all_int = all_int && a.is_integer() && m.ctx.columns[col].integer;
     }
     std::string dims_text;
     for (std::size_t i = 0; i < dims.size(); ++i)
       dims_text += "[" + index_vars[i] + " in " + domains[dims[i]].dim_text() + "]";
-    m.mod_decls.push_back(std::string("dexpr ") + (all_int && chance(0.7) ? "int " : "float ") + n +
-                          dims_text + " = " + print(body) + ";");
+    bool as_int = all_int && int_typed(body) && chance(0.7);
+    if (!as_int) float_names.insert(n);
+    m.mod_decls.push_back(std::string("dexpr ") + (as_int ? "int " : "float ") + n + dims_text +
+                          " = " + print(body) + ";");
     m.ctx.dexprs[n] = info;
     dexprs.push_back(VarDecl{n, dims, all_int});
   }
@@ -217,6 +233,15 @@ RandomModel Gen::run() {
   make_dexprs();
   make_constraints();
   make_objective();
+  // Comments wherever a line may stand.
+  if (chance(0.3) && !m.mod_decls.empty())
+    m.mod_decls.insert(
+        m.mod_decls.begin() + uniform(0, static_cast<std::int64_t>(m.mod_decls.size())),
+        chance(0.5) ? "// data and variables" : "/* a note\n   over lines */");
+  if (chance(0.3) && !m.dat_lines.empty())
+    m.dat_lines.insert(
+        m.dat_lines.begin() + uniform(0, static_cast<std::int64_t>(m.dat_lines.size())),
+        chance(0.5) ? "// values" : "/* values */");
   static const char* names[] = {"integer", "mixed", "continuous"};
   m.comment = std::string("Random ") + names[static_cast<int>(mode)] + " model.";
   return m;

@@ -1,5 +1,6 @@
 // The random models' own expression trees: the generator builds them, prints them as OPL text
-// and evaluates them itself (model_eval.hpp), so the oracle never looks at how zelmar reads a model.
+// and evaluates them itself (model_eval.hpp), so the oracle never looks at how zelmar reads a
+// model.
 #pragma once
 
 #include <memory>
@@ -17,10 +18,22 @@ struct Val {
   std::string text;
   std::vector<Val> items;
 
-  static Val number(Rational r) { Val v; v.num = r; return v; }
-  static Val str(std::string s) { Val v; v.kind = Text; v.text = std::move(s); return v; }
+  static Val number(Rational r) {
+    Val v;
+    v.num = r;
+    return v;
+  }
+  static Val str(std::string s) {
+    Val v;
+    v.kind = Text;
+    v.text = std::move(s);
+    return v;
+  }
   static Val tuple(std::vector<Val> items) {
-    Val v; v.kind = Tuple; v.items = std::move(items); return v;
+    Val v;
+    v.kind = Tuple;
+    v.items = std::move(items);
+    return v;
   }
   friend bool operator==(const Val& a, const Val& b);
   friend bool operator<(const Val& a, const Val& b);
@@ -40,6 +53,7 @@ struct Iter {
   std::string var;
   std::string set;  // empty for a range
   P lo, hi;
+  bool joined = false;  // written with the one before over the same set: `i, j in S`
 };
 
 struct Node {
@@ -50,20 +64,31 @@ struct Node {
     Name,      // a scalar parameter, loop variable, scalar dvar or scalar dexpr: text
     Index,     // text[kids...]: indexed parameter, dvar or dexpr
     Field,     // kids[0].text
-    Add, Sub, Mul, Div, IDiv, Mod,
+    Add,
+    Sub,
+    Mul,
+    Div,
+    IDiv,
+    Mod,
     Neg,
-    Paren,     // printed brackets, no meaning
-    Sum, Max, Min,  // aggregates over iters with optional filter, body kids[0]
-    Ternary,   // kids[0] ? kids[1] : kids[2]
-    Cmp,       // kids[0] text kids[1]
-    And, Or, Not,
-    Minl, Maxl,
+    Paren,  // printed brackets, no meaning
+    Sum,
+    Max,
+    Min,      // aggregates over iters with optional filter, body kids[0]
+    Ternary,  // kids[0] ? kids[1] : kids[2]
+    Cmp,      // kids[0] text kids[1]
+    And,
+    Or,
+    Not,
+    Minl,
+    Maxl,
   } op = Num;
   Rational num;
   std::string text;
   std::vector<P> kids;
   std::vector<Iter> iters;
   P filter;
+  bool comma = false;  // Index: written x[i, j] instead of x[i][j]
 };
 
 P num(Rational r);

@@ -24,7 +24,7 @@ struct Lin {
 };
 
 struct ParamInfo {
-  std::vector<std::vector<Val>> domains;  // empty for a scalar
+  std::vector<std::vector<Val>> domains;   // empty for a scalar
   std::map<std::vector<Val>, Val> values;  // key {} for a scalar
 };
 
@@ -44,9 +44,9 @@ struct DexprInfo {
 struct Column {
   std::string solution_name;
   bool integer = true;
-  std::optional<Rational> lo, hi;     // declared bounds (with the type's own)
+  std::optional<Rational> lo, hi;       // declared bounds (with the type's own)
   std::int64_t box_lo = 0, box_hi = 0;  // integers enumerated / box of the continuous search
-  bool used = false;                  // appears in a row or the objective
+  bool used = false;                    // appears in a row or the objective
 };
 
 // The meaning of every declared name.

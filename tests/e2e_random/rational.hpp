@@ -18,7 +18,8 @@ struct RationalOverflow : std::runtime_error {
 class Rational {
  public:
   Rational() = default;
-  Rational(std::int64_t n) : num_(n) {}  // NOLINT(google-explicit-constructor): numbers read naturally
+  Rational(std::int64_t n)
+      : num_(n) {}  // NOLINT(google-explicit-constructor): numbers read naturally
   Rational(std::int64_t n, std::int64_t d) : num_(n), den_(d) {
     if (d == 0) throw std::domain_error("division by zero");
     normalise();
@@ -102,9 +103,12 @@ inline std::string Rational::decimal() const {
   std::int64_t d = den_, scale = 1;
   int digits = 0;
   while (d % 10 == 0 || d % 2 == 0 || d % 5 == 0) {
-    if (d % 10 == 0) d /= 10;
-    else if (d % 2 == 0) d /= 2;
-    else d /= 5;
+    if (d % 10 == 0)
+      d /= 10;
+    else if (d % 2 == 0)
+      d /= 2;
+    else
+      d /= 5;
     scale *= 10;
     ++digits;
     if (digits > 12) break;

@@ -25,7 +25,10 @@ void add_number(double& const_ref, const Value& v, double factor) {
 }
 
 void add_coefs(LinearCoefs& into, const LinearCoefs& from, double factor) {
-  for (const auto& [key, coef] : from) into.get_or_insert(key, 0.0) += factor * coef;
+  for (std::size_t i = 0; i < from.size(); ++i) {
+    const auto& [key, coef] = from.entry(i);
+    into.get_or_insert(key, 0.0, from.hint(i)) += factor * coef;
+  }
 }
 
 // The coefficients of an evaluation pair under their column positions.
@@ -89,12 +92,7 @@ std::pair<LinearCoefs, double> SciPyCSCCodeGenerator::_accumulate_sum_to_dict(co
     EvalResult r;
     {
       ResolverOverride zero_default(*this, ParamResolver());
-      const ParamResolver& prev_resolve_param_value = zero_default.previous();
-      _resolve_param_value = [&prev_resolve_param_value](const std::string& name,
-                                                         const Value& indices, const Value& env_arg,
-                                                         bool /*default_zero_if_missing*/) {
-        return prev_resolve_param_value(name, indices, env_arg, true);
-      };
+      _resolve_param_value = ZeroDefaultForward{&zero_default.previous()};
       r = _eval_expr(expr, env);
     }
     for (const auto& [name, coef] : r.coef_dict)
@@ -110,23 +108,33 @@ void SciPyCSCCodeGenerator::_accumulate_sum_expr(const Value& expr, const Value&
   const Value& iterators = expr.at("iterators");
   Value index_constraint = expr.get("index_constraint");
   Value outer = env.is_dict() && env.size() > 0 ? env : Value::dict();
+  // The body and whether it is a comparison are read at the first term (a sum without terms reads
+  // nothing) and are the same for every term.
+  const Value* body_node = nullptr;
+  Value unwrapped;
+  bool comparison_body = false;
   for_each_index_combination(
       *this, iterators, outer, [&](const Value& term_env, const std::vector<Value>&) {
         if (!index_constraint.is_none() &&
             !index_filter_passes(*this, index_constraint, term_env, "sum"))
           return;
-        const Value& body = expr.at("expression");
-        Value unwrapped = _local_unwrap_paren(body);
-        if (node_type(unwrapped) == "binop" && is_comparison_op(unwrapped.get("op")) &&
-            involves_decision_variables(*this, unwrapped))
+        if (!body_node) {
+          body_node = &expr.at("expression");
+          unwrapped = _local_unwrap_paren(*body_node);
+          comparison_body =
+              node_type(unwrapped) == "binop" && is_comparison_op(unwrapped.get("op"));
+        }
+        const Value& body = *body_node;
+        if (comparison_body && involves_decision_variables(*this, unwrapped))
           throw SemanticError(
               "Semantic Error: Unsupported sum of comparisons over decision variables in a "
               "linear expression");
         // A comparison of data alone counts as 1 or 0, so such a sum counts the true instances.
         EvalResult term = _eval_expr(body, term_env);
         for (const auto& [name, coef] : term.coef_dict) {
-          if (var_indices.contains(name)) {
-            coef_dict.get_or_insert(ColumnKey(name), 0.0) += sign * coef;
+          const std::size_t at = var_indices.position(name);
+          if (at != VarIndices::npos) {
+            coef_dict.get_or_insert(ColumnKey(name), 0.0, at) += sign * coef;
             continue;
           }
           std::optional<std::int64_t> pos = _resolve_tuple_index_varname(name);

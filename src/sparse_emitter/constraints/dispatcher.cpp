@@ -152,17 +152,25 @@ void ConstraintLowering::generic_linear_row() {
   }
 
   RowBuilder row = build.new_row();
+  const VarIndices& columns = gen.var_indices;
   auto place = [&](const LinearCoefs& coefs, double factor, const char* side) {
-    for (const auto& [key, coef] : coefs) {
+    for (std::size_t i = 0; i < coefs.size(); ++i) {
+      const auto& [key, coef] = coefs.entry(i);
       std::int64_t idx;
       if (const std::int64_t* pos = std::get_if<std::int64_t>(&key)) {
         idx = *pos;
       } else {
         const std::string& name = std::get<std::string>(key);
-        const std::int64_t* found = gen.var_indices.find(name);
-        // A coefficient on something that is no column would vanish from the row.
-        if (!found) throw SemanticError("Variable '" + name + "' not indexed");
-        idx = *found;
+        // Where the column index held the name when the term was added, if it still does.
+        const std::size_t at = coefs.hint(i);
+        if (at < columns.size() && columns.entry(at).first == name) {
+          idx = columns.entry(at).second;
+        } else {
+          const std::int64_t* found = columns.find(name);
+          // A coefficient on something that is no column would vanish from the row.
+          if (!found) throw SemanticError("Variable '" + name + "' not indexed");
+          idx = *found;
+        }
       }
       if (debug)
         sparse_log().debug(std::string(kTag) + side + " vname: " + key_text(key) +

@@ -10,7 +10,7 @@ integrality = [0, 1, 0, 1, 1]
 results = {}
 try:
     start_time = time.time()
-    res = linprog(c, A_ub=A_ub, b_ub=b_ub if b_ub else None, A_eq=A_eq, b_eq=b_eq if b_eq else None, bounds=bounds, method='highs', integrality=integrality)
+    res = linprog(c, A_ub=A_ub, b_ub=b_ub if b_ub else None, A_eq=A_eq, b_eq=b_eq if b_eq else None, bounds=bounds, method='highs', integrality=integrality, options={'presolve': False})
     end_time = time.time()
     status_map = {0: 'OPTIMAL', 1: 'ITERATION_LIMIT', 2: 'INFEASIBLE', 3: 'UNBOUNDED'}
     status_str = status_map.get(res.status, 'ERROR')

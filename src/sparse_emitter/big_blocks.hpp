@@ -1,0 +1,33 @@
+// An allocator for the few very large arrays of a build (the column index over millions of
+// columns): blocks of several megabytes are mapped directly and offered to the kernel for
+// transparent huge pages, so that the random look-ups into them do not miss the TLB on nearly
+// every access. Smaller blocks come from the ordinary heap. Where huge pages are unavailable the
+// advice is ignored and the blocks are plain memory.
+#pragma once
+
+#include <cstddef>
+
+namespace zelmar::sparse_emitter {
+
+void* allocate_big_block(std::size_t bytes);
+void free_big_block(void* p, std::size_t bytes) noexcept;
+
+template <class T>
+struct BigBlockAllocator {
+  using value_type = T;
+  BigBlockAllocator() = default;
+  template <class U>
+  BigBlockAllocator(const BigBlockAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) { return static_cast<T*>(allocate_big_block(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) noexcept { free_big_block(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const BigBlockAllocator<U>&) const noexcept {
+    return true;
+  }
+  template <class U>
+  bool operator!=(const BigBlockAllocator<U>&) const noexcept {
+    return false;
+  }
+};
+
+}  // namespace zelmar::sparse_emitter

@@ -1,0 +1,353 @@
+#include "agreement.hpp"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "brute_force.hpp"
+
+extern char** environ;
+
+namespace zelmar_random {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProgramRun {
+  int exit_code = -1;
+  std::string out, err;
+};
+
+std::string read_all(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void write_all(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
+
+// Runs a program with stdout and stderr captured in files of `dir`.
+ProgramRun run_program(const std::vector<std::string>& args, const fs::path& dir) {
+  std::string out_path = (dir / "out").string(), err_path = (dir / "err").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  std::vector<std::string> argv_text = args;
+  std::vector<char*> argv;
+  for (auto& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  int rc = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) throw std::runtime_error("cannot start " + args[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ProgramRun r;
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = read_all(out_path);
+  r.err = read_all(err_path);
+  return r;
+}
+
+// A private directory holding the model's files, removed with the object.
+struct ModelDir {
+  fs::path dir, mod, dat;
+  bool has_dat = false;
+  explicit ModelDir(const RandomModel& m) {
+    char dir_template[] = "/tmp/zelmar_random_XXXXXX";
+    if (!mkdtemp(dir_template)) throw std::runtime_error("mkdtemp failed");
+    dir = dir_template;
+    mod = dir / "model.mod";
+    dat = dir / "model.dat";
+    write_all(mod, m.mod_text());
+    has_dat = !m.dat_lines.empty();
+    if (has_dat) write_all(dat, m.dat_text());
+  }
+  ~ModelDir() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  std::vector<std::string> solve_args(const std::string& zelmar) const {
+    std::vector<std::string> a = {zelmar, "solve", mod.string()};
+    if (has_dat) a.push_back(dat.string());
+    return a;
+  }
+};
+
+ProgramRun run_zelmar(const std::string& zelmar, const RandomModel& m) {
+  ModelDir d(m);
+  return run_program(d.solve_args(zelmar), d.dir);
+}
+
+// Runs the model's generated script with HiGHS presolve switched off and returns its result
+// mapping (as JSON text), or "" when that fails: tells a HiGHS presolve fault from ours.
+const char* kNoPresolve = R"(import json, sys
+import scipy.optimize as so
+_linprog = so.linprog
+def linprog(*args, **kwargs):
+    options = dict(kwargs.get('options') or {})
+    options['presolve'] = False
+    kwargs['options'] = options
+    return _linprog(*args, **kwargs)
+so.linprog = linprog
+g = {'results_container': {}, '__name__': '__main__'}
+exec(open(sys.argv[1]).read(), g)
+r = g['results_container']['scipy_output']
+print(json.dumps({'status': r.get('status'), 'objective_value': r.get('objective_value')}, default=float))
+)";
+
+std::string without_presolve(const std::string& zelmar, const RandomModel& m) {
+  ModelDir d(m);
+  std::vector<std::string> args = d.solve_args(zelmar);
+  args.push_back("--out");
+  args.push_back("py");
+  ProgramRun script = run_program(args, d.dir);
+  if (script.exit_code != 0) return "";
+  fs::path py = d.dir / "script.py";
+  write_all(py, script.out);
+  ProgramRun run = run_program({"/usr/bin/python3", "-c", kNoPresolve, py.string()}, d.dir);
+  if (run.exit_code != 0) return "";
+  std::size_t brace = run.out.rfind("{\"status\"");
+  return brace == std::string::npos ? "" : run.out.substr(brace);
+}
+
+bool close_to(double got, double expected) {
+  return std::fabs(got - expected) <= 1e-6 * std::max(1.0, std::fabs(expected));
+}
+
+std::string tail(const std::string& s, std::size_t n) {
+  return s.size() <= n ? s : "..." + s.substr(s.size() - n);
+}
+
+CaseResult mismatch(CaseResult r, const std::string& kind, const std::string& detail) {
+  r.verdict = Verdict::Mismatch;
+  r.kind = kind;
+  r.detail = detail;
+  return r;
+}
+
+std::string point_text(const Expanded& x, const std::vector<Rational>& point) {
+  std::string s;
+  for (std::size_t j = 0; j < x.columns.size(); ++j)
+    s += (j ? " " : "") + x.columns[j].solution_name + "=" + point[j].decimal();
+  return s;
+}
+
+}  // namespace
+
+const char* verdict_name(Verdict v) {
+  switch (v) {
+    case Verdict::Agree:
+      return "agree";
+    case Verdict::Refused:
+      return "refused";
+    case Verdict::Skipped:
+      return "skipped";
+    case Verdict::Mismatch:
+      return "mismatch";
+  }
+  return "?";
+}
+
+namespace {
+
+CaseResult compare_with_oracle(const RandomModel& m, const std::string& zelmar, OracleResult& o);
+
+}  // namespace
+
+CaseResult check_model(const RandomModel& m, const std::string& zelmar) {
+  OracleResult o;
+  CaseResult r = compare_with_oracle(m, zelmar, o);
+  if (r.verdict != Verdict::Mismatch || r.kind == "error") return r;
+  // Would HiGHS without presolve have answered as the oracle does?
+  std::string plain = without_presolve(zelmar, m);
+  if (plain.empty()) return r;
+  nlohmann::json p = nlohmann::json::parse(plain, nullptr, false);
+  if (p.is_discarded()) return r;
+  bool same_status = p.value("status", std::string()) == r.oracle_status;
+  bool same_objective = o.status != OracleResult::Optimal || !p["objective_value"].is_number() ||
+                        close_to(p["objective_value"].get<double>(), o.optimum.to_double());
+  if (same_status && same_objective) {
+    r.kind = "highs_presolve";
+    r.detail +=
+        " [with HiGHS presolve off the same script gives the oracle's answer: " + plain + "]";
+  }
+  return r;
+}
+
+namespace {
+
+CaseResult compare_with_oracle(const RandomModel& m, const std::string& zelmar, OracleResult& o) {
+  CaseResult r;
+  r.mod = m.mod_text();
+  r.dat = m.dat_text();
+  Expanded x = expand(m);
+  try {
+    o = brute_force(x);
+  } catch (const RationalOverflow&) {
+    o.status = OracleResult::TooLarge;
+  }
+  if (o.status == OracleResult::TooLarge) {
+    r.verdict = Verdict::Skipped;
+    return r;
+  }
+  r.oracle_status = o.status == OracleResult::Optimal ? "OPTIMAL" : "INFEASIBLE";
+  std::string expected = "expected " + r.oracle_status;
+  if (o.status == OracleResult::Optimal) {
+    expected += " objective=" + o.optimum.decimal() + " (" + std::to_string(o.optimum.to_double()) +
+                ") at " + point_text(x, o.point);
+  }
+
+  ProgramRun run = run_zelmar(zelmar, m);
+  if (run.exit_code != 0) {
+    if (m.strict_refusal_ok && run.err.find("Strict comparison") != std::string::npos) {
+      r.verdict = Verdict::Refused;
+      return r;
+    }
+    return mismatch(
+        r, "error",
+        expected + "; got exit " + std::to_string(run.exit_code) + ": " + tail(run.err, 600));
+  }
+  nlohmann::json res;
+  try {
+    res = nlohmann::json::parse(run.out);
+  } catch (const std::exception&) {
+    return mismatch(r, "error", expected + "; got unreadable output: " + tail(run.out, 400));
+  }
+  std::string status = res.value("status", std::string("?"));
+  if (status != r.oracle_status)
+    return mismatch(r, "status", expected + "; got " + status + " " + res.dump());
+  if (o.status == OracleResult::Infeasible) return r;
+
+  double want = o.optimum.to_double();
+  if (x.has_objective) {
+    if (!res["objective_value"].is_number())
+      return mismatch(r, "objective", expected + "; got no objective value: " + res.dump());
+    double got = res["objective_value"].get<double>();
+    if (!close_to(got, want))
+      return mismatch(
+          r, "objective",
+          expected + "; got objective " + std::to_string(got) + " " + res["solution"].dump());
+  }
+  const nlohmann::json& sol = res["solution"];
+  std::vector<double> values(x.columns.size(), 0.0);
+  for (std::size_t j = 0; j < x.columns.size(); ++j) {
+    const Column& c = x.columns[j];
+    if (sol.is_object() && sol.contains(c.solution_name) && sol[c.solution_name].is_number()) {
+      values[j] = sol[c.solution_name].get<double>();
+    } else if (c.used) {
+      return mismatch(r, "solution",
+                      expected + "; " + c.solution_name + " missing from " + sol.dump());
+    } else {
+      values[j] = static_cast<double>(c.box_lo);  // any value of its box will do
+    }
+  }
+  PointCheck pc = check_point(x, values);
+  if (!pc.feasible)
+    return mismatch(
+        r, "solution",
+        expected + "; got an infeasible solution: " + pc.violation + " in " + sol.dump());
+  if (x.has_objective && !close_to(pc.objective, want))
+    return mismatch(r, "solution",
+                    expected + "; the solution's objective is " + std::to_string(pc.objective) +
+                        ": " + sol.dump());
+  return r;
+}
+
+}  // namespace
+
+std::vector<CaseResult> run_batch(std::uint64_t first_seed, int count, int jobs,
+                                  const std::string& zelmar, const GenOptions& options) {
+  std::vector<CaseResult> results(static_cast<std::size_t>(count));
+  std::atomic<int> next{0};
+  auto worker = [&] {
+    while (true) {
+      int i = next.fetch_add(1);
+      if (i >= count) return;
+      std::uint64_t seed = first_seed + static_cast<std::uint64_t>(i);
+      CaseResult r;
+      try {
+        r = check_model(generate_model(seed, options), zelmar);
+      } catch (const std::exception& e) {
+        r.verdict = Verdict::Mismatch;
+        r.kind = "harness";
+        r.detail = std::string("the generator or oracle failed: ") + e.what();
+        r.mod = generate_model(seed, options).mod_text();
+      }
+      r.seed = seed;
+      results[static_cast<std::size_t>(i)] = r;
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < std::max(1, jobs); ++t) threads.emplace_back(worker);
+  for (auto& t : threads) t.join();
+  return results;
+}
+
+RandomModel shrink(const RandomModel& m, const std::string& zelmar, const std::string& kind) {
+  auto still = [&](const RandomModel& cand) {
+    try {
+      CaseResult r = check_model(cand, zelmar);
+      return r.verdict == Verdict::Mismatch && r.kind == kind;
+    } catch (const std::exception&) {
+      return false;
+    }
+  };
+  RandomModel cur = m;
+  bool changed = true;
+  while (changed) {
+    changed = false;
+    for (std::size_t i = 0; i < cur.stmts.size(); ++i) {
+      if (cur.stmts[i].essential) continue;
+      RandomModel cand = cur;
+      cand.stmts.erase(cand.stmts.begin() + static_cast<std::ptrdiff_t>(i));
+      if (still(cand)) {
+        cur = cand;
+        changed = true;
+        --i;
+        continue;
+      }
+      // Drop one statement of a forall's block.
+      if (cur.stmts[i].kind == Stmt::Forall && cur.stmts[i].body.size() > 1) {
+        for (std::size_t b = 0; b < cur.stmts[i].body.size(); ++b) {
+          RandomModel c2 = cur;
+          auto& body = c2.stmts[i].body;
+          body.erase(body.begin() + static_cast<std::ptrdiff_t>(b));
+          if (still(c2)) {
+            cur = c2;
+            changed = true;
+            break;
+          }
+        }
+      }
+    }
+    if (cur.objective) {
+      RandomModel cand = cur;
+      cand.objective.reset();
+      if (still(cand)) {
+        cur = cand;
+        changed = true;
+      }
+    }
+  }
+  return cur;
+}
+
+}  // namespace zelmar_random

@@ -1,0 +1,45 @@
+// Solving random models with the real `zelmar solve` (a child process, through the real Python
+// and SciPy) and comparing each result with the brute-force oracle; batches in parallel; shrinking
+// a disagreeing model to fewer constraints.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "model_gen.hpp"
+
+namespace zelmar_random {
+
+enum class Verdict {
+  Agree,     // same status, optimum and a feasible optimal solution
+  Refused,   // a strict comparison without exact linear form, refused as it should be
+  Skipped,   // too large for the oracle
+  Mismatch,  // zelmar's answer is wrong (or it failed)
+};
+
+const char* verdict_name(Verdict v);
+
+struct CaseResult {
+  std::uint64_t seed = 0;
+  Verdict verdict = Verdict::Agree;
+  std::string kind;    // Mismatch: status, objective, solution, error
+  std::string detail;  // expected vs got
+  std::string oracle_status;
+  std::string mod, dat;
+};
+
+// Solves one model with the program at `zelmar` and compares with the oracle.
+CaseResult check_model(const RandomModel& m, const std::string& zelmar);
+
+// check_model of the model of each seed first_seed .. first_seed+count-1, on `jobs` threads; the
+// results come back in seed order.
+std::vector<CaseResult> run_batch(std::uint64_t first_seed, int count, int jobs,
+                                  const std::string& zelmar, const GenOptions& options);
+
+// The model with as many non-bounding constraints (and the objective) removed as keep the same kind
+// of disagreement.
+RandomModel shrink(const RandomModel& m, const std::string& zelmar, const std::string& kind);
+
+}  // namespace zelmar_random

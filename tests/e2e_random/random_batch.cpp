@@ -1,0 +1,106 @@
+// The long batch of random models: solves `--count` models from `--seed` on `--jobs` threads,
+// prints a summary and every disagreement, and with `--save DIR` writes each disagreeing model
+// (and with `--shrink` its shrunk form) to DIR.
+//
+//   random_batch --count 5000 --seed 1000 --jobs 12 --save /tmp/random_mismatches --shrink
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <string>
+
+#include "agreement.hpp"
+
+namespace {
+
+void save(const std::filesystem::path& dir, const std::string& stem, const std::string& mod,
+          const std::string& dat) {
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / (stem + ".mod")) << mod;
+  if (!dat.empty()) std::ofstream(dir / (stem + ".dat")) << dat;
+}
+
+int usage() {
+  std::cerr << "usage: random_batch [--count N] [--seed S] [--jobs J] [--save DIR] [--shrink] "
+               "[--zelmar PATH]\n"
+               "                    [--no-fractional] [--no-python-names] [--no-inexact-strict] "
+               "[--known-faults]\n"
+               "                    [--show SEED]\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int count = 200, jobs = 8;
+  std::uint64_t seed = 1;
+  std::string save_dir;
+  bool do_shrink = false;
+  std::string zelmar = ZELMAR_PROGRAM;
+  zelmar_random::GenOptions options;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) throw std::invalid_argument(a + " needs a value");
+      return argv[++i];
+    };
+    try {
+      if (a == "--count")
+        count = std::stoi(value());
+      else if (a == "--seed")
+        seed = std::stoull(value());
+      else if (a == "--jobs")
+        jobs = std::stoi(value());
+      else if (a == "--save")
+        save_dir = value();
+      else if (a == "--shrink")
+        do_shrink = true;
+      else if (a == "--zelmar")
+        zelmar = value();
+      else if (a == "--no-fractional")
+        options.fractional = false;
+      else if (a == "--no-python-names")
+        options.python_names = false;
+      else if (a == "--no-inexact-strict")
+        options.inexact_strict = false;
+      else if (a == "--known-faults") {
+        // Also the forms with a known fault (each has a fixture in tests/e2e/models).
+        options.tuple_identity_filters = true;
+        options.positional_tuple_data = true;
+        options.scaled_sums = true;
+      } else if (a == "--show") {
+        zelmar_random::RandomModel m = zelmar_random::generate_model(std::stoull(value()), options);
+        std::cout << m.mod_text() << "---- .dat\n" << m.dat_text();
+        return 0;
+      } else
+        return usage();
+    } catch (const std::exception& e) {
+      std::cerr << e.what() << "\n";
+      return usage();
+    }
+  }
+  auto results = zelmar_random::run_batch(seed, count, jobs, zelmar, options);
+  std::map<std::string, int> tally, statuses;
+  for (const auto& r : results) {
+    ++tally[zelmar_random::verdict_name(r.verdict)];
+    if (!r.oracle_status.empty()) ++statuses[r.oracle_status];
+    if (r.verdict != zelmar_random::Verdict::Mismatch) continue;
+    std::cout << "=== seed " << r.seed << ": " << r.kind << " mismatch\n" << r.detail << "\n";
+    if (save_dir.empty()) continue;
+    std::string stem = "seed_" + std::to_string(r.seed);
+    save(save_dir, stem, r.mod, r.dat);
+    if (do_shrink && r.kind != "harness") {
+      auto small =
+          zelmar_random::shrink(zelmar_random::generate_model(r.seed, options), zelmar, r.kind);
+      save(save_dir, stem + "_small", small.mod_text(), small.dat_text());
+    }
+  }
+  std::cout << "models: " << count << " (seeds " << seed << ".."
+            << seed + static_cast<std::uint64_t>(count) - 1 << ")";
+  for (const auto& [k, v] : tally) std::cout << ", " << k << " " << v;
+  std::cout << "; oracle:";
+  for (const auto& [k, v] : statuses) std::cout << " " << k << " " << v;
+  std::cout << "\n";
+  return tally["mismatch"] == 0 ? 0 : 1;
+}
