@@ -36,6 +36,77 @@ Value Value::dict(std::initializer_list<std::pair<Value, Value>> items) {
   return Value(std::move(d));
 }
 
+// Reaches into a Value for what only the containers' destructors need.
+struct ValueAccess {
+  // Whether `v` holds the last reference to a container, which dropping `v` would destroy.
+  static bool last_reference(const Value& v) noexcept {
+    switch (v.v_.index()) {
+      case 5: return std::get<5>(v.v_).use_count() == 1;
+      case 6: return std::get<6>(v.v_).use_count() == 1;
+      case 7: return std::get<7>(v.v_).use_count() == 1;
+      default: return false;
+    }
+  }
+};
+
+namespace {
+
+// The containers waiting to be destroyed by the outermost container destruction running on this
+// thread (null when none runs).
+thread_local std::vector<Value>* t_doomed = nullptr;
+
+void doom(Value& v, std::vector<Value>& doomed) noexcept {
+  if (!ValueAccess::last_reference(v)) return;
+  try {
+    doomed.push_back(std::move(v));
+  } catch (...) {
+    // No room to defer it: it is destroyed in place, as it would have been anyway.
+  }
+}
+
+// For a dying container: `each_child` visits its items. Those it holds the last reference to are
+// handed to the destruction in progress on this thread; with none in progress, this destruction
+// is the outermost and destroys them, and all they hand over in turn, one at a time.
+template <class EachChild>
+void release_children(EachChild&& each_child) noexcept {
+  if (std::vector<Value>* doomed = t_doomed) {
+    each_child([doomed](Value& v) { doom(v, *doomed); });
+    return;
+  }
+  std::vector<Value> doomed;
+  t_doomed = &doomed;
+  each_child([&doomed](Value& v) { doom(v, doomed); });
+  while (!doomed.empty()) {
+    Value last = std::move(doomed.back());
+    doomed.pop_back();
+  }
+  t_doomed = nullptr;
+}
+
+}  // namespace
+
+List::~List() {
+  release_children([this](auto&& doom_one) {
+    for (Value& v : items) doom_one(v);
+  });
+}
+
+Tuple::~Tuple() {
+  release_children([this](auto&& doom_one) {
+    for (Value& v : items) doom_one(v);
+  });
+}
+
+Dict::~Dict() {
+  release_children([this](auto&& doom_one) {
+    for (auto& entry : *this) {
+      // A key that the hash index holds too is not the last reference; it goes with the index.
+      doom_one(entry.first);
+      doom_one(entry.second);
+    }
+  });
+}
+
 namespace {
 [[noreturn]] void kind_error(const Value& v, const char* wanted) {
   throw TypeError(std::string("expected ") + wanted + ", got " + v.type_name());

@@ -174,16 +174,30 @@ bool py_ge(const Value& a, const Value& b);
 // sorted() of a list of values (stable, Python's rules).
 void py_sort(std::vector<Value>& items);
 
+// Containers are destroyed one after another, never inside each other: a container whose last
+// reference goes hands the containers only it holds to the outermost destruction in progress on
+// its thread, which destroys them in a loop. So releasing a tree of any height (an expression of a
+// hundred thousand terms, a list nested a million deep) takes constant stack.
 struct List {
   std::vector<Value> items;
   List() = default;
   explicit List(std::vector<Value> v) : items(std::move(v)) {}
+  List(const List&) = default;
+  List(List&&) = default;
+  List& operator=(const List&) = default;
+  List& operator=(List&&) = default;
+  ~List();
 };
 
 struct Tuple {
   std::vector<Value> items;
   Tuple() = default;
   explicit Tuple(std::vector<Value> v) : items(std::move(v)) {}
+  Tuple(const Tuple&) = default;
+  Tuple(Tuple&&) = default;
+  Tuple& operator=(const Tuple&) = default;
+  Tuple& operator=(Tuple&&) = default;
+  ~Tuple();
 };
 
 // Insertion-ordered dict with Python key equality. As in Python, a key that cannot be hashed
@@ -193,6 +207,13 @@ class Dict : public OrderedMap<Value, Value, PyHash, PyEq> {
 
  public:
   using OrderedMap::OrderedMap;
+  Dict() = default;
+  Dict(const Dict&) = default;
+  Dict(Dict&&) = default;
+  Dict& operator=(const Dict&) = default;
+  Dict& operator=(Dict&&) = default;
+  // Destroys the containers it alone holds after itself, as List does.
+  ~Dict();
   // A Value handle on a new empty dict.
   static std::shared_ptr<Dict> make() { return std::make_shared<Dict>(); }
 

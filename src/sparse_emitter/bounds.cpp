@@ -1,5 +1,7 @@
 // Range bounds as numbers: the static evaluator (names from the data mapping) and the dependent
-// one (names from the iterator environment first), and the bounds of named ranges.
+// one (names from the iterator environment first, data read through them by the evaluator), and
+// the bounds of named ranges.
+#include <cmath>
 #include <limits>
 
 #include "sparse_emitter/eval_support.hpp"
@@ -144,6 +146,18 @@ std::int64_t SciPyCSCCodeGenerator::_eval_bound_dynamic(const Value& expr, const
       first = false;
     }
     return best;
+  }
+  if (type == "indexed_name" || type == "field_access" || type == "conditional") {
+    // Data read through the loop values before this iterator (t in 1..dur[j], k in a.lo..a.hi):
+    // the evaluator gives its value; a bound must be a whole number, never cut to one.
+    EvalResult r = _eval_expr(expr, env);
+    if (!r.coef_dict.empty() || !r.value.is_number())
+      throw _unsupported_type_error("expr in index bound", t);
+    const double v = r.value.as_float();
+    if (!std::isfinite(v) || v != std::trunc(v))
+      throw SemanticError("Semantic Error: range bound " + printed(r.value) +
+                          " is not a whole number");
+    return int_conversion(r.value);
   }
   throw _unsupported_type_error("expr in index bound", t);
 }

@@ -135,11 +135,13 @@ void DataSectionRun::normalize_set_records() {
 void DataSectionRun::run() {
   param_decl_map = gen._get_param_decl_map();
   normalize_set_records();
+  key_mixed_shapes();
   check_scalar_per_key();
   convert_flat_lists_and_check_shapes();
   reshape_set_and_range();
   reshape_two_sets();
   reshape_tuple_set_and_range();
+  reshape_tuple_set_list();
   declaration_pass();
   entry_pass();
 }

@@ -7,8 +7,9 @@
 //   data_section.cpp          the driver (fixed order of the passes), set records, value helpers
 //   data_section_shapes.cpp   scalar-per-key check, flat key/value lists, check_shape
 //   data_section_bounds.cpp   the section's range-bound evaluators and get_range_bounds
-//   data_section_reshape.cpp  set elements; data over a set and a range, over two sets, over a
-//                             tuple set and a range
+//   data_section_reshape.cpp  set elements; mixed keyed/positional data; data over a set and a
+//                             range, over two sets, over a tuple set and a range, over one
+//                             tuple set
 //   data_section_decls.cpp    tuple types, tuple sets, typed sets, tuple arrays, inline
 //                             parameters over tuple sets
 //   data_section_entries.cpp  the entry lines of the data mapping
@@ -106,10 +107,15 @@ class DataSectionRun {
                    const Value& param_name);
   // The elements of a named set in the set's order (data first, then its declaration), or None.
   Value resolve_set_elems(const Value& set_name);
+  // Data of two or more dimensions that mixes keyed arrays and positional arrays across its
+  // levels becomes nested mappings keyed by the dimensions' values.
+  void key_mixed_shapes();
   // Data over a named set and a named range, over two named sets, over a (tuple) set and a range.
   void reshape_set_and_range();
   void reshape_two_sets();
   void reshape_tuple_set_and_range();
+  // List data over one set of tuples, in the set's order, becomes a mapping keyed by its tuples.
+  void reshape_tuple_set_list();
   // (start, end) of a range dimension: its own bounds, else its declaration, else range data.
   std::pair<std::int64_t, std::int64_t> get_range_bounds(const Value& rng_dim);
   // Tuple types, tuple sets, typed sets, tuple arrays and inline indexed parameters, with their

@@ -1,15 +1,19 @@
-// Reshaping of parameter data by the declared index sets: the elements of a named set, and data
-// over a named set and a named range, over two named sets, and over a (tuple) set and a range.
+// Reshaping of parameter data by the declared index sets: the elements of a named set, data that
+// mixes keyed and positional arrays, and data over a named set and a named range, over two named
+// sets, over a (tuple) set and a range, and over one set of tuples.
 // Each pass builds the new mapping whole and only then replaces the entry, so a conversion that
 // fails leaves the entry as it was. Rows that do not fit the declared sets and ranges are refused
 // with the parameter's name and the lengths: a row is never dropped and never cut short.
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "shared_types/pytext.hpp"
 #include "sparse_emitter/data_section.hpp"
 #include "sparse_emitter/eval_support.hpp"
 #include "sparse_emitter/lookup_caches.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
+#include "sparse_emitter/tuple_set_reader.hpp"
 
 namespace zelmar::sparse_emitter::data_section {
 
@@ -83,7 +87,88 @@ Value range_row(const Value& row, std::int64_t start) {
   return inner;
 }
 
+// Whether `v`, down to `levels` levels, holds a positional array (list) and a keyed array
+// (mapping) at some of them.
+void shape_kinds(const Value& v, std::size_t levels, bool& lists, bool& mappings) {
+  if (levels == 0 || (lists && mappings)) return;
+  if (v.is_list()) {
+    lists = true;
+    for (const Value& item : v.items()) shape_kinds(item, levels - 1, lists, mappings);
+  } else if (v.is_dict()) {
+    mappings = true;
+    for (const auto& kv : v.as_dict()) shape_kinds(kv.second, levels - 1, lists, mappings);
+  }
+}
+
+// `v` from dimension `level` on as nested mappings: a positional array's items are keyed by the
+// values of their dimension in order, a keyed array keeps its keys; numbers become reals, as the
+// other passes make them. None when a level cannot be keyed (a dimension whose values are not
+// known here, or an array of another length): the data then stays as it is.
+Value keyed_levels(const Value& v, const std::vector<std::optional<std::vector<Value>>>& keys,
+                   std::size_t level) {
+  if (level == keys.size()) return v.is_number() ? Value(float_conversion(v)) : v;
+  Value out = Value::dict();
+  if (v.is_list()) {
+    const auto& items = v.items();
+    if (!keys[level] || keys[level]->size() != items.size()) return Value();
+    out.as_dict().reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      Value inner = keyed_levels(items[i], keys, level + 1);
+      if (inner.is_none()) return Value();
+      out.set(normalized_key((*keys[level])[i]), inner);
+    }
+    return out;
+  }
+  if (!v.is_dict()) return Value();
+  out.as_dict().reserve(v.size());
+  for (const auto& [k, item] : v.as_dict()) {
+    Value inner = keyed_levels(item, keys, level + 1);
+    if (inner.is_none()) return Value();
+    out.set(normalized_key(k), inner);
+  }
+  return out;
+}
+
 }  // namespace
+
+void DataSectionRun::key_mixed_shapes() {
+  // A positional array is read by position and a keyed array by key; where one is nested in the
+  // other, the lookups would read an element of an int set as a position (or a position as a
+  // key) and pick another item. Keying every level by the dimension's values reads both alike.
+  for (const Value& decl : declarations()) {
+    if (!is_parameter_decl_type(decl.get("type"))) continue;
+    Value dims = dimensions_of(decl);
+    if (!dims.is_sequence() || dims.size() < 2) continue;
+    const Value& name = decl.at("name");
+    Value val = data.get(name);
+    if (!val.is_list() && !val.is_dict()) continue;
+    bool lists = false, mappings = false;
+    shape_kinds(val, dims.size(), lists, mappings);
+    if (!lists || !mappings) continue;
+
+    std::vector<std::optional<std::vector<Value>>> keys(dims.size());
+    for (std::size_t d = 0; d < dims.size(); ++d) {
+      const Value& dim = dims[d];
+      const Value type = dim.get("type");
+      try {
+        if (is_text(type, "named_set_dimension")) {
+          Value elems = resolve_set_elems(dim.at("name"));
+          if (elems.is_list()) keys[d] = elems.items();
+        } else if (is_text(type, "named_range_dimension") || is_text(type, "range_index")) {
+          auto [start, end] = get_range_bounds(dim);
+          std::vector<Value> values;
+          if (end >= start) values.reserve(static_cast<std::size_t>(end - start + 1));
+          for (std::int64_t i = start; i <= end; ++i) values.emplace_back(i);
+          keys[d] = std::move(values);
+        }
+      } catch (const PyError&) {
+        // Values that cannot be known here leave positional data at this level unkeyed.
+      }
+    }
+    Value keyed = keyed_levels(val, keys, 0);
+    if (!keyed.is_none()) data.set(name, keyed);
+  }
+}
 
 Value DataSectionRun::resolve_set_elems(const Value& set_name) {
   if (data.has(set_name)) {
@@ -302,6 +387,49 @@ void DataSectionRun::reshape_tuple_set_and_range() {
     for (std::size_t p = 0; p < keys.size(); ++p) {
       Value inner = range_row(row_items[p], start);
       result.set(hashable_key(keys[p]), inner);
+    }
+    data.set(name, result);
+  }
+}
+
+void DataSectionRun::reshape_tuple_set_list() {
+  // A parameter over one set of tuples given as a plain list holds its values in the set's order.
+  // Every reader of such a parameter looks it up by the tuple itself, so the list becomes the
+  // mapping from each element's tuple key to its value, as the model's own arrays over tuple sets
+  // are written. A list of another length than the set is refused: a value is never dropped and
+  // never left without its element.
+  for (const Value& decl : declarations()) {
+    if (!is_parameter_decl_type(decl.get("type"))) continue;
+    const Value& name = decl.at("name");
+    Value dims = dimensions_of(decl);
+    if (!dims.is_sequence() || dims.size() != 1) continue;
+    if (!is_text(dims[0].get("type"), "named_set_dimension")) continue;
+    Value rows = data.get(name);
+    if (!rows.is_list()) continue;
+    const Value& set_name = dims[0].at("name");
+    if (find_decl_fast(gen, set_name, "set_of_tuples").is_none() &&
+        find_decl_fast(gen, set_name, "set_of_tuples_external").is_none())
+      continue;
+    Value elements = read_tuple_set(text_form(set_name), gen.ast, data);
+    // A set whose elements are known nowhere gives nothing to pair the values with.
+    if (!elements.truthy()) continue;
+    const Items element_items(elements);
+    const auto& values = rows.items();
+    if (values.size() != element_items.size())
+      throw SemanticError("Parameter '" + text_form(name) + "' has " +
+                          std::to_string(values.size()) + " items but declared set '" +
+                          text_form(set_name) + "' has " + std::to_string(element_items.size()) +
+                          " elements.");
+    Value result = Value::dict();
+    result.as_dict().reserve(values.size());
+    for (std::size_t p = 0; p < values.size(); ++p) {
+      const Value key = tuple_key(element_items.get()[p]);
+      if (values[p].is_sequence() || values[p].is_dict())
+        throw SemanticError("Parameter '" + text_form(name) + "' declared as 1-D over '" +
+                            text_form(set_name) +
+                            "' expects scalar values per key, but data provides an array for key " +
+                            py_repr(key) + ". Use scalar values (e.g., 2.0), not [2.0].");
+      result.set(hashable_key(key), values[p]);
     }
     data.set(name, result);
   }

@@ -1,29 +1,16 @@
 // Declaration look-up, flat key/value data and access to the expression evaluator.
-#include <array>
 #include <string_view>
 
+#include "sparse_emitter/data_section.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
 
 namespace zelmar::sparse_emitter {
 
+using data_section::is_parameter_decl_type;
+
 namespace {
 
-constexpr std::array<std::string_view, 6> kParameterDeclTypes = {
-    "parameter_external",
-    "parameter_external_indexed",
-    "parameter_external_explicit",
-    "parameter_external_explicit_indexed",
-    "parameter_inline",
-    "parameter_inline_indexed"};
-
 bool is_text(const Value& v, std::string_view s) { return v.is_str() && v.as_str() == s; }
-
-bool is_parameter_decl_type(const Value& type) {
-  if (!type.is_str()) return false;
-  for (auto t : kParameterDeclTypes)
-    if (type.as_str() == t) return true;
-  return false;
-}
 
 const Value& checked_decl(const Value& decl) {
   if (!decl.is_dict())

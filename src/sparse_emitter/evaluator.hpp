@@ -72,6 +72,9 @@ class ExpressionEvaluator {
   EvalResult _handle_binop_div(const Value& left, const Value& right, const Value& env);
   EvalResult _handle_binop_cmp(const Value& left, const Value& right, const std::string& op,
                                const Value& env);
+  // One operand of a comparison. An element of an array of tuples is held as a record (field
+  // name -> value, in field order); it is accepted here and compared as the tuple of its fields.
+  EvalResult _eval_comparison_operand(const Value& operand, const Value& env);
   EvalResult _eval_uminus(const Value& expr, const Value& env);
   EvalResult _eval_sum(const Value& expr, const Value& env);
   bool _sum_index_constraint_satisfied(const Value& expr, const Value& env2);
@@ -87,13 +90,14 @@ class ExpressionEvaluator {
   SciPyCSCCodeGenerator& parent;
 
  private:
-  // Depth of field-access evaluations in progress: while it is above 0, `eval` accepts a mapping
-  // as the value of a pair (a tuple held as a record of fields).
+  // Depth of field-access evaluations (and comparison operands) in progress: while it is above 0,
+  // `eval` accepts a mapping as the value of a pair (a tuple held as a record of fields).
   int _field_access_depth = 0;
   friend class FieldAccessWindow;
 };
 
-// Opens the field-access window for the lifetime of the object (closed again on every exit).
+// Opens the window in which records are accepted for the lifetime of the object (closed again on
+// every exit).
 class FieldAccessWindow {
  public:
   explicit FieldAccessWindow(ExpressionEvaluator& ev) : ev_(ev) { ++ev_._field_access_depth; }

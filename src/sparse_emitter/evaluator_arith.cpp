@@ -5,6 +5,7 @@
 // the result Python text, which is sound only when no columns are involved: a term that would
 // need both is refused rather than losing its columns.
 #include <cmath>
+#include <optional>
 
 #include "sparse_emitter/eval_support.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
@@ -49,7 +50,31 @@ bool texts_equal_as_values(const Value& a, const Value& b) {
   return false;
 }
 
+// Equality of two constants of which at least one is a tuple, decided while the model is
+// generated: tuples are equal when they have the same fields in the same order, each equal by
+// value as Python keys are (1 == 1.0, texts by content, nested tuples alike), so a tuple written
+// in the model matches the element of a set of tuples that it spells. A tuple never equals a
+// number, None or a record. Against a text it is left undecided (nullopt): a text may stand for
+// something only the script computes.
+std::optional<bool> tuple_equality(const Value& a, const Value& b) {
+  if (!a.is_tuple() && !b.is_tuple()) return std::nullopt;
+  if (a.is_str() || b.is_str()) return std::nullopt;
+  return a == b;
+}
+
 }  // namespace
+
+EvalResult ExpressionEvaluator::_eval_comparison_operand(const Value& operand, const Value& env) {
+  FieldAccessWindow records_accepted(*this);
+  EvalResult r = eval(operand, env);
+  if (r.value.is_dict()) {
+    std::vector<Value> fields;
+    fields.reserve(r.value.size());
+    for (const auto& kv : r.value.as_dict()) fields.push_back(kv.second);
+    r.value = Value::tuple(std::move(fields));
+  }
+  return r;
+}
 
 EvalResult ExpressionEvaluator::_eval_binop(const Value& expr, const Value& env) {
   const Value& left = field_at(expr, "left");
@@ -58,8 +83,8 @@ EvalResult ExpressionEvaluator::_eval_binop(const Value& expr, const Value& env)
   if (opv.is_str()) {
     const std::string& op = opv.as_str();
     if (op == "==") {
-      EvalResult l = eval(left, env);
-      EvalResult r = eval(right, env);
+      EvalResult l = _eval_comparison_operand(left, env);
+      EvalResult r = _eval_comparison_operand(right, env);
       Value lval = l.value, rval = r.value;
       // A loop variable compares by the value it is bound to (a label or a tuple as bound).
       for (auto [node, val] : {std::pair<const Value*, Value*>{&left, &lval}, {&right, &rval}}) {
@@ -73,6 +98,9 @@ EvalResult ExpressionEvaluator::_eval_binop(const Value& expr, const Value& env)
       if (lval.is_str() && rval.is_str()) {
         // Two labels: decided as "!=" decides them, in every phase.
         truth = lval.as_str() == rval.as_str();
+      } else if (std::optional<bool> same = tuple_equality(lval, rval)) {
+        // Tuples by value, in every phase, as "!=" decides them.
+        truth = *same;
       } else {
         if ((lval.is_str() || rval.is_str()) && !allow_symbolic(parent))
           throw SemanticError("Non-ground boolean == outside constraint build context");
@@ -95,7 +123,7 @@ EvalResult ExpressionEvaluator::_handle_binop_add(const Value& left, const Value
                                                   const Value& env) {
   EvalResult l = eval(left, env);
   EvalResult r = eval(right, env);
-  CoefMap out = l.coef_dict;
+  CoefMap out = std::move(l.coef_dict);
   for (const auto& [name, coef] : r.coef_dict) out.get_or_insert(name, 0.0) += coef;
   if (is_symbolic_const(l.value) || is_symbolic_const(r.value))
     return EvalResult(std::move(out), Value(paren_join(l.value, ") + (", r.value)));
@@ -106,7 +134,7 @@ EvalResult ExpressionEvaluator::_handle_binop_sub(const Value& left, const Value
                                                   const Value& env) {
   EvalResult l = eval(left, env);
   EvalResult r = eval(right, env);
-  CoefMap out = l.coef_dict;
+  CoefMap out = std::move(l.coef_dict);
   for (const auto& [name, coef] : r.coef_dict) out.get_or_insert(name, 0.0) -= coef;
   if (is_symbolic_const(l.value) || is_symbolic_const(r.value))
     return EvalResult(std::move(out), Value(paren_join(l.value, ") - (", r.value)));
@@ -173,14 +201,19 @@ EvalResult ExpressionEvaluator::_eval_uminus(const Value& expr, const Value& env
 
 EvalResult ExpressionEvaluator::_handle_binop_cmp(const Value& left, const Value& right,
                                                   const std::string& op, const Value& env) {
-  EvalResult l = eval(left, env);
-  EvalResult r = eval(right, env);
+  EvalResult l = _eval_comparison_operand(left, env);
+  EvalResult r = _eval_comparison_operand(right, env);
   const Value& lc = l.value;
   const Value& rc = r.value;
   if (lc.is_str() && rc.is_str() && op == "!=")
     return EvalResult(CoefMap(), Value(lc.as_str() != rc.as_str() ? 1.0 : 0.0));
   auto symbolic_text = [&] { return "(" + printed(lc) + ") " + op + " (" + printed(rc) + ")"; };
   if (!l.coef_dict.empty() || !r.coef_dict.empty()) raise_non_ground_columns(parent, "comparison");
+  // Tuples (loop variables over a set of tuples, tuples written in the model, fields that hold
+  // tuples) differ by value, in every phase, as "==" decides them.
+  if (op == "!=")
+    if (std::optional<bool> same = tuple_equality(lc, rc))
+      return EvalResult(CoefMap(), Value(*same ? 0.0 : 1.0));
   if (is_symbolic_const(lc) || is_symbolic_const(rc)) {
     if (!allow_symbolic(parent))
       throw SemanticError("Non-ground boolean comparison outside constraint build context");

@@ -21,10 +21,192 @@ std::optional<std::size_t> field_position(const std::optional<TupleTypes>& types
   return std::nullopt;
 }
 
-std::string field_text(const std::string& base, std::optional<std::size_t> pos, const Value& field) {
-  if (pos) return base + "[" + std::to_string(*pos) + "]";
-  return base + "['" + printed(field) + "']";
+// What follows the base's text in a field access: "[k]" by position, else "['field']".
+std::string field_suffix(std::optional<std::size_t> pos, const Value& field) {
+  if (pos) return "[" + std::to_string(*pos) + "]";
+  return "['" + printed(field) + "']";
 }
+
+// The structural renderer, appending into one buffer: a chain of n operators costs time in
+// proportion to its text, not n copies of ever longer prefixes. Parts are read (and fail) in the
+// order the returned-text form reads them.
+class PythonText {
+ public:
+  PythonText(const std::optional<TupleTypes>& types, const Value& env, std::string& out)
+      : types_(types), env_(env), out_(out) {}
+
+  void write(const Value& expr) {
+    if (!expr.is_dict()) throw TypeError(std::string("expr must be a dict, not ") + expr.type_name());
+    const std::string t = node_type(expr);
+    if (t == "number" || t == "number_literal_index" || t == "name") {
+      out_ += printed(expr.at("value"));
+    } else if (t == "binop") {
+      const Value* op = field_ptr(expr, "op");
+      if (!op) {
+        // The operands are read first, then the missing operator is the error.
+        separately(expr.at("left"));
+        separately(expr.at("right"));
+        expr.at("op");
+      }
+      out_ += '(';
+      write(expr.at("left"));
+      out_ += ' ';
+      out_ += printed(*op);
+      out_ += ' ';
+      write(expr.at("right"));
+      out_ += ')';
+    } else if (t == "uminus") {
+      out_ += "-(";
+      write(expr.at("value"));
+      out_ += ')';
+    } else if (t == "parenthesized_expression") {
+      out_ += '(';
+      write(expr.at("expression"));
+      out_ += ')';
+    } else if (t == "conditional") {
+      std::string cond = separately(expr.at("condition"));
+      out_ += '(';
+      write(expr.at("then"));
+      out_ += " if (" + cond + ") else ";
+      write(expr.at("else"));
+      out_ += ')';
+    } else if (t == "indexed_name") {
+      out_ += printed(expr.at("name")) + "[";
+      bool first = true;
+      for (const Value& d : expr.at("dimensions").items()) {
+        if (!first) out_ += ", ";
+        first = false;
+        write(d);
+      }
+      out_ += ']';
+    } else if (t == "field_access") {
+      const Value& base = expr.at("base");
+      write(base);
+      const Value& field = expr.at("field");
+      out_ += field_suffix(field_position(types_, field_or_none(base, "sem_type"), field), field);
+    } else if (t == "boolean_literal") {
+      out_ += field_or_none(expr, "value").truthy() ? "True" : "False";
+    } else if (t == "minl" || t == "maxl") {
+      out_ += t == "minl" ? "min(" : "max(";
+      Value args = field_or_none(expr, "args");
+      if (!args.is_none()) {
+        bool first = true;
+        for (const Value& a : args.items()) {
+          if (!first) out_ += ", ";
+          first = false;
+          write(a);
+        }
+      }
+      out_ += ')';
+    } else if (t == "name_reference_index") {
+      const Value& name = expr.at("name");
+      out_ += env_.is_dict() && env_.has(name) ? printed(env_.at(name)) : printed(name);
+    } else if (t == "string_literal") {
+      out_ += py_repr(expr.at("value"));
+    } else {
+      out_ += py_repr(expr);
+    }
+  }
+
+ private:
+  // The text of `expr` on its own (for a part that is read before the text that precedes it).
+  std::string separately(const Value& expr) {
+    std::string text;
+    PythonText(types_, env_, text).write(expr);
+    return text;
+  }
+
+  const std::optional<TupleTypes>& types_;
+  const Value& env_;
+  std::string& out_;
+};
+
+// The symbolic renderer of range bounds, appending as PythonText does.
+class SymbolicText {
+ public:
+  SymbolicText(const std::optional<TupleTypes>& types, std::string& out) : types_(types), out_(out) {}
+
+  void write(const Value& expr) {
+    if (!expr.is_dict()) throw TypeError(std::string("expr must be a dict, not ") + expr.type_name());
+    const std::string t = node_type(expr);
+    if (t == "number") {
+      out_ += printed(field_or_none(expr, "value"));
+    } else if (t == "name") {
+      Value v = field_or_none(expr, "value");
+      if (!v.is_none()) out_ += printed(v);
+    } else if (t == "binop") {
+      out_ += '(';
+      child(expr, "left");
+      out_ += ' ';
+      out_ += printed(field_or_none(expr, "op"));
+      out_ += ' ';
+      child(expr, "right");
+      out_ += ')';
+    } else if (t == "uminus") {
+      out_ += "-(";
+      child(expr, "value");
+      out_ += ')';
+    } else if (t == "parenthesized_expression") {
+      out_ += '(';
+      child(expr, "expression");
+      out_ += ')';
+    } else if (t == "conditional") {
+      std::string cond;
+      SymbolicText(types_, cond).value(field_or_none(expr, "condition"));
+      out_ += '(';
+      child(expr, "then");
+      out_ += " if (" + cond + ") else ";
+      child(expr, "else");
+      out_ += ')';
+    } else if (t == "indexed_name") {
+      out_ += printed(field_or_none(expr, "name")) + "[";
+      Value dims = field_or_none(expr, "dimensions");
+      if (!dims.is_none()) {
+        bool first = true;
+        for (const Value& d : dims.items()) {
+          if (!first) out_ += ", ";
+          first = false;
+          value(d);
+        }
+      }
+      out_ += ']';
+    } else if (t == "field_access") {
+      Value base = field_or_none(expr, "base");
+      value(base);
+      Value field = field_or_none(expr, "field");
+      out_ += field_suffix(field_position(types_, field_or_none(base, "sem_type"), field), field);
+    } else if (t == "name_reference_index" || t == "number_literal_index") {
+      if (expr.has("value")) out_ += printed(expr.at("value"));
+      else if (expr.has("name")) out_ += printed(expr.at("name"));
+      else out_ += py_repr(expr);
+    } else if (t == "tuple_literal" || t == "minl" || t == "maxl") {
+      Value items = field_or_none(expr, t == "tuple_literal" ? "elements" : "args");
+      out_ += t == "tuple_literal" ? "(" : t == "minl" ? "min(" : "max(";
+      if (!items.is_none()) {
+        bool first = true;
+        for (const Value& e : items.items()) {
+          if (!first) out_ += ", ";
+          first = false;
+          write(e);
+        }
+      }
+      out_ += ')';
+    } else if (t == "string_literal") {
+      out_ += py_repr(field_or_none(expr, "value"));
+    }
+  }
+
+ private:
+  // A node is rendered, anything else printed.
+  void value(const Value& v) {
+    if (v.is_dict()) write(v);
+    else out_ += printed(v);
+  }
+  void child(const Value& expr, const char* key) { value(field_or_none(expr, key)); }
+
+  const std::optional<TupleTypes>& types_;
+  std::string& out_;
+};
 
 }  // namespace
 
@@ -32,62 +214,9 @@ std::string SciPyCSCCodeGenerator::_emit_python_expr(const Value& expr, const Va
   if (!expr.is_dict()) throw TypeError(std::string("expr must be a dict, not ") + expr.type_name());
   if (!env.is_dict() && !env.is_none())
     throw TypeError(std::string("env must be a dict or None, not ") + env.type_name());
-  auto child = [&](const char* key) { return _emit_python_expr(expr.at(key), env); };
-  const std::string t = node_type(expr);
-  if (t == "number" || t == "number_literal_index") return printed(expr.at("value"));
-  if (t == "name") return printed(expr.at("value"));
-  if (t == "binop") {
-    std::string l = child("left");
-    std::string r = child("right");
-    return "(" + l + " " + printed(expr.at("op")) + " " + r + ")";
-  }
-  if (t == "uminus") return "-(" + child("value") + ")";
-  if (t == "parenthesized_expression") return "(" + child("expression") + ")";
-  if (t == "conditional") {
-    std::string cond = child("condition");
-    std::string then = child("then");
-    std::string other = child("else");
-    return "(" + then + " if (" + cond + ") else " + other + ")";
-  }
-  if (t == "indexed_name") {
-    const Value& name = expr.at("name");
-    std::string out = printed(name) + "[";
-    bool first = true;
-    for (const Value& d : expr.at("dimensions").items()) {
-      if (!first) out += ", ";
-      first = false;
-      out += _emit_python_expr(d, env);
-    }
-    return out + "]";
-  }
-  if (t == "field_access") {
-    const Value& base = expr.at("base");
-    std::string base_text = _emit_python_expr(base, env);
-    const Value& field = expr.at("field");
-    return field_text(base_text, field_position(tuple_types, field_or_none(base, "sem_type"), field),
-                      field);
-  }
-  if (t == "boolean_literal") return field_or_none(expr, "value").truthy() ? "True" : "False";
-  if (t == "minl" || t == "maxl") {
-    std::string out = t == "minl" ? "min(" : "max(";
-    Value args = field_or_none(expr, "args");
-    if (!args.is_none()) {
-      bool first = true;
-      for (const Value& a : args.items()) {
-        if (!first) out += ", ";
-        first = false;
-        out += _emit_python_expr(a, env);
-      }
-    }
-    return out + ")";
-  }
-  if (t == "name_reference_index") {
-    const Value& name = expr.at("name");
-    if (env.is_dict() && env.has(name)) return printed(env.at(name));
-    return printed(name);
-  }
-  if (t == "string_literal") return py_repr(expr.at("value"));
-  return py_repr(expr);
+  std::string out;
+  PythonText(tuple_types, env, out).write(expr);
+  return out;
 }
 
 std::string SciPyCSCCodeGenerator::_emit_symbolic_expr(const Value& expr) {
@@ -95,68 +224,9 @@ std::string SciPyCSCCodeGenerator::_emit_symbolic_expr(const Value& expr) {
 }
 
 std::string SciPyCSCCodeGenerator::_traverse_expression(const Value& expr) {
-  if (!expr.is_dict()) throw TypeError(std::string("expr must be a dict, not ") + expr.type_name());
-  auto text_of = [&](const Value& v) { return v.is_dict() ? _traverse_expression(v) : printed(v); };
-  auto child = [&](const char* key) { return text_of(field_or_none(expr, key)); };
-  const std::string t = node_type(expr);
-  if (t == "number") return printed(field_or_none(expr, "value"));
-  if (t == "name") {
-    Value v = field_or_none(expr, "value");
-    return v.is_none() ? std::string() : printed(v);
-  }
-  if (t == "binop") {
-    std::string l = child("left");
-    std::string r = child("right");
-    return "(" + l + " " + printed(field_or_none(expr, "op")) + " " + r + ")";
-  }
-  if (t == "uminus") return "-(" + child("value") + ")";
-  if (t == "parenthesized_expression") return "(" + child("expression") + ")";
-  if (t == "conditional") {
-    std::string cond = child("condition");
-    std::string then = child("then");
-    std::string other = child("else");
-    return "(" + then + " if (" + cond + ") else " + other + ")";
-  }
-  if (t == "indexed_name") {
-    std::string out = printed(field_or_none(expr, "name")) + "[";
-    Value dims = field_or_none(expr, "dimensions");
-    if (!dims.is_none()) {
-      bool first = true;
-      for (const Value& d : dims.items()) {
-        if (!first) out += ", ";
-        first = false;
-        out += text_of(d);
-      }
-    }
-    return out + "]";
-  }
-  if (t == "field_access") {
-    Value base = field_or_none(expr, "base");
-    std::string base_text = text_of(base);
-    Value field = field_or_none(expr, "field");
-    return field_text(base_text, field_position(tuple_types, field_or_none(base, "sem_type"), field),
-                      field);
-  }
-  if (t == "name_reference_index" || t == "number_literal_index") {
-    if (expr.has("value")) return printed(expr.at("value"));
-    if (expr.has("name")) return printed(expr.at("name"));
-    return py_repr(expr);
-  }
-  if (t == "tuple_literal" || t == "minl" || t == "maxl") {
-    Value items = field_or_none(expr, t == "tuple_literal" ? "elements" : "args");
-    std::string out = t == "tuple_literal" ? "(" : t == "minl" ? "min(" : "max(";
-    if (!items.is_none()) {
-      bool first = true;
-      for (const Value& e : items.items()) {
-        if (!first) out += ", ";
-        first = false;
-        out += _traverse_expression(e);
-      }
-    }
-    return out + ")";
-  }
-  if (t == "string_literal") return py_repr(field_or_none(expr, "value"));
-  return "";
+  std::string out;
+  SymbolicText(tuple_types, out).write(expr);
+  return out;
 }
 
 }  // namespace zelmar::sparse_emitter

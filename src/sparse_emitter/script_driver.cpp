@@ -2,6 +2,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "shared_types/large_stack.hpp"
 #include "shared_types/pytext.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
 
@@ -58,44 +59,48 @@ double objective_constant(const Value& value) {
 }  // namespace
 
 std::string SciPyCSCCodeGenerator::generate_code() {
-  _add_code_line("import numpy as np");
-  _add_code_line("import time");
-  _add_code_line("from scipy.optimize import linprog");
-  _add_code_line("from scipy.sparse import csr_matrix");
-  _add_code_line("try:");
-  {
-    Deeper in(indent_level);
-    _add_code_line("results_container");
-  }
-  _add_code_line("except NameError:");
-  {
-    Deeper in(indent_level);
-    _add_code_line("results_container = {}");
-  }
-  _add_code_line("sense = " + script_literal(Value(sense_text(ast))));
-  _add_code_line("");
+  // Evaluating and printing recurse over expression trees, which a long explicit sum makes as
+  // high as it has terms: the work runs on a stack sized for the compiler's depth limit.
+  return with_large_stack([this] {
+    _add_code_line("import numpy as np");
+    _add_code_line("import time");
+    _add_code_line("from scipy.optimize import linprog");
+    _add_code_line("from scipy.sparse import csr_matrix");
+    _add_code_line("try:");
+    {
+      Deeper in(indent_level);
+      _add_code_line("results_container");
+    }
+    _add_code_line("except NameError:");
+    {
+      Deeper in(indent_level);
+      _add_code_line("results_container = {}");
+    }
+    _add_code_line("sense = " + script_literal(Value(sense_text(ast))));
+    _add_code_line("");
 
-  _generate_data_declarations(data_dict);
-  _add_code_line("");
-  _add_code_line("# Build LP vectors/matrices");
-  _build_variables();
-  _build_objective();
-  _build_constraints();
+    _generate_data_declarations(data_dict);
+    _add_code_line("");
+    _add_code_line("# Build LP vectors/matrices");
+    _build_variables();
+    _build_objective();
+    _build_constraints();
 
-  if (var_names.empty())
-    _emit_short_cut();
-  else
-    _emit_solver_block();
+    if (var_names.empty())
+      _emit_short_cut();
+    else
+      _emit_solver_block();
 
-  std::size_t total = 0;
-  for (const auto& line : scipy_code_lines) total += line.size() + 1;
-  std::string script;
-  script.reserve(total);
-  for (std::size_t i = 0; i < scipy_code_lines.size(); ++i) {
-    if (i) script += '\n';
-    script += scipy_code_lines[i];
-  }
-  return script;
+    std::size_t total = 0;
+    for (const auto& line : scipy_code_lines) total += line.size() + 1;
+    std::string script;
+    script.reserve(total);
+    for (std::size_t i = 0; i < scipy_code_lines.size(); ++i) {
+      if (i) script += '\n';
+      script += scipy_code_lines[i];
+    }
+    return script;
+  });
 }
 
 void SciPyCSCCodeGenerator::_emit_short_cut() {

@@ -222,14 +222,15 @@ TEST(ErrorTest, DeepNestingIsRefused) {
       {"int n = " + std::string(300, '-') + "1;", 208,
        "Syntax error at line 1, column 208: the model is nested too deeply here (more than 200 levels of "
        "brackets, operators or forall blocks)"},
+      // The 200000th '+' makes the chain 200001 levels high; it stands at column 9 + 2 * 200000.
       {"dvar float x;\nminimize " + [] {
          std::string s = "x";
-         for (int i = 0; i < 1500; ++i) s += "+x";
+         for (int i = 0; i < 200500; ++i) s += "+x";
          return s;
        }() + ";",
-       2009,
-       "Syntax error at line 2, column 2009: this expression is nested too deeply or is too long (more than "
-       "1000 levels); split it, for example with sum(...) or a dexpr"},
+       400009,
+       "Syntax error at line 2, column 400009: this expression is nested too deeply or is too long (more "
+       "than 200000 levels); split it, for example with sum(...) or a dexpr"},
   };
   for (const Deep& d : cases) {
     try {

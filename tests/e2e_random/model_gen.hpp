@@ -19,13 +19,14 @@ struct GenOptions {
   // fractional coefficients); the pipeline refuses those with a clear error, which then counts
   // as agreement.
   bool inexact_strict = true;
-  // Forms zelmar gets wrong today (each has a fixture in tests/e2e/models); off so that the batch
-  // keeps finding new faults. A filter comparing a tuple loop variable with another one or with a
-  // tuple literal (`t != s`, `t == <"a", 1>`):
-  bool tuple_identity_filters = false;
+  // A filter comparing a tuple loop variable with another one or with a tuple literal
+  // (`t != s`, `t == <"a", 1>`):
+  bool tuple_identity_filters = true;
   // An array over a set of tuples given positionally in the data file (`a = [1, 2];`):
-  bool positional_tuple_data = false;
-  // A sum scaled by a number: `2 * sum(...)`, or a dexpr over a sum times or over a number:
+  bool positional_tuple_data = true;
+  // Forms zelmar gets wrong today (each has a fixture in tests/e2e/models); off so that the batch
+  // keeps finding new faults. A sum scaled by a number: `2 * sum(...)`, or a dexpr over a sum
+  // times or over a number:
   bool scaled_sums = false;
 };
 

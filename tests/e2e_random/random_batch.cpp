@@ -66,8 +66,6 @@ int main(int argc, char** argv) {
         options.inexact_strict = false;
       else if (a == "--known-faults") {
         // Also the forms with a known fault (each has a fixture in tests/e2e/models).
-        options.tuple_identity_filters = true;
-        options.positional_tuple_data = true;
         options.scaled_sums = true;
       } else if (a == "--show") {
         zelmar_random::RandomModel m = zelmar_random::generate_model(std::stoull(value()), options);

@@ -8,7 +8,7 @@ namespace zelmar::sparse_emitter {
 namespace {
 
 using testing::model;
-using testing::number;
+using testing::num;
 
 void add_columns(SciPyCSCCodeGenerator& gen, const std::vector<std::string>& names) {
   if (!gen.integrality) gen.integrality.emplace();
@@ -23,7 +23,7 @@ void add_columns(SciPyCSCCodeGenerator& gen, const std::vector<std::string>& nam
 }
 
 TEST(ConstraintBuild, NoConstraintsGivesEmptyListsAndShapes) {
-  SciPyCSCCodeGenerator gen(model(Value::list(), "minimize", number(0)));
+  SciPyCSCCodeGenerator gen(model(Value::list(), "minimize", num(0)));
   add_columns(gen, {"x", "y", "z"});
   gen._build_constraints();
   std::vector<std::string> expected = {
@@ -52,9 +52,9 @@ TEST(ConstraintBuild, NoConstraintsGivesEmptyListsAndShapes) {
 TEST(ConstraintBuild, FlagRestoredAndLinesKeptWhenAConstraintFails) {
   // A forall block without iterators is refused by the dispatcher.
   Value inner = Value::dict(
-      {{"type", "constraint"}, {"op", "<="}, {"left", number(1)}, {"right", number(2)}});
+      {{"type", "constraint"}, {"op", "<="}, {"left", num(1)}, {"right", num(2)}});
   Value bad = Value::dict({{"type", "forall_constraint"}, {"constraint", inner}});
-  SciPyCSCCodeGenerator gen(model(Value::list(), "minimize", number(0), Value::list({bad})));
+  SciPyCSCCodeGenerator gen(model(Value::list(), "minimize", num(0), Value::list({bad})));
   gen._allow_symbolic_bool = false;
   EXPECT_ANY_THROW(gen._build_constraints());
   EXPECT_EQ(gen._allow_symbolic_bool, std::optional<bool>(false));
@@ -67,7 +67,7 @@ TEST(ConstraintBuild, FlagRestoredAndLinesKeptWhenAConstraintFails) {
 }
 
 TEST(ConstraintBuild, SecondBuildKeepsCollectedBoundsAndResetsAuxList) {
-  SciPyCSCCodeGenerator gen(model(Value::list(), "minimize", number(0)));
+  SciPyCSCCodeGenerator gen(model(Value::list(), "minimize", num(0)));
   add_columns(gen, {"x"});
   gen._build_constraints();
   gen._collected_lbs->set("x", 2.0);
@@ -78,7 +78,7 @@ TEST(ConstraintBuild, SecondBuildKeepsCollectedBoundsAndResetsAuxList) {
 }
 
 TEST(ConstraintBuild, RewritesEveryUnindentedColumnLine) {
-  SciPyCSCCodeGenerator gen(model(Value::list(), "minimize", number(0)));
+  SciPyCSCCodeGenerator gen(model(Value::list(), "minimize", num(0)));
   add_columns(gen, {"x", "y", "z"});
   gen.bounds[1] = BoundPair{Value(), Value()};
   gen.scipy_code_lines = {"var_names = ['x', 'y', 'z']",
@@ -108,7 +108,7 @@ TEST(ConstraintBuild, RewritesEveryUnindentedColumnLine) {
 }
 
 TEST(ConstraintBuild, LongObjectiveVectorIsCut) {
-  SciPyCSCCodeGenerator gen(model(Value::list(), "minimize", number(0)));
+  SciPyCSCCodeGenerator gen(model(Value::list(), "minimize", num(0)));
   add_columns(gen, {"x"});
   gen.c = {1.0, 2.0, 3.0};
   gen.scipy_code_lines = {"c = [1.0, 2.0, 3.0]"};
@@ -118,7 +118,7 @@ TEST(ConstraintBuild, LongObjectiveVectorIsCut) {
 }
 
 TEST(NewAux, AppendsAZeroOneColumn) {
-  SciPyCSCCodeGenerator gen(model(Value::list(), "minimize", number(0)));
+  SciPyCSCCodeGenerator gen(model(Value::list(), "minimize", num(0)));
   add_columns(gen, {"x", "y", "z"});
   gen.aux_created.emplace();
   ConstraintBuildState state(gen);
@@ -134,14 +134,14 @@ TEST(NewAux, AppendsAZeroOneColumn) {
   EXPECT_EQ(state._new_aux(), "_baux2");
   EXPECT_EQ(*gen.var_indices.find("_baux2"), 5);
 
-  SciPyCSCCodeGenerator bare(model(Value::list(), "minimize", number(0)));
+  SciPyCSCCodeGenerator bare(model(Value::list(), "minimize", num(0)));
   ConstraintBuildState bare_state(bare);
   EXPECT_EQ(bare_state._new_aux(), "_baux0");
   EXPECT_EQ(*bare.integrality, std::vector<int>{1});
 }
 
 TEST(RowProtocol, RowsTakeTheirIndexAndRightHandSideEvenWhenEmpty) {
-  SciPyCSCCodeGenerator gen(model(Value::list(), "minimize", number(0)));
+  SciPyCSCCodeGenerator gen(model(Value::list(), "minimize", num(0)));
   add_columns(gen, {"x", "y"});
   ConstraintBuildState state(gen);
   RowBuilder cancelling = state.new_row();

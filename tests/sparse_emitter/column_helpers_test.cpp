@@ -8,10 +8,10 @@ namespace zelmar::sparse_emitter {
 namespace {
 
 using testing::model;
-using testing::number;
+using testing::num;
 
 SciPyCSCCodeGenerator make_generator() {
-  return SciPyCSCCodeGenerator(model(Value::list(), "minimize", number(0)));
+  return SciPyCSCCodeGenerator(model(Value::list(), "minimize", num(0)));
 }
 
 // Columns as the column builder leaves them: names, positions, bounds [None, None], flags 0, c 0.0.
@@ -162,14 +162,14 @@ TEST(SumTermFilter, BindsLoopValuesIntoACopy) {
   Value env = Value::dict({{"outer", 7}, {"i", 0}});
   // No index constraint: every term counts.
   auto [env2, ok] = gen._should_include_sum_term({"i", "j", "k"}, Value::tuple({1, 2}), {}, env,
-                                                 Value(), number(0));
+                                                 Value(), num(0));
   EXPECT_TRUE(ok);
   EXPECT_EQ(env2, Value::dict({{"outer", 7}, {"i", 1}, {"j", 2}}));
   EXPECT_EQ(env, Value::dict({{"outer", 7}, {"i", 0}}));
 
   // A list value of a loop variable over a set of tuples is bound as a tuple.
   auto [env3, ok3] = gen._should_include_sum_term({"t"}, Value::tuple({Value::list({1, "a"})}),
-                                                  {"t"}, Value::dict(), Value(), number(0));
+                                                  {"t"}, Value::dict(), Value(), num(0));
   EXPECT_TRUE(ok3);
   EXPECT_TRUE(env3.at("t").is_tuple());
   EXPECT_EQ(env3.at("t"), Value::tuple({1, "a"}));
@@ -183,8 +183,8 @@ TEST(SumTermFilter, IndexConstraintDecidesAndFailuresLetTheTermThrough) {
     bool expected;
   };
   std::vector<Case> cases = {
-      {"constant true", number(1), true},
-      {"constant false", number(0), false},
+      {"constant true", num(1), true},
+      {"constant false", num(0), false},
       {"boolean literal false", Value::dict({{"type", "boolean_literal"}, {"value", false}}),
        false},
       {"evaluation fails", Value::dict({{"type", "no_such_node"}}), true},
@@ -192,7 +192,7 @@ TEST(SumTermFilter, IndexConstraintDecidesAndFailuresLetTheTermThrough) {
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.what);
     auto [env2, ok] = gen._should_include_sum_term({"i"}, Value::tuple({3}), {}, Value::dict(),
-                                                   tc.index_constraint, number(0));
+                                                   tc.index_constraint, num(0));
     EXPECT_EQ(ok, tc.expected);
     EXPECT_EQ(env2, Value::dict({{"i", 3}}));
   }
@@ -201,13 +201,13 @@ TEST(SumTermFilter, IndexConstraintDecidesAndFailuresLetTheTermThrough) {
 TEST(SumTermFilter, WrongArgumentKinds) {
   auto gen = make_generator();
   EXPECT_THROW(
-      gen._should_include_sum_term({"i"}, Value::list({1}), {}, Value::dict(), Value(), number(0)),
+      gen._should_include_sum_term({"i"}, Value::list({1}), {}, Value::dict(), Value(), num(0)),
       TypeError);
   EXPECT_THROW(
-      gen._should_include_sum_term({"i"}, Value::tuple({1}), {}, Value(), Value(), number(0)),
+      gen._should_include_sum_term({"i"}, Value::tuple({1}), {}, Value(), Value(), num(0)),
       TypeError);
   EXPECT_THROW(gen._should_include_sum_term({"i"}, Value::tuple({1}), {}, Value::dict(),
-                                            Value("i > 1"), number(0)),
+                                            Value("i > 1"), num(0)),
                TypeError);
 }
 

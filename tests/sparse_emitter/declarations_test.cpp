@@ -9,7 +9,7 @@ namespace zelmar::sparse_emitter {
 namespace {
 
 using testing::model;
-using testing::number;
+using testing::num;
 
 Value decl(const std::string& type, const std::string& name) {
   return Value::dict({{"type", type}, {"name", name}});
@@ -24,7 +24,7 @@ TEST(DeclarationLookup, FirstMatchByNameAndType) {
   Value set_x = decl("set_declaration", "x");
   Value tuples_x = decl("set_of_tuples", "x");
   Value p = decl("parameter_external", "p");
-  SciPyCSCCodeGenerator gen(model(Value::list({set_x, tuples_x, p}), "minimize", number(0)));
+  SciPyCSCCodeGenerator gen(model(Value::list({set_x, tuples_x, p}), "minimize", num(0)));
 
   EXPECT_TRUE(gen._find_decl("x").same_object(set_x));
   EXPECT_TRUE(gen._find_decl("x", "set_of_tuples").same_object(tuples_x));
@@ -42,7 +42,7 @@ TEST(DeclarationLookup, FirstMatchByNameAndType) {
 }
 
 TEST(DeclarationLookup, EmptyAndAbsentDeclarationLists) {
-  SciPyCSCCodeGenerator empty(model(Value::list(), "minimize", number(0)));
+  SciPyCSCCodeGenerator empty(model(Value::list(), "minimize", num(0)));
   EXPECT_TRUE(empty._find_decl("x").is_none());
   EXPECT_TRUE(empty._find_decls("x").empty());
   EXPECT_EQ(empty._get_param_decl_map(), Value::dict());
@@ -61,7 +61,7 @@ TEST(DeclarationLookup, ParameterMapKeepsFirstPositionAndLastDeclaration) {
   Value dvar_p = decl("dvar", "p");
   Value range_r = decl("range_declaration_inline", "r");
   SciPyCSCCodeGenerator gen(
-      model(Value::list({ext_p, q, inline_p, dvar_p, range_r}), "minimize", number(0)));
+      model(Value::list({ext_p, q, inline_p, dvar_p, range_r}), "minimize", num(0)));
   Value map = gen._get_param_decl_map();
   ASSERT_EQ(map.size(), 2u);
   EXPECT_EQ(map.as_dict().entry(0).first, Value("p"));
@@ -69,7 +69,7 @@ TEST(DeclarationLookup, ParameterMapKeepsFirstPositionAndLastDeclaration) {
   EXPECT_TRUE(map.at("q").same_object(q));
 
   Value nameless = Value::dict({{"type", "parameter_inline_indexed"}});
-  SciPyCSCCodeGenerator bad(model(Value::list({nameless}), "minimize", number(0)));
+  SciPyCSCCodeGenerator bad(model(Value::list({nameless}), "minimize", num(0)));
   EXPECT_THROW(bad._get_param_decl_map(), KeyError);
 }
 
@@ -77,7 +77,7 @@ TEST(DeclarationLookup, TupleSetLoopVariables) {
   Value decls = Value::list({decl("set_declaration", "x"), decl("set_of_tuples", "x"),
                              decl("set_of_tuples", "Arcs"), decl("set_of_tuples_external", "E"),
                              decl("typed_set", "Cities")});
-  SciPyCSCCodeGenerator gen(model(decls, "minimize", number(0)));
+  SciPyCSCCodeGenerator gen(model(decls, "minimize", num(0)));
   struct Case {
     const char* what;
     Value iterators;
@@ -104,7 +104,7 @@ TEST(DeclarationLookup, TupleSetLoopVariables) {
 }
 
 TEST(FlatKeyValueData, ConvertsOnlyAlternatingTextAndNumber) {
-  SciPyCSCCodeGenerator gen(model(Value::list(), "minimize", number(0)));
+  SciPyCSCCodeGenerator gen(model(Value::list(), "minimize", num(0)));
   struct Case {
     Value input;
     Value expected;  // None: not a flat key/value list
@@ -141,15 +141,15 @@ TEST(FlatKeyValueData, ConvertsOnlyAlternatingTextAndNumber) {
 }
 
 TEST(EvaluatorAccess, OneEvaluatorForAllEvaluations) {
-  SciPyCSCCodeGenerator gen(model(Value::list(), "minimize", number(0)));
+  SciPyCSCCodeGenerator gen(model(Value::list(), "minimize", num(0)));
   EXPECT_EQ(gen._expr_evaluator, nullptr);
-  EvalResult r = gen._eval_expr(number(3));
+  EvalResult r = gen._eval_expr(num(3));
   EXPECT_EQ(r.value, Value(3.0));
   EXPECT_TRUE(r.value.is_float());
   ExpressionEvaluator* first = gen._expr_evaluator.get();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(&first->parent, &gen);
-  gen._eval_expr(number(4), Value::dict());
+  gen._eval_expr(num(4), Value::dict());
   // Index evaluations use the same evaluator, whether they succeed or fail.
   for (const Value& index : {Value::dict({{"type", "number_literal_index"}, {"value", 2}}),
                              Value::dict({{"type", "no_such_index"}})}) {
@@ -162,15 +162,15 @@ TEST(EvaluatorAccess, OneEvaluatorForAllEvaluations) {
 }
 
 TEST(EvaluatorAccess, IndexEvaluationRejectsNonMappingsBeforeMakingTheEvaluator) {
-  SciPyCSCCodeGenerator gen(model(Value::list(), "minimize", number(0)));
-  EXPECT_THROW(gen._eval_index_expr(number(1), Value()), TypeError);
+  SciPyCSCCodeGenerator gen(model(Value::list(), "minimize", num(0)));
+  EXPECT_THROW(gen._eval_index_expr(num(1), Value()), TypeError);
   EXPECT_THROW(gen._eval_index_expr(Value::list(), Value::dict()), TypeError);
   EXPECT_EQ(gen._expr_evaluator, nullptr);
 }
 
 TEST(TupleSetReader, ReachesTheCompilerCoresReader) {
   // Arcs = {<1, 2>, <2, 3>} from the data mapping: the elements as tuples, in order.
-  Value ast = model(Value::list({decl("set_of_tuples", "Arcs")}), "minimize", number(0));
+  Value ast = model(Value::list({decl("set_of_tuples", "Arcs")}), "minimize", num(0));
   Value data = Value::dict({{"Arcs", Value::list({Value::list({1, 2}), Value::list({2, 3})})}});
   EXPECT_EQ(read_tuple_set("Arcs", ast, data),
             Value::list({Value::tuple({1, 2}), Value::tuple({2, 3})}));

@@ -10,13 +10,13 @@ namespace zelmar::sparse_emitter {
 namespace {
 
 using testing::model;
-using testing::number;
+using testing::num;
 
 Value inline_param(const std::string& name, const Value& value) {
   return Value::dict({{"type", "parameter_inline"}, {"name", name}, {"value", value}});
 }
 
-Value ast_with(Value declarations) { return model(declarations, "minimize", number(0)); }
+Value ast_with(Value declarations) { return model(declarations, "minimize", num(0)); }
 
 TEST(GeneratorConstruction, WorkingDataMappingTakesInlineParametersAfterTheData) {
   struct Case {

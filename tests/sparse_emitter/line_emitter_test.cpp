@@ -8,7 +8,7 @@ namespace zelmar::sparse_emitter {
 namespace {
 
 SciPyCSCCodeGenerator make_generator() {
-  return SciPyCSCCodeGenerator(testing::model(Value::list(), "minimize", testing::number(0)));
+  return SciPyCSCCodeGenerator(testing::model(Value::list(), "minimize", testing::num(0)));
 }
 
 TEST(LineEmitter, IndentationIsFourSpacesPerLevel) {

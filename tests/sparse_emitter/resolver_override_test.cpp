@@ -8,7 +8,7 @@ namespace zelmar::sparse_emitter {
 namespace {
 
 TEST(ResolverOverride, ForwardingReplacementIsUndoneOnEveryExit) {
-  SciPyCSCCodeGenerator gen(testing::model(Value::list(), "minimize", testing::number(0)));
+  SciPyCSCCodeGenerator gen(testing::model(Value::list(), "minimize", testing::num(0)));
   std::vector<bool> seen_flags;
   gen._resolve_param_value = [&](const std::string& name, const Value&, const Value&, bool flag) {
     seen_flags.push_back(flag);

@@ -10,21 +10,16 @@
 namespace zelmar::sparse_emitter {
 namespace {
 
+using testing::joined;
 using testing::model;
-using testing::number;
-
-std::string joined(const std::vector<std::string>& lines) {
-  std::string s;
-  for (std::size_t i = 0; i < lines.size(); ++i) s += (i ? "\n" : "") + lines[i];
-  return s;
-}
+using testing::num;
 
 const char* kImports =
     "import numpy as np\nimport time\nfrom scipy.optimize import linprog\n"
     "from scipy.sparse import csr_matrix\n";
 
 TEST(ScriptDriver, ModelWithoutColumnsWholeScript) {
-  SciPyCSCCodeGenerator gen(model(Value::list(), "maximize", number(5)));
+  SciPyCSCCodeGenerator gen(model(Value::list(), "maximize", num(5)));
   std::string script = gen.generate_code();
   EXPECT_EQ(script, testing::golden("no_columns_constant_objective.py"));
   EXPECT_EQ(gen.indent_level, 0);
@@ -37,11 +32,11 @@ TEST(ScriptDriver, ModelWithoutColumnsRunsToTheShortCutResult) {
     double objective;
   };
   std::vector<Case> cases = {
-      {"integer constant", number(5), 5.0},
-      {"float constant", number(2.5), 2.5},
-      {"negative constant", number(-3), -3.0},
+      {"integer constant", num(5), 5.0},
+      {"float constant", num(2.5), 2.5},
+      {"negative constant", num(-3), -3.0},
       {"parenthesised",
-       Value::dict({{"type", "parenthesized_expression"}, {"expression", number(7)}}), 7.0},
+       Value::dict({{"type", "parenthesized_expression"}, {"expression", num(7)}}), 7.0},
       {"boolean literal", Value::dict({{"type", "boolean_literal"}, {"value", true}}), 1.0},
       {"numeric text", Value::dict({{"type", "string_literal"}, {"value", " 4.5 "}}), 4.5},
   };
@@ -85,7 +80,7 @@ TEST(ScriptDriver, ModelNamesThatCollideWithTheScriptsNamesChangeNothing) {
 }
 
 TEST(ScriptDriver, ScriptBindsItsOwnContainerWhenTheHostHasNone) {
-  SciPyCSCCodeGenerator gen(model(Value::list(), "minimize", number(1)));
+  SciPyCSCCodeGenerator gen(model(Value::list(), "minimize", num(1)));
   auto out = testing::run_script(gen.generate_code(), {{"results_container", nullptr}});
   ASSERT_EQ(out["exit_code"], 0) << out.dump();
   EXPECT_FALSE(out["same_container"].get<bool>());
@@ -107,7 +102,7 @@ TEST(ScriptDriver, ObjectiveWithoutAConstantValueIsAnErrorNotAnOptimumOfZero) {
 
 TEST(ScriptDriver, NonFiniteObjectiveConstantIsWrittenAsAPythonExpression) {
   SciPyCSCCodeGenerator gen(
-      model(Value::list(), "minimize", number(std::numeric_limits<double>::infinity())));
+      model(Value::list(), "minimize", num(std::numeric_limits<double>::infinity())));
   std::string script = gen.generate_code();
   EXPECT_NE(script.find("results['objective_value'] = float('inf')"), std::string::npos);
   EXPECT_NE(script.find("objective_offset = float('inf')"), std::string::npos);
@@ -118,7 +113,7 @@ TEST(ScriptDriver, NonFiniteObjectiveConstantIsWrittenAsAPythonExpression) {
 }
 
 TEST(ScriptDriver, SenseIsWrittenAsALiteral) {
-  SciPyCSCCodeGenerator gen(model(Value::list(), "mini'mize\nimport os", number(1)));
+  SciPyCSCCodeGenerator gen(model(Value::list(), "mini'mize\nimport os", num(1)));
   std::string script = gen.generate_code();
   EXPECT_NE(script.find("\nsense = \"mini'mize\\nimport os\"\n"), std::string::npos);
   EXPECT_EQ(script.find("\nimport os"), std::string::npos);
@@ -128,7 +123,7 @@ TEST(ScriptDriver, SenseIsWrittenAsALiteral) {
 }
 
 TEST(ScriptDriver, AbsentObjectiveTypeReadsAsMinimize) {
-  SciPyCSCCodeGenerator gen(model(Value::list(), "minimize", number(0)));
+  SciPyCSCCodeGenerator gen(model(Value::list(), "minimize", num(0)));
   gen.ast.at("objective").as_dict().erase(Value("type"));
   // The objective section needs the type; the sense line alone does not.
   EXPECT_THROW(gen.generate_code(), KeyError);
@@ -159,7 +154,7 @@ TEST(ShortCut, FeasibilityFromRightHandSides) {
   };
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.what);
-    SciPyCSCCodeGenerator gen(model(Value::list(), "minimize", number(3)));
+    SciPyCSCCodeGenerator gen(model(Value::list(), "minimize", num(3)));
     gen.b_eq = tc.b_eq;
     gen.b_ub = tc.b_ub;
     gen._emit_short_cut();
@@ -200,7 +195,7 @@ struct SolverRun {
 };
 
 nlohmann::json run_solver_block(const SolverRun& run) {
-  SciPyCSCCodeGenerator gen(model(Value::list(), run.sense, number(0)));
+  SciPyCSCCodeGenerator gen(model(Value::list(), run.sense, num(0)));
   gen.var_names = run.names;
   gen.bounds = run.bounds;
   gen.integrality = run.integrality;
@@ -213,7 +208,7 @@ nlohmann::json run_solver_block(const SolverRun& run) {
 }
 
 TEST(SolverBlock, WholeBlockAfterStaleColumnLinesAreDropped) {
-  SciPyCSCCodeGenerator gen(model(Value::list(), "minimize", number(0)));
+  SciPyCSCCodeGenerator gen(model(Value::list(), "minimize", num(0)));
   gen.scipy_code_lines = {"# model lines",
                           "  bounds_note = 1",
                           "var_names = ['x']",
@@ -236,7 +231,7 @@ TEST(SolverBlock, WholeBlockAfterStaleColumnLinesAreDropped) {
 }
 
 TEST(SolverBlock, ContinuousColumnsCallLinprogWithoutIntegrality) {
-  SciPyCSCCodeGenerator gen(model(Value::list(), "minimize", number(0)));
+  SciPyCSCCodeGenerator gen(model(Value::list(), "minimize", num(0)));
   gen.var_names = {"x"};
   gen.bounds = {BoundPair{Value(0), Value()}};
   gen.integrality = std::vector<int>{0};

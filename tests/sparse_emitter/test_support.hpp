@@ -1,18 +1,18 @@
-// Helpers of the back-end tests: small AST builders, golden files, running a script in Python.
+// Helpers of the back-end tests: golden files and running a script in Python; the AST builders
+// and the Python runner are the ones all of the back end's test folders share.
 #pragma once
 
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "shared_types/value.hpp"
+#include "ast_builders.hpp"
+#include "harness.hpp"
 
 namespace zelmar::sparse_emitter::testing {
 
-// {"type": "number", "value": v}
-Value number(const Value& v);
-// A model with the given declarations, objective sense and expression, and constraints.
-Value model(Value declarations, const std::string& sense, Value expression,
-            Value constraints = Value::list());
+using test_support::joined;
+using test_support::model;
+using test_support::num;
 
 // The text of tests/sparse_emitter/golden/<name>.
 std::string golden(const std::string& name);

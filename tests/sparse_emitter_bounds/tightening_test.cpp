@@ -226,7 +226,7 @@ TEST(BoundTightening, AnUndecidableIndexConditionBoundsNoInstance) {
   gen->_tighten_bounds_from_constraints(bounds, gen->var_names, gen->var_indices, list({block}));
   EXPECT_EQ(bounds_text(bounds), "[[0, None], [0, None], [0, None]]");
   // A decidable condition is applied.
-  block.set("index_constraint", bin("!=", name("i"), num(2)));
+  block.set("index_constraint", untyped_bin("!=", name("i"), num(2)));
   gen->_tighten_bounds_from_constraints(bounds, gen->var_names, gen->var_indices, list({block}));
   EXPECT_EQ(bounds_text(bounds), "[[0, 1.0], [0, None], [0, 1.0]]");
 }

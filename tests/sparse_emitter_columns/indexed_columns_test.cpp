@@ -61,7 +61,7 @@ TEST(IndexedColumns, OneNamedSetGivesOneColumnPerElement) {
 TEST(IndexedColumns, TheProductRunsTheFirstDimensionSlowest) {
   // Three dimensions of sizes 2, 3 and 2; the expected names come from plain nested loops.
   Value decls =
-      list({inline_range("R", num(0), num(1)), typed_set("S"),
+      list({range_decl("R", num(0), num(1)), typed_set("S"),
             dvar_indexed("x", {range_dim("R"), set_dim("S"), range_index(num(5), num(6))}, "int")});
   Value data = Value::dict({{"S", list({"a", "b", "c"})}});
   Names expected;

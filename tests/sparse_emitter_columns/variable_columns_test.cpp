@@ -32,7 +32,7 @@ TEST(VariableColumns, ColumnsAreNumberedInDeclarationOrderWhateverStandsBetween)
   Value decls = list({
       node({{"type", "parameter_inline"}, {"name", "p"}, {"value", 3}}),
       dvar("b", "boolean"),
-      inline_range("R", num(1), num(2)),
+      range_decl("R", num(1), num(2)),
       node({{"type", "tuple_type"}, {"name", "T"}, {"fields", list({node({{"name", "f"}})})}}),
       dvar("n", "int+"),
       typed_set("S", list({"a"})),

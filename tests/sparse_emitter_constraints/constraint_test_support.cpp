@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/compiler/core/model_compiler.hpp"
+#include "harness.hpp"
 #include "shared_types/pytext.hpp"
 #include "sparse_emitter/iteration.hpp"
 
@@ -71,9 +71,9 @@ void add_columns(SciPyCSCCodeGenerator& gen, const std::vector<Column>& columns)
 
 std::unique_ptr<SciPyCSCCodeGenerator> generator_for(const std::string& mod,
                                                      const std::string& dat) {
-  platform::ParsedModel parsed = dat.empty() ? platform::parse_model(mod, std::nullopt)
-                                             : platform::parse_model(mod, std::string_view(dat));
-  auto gen = std::make_unique<SciPyCSCCodeGenerator>(parsed.ast, parsed.data_dict);
+  // No data text: the model has no .dat at all.
+  auto [ast, data] = dat.empty() ? parse(mod) : parse(mod, dat);
+  auto gen = std::make_unique<SciPyCSCCodeGenerator>(ast, data);
   add_declared_columns(*gen);
   return gen;
 }
@@ -84,53 +84,6 @@ std::unique_ptr<SciPyCSCCodeGenerator> generator_with(Value ast,
   add_columns(*gen, columns);
   return gen;
 }
-
-Value model_ast(Value declarations, Value constraints) {
-  return Value::dict({{"declarations", declarations},
-                      {"objective", Value::dict({{"type", "minimize"}, {"expression", num(0)}})},
-                      {"constraints", constraints}});
-}
-
-Value num(const Value& v) { return Value::dict({{"type", "number"}, {"value", v}}); }
-Value name(const std::string& id) { return Value::dict({{"type", "name"}, {"value", id}}); }
-Value ref(const std::string& id) {
-  return Value::dict({{"type", "name_reference_index"}, {"name", id}});
-}
-Value lit_idx(const Value& v) {
-  return Value::dict({{"type", "number_literal_index"}, {"value", v}});
-}
-Value idx(const std::string& n, std::vector<Value> dims) {
-  return Value::dict(
-      {{"type", "indexed_name"}, {"name", n}, {"dimensions", Value::list(std::move(dims))}});
-}
-Value bin(const std::string& op, Value l, Value r) {
-  Value n = Value::dict({{"type", "binop"}, {"op", op}, {"left", l}, {"right", r}});
-  if (op == "==" || op == "!=" || op == "<" || op == ">" || op == "<=" || op == ">=")
-    n.set("sem_type", "boolean");
-  return n;
-}
-Value paren(Value e) {
-  return Value::dict({{"type", "parenthesized_expression"}, {"expression", e}});
-}
-Value range_spec(Value s, Value e) {
-  return Value::dict({{"type", "range_specifier"}, {"start", s}, {"end", e}});
-}
-Value iter(const std::string& var, Value range) {
-  return Value::dict({{"iterator", var}, {"range", range}});
-}
-Value sum(std::vector<Value> iterators, Value body, Value filter) {
-  Value n = Value::dict(
-      {{"type", "sum"}, {"iterators", Value::list(std::move(iterators))}, {"expression", body}});
-  if (!filter.is_none()) n.set("index_constraint", filter);
-  return n;
-}
-Value constraint(const std::string& op, Value l, Value r) {
-  return Value::dict({{"type", "constraint"}, {"op", op}, {"left", l}, {"right", r}});
-}
-Value dvar(const std::string& n, const std::string& var_type) {
-  return Value::dict({{"type", "dvar"}, {"name", n}, {"var_type", var_type}});
-}
-Value env(std::initializer_list<std::pair<Value, Value>> kv) { return Value::dict(kv); }
 
 namespace {
 

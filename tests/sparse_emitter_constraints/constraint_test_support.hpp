@@ -1,6 +1,6 @@
 // Fixtures of the constraint-build tests: generators made from OPL text, columns laid out by hand
-// (so the tests do not depend on the column builder), small AST builders, and a checker that
-// evaluates the built rows at a point.
+// (so the tests do not depend on the column builder), and a checker that evaluates the built rows
+// at a point; the AST builders are the ones the back end's test folders share.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,11 +12,14 @@
 #include <utility>
 #include <vector>
 
+#include "ast_builders.hpp"
 #include "shared_types/pytext.hpp"
 #include "shared_types/value.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
 
 namespace zelmar::sparse_emitter::ctest {
+
+using namespace test_support;
 
 // One column: its name, bounds (None: open) and whether it is integer.
 struct Column {
@@ -36,23 +39,12 @@ std::unique_ptr<SciPyCSCCodeGenerator> generator_with(Value ast,
                                                       const std::vector<Column>& columns);
 void add_columns(SciPyCSCCodeGenerator& gen, const std::vector<Column>& columns);
 
-// The model AST around some constraints.
-Value model_ast(Value declarations, Value constraints);
-
-// AST builders.
-Value num(const Value& v);
-Value name(const std::string& id);
-Value ref(const std::string& id);
-Value lit_idx(const Value& v);
-Value idx(const std::string& n, std::vector<Value> dims);
-Value bin(const std::string& op, Value l, Value r);  // comparisons get sem_type "boolean"
-Value paren(Value e);
-Value range_spec(Value s, Value e);
-Value iter(const std::string& var, Value range);
-Value sum(std::vector<Value> iterators, Value body, Value filter = Value());
-Value constraint(const std::string& op, Value l, Value r);
-Value dvar(const std::string& n, const std::string& var_type);
-Value env(std::initializer_list<std::pair<Value, Value>> kv);
+// The model AST around some constraints: objective "minimize 0".
+inline Value model_ast(Value declarations, Value constraints) {
+  return model(std::move(declarations), "minimize", num(0), std::move(constraints));
+}
+// The values bound to iterators, by name.
+inline Value env(std::initializer_list<KV> kv) { return node(kv); }
 
 // The rows of one build as read back from the generator (after _build_constraints) or from a
 // build state.
@@ -69,17 +61,5 @@ bool satisfies(const Rows& rows, const std::vector<double>& point);
 // values of the first columns) that satisfy the rows: the values the rows leave possible for it.
 std::vector<int> possible_values(const Rows& rows, const std::vector<double>& fixed,
                                  std::size_t n_columns, std::size_t target);
-
-// Runs `f` and returns the text of the exception it raises with its Python type name
-// ("NotImplementedError: ..."); "no error" when it raises none.
-template <class F>
-std::string error_of(F&& f) {
-  try {
-    f();
-  } catch (const PyError& e) {
-    return e.type_name() + ": " + e.what();
-  }
-  return "no error";
-}
 
 }  // namespace zelmar::sparse_emitter::ctest

@@ -97,7 +97,7 @@ TEST(DataSectionEntries, LengthChecksOfTheLastPass) {
        L({range_decl("I", num(5), num(3)), inline_d(range_dim("I"), L({1}))}), D({}),
        "SemanticError", "Parameter 'd' has 1 items but declared range 'I' expects -1."},
       {"a bound it cannot read",
-       L({range_decl("I", num(1), binop("%", num(3), num(2))), inline_d(range_dim("I"), L({1}))}),
+       L({range_decl("I", num(1), bin("%", num(3), num(2))), inline_d(range_dim("I"), L({1}))}),
        D({}), "Exception", "Unsupported binop in range bound expr: %"},
       {"a set the declaration pass made empty",
        L({D({{"type", "typed_set"}, {"name", "S"}}), external_d}), D({{"d", L({1.0, 2.0, 3.0})}}),

@@ -109,7 +109,7 @@ TEST(DataSectionReshape, SetAndNamedRange) {
   Value no_start = L({param(
       L({set_dim("S"), D({{"type", "named_range_dimension"}, {"name", "R"}, {"end", num(3)}})}))});
   Value bad_bound =
-      L({param(L({set_dim("S"), range_dim("R", num(1), binop("%", num(7), num(2)))}))});
+      L({param(L({set_dim("S"), range_dim("R", num(1), bin("%", num(7), num(2)))}))});
   Value ab = L({"a", "b"});
   Value rows = L({L({1, 2, 3}), L({4, 5, 6})});
   const std::string ab13 = "{'a': {1: 1.0, 2: 2.0, 3: 3.0}, 'b': {1: 4.0, 2: 5.0, 3: 6.0}}";
@@ -308,6 +308,40 @@ TEST(DataSectionReshape, RealModels) {
     EXPECT_EQ(py_repr(s.data.at("q")), tc.q);
     EXPECT_EQ(py_repr(s.data.at("r")), tc.r);
     EXPECT_EQ(py_repr(s.data.at("f")), tc.f);
+  }
+}
+
+// Keyed arrays nested in positional ones (and the other way round) are keyed by the dimensions'
+// values at every level: a row's items follow its set's order, a keyed row keeps its keys, and an
+// element of an int set is never read as a position.
+TEST(DataSectionReshape, MixedKeyedAndPositionalLevels) {
+  const char* mod =
+      "{int} K = {2, 1};\n{string} S = {\"y\", \"x\"};\n"
+      "float a[1..2][K] = ...;\nfloat b[S][1..1][K] = ...;\nminimize 0;\n";
+  struct Case {
+    const char* what;
+    const char* dat;
+    const char* a;
+    const char* b;
+  };
+  std::vector<Case> cases = {
+      {"keyed outer, positional rows",
+       "a = #[2: [30, 40], 1: [10, 20]]#; b = #[x: [[5, 6]], y: [[7, 8]]]#;",
+       "{2: {2: 30.0, 1: 40.0}, 1: {2: 10.0, 1: 20.0}}",
+       "{'x': {1: {2: 5.0, 1: 6.0}}, 'y': {1: {2: 7.0, 1: 8.0}}}"},
+      {"positional outer, keyed rows",
+       "a = [#[1: 20, 2: 10]#, #[2: 30, 1: 40]#]; b = [#[1: #[1: 8, 2: 7]#]#, [[5, 6]]];",
+       "{1: {1: 20.0, 2: 10.0}, 2: {2: 30.0, 1: 40.0}}",
+       "{'y': {1: {1: 8.0, 2: 7.0}}, 'x': {1: {2: 5.0, 1: 6.0}}}"},
+      {"positional throughout stays positional",
+       "a = [[10, 20], [30, 40]]; b = [[[7, 8]], [[5, 6]]];",
+       "[[10, 20], [30, 40]]", "[[[7, 8]], [[5, 6]]]"},
+  };
+  for (const auto& tc : cases) {
+    SCOPED_TRACE(tc.what);
+    Section s = section_of(mod, tc.dat);
+    EXPECT_EQ(py_repr(s.data.at("a")), tc.a);
+    EXPECT_EQ(py_repr(s.data.at("b")), tc.b);
   }
 }
 

@@ -102,7 +102,7 @@ TEST(DataSectionShapes, FlatKeyValueListsBecomeMappings) {
 // check_shape on its own: (declarations, data, value, dims) -> message, or no error.
 TEST(DataSectionShapes, CheckShapeAgainstDeclaredRangesAndSets) {
   Value r15 = range_decl("r", num(1), num(5));
-  Value r1n = range_decl("r", num(1), name_node("n"));
+  Value r1n = range_decl("r", num(1), name("n"));
   Value r10 = range_decl("r", num(1), num(0));
   Value typed_xy = D({{"type", "typed_set"}, {"name", "S"}, {"value", L({"x", "y"})}});
   Value typed_empty = D({{"type", "typed_set"}, {"name", "S"}});
@@ -170,10 +170,10 @@ TEST(DataSectionShapes, CheckShapeBoundFaultsPassThrough) {
     std::string message;
   };
   std::vector<Case> cases = {
-      {binop("%", num(7), num(2)), "Exception", "Unsupported binop in range bound expr: %"},
+      {bin("%", num(7), num(2)), "Exception", "Unsupported binop in range bound expr: %"},
       {D({{"type", "uminus"}, {"value", num(3)}}), "Exception", "Unsupported range bound expr"},
-      {name_node("missing"), "KeyError", "'missing'"},
-      {binop("/", num(7), num(0)), "ZeroDivisionError", "integer division or modulo by zero"},
+      {name("missing"), "KeyError", "'missing'"},
+      {bin("/", num(7), num(0)), "ZeroDivisionError", "integer division or modulo by zero"},
   };
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.message);

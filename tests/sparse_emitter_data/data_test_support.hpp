@@ -1,5 +1,6 @@
 // Helpers of the data-section tests: running the section on real .mod/.dat text or on hand-built
-// declarations, small node builders, and running a generated script in Python.
+// declarations, and the names a generated script bound in Python; the AST builders and the Python
+// runner are the ones the back end's test folders share.
 #pragma once
 
 #include <initializer_list>
@@ -7,9 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "ast_builders.hpp"
+#include "harness.hpp"
 #include "shared_types/value.hpp"
 
 namespace zelmar::sparse_emitter::data_testing {
+
+using namespace test_support;
 
 // What one data section left behind: its lines and the data mapping.
 struct Section {
@@ -40,19 +45,6 @@ Failure failure_of(const Value& ast, const Value& data);
 inline Value L(std::initializer_list<Value> items) { return Value::list(items); }
 inline Value T(std::initializer_list<Value> items) { return Value::tuple(items); }
 inline Value D(std::initializer_list<std::pair<Value, Value>> items) { return Value::dict(items); }
-
-// A model AST holding only `declarations`, objective "minimize 0".
-Value model(const Value& declarations);
-Value num(const Value& v);
-Value name_node(const std::string& id);
-Value binop(const std::string& op, const Value& left, const Value& right);
-Value set_dim(const std::string& set);
-Value range_dim(const std::string& range);
-Value range_dim(const std::string& range, const Value& start, const Value& end);
-Value range_decl(const std::string& name, const Value& start, const Value& end);
-
-// The lines joined with "\n".
-std::string joined(const std::vector<std::string>& lines);
 
 // Runs `script` in Python and returns repr() of each of `names` as the script bound it ("" for a
 // name it did not bind), plus "!exit" with the interpreter's exit code.

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "ast_builders.hpp"
+#include "eval_test_support.hpp"
 
 namespace zelmar::sparse_emitter::test {
 namespace {
@@ -134,7 +134,7 @@ TEST(EvaluatorComparisons, GroundOperandsFold) {
       {"nan >= 1", bin(">=", nan_node, num(1)), {}, Value(0.0)},
       {"2 == 2.0", bin("==", num(2), num(2.0)), {}, Value(1.0)},
       {"2 == 3", bin("==", num(2), num(3)), {}, Value(0.0)},
-      {"tuples by printed form", bin("==", tuple_lit({num(1)}), tuple_lit({num(1.0)})), {}, Value(1.0)},
+      {"tuples by value", bin("==", tuple_lit({num(1)}), tuple_lit({num(1.0)})), {}, Value(1.0)},
       // Two labels compare as labels under "==" as under "!=", in every phase.
       {"label == label", bin("==", str_lit("a"), str_lit("a")), {}, Value(1.0)},
       // Truth values of comparisons compare as numbers; no column is made for them.

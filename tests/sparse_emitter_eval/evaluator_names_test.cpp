@@ -1,5 +1,5 @@
 // Evaluation of names, indexed names, index expressions, tuples, field access and sums.
-#include "ast_builders.hpp"
+#include "eval_test_support.hpp"
 #include "shared_types/logger.hpp"
 
 namespace zelmar::sparse_emitter::test {

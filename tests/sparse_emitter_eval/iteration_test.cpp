@@ -1,5 +1,5 @@
 // Range bounds, iterator unrolling and dependent iteration.
-#include "ast_builders.hpp"
+#include "eval_test_support.hpp"
 
 namespace zelmar::sparse_emitter::test {
 namespace {
@@ -64,6 +64,30 @@ TEST(Bounds, DependentEvaluator) {
   for (const auto& [expr, text] : cases)
     EXPECT_EQ(bound_text([&] { return Value(gen->_eval_bound_dynamic(expr, env)); }), text) << py_repr(expr);
   EXPECT_EQ(bound_text([&] { return gen->_eval_bound(name("n")); }), "5") << "the static one reads the data";
+}
+
+// A bound may read data through the loop values before it (t in 1..d[i], k in a.lo..a.hi); it
+// must come out a whole number and may not read a decision variable.
+TEST(Bounds, DependentEvaluatorReadsDataThroughLoopValues) {
+  auto gen = make_gen({param_ext("d", {range_index(num(1), num(3))}),
+                       param_ext("c", {range_index(num(1), num(1))}), dvar_indexed("x", {range_index(num(1), num(3))})},
+                      Value::dict({{"d", list({2, 1, 3})}, {"c", list({1.5})}}), {"x_1", "x_2", "x_3"});
+  gen->tuple_types = TupleTypes();
+  gen->tuple_types->set("P", list({Value::dict({{"name", "lo"}}), Value::dict({{"name", "hi"}})}));
+  Value t_typed = node({{"type", "name"}, {"value", "t"}, {"sem_type", "P"}});
+  Value env = Value::dict({{"i", 3}, {"t", tup({4, 6})}});
+  const std::vector<std::pair<Value, std::string>> cases = {
+      {idx("d", {ref("i")}), "3"},
+      {bin("-", idx("d", {ref("i")}), num(1)), "2"},
+      {neg(idx("d", {lit_idx(1)})), "-2"},
+      {field(t_typed, "hi"), "6"},
+      {bin("+", field(t_typed, "lo"), num(1)), "5"},
+      {cond(bin(">", name("i"), num(2)), num(5), num(1)), "5"},
+      {idx("c", {lit_idx(1)}), "SemanticError: Semantic Error: range bound 1.5 is not a whole number"},
+      {idx("x", {ref("i")}), "SemanticError: Semantic Error: Unsupported expr in index bound type: indexed_name"},
+  };
+  for (const auto& [expr, text] : cases)
+    EXPECT_EQ(bound_text([&] { return Value(gen->_eval_bound_dynamic(expr, env)); }), text) << py_repr(expr);
 }
 
 std::string unrolled(SciPyCSCCodeGenerator& gen, const Value& iterators, const Value& env = Value()) {

@@ -2,7 +2,7 @@
 // from the data mapping and from declarations, and the evaluation of index texts.
 #include <memory>
 
-#include "ast_builders.hpp"
+#include "eval_test_support.hpp"
 #include "shared_types/logger.hpp"
 
 namespace zelmar::sparse_emitter::test {

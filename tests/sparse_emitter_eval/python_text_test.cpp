@@ -1,5 +1,5 @@
 // The Python text renderers of expressions used in the script's comment lines.
-#include "ast_builders.hpp"
+#include "eval_test_support.hpp"
 
 namespace zelmar::sparse_emitter::test {
 namespace {

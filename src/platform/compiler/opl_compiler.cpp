@@ -2,6 +2,7 @@
 
 #include "platform/compiler/core/model_compiler.hpp"
 #include "shared_types/errors.hpp"
+#include "shared_types/large_stack.hpp"
 
 #if defined(ZELMAR_HAVE_SCIPY_BACKEND) && __has_include("sparse_emitter/sparse_emitter.hpp")
 #include "sparse_emitter/sparse_emitter.hpp"
@@ -20,13 +21,9 @@ namespace {
   throw NotImplementedError("the '" + key + "' back end is not part of this build");
 }
 
-}  // namespace
-
-CompileResult OPLCompiler::compile_model(const std::string& model_text,
-                                         const std::optional<std::string>& data_text,
-                                         const std::string& solver) {
-  if (solver != "scipy" && solver != "gurobi")
-    throw ValueError("unknown solver back end '" + solver + "' (expected 'scipy' or 'gurobi')");
+// compile_model's work, on the calling thread's stack.
+CompileResult compile_here(const std::string& model_text, const std::optional<std::string>& data_text,
+                           const std::string& solver) {
   std::optional<std::string_view> data;
   if (data_text) data = std::string_view(*data_text);
   ParsedModel parsed = parse_model(model_text, data);
@@ -34,6 +31,7 @@ CompileResult OPLCompiler::compile_model(const std::string& model_text,
   // The back end rewrites nodes in place, so it gets a tree (and a data mapping) of its own.
   CompileResult result;
   result.ast = parsed.ast.clone();
+  parsed.ast = Value();  // not read again: a long model's tree is large
   result.data_dict = parsed.data_dict;
   if (solver == "scipy") {
 #ifdef ZELMAR_SCIPY_BACKEND_BUILT
@@ -51,6 +49,18 @@ CompileResult OPLCompiler::compile_model(const std::string& model_text,
 #endif
   }
   return result;
+}
+
+}  // namespace
+
+CompileResult OPLCompiler::compile_model(const std::string& model_text,
+                                         const std::optional<std::string>& data_text,
+                                         const std::string& solver) {
+  if (solver != "scipy" && solver != "gurobi")
+    throw ValueError("unknown solver back end '" + solver + "' (expected 'scipy' or 'gurobi')");
+  // Lowering, evaluating and printing walk expression trees recursively; a long explicit sum is
+  // a tree as high as it has terms, so all of it runs on a stack sized for the depth limit.
+  return with_large_stack([&] { return compile_here(model_text, data_text, solver); });
 }
 
 }  // namespace zelmar::platform

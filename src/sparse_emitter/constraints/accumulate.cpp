@@ -14,6 +14,14 @@ namespace {
 
 bool is_sum_node(const Value& v) { return node_type(v) == "sum"; }
 
+// A "+" or "-" node that _accumulate_sum_to_dict reads as left side plus or minus right side
+// (one with a sum for an operand goes through _accumulate_binop_with_sum instead).
+bool is_plain_add_or_sub(const Value& v) {
+  if (!v.is_dict() || !is_text(v.at("type"), "binop")) return false;
+  if (is_sum_node(v.get("left")) || is_sum_node(v.get("right"))) return false;
+  return is_text(v.get("op"), "+") || is_text(v.get("op"), "-");
+}
+
 // const_ref += factor * v for a number; any other value is a term the row cannot hold.
 void add_number(double& const_ref, const Value& v, double factor) {
   if (v.is_number()) {
@@ -77,13 +85,23 @@ std::pair<LinearCoefs, double> SciPyCSCCodeGenerator::_accumulate_sum_to_dict(co
   } else if (type == "number") {
     Value v = expr.get("value");
     if (!v.is_none()) add_number(const_ref, v, sign);
-  } else if (type == "binop" && (is_text(expr.get("op"), "+") || is_text(expr.get("op"), "-"))) {
-    double factor = is_text(expr.get("op"), "+") ? 1.0 : -1.0;
-    auto [left_coefs, left_const] = _accumulate_sum_to_dict(expr.get("left"), env, 1);
-    auto [right_coefs, right_const] = _accumulate_sum_to_dict(expr.get("right"), env, 1);
-    add_coefs(coef_dict, left_coefs, sign);
-    add_coefs(coef_dict, right_coefs, sign * factor);
-    const_ref += sign * (left_const + factor * right_const);
+  } else if (is_plain_add_or_sub(expr)) {
+    // a + b - c + ...: each operator's left operand is the chain so far. Adding the left operand's
+    // map into a fresh one at every level would cost the square of the chain's length, so the
+    // left spine is walked once and every right operand added into one map, bottom up: the same
+    // terms in the same order, the same sums.
+    std::vector<Value> spine{expr};
+    for (Value left = expr.get("left"); is_plain_add_or_sub(left); left = left.get("left"))
+      spine.push_back(left);
+    auto [acc_coefs, acc_const] = _accumulate_sum_to_dict(spine.back().get("left"), env, 1);
+    for (auto node = spine.rbegin(); node != spine.rend(); ++node) {
+      const double factor = is_text(node->get("op"), "+") ? 1.0 : -1.0;
+      auto [right_coefs, right_const] = _accumulate_sum_to_dict(node->get("right"), env, 1);
+      add_coefs(acc_coefs, right_coefs, factor);
+      acc_const = 0.0 + (acc_const + factor * right_const);
+    }
+    add_coefs(coef_dict, acc_coefs, sign);
+    const_ref += sign * acc_const;
   } else if (type == "parenthesized_expression") {
     auto [inner_coefs, inner_const] = _accumulate_sum_to_dict(expr.get("expression"), env, 1);
     add_coefs(coef_dict, inner_coefs, sign);

@@ -241,8 +241,14 @@ class DatParser {
     const DatMark open = sc_.mark();
     check_depth(open, depth);
     sc_.advance();
+    // A set holds each element once, in the place of its first occurrence, as a set written in the
+    // model does; a repeat kept here would be counted twice by every sum over the set.
     std::vector<Value> items;
-    parse_items(open, "}", "set", [&] { items.push_back(parse_value(ctx, depth + 1)); });
+    std::unordered_set<Value, PyHash, PyEq> seen;
+    parse_items(open, "}", "set", [&] {
+      Value v = parse_value(ctx, depth + 1);
+      if (v.is_list() || v.is_dict() || seen.insert(v).second) items.push_back(std::move(v));
+    });
     return Value::list(std::move(items));
   }
 

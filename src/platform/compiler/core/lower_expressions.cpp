@@ -75,6 +75,18 @@ Value ModelAnalyzer::index_node(const Value& e) {
 }
 
 ModelAnalyzer::Lowered ModelAnalyzer::lower(ExprId id) {
+  Lowered out = lower_node(id);
+  // The parser bounds the model's own trees; lowering adds at most a level per bracket (an index
+  // list), so only dexprs expanded in place can grow a tree past this. Every pass that walks it
+  // afterwards recurses, so such a tree is refused here.
+  if (out.depth > limits_.max_depth + limits_.max_nesting)
+    fail(syn_.at(id).pos,
+         "with its dexprs expanded in place, this expression is nested too deeply (more than " +
+             std::to_string(limits_.max_depth) + " levels); split it, for example with sum(...)");
+  return out;
+}
+
+ModelAnalyzer::Lowered ModelAnalyzer::lower_node(ExprId id) {
   const Expr& x = syn_.at(id);
   switch (x.kind) {
     case ExprKind::Number: {

@@ -22,7 +22,11 @@ struct Pos {
 // Bounds on the work one model may cause, so that no input overflows the stack or runs away.
 struct ModelLimits {
   int max_nesting = 200;          // brackets, unary operators and forall blocks inside each other
-  int max_depth = 1000;           // height of an expression tree (long chains a + b + ... count)
+  // Height of an expression tree (a chain a + b + ... counts one level per operator, so this is
+  // also the longest explicit sum). The passes that walk trees recurse, on a stack of
+  // kLargeStackBytes (large_stack.hpp); the deepest, the back end's evaluator, takes about 2 KiB
+  // a level optimised and 4 KiB unoptimised, so this height needs 400 to 800 MiB of it.
+  int max_depth = 200000;
   std::size_t max_nodes = 4000000;          // model AST nodes, dexpr expansions included
   std::uint64_t max_eval_steps = 10000000;  // steps of evaluating initialisers over the data
 };

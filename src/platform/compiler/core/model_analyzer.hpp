@@ -105,7 +105,9 @@ class ModelAnalyzer {
   void check_inline_value(const Symbol& sym, Pos pos, const Value& v);
 
   // Expressions (lower_expressions.cpp).
+  // lower_node, refusing a tree that dexpr expansion has made higher than the parser's limit.
   Lowered lower(ExprId e);
+  Lowered lower_node(ExprId e);
   Lowered lower_name(const Expr& x);
   Lowered lower_subscript(const Expr& x);
   Lowered lower_field(const Expr& x);

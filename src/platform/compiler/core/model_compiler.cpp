@@ -4,6 +4,7 @@
 
 #include "platform/compiler/core/mod_parser.hpp"
 #include "platform/compiler/core/model_analyzer.hpp"
+#include "shared_types/large_stack.hpp"
 
 namespace zelmar::platform {
 
@@ -54,8 +55,11 @@ DatSchema dat_schema_of(const mod::ModSyntax& syntax) {
   return schema;
 }
 
-ParsedModel parse_model(std::string_view model_text, const std::optional<std::string_view>& data_text,
-                        const ModelLimits& limits) {
+namespace {
+
+// parse_model's work, on the calling thread's stack.
+ParsedModel parse_here(std::string_view model_text, const std::optional<std::string_view>& data_text,
+                       const ModelLimits& limits) {
   mod::ModSyntax syntax = mod::parse_model_syntax(model_text, limits);
   DatSchema schema = dat_schema_of(syntax);
   DatDocument data{Value::dict(), {}};
@@ -66,6 +70,14 @@ ParsedModel parse_model(std::string_view model_text, const std::optional<std::st
   }
   mod::AnalyzedModel m = mod::ModelAnalyzer(model_text, syntax, data_source, data, limits).run();
   return ParsedModel{m.ast, m.data_dict, std::move(m.warnings)};
+}
+
+}  // namespace
+
+ParsedModel parse_model(std::string_view model_text, const std::optional<std::string_view>& data_text,
+                        const ModelLimits& limits) {
+  // Checking and lowering recurse over expression trees as high as the depth limit allows.
+  return with_large_stack([&] { return parse_here(model_text, data_text, limits); });
 }
 
 }  // namespace zelmar::platform

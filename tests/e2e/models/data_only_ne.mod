@@ -1,0 +1,10 @@
+// expect: status=INFEASIBLE
+// A model without decision variables whose only row, a '!=' of data, fails.
+int a = 3;
+
+minimize a;
+
+subject to {
+  a <= 4;
+  a != 3;
+}

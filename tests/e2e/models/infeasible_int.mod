@@ -1,0 +1,10 @@
+// expect: status=INFEASIBLE
+// Feasible as a linear program (x + y = 2.5) but without an integer solution.
+dvar int x in 0..10;
+dvar int y in 0..10;
+
+minimize x + y;
+
+subject to {
+  2 * x + 2 * y == 5;
+}

@@ -1,0 +1,9 @@
+// expect: status=OPTIMAL objective=0
+// expect-solution: x=4
+// No objective: any feasible point, here the only one.
+dvar int x in 0..9;
+
+subject to {
+  x >= 4;
+  x <= 4;
+}
