@@ -34,7 +34,9 @@ Value set_elements(SciPyCSCCodeGenerator& gen, const Value& set_name) {
   return data;
 }
 
-// Value of a name used as an index: the loop variable, else the data entry, else the name.
+// Value of a name used as an index: the loop variable, else the data entry, else the name. A text
+// stays a text even when it reads as a number: the elements "01" and "1" of a set of texts are
+// two elements, and "1" indexes data keyed by the text, not by the integer.
 Value index_name_value(SciPyCSCCodeGenerator& gen, const Value& name, const Value& env) {
   Value v;
   if (const Value* bound = env.as_dict().find(name))
@@ -43,10 +45,7 @@ Value index_name_value(SciPyCSCCodeGenerator& gen, const Value& name, const Valu
     v = *data;
   else
     v = name;
-  if (v.is_str()) {
-    if (auto i = int_of_numeral_text(v.as_str())) return Value(*i);
-    return v;
-  }
+  if (v.is_str()) return v;
   return normalize_whole(v);
 }
 
@@ -355,6 +354,24 @@ EvalResult ExpressionEvaluator::_handle_tuple_indexed(const Value& expr, const V
     CoefMap m;
     m.set(vname_str, 1.0);
     return EvalResult(std::move(m), Value(0.0));
+  }
+  // The tuple as the variable's set holds it: a float field 2.0 names the column "x[(2.0, 'a')]",
+  // while a tuple written in the model evaluates its whole numbers to integers.
+  Value decl = find_decl_fast(parent, name);
+  Value decl_dims = node_type(decl) == "dvar_indexed" ? field_or_none(decl, "dimensions") : Value();
+  if (decl_dims.is_list() && decl_dims.size() == 1 &&
+      node_type(decl_dims[0]) == "named_set_dimension") {
+    Value elems = read_tuple_set(printed(decl_dims[0].at("name")), parent.ast, parent.data_dict);
+    if (elems.is_sequence()) {
+      for (const Value& e : elems.items()) {
+        if (!e.is_tuple() || e != tuple_key) continue;
+        std::string held = base + "[" + py_repr(e) + "]";
+        if (!parent.var_indices.contains(held)) break;
+        CoefMap m;
+        m.set(held, 1.0);
+        return EvalResult(std::move(m), Value(0.0));
+      }
+    }
   }
   throw parent._not_found_error("tuple-indexed variable or parameter", vname_tuple);
 }

@@ -188,6 +188,14 @@ std::optional<LookupResult> SciPyCSCCodeGenerator::_resolve_parameter(
       }
       Value cur = entry;
       for (std::size_t p = 0; p < idxs.size(); ++p) {
+        // A text that is itself a key is that element ("1", "n" or "a+b" of a set of texts);
+        // only other texts are read as index expressions.
+        if (cur.is_dict() && idxs[p].is_str()) {
+          if (const Value* element = cur.as_dict().find(idxs[p])) {
+            cur = *element;
+            continue;
+          }
+        }
         Value e = _eval_index(idxs[p], env);
         if (debug)
           log.debug("[resolve_parameter] Index eval: idx=" + printed(idxs[p]) + ", idx_eval=" +

@@ -127,12 +127,17 @@ std::optional<LookupResult> resolve_indexed_variable(SciPyCSCCodeGenerator& gen,
   // Domain check of a declared indexed variable: every offending position is reported. Data or
   // declarations of an unexpected shape only end the check.
   std::vector<std::string> details;
+  // Each index as the variable's sets hold it: a set of floats keeps 2.0 (a set of tuples
+  // (2.0,)), which names its column "x_2.0", while the references above spell the normalised 2.
+  std::vector<Value> held;
+  bool respelled = false;
   try {
     Value decl = find_decl_fast(gen, Value(name));
     if (node_type(decl) == "dvar_indexed") {
       Value dims = decl.get("dimensions");
       if (dims.is_none()) dims = Value::list();
       if (dims.size() == norm.size()) {
+        held = norm;
         for (std::size_t i = 0; i < norm.size(); ++i) {
           const Value& dim = dims[i];
           const Value& v = norm[i];
@@ -167,8 +172,13 @@ std::optional<LookupResult> resolve_indexed_variable(SciPyCSCCodeGenerator& gen,
               }
             }
             if (members.is_sequence()) {
-              if (!first_position(lookup_caches(gen), members, v))
+              std::optional<std::size_t> pos = first_position(lookup_caches(gen), members, v);
+              if (!pos) {
                 details.push_back(printed(v) + " not in " + printed(set_name));
+              } else if (!members[*pos].is_str() && py_str(members[*pos]) != py_str(v)) {
+                held[i] = members[*pos];
+                respelled = true;
+              }
             }
             continue;
           }
@@ -186,6 +196,25 @@ std::optional<LookupResult> resolve_indexed_variable(SciPyCSCCodeGenerator& gen,
     throw;
   } catch (const PyError&) {
     details.clear();
+  }
+  if (details.empty() && respelled) {
+    // One tuple index names its column in brackets (x[(2.0, 'a')]), all others after "_".
+    std::string held_name = name;
+    if (held.size() == 1 && held[0].is_tuple()) {
+      held_name += '[';
+      py_repr_to(held_name, held[0]);
+      held_name += ']';
+    } else {
+      held_name += '_';
+      for (std::size_t i = 0; i < held.size(); ++i) {
+        if (i) held_name += '_';
+        py_str_to(held_name, held[i]);
+      }
+    }
+    if (var_indices.contains(held_name)) {
+      if (debug) log.debug("[resolve_variable] Found indexed variable: " + held_name);
+      return LookupResult{true, Value(std::move(held_name)), false};
+    }
   }
   if (!details.empty()) {
     std::string joined;

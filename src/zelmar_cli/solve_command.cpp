@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <exception>
+#include <new>
+#include <stdexcept>
 
 #include "platform/compiler/opl_compiler.hpp"
 #include "platform/solve_runner/solve_runner.hpp"
@@ -85,6 +87,15 @@ std::string _export_py(const std::string& model_path, const std::optional<std::s
   return compiled.code;
 }
 
+namespace {
+
+// The library's own texts ("std::bad_alloc", "vector::reserve") say nothing to a modeller.
+const char* const kTooLarge =
+    "Error during solve/export: out of memory: the model is too large to build (check the sizes "
+    "of its ranges and sets)\n";
+
+}  // namespace
+
 int run_solve(const Value& args) {
   std::string model_path = path_text(text_field(args, "model").value_or(""));
   std::optional<std::string> data_arg = text_field(args, "data");
@@ -109,6 +120,13 @@ int run_solve(const Value& args) {
       deliver(args, py_json_dumps(_run_solve(model_path, data_path, solver_key)));
     }
     return 0;
+  } catch (const std::bad_alloc&) {
+    write_stderr(kTooLarge);
+    return 1;
+  } catch (const std::length_error&) {
+    // A container asked for more elements than it can ever hold ("vector::reserve").
+    write_stderr(kTooLarge);
+    return 1;
   } catch (const std::exception& e) {
     write_stderr(std::string("Error during solve/export: ") + e.what() + "\n");
     return 1;

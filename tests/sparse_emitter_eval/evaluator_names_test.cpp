@@ -149,6 +149,21 @@ TEST(EvaluatorIndexedNames, TupleIndexedNames) {
             "SemanticError: Not found: tuple-indexed variable or parameter 'p[(3, 'c')]'");
 }
 
+TEST(EvaluatorIndexedNames, TupleLiteralsFindColumnsOfTuplesWithWholeFloatFields) {
+  // The set holds (2.0, 'a'), which names the column; the literal <2.0, "a"> (or <2, "a">)
+  // evaluates to (2, 'a'), the same tuple.
+  Value T = node({{"type", "set_of_tuples"}, {"name", "T"}, {"tuple_type", "P"}});
+  auto gen = make_gen({T, dvar_indexed("x", {set_dim("T")})},
+                      Value::dict({{"T", list({tup({2.0, "a"}), tup({1.5, "b"})})}}),
+                      {"x[(2.0, 'a')]", "x[(1.5, 'b')]"});
+  expect_pair(gen->_eval_expr(idx("x", {tuple_lit({lit_idx(2.0), str_lit("a")})})),
+              {{"x[(2.0, 'a')]", 1.0}}, Value(0.0), "float literal");
+  expect_pair(gen->_eval_expr(idx("x", {tuple_lit({lit_idx(2), str_lit("a")})})),
+              {{"x[(2.0, 'a')]", 1.0}}, Value(0.0), "integer literal");
+  EXPECT_EQ(error_of([&] { gen->_eval_expr(idx("x", {tuple_lit({lit_idx(3.0), str_lit("a")})})); }),
+            "SemanticError: Not found: tuple-indexed variable or parameter 'x[(3, 'a')]'");
+}
+
 TEST(EvaluatorIndexedNames, InlineParametersOverTupleSets) {
   Value T = node({{"type", "set_of_tuples"}, {"name", "T"}, {"tuple_type", "P"}});
   Value L = node({{"type", "set_of_tuples"}, {"name", "L"}, {"tuple_type", "P"}});
@@ -198,8 +213,12 @@ TEST(EvaluatorIndexExpressions, Rows) {
       {lit_idx(2.5), Value::dict(), Value(2.5)},
       {lit_idx(7), Value::dict(), Value(7)},
       {ref("i"), Value::dict({{"i", 4.0}}), Value(4)},
-      {ref("i"), Value::dict({{"i", "12"}}), Value(12)},
-      {ref("i"), Value::dict({{"i", " -3 "}}), Value(-3)},
+      // A text stays a text, also one that reads as a number: "01" and "1" of a set of texts
+      // index two different columns.
+      {ref("i"), Value::dict({{"i", "12"}}), Value("12")},
+      {ref("i"), Value::dict({{"i", " -3 "}}), Value(" -3 ")},
+      {ref("i"), Value::dict({{"i", "01"}}), Value("01")},
+      {name("n"), Value::dict({{"n", "7"}}), Value("7")},
       {ref("i"), Value::dict({{"i", "a"}}), Value("a")},
       {ref("i"), Value::dict({{"i", "3.0"}}), Value("3.0")},
       {ref("i"), Value::dict({{"i", tup({1, 2})}}), tup({1, 2})},

@@ -112,6 +112,38 @@ TEST(VariableColumns, DomainCheck) {
   }
 }
 
+
+TEST(VariableColumns, WholeFloatElementsOfASetAreFoundByTheirNormalisedIndex) {
+  // A set of floats holding 2.0 names its column x_2.0; a reference evaluates the index to 2.
+  auto gen = make_gen({dvar_indexed("x", {set_dim("F")}),
+                       dvar_indexed("y", {range_index(num(1), num(2)), set_dim("F")}),
+                       dvar_indexed("t", {range_index(num(1), num(2)), set_dim("P")}),
+                       dvar_indexed("u", {set_dim("P")})},
+                      Value::dict({{"F", list({2.0, 0.5, -0.0})}, {"P", list({tup({2.0, "a"})})}}),
+                      {"x_2.0", "x_0.5", "x_-0.0", "y_1_2.0", "y_1_0.5", "y_2_-0.0",
+                       "t_2_(2.0, 'a')", "u[(2.0, 'a')]"});
+  const std::vector<std::tuple<std::string, Value, std::string>> cases = {
+      {"x", list({2}), "var 'x_2.0'"},
+      {"x", list({2.0}), "var 'x_2.0'"},
+      {"x", list({0.5}), "var 'x_0.5'"},
+      {"x", list({0}), "var 'x_-0.0'"},
+      {"y", list({1, 2}), "var 'y_1_2.0'"},
+      {"y", list({2, 0}), "var 'y_2_-0.0'"},
+      {"t", list({2, tup({2, "a"})}), "var \"t_2_(2.0, 'a')\""},
+      {"u", list({tup({2, "a"})}), "var \"u[(2.0, 'a')]\""},
+      {"x", list({3}), "SemanticError: Index [3] for 'x' is out of declared domain (3 not in F)"},
+  };
+  for (const auto& [n, indices, text] : cases) {
+    std::string got;
+    try {
+      auto r = gen->_resolve_variable(n, indices);
+      got = r ? lookup_text(*r) : "none";
+    } catch (const PyError& e) {
+      got = e.type_name() + ": " + e.what();
+    }
+    EXPECT_EQ(got, text) << n << py_repr(indices);
+  }
+}
 TEST(ParameterData, ShapesAndKeys) {
   Value decls_list = list({});
   auto gen = make_gen({param_ext("r0", {range_index(num(0), num(2))}), param_ext("rn", {range_dim("R2")}),
@@ -129,7 +161,8 @@ TEST(ParameterData, ShapesAndKeys) {
                                    {"r0", list({10, 20, 30})},
                                    {"rn", list({10, 20, 30})},
                                    {"both", Value::dict({{"a", 1.0}})},
-                                   {"both__map", Value::dict({{"a", 2.0}})}}));
+                                   {"both__map", Value::dict({{"a", 2.0}})},
+                                   {"txt", Value::dict({{"1", 4.0}, {"01", 5.0}, {"n", 6.0}, {"a+1", 7.0}})}}));
   struct Case {
     std::string name;
     Value indices;
@@ -146,6 +179,12 @@ TEST(ParameterData, ShapesAndKeys) {
       {"p", list({"i"}), Value::dict({{"i", 2}}), "value 20.0"},
       {"p", list({"i"}), Value::dict({{"i", 3}}), nf + "p' with indices ['i'] not found in environment."},
       {"lab", list({"a"}), Value::dict(), "value 1.5"},
+      // Elements of a set of texts that read as numbers, names or arithmetic are keys as they are.
+      {"txt", list({"1"}), Value::dict(), "value 4.0"},
+      {"txt", list({"01"}), Value::dict(), "value 5.0"},
+      {"txt", list({"n"}), Value::dict({{"n", 1}}), "value 6.0"},
+      {"txt", list({"a+1"}), Value::dict({{"a", 0}}), "value 7.0"},
+      {"txt", list({"2"}), Value::dict(), nf + "txt' with indices ['2'] not found in environment."},
       {"nest", list({1, 2}), Value::dict(), "value 3.0"},
       {"bools", list({1}), Value::dict(), "value 1.0"},
       {"tk", list({1, 2}), Value::dict(), "value 7.0"},

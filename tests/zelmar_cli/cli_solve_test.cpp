@@ -71,6 +71,60 @@ TEST_F(SolveCommand, ReportsACompileErrorWithExitCodeOne) {
   EXPECT_EQ(r.err.rfind("Error during solve/export: ", 0), 0u) << r.err;
 }
 
+TEST_F(SolveCommand, ReportsModelAndDataMistakesWithTheirPlace) {
+  // Each mistake ends with exit code 1, nothing on standard output and one message whose first
+  // line names the place, for the JSON result and for the exported script alike.
+  write("plain.mod", "dvar int x in 0..3;\nmaximize x;\n");
+  write("needs.mod", "int n = ...;\nint m = ...;\ndvar int x in 0..n;\nmaximize x + m;\n");
+  write("n.dat", "n = 3;\n");
+  write("nm_extra.dat", "n = 3;\nm = 1;\nq = 5;\n");
+  write("typed.dat", "int n = 3;\nm = 1;\n");
+  write("empty_value.dat", "n = ;\nm = 1;\n");
+  write("no_semicolon.mod", "dvar int x in 0..3;\nmaximize x\nsubject to {\n  x <= 2;\n}\n");
+  write("undeclared.mod", "dvar int x in 0..3;\nmaximize x;\nsubject to {\n  y <= 2;\n}\n");
+  write("huge.mod", "dvar int x[1..9223372036854775807] in 0..1;\nmaximize x[1];\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string first_line;
+  };
+  const Case cases[] = {
+      {{"plain.mod", "n.dat"},
+       "Data error at line 1, column 5: 'n' is given in the data, but the model does not declare "
+       "it"},
+      {{"needs.mod"},
+       "Model error at line 1, column 5: no data for 'n': it is declared with '= ...', so the data "
+       "must give it"},
+      {{"needs.mod", "n.dat"},
+       "Model error at line 2, column 5: no data for 'm': it is declared with '= ...', so the data "
+       "must give it"},
+      {{"needs.mod", "nm_extra.dat"},
+       "Data error at line 3, column 5: 'q' is given in the data, but the model does not declare "
+       "it"},
+      {{"needs.mod", "typed.dat"},
+       "Data error at line 1, column 5: expected '=' after the data name 'int', found 'n'"},
+      {{"needs.mod", "empty_value.dat"}, "Data error at line 1, column 5: expected a value, found ';'"},
+      {{"no_semicolon.mod"},
+       "Syntax error at line 3, column 1: expected ';' after the objective but found 'subject'"},
+      {{"undeclared.mod"}, "Model error at line 4, column 3: 'y' is not declared"},
+      // More columns than memory can hold: no library text such as "vector::reserve".
+      {{"huge.mod"},
+       "out of memory: the model is too large to build (check the sizes of its ranges and sets)"},
+  };
+  for (const Case& c : cases) {
+    for (const char* out : {"json", "py"}) {
+      std::vector<std::string> args = {"solve"};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      args.insert(args.end(), {"--out", out});
+      SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "") + " --out " + out);
+      auto r = run(args);
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "Error during solve/export: " + c.first_line);
+      EXPECT_EQ(r.err.find("Traceback"), std::string::npos) << r.err;
+    }
+  }
+}
+
 TEST_F(SolveCommand, ExportsTheScriptWithWindowsLineEndsReadAsLineFeeds) {
   write("c.mod", kConstantModel);
   std::string crlf;
