@@ -1,5 +1,7 @@
 // The constraint build: one ConstraintBuildState per call, the row protocol, the sparse block of
 // the script and the refresh of the column lines written before auxiliary columns existed.
+#include <cmath>
+
 #include "shared_types/pytext.hpp"
 #include "sparse_emitter/eval_support.hpp"
 #include "sparse_emitter/lookup_caches.hpp"
@@ -110,6 +112,49 @@ std::pair<std::string, int> ConstraintBuildState::_atomic_bool(const Value& node
   throw SemanticError("Unsupported atomic boolean literal");
 }
 
+namespace {
+
+// Right-hand sides that are not finite numbers (data such as `1e308 * 10`, or inf - inf) are
+// refused by linprog. `row . x <= +inf` holds at every point, so the row is dropped; a right-hand
+// side no finite point can meet (-inf or NaN in an inequality; any non-finite number in an
+// equality) makes the model infeasible, so the row is replaced by 0 <= -1 (0 == 1), which the
+// solver reports as infeasible. Rows keep their order; later rows move up over dropped ones.
+void settle_non_finite_rhs(std::vector<std::int64_t>& rows, std::vector<std::int64_t>& cols,
+                           std::vector<double>& data, std::vector<double>& rhs, bool equality) {
+  bool any = false;
+  for (double b : rhs) any = any || !std::isfinite(b);
+  if (!any) return;
+  std::vector<std::int64_t> new_index(rhs.size(), -1);
+  std::vector<bool> emptied(rhs.size(), false);
+  std::vector<double> kept_rhs;
+  for (std::size_t r = 0; r < rhs.size(); ++r) {
+    const double b = rhs[r];
+    if (!equality && b == HUGE_VAL) continue;
+    new_index[r] = static_cast<std::int64_t>(kept_rhs.size());
+    if (std::isfinite(b)) {
+      kept_rhs.push_back(b);
+    } else {
+      emptied[r] = true;
+      kept_rhs.push_back(equality ? 1.0 : -1.0);
+    }
+  }
+  std::size_t out = 0;
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const auto r = static_cast<std::size_t>(rows[k]);
+    if (new_index[r] < 0 || emptied[r]) continue;
+    rows[out] = new_index[r];
+    cols[out] = cols[k];
+    data[out] = data[k];
+    ++out;
+  }
+  rows.resize(out);
+  cols.resize(out);
+  data.resize(out);
+  rhs = std::move(kept_rhs);
+}
+
+}  // namespace
+
 void SciPyCSCCodeGenerator::_build_constraints() {
   BuildScope build_scope(*this);
   _add_code_line("# Constraints (sparse)");
@@ -134,6 +179,11 @@ void SciPyCSCCodeGenerator::_build_constraints() {
     throw;
   }
   _allow_symbolic_bool = saved_symbolic;
+
+  settle_non_finite_rhs(state.A_eq_rows, state.A_eq_cols, state.A_eq_data, state.b_eq, true);
+  settle_non_finite_rhs(state.A_ub_rows, state.A_ub_cols, state.A_ub_data, state.b_ub, false);
+  state.eq_row_idx = static_cast<std::int64_t>(state.b_eq.size());
+  state.ub_row_idx = static_cast<std::int64_t>(state.b_ub.size());
 
   const std::size_t n = var_names.size();
   A_eq = state.b_eq.empty() ? SparseRowMatrix()
