@@ -117,6 +117,14 @@ const ModelCase kCases[] = {
              TRUE_LIT) +
          ", " + con("==", "{'type': 'parenthesized_expression', 'expression': " + bname("a") + BOOL + "}", TRUE_LIT) +
          "]"},
+    {"brackets around a whole comparison or chain leave the comparison itself",
+     "dvar float x;\ndvar boolean a;\nsubject to { (x <= 2); forall(i in 1..2) ((x >= i)); (0 <= x <= 5); (a); }",
+     nullptr, "constraints",
+     "[" + con("<=", name("x"), num("2")) + ", {'type': 'forall_constraint', 'iterators': [" +
+         iter("i", range(num("1"), num("2"))) + "], 'constraint': " + con(">=", name("x"), name("i")) + "}, " +
+         con("<=", num("0"), name("x")) + ", " + con("<=", name("x"), num("5")) + ", " +
+         con("==", "{'type': 'parenthesized_expression', 'expression': " + bname("a") + BOOL + "}", TRUE_LIT) +
+         "]"},
     {"an implication inside a condition is an implies node",
      "dvar boolean a;\ndvar boolean b;\ndvar boolean c;\nsubject to { (a => b) || c; }", nullptr, "constraints",
      "[" +

@@ -81,7 +81,15 @@ void ModelAnalyzer::lower_stmt(const Stmt& s, std::vector<Value>& out, const std
 }
 
 void ModelAnalyzer::lower_constraint(const Stmt& s, std::vector<Value>& out, const std::string& label) {
-  const Expr& x = syn_.at(s.expr);
+  // Brackets around a whole comparison or chain (`(x <= 2);`) change nothing: the row is the
+  // comparison inside. Any other bracketed condition stays as written.
+  ExprId top = s.expr;
+  while (syn_.at(top).kind == ExprKind::Paren) top = syn_.at(top).args[0];
+  const Expr& inner = syn_.at(top);
+  const bool bare_comparison =
+      inner.kind == ExprKind::Chain || (inner.kind == ExprKind::Binary && is_comparison(inner.op));
+  const ExprId expr = bare_comparison ? top : s.expr;
+  const Expr& x = syn_.at(expr);
   auto numeric = [&](const Lowered& l, ExprId e) {
     if (!l.type.is_numeric() && l.type.base != Type::Base::Unknown)
       fail(syn_.at(e).start, "a chained comparison compares numbers");
@@ -106,7 +114,7 @@ void ModelAnalyzer::lower_constraint(const Stmt& s, std::vector<Value>& out, con
   }
   Value n;
   if (x.kind == ExprKind::Binary && is_comparison(x.op)) {
-    Lowered cmp = lower(s.expr);  // checks the operands
+    Lowered cmp = lower(expr);  // checks the operands
     n = node("constraint");
     n.set("op", op_text(x.op));
     n.set("left", cmp.node.at("left"));
