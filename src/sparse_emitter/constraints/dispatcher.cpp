@@ -6,6 +6,7 @@
 // skipped: an unknown node type or operator is an error, never a constraint that silently holds.
 #include "sparse_emitter/constraints/dispatcher.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "sparse_emitter/constraints/constraint_support.hpp"
@@ -206,8 +207,13 @@ void ConstraintLowering::generic_linear_row() {
       return build.append_ub_row(row, holds ? 0.0 : -1.0);
     }
     if (o == "!=") refuse("'!=' between expressions over decision variables");
-    // lhs < rhs is lhs - rhs <= -1 when the difference takes integer values only.
-    bool integral = is_integral(rhs_value) && gen.integrality.has_value();
+    // Over integer columns with whole coefficients the row takes whole values only, so
+    // row < r is row <= ceil(r) - 1 (r - 1 for a whole r), and row > r is -row <= ceil(-r) - 1.
+    // A right-hand side within rounding noise of a whole number (0.1 * 30) counts as that number.
+    double r = rhs_value;
+    if (std::isfinite(r) && std::fabs(r - std::round(r)) <= 1e-9 * std::max(1.0, std::fabs(r)))
+      r = std::round(r);
+    bool integral = std::isfinite(r) && gen.integrality.has_value();
     for (const auto& [col, value] : entries) {
       auto p = static_cast<std::size_t>(col);
       integral = integral && is_integral(value) && p < gen.integrality->size() &&
@@ -218,8 +224,8 @@ void ConstraintLowering::generic_linear_row() {
                           "' over continuous variables or fractional coefficients cannot be "
                           "stated exactly; use '" +
                           (o == "<" ? "<=" : ">=") + "'");
-    if (o == "<") return build.append_ub_row(row, rhs_value - 1.0);
-    return build.append_ub_row(negated(), -rhs_value - 1.0);
+    if (o == "<") return build.append_ub_row(row, std::ceil(r) - 1.0);
+    return build.append_ub_row(negated(), std::ceil(-r) - 1.0);
   }
   throw gen._unsupported_operator_error("constraint", op);
 }
