@@ -12,6 +12,7 @@
 #include "shared_types/json.hpp"
 #include "solve_runner/run_program.hpp"
 #include "solve_runner/test_support.hpp"
+#include "zelmar_cli/scratch_program_fixture.hpp"
 
 namespace zelmar {
 namespace {
@@ -54,18 +55,9 @@ std::string knapsack_model(const std::vector<std::int64_t>& c, bool indexed) {
   return mod;
 }
 
-class LongExpressions : public ::testing::Test {
+class LongExpressions : public ScratchProgramTest {
  protected:
-  testing::ProgramRun run(const std::vector<std::string>& argv) {
-    testing::RunOptions options;
-    options.cwd = dir_.path();
-    options.timeout_seconds = 280;
-    return testing::run_program(argv, options);
-  }
-  void write(const std::string& name, const std::string& text) {
-    std::ofstream(dir_.file(name), std::ios::binary) << text;
-  }
-  testing::ScratchDir dir_;
+  testing::ProgramRun run(const std::vector<std::string>& argv) { return run_argv(argv, 280); }
 };
 
 TEST_F(LongExpressions, HundredThousandTermSumsSolveToTheKnownOptimum) {

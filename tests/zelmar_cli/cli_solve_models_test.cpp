@@ -8,6 +8,7 @@
 #include "shared_types/json.hpp"
 #include "solve_runner/run_program.hpp"
 #include "solve_runner/test_support.hpp"
+#include "zelmar_cli/scratch_program_fixture.hpp"
 
 namespace zelmar {
 namespace {
@@ -22,20 +23,7 @@ const char* const kIntegerModel =
 const char* const kInfeasibleModel =
     "dvar float+ x;\n\nminimize x;\n\nsubject to {\n  x >= 2;\n  x <= 1;\n}\n";
 
-class SolveCommand : public ::testing::Test {
- protected:
-  testing::ProgramRun run(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {ZELMAR_PROGRAM};
-    argv.insert(argv.end(), args.begin(), args.end());
-    testing::RunOptions options;
-    options.cwd = dir_.path();
-    return testing::run_program(argv, options);
-  }
-  void write(const std::string& name, const std::string& text) {
-    std::ofstream(dir_.file(name), std::ios::binary) << text;
-  }
-  testing::ScratchDir dir_;
-};
+class SolveCommand : public ScratchProgramTest {};
 
 TEST_F(SolveCommand, SolvesAnIntegerProgramAndKeepsTheScriptsPrintsOffStandardOutput) {
   write("i.mod", kIntegerModel);

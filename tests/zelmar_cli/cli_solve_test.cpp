@@ -11,6 +11,7 @@
 #include "shared_types/json.hpp"
 #include "solve_runner/run_program.hpp"
 #include "solve_runner/test_support.hpp"
+#include "zelmar_cli/scratch_program_fixture.hpp"
 
 namespace zelmar {
 namespace {
@@ -26,20 +27,7 @@ std::string slurp(const std::string& path) {
   return ss.str();
 }
 
-class SolveCommand : public ::testing::Test {
- protected:
-  testing::ProgramRun run(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {ZELMAR_PROGRAM};
-    argv.insert(argv.end(), args.begin(), args.end());
-    testing::RunOptions options;
-    options.cwd = dir_.path();
-    return testing::run_program(argv, options);
-  }
-  void write(const std::string& name, const std::string& text) {
-    std::ofstream(dir_.file(name), std::ios::binary) << text;
-  }
-  testing::ScratchDir dir_;
-};
+class SolveCommand : public ScratchProgramTest {};
 
 TEST_F(SolveCommand, PrintsTheResultMappingAsSortedIndentedJson) {
   write("c.mod", kConstantModel);
