@@ -7,6 +7,7 @@
 
 #include "shared_types/pytext.hpp"
 #include "shared_types/utf8.hpp"
+#include "sparse_emitter/eval_support.hpp"
 #include "sparse_emitter/script_text.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
 
@@ -23,8 +24,6 @@ constexpr std::array<std::string_view, 6> kParameterDeclTypes = {
     "parameter_external_explicit_indexed",
     "parameter_inline",
     "parameter_inline_indexed"};
-
-bool is_text(const Value& v, std::string_view s) { return v.is_str() && v.as_str() == s; }
 
 std::vector<Value> characters(const std::string& s) {
   std::vector<Value> out;

@@ -5,6 +5,7 @@
 
 #include "shared_types/pytext.hpp"
 #include "sparse_emitter/data_section.hpp"
+#include "sparse_emitter/eval_support.hpp"
 #include "sparse_emitter/lookup_caches.hpp"
 #include "sparse_emitter/script_text.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
@@ -13,8 +14,6 @@
 namespace zelmar::sparse_emitter::data_section {
 
 namespace {
-
-bool is_text(const Value& v, std::string_view s) { return v.is_str() && v.as_str() == s; }
 
 bool is_label(const Value& v) { return v.is_int() || v.is_bool() || v.is_str(); }
 

@@ -4,6 +4,7 @@
 // Each pass builds the new mapping whole and only then replaces the entry, so a conversion that
 // fails leaves the entry as it was. Rows that do not fit the declared sets and ranges are refused
 // with the parameter's name and the lengths: a row is never dropped and never cut short.
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -19,11 +20,21 @@ namespace zelmar::sparse_emitter::data_section {
 
 namespace {
 
-bool is_text(const Value& v, std::string_view s) { return v.is_str() && v.as_str() == s; }
-
 Value dimensions_of(const Value& decl) {
   Value dims = decl.get("dimensions");
   return dims.is_none() ? Value::list() : dims;
+}
+
+// The dimensions of a parameter declaration whose dimension nodes are of exactly these types, in
+// order; None for every other declaration.
+Value parameter_dims(const Value& decl, std::initializer_list<std::string_view> types) {
+  if (!is_parameter_decl_type(decl.get("type"))) return Value();
+  Value dims = dimensions_of(decl);
+  if (!dims.is_sequence() || dims.size() != types.size()) return Value();
+  std::size_t d = 0;
+  for (std::string_view type : types)
+    if (!is_text(dims[d++].get("type"), type)) return Value();
+  return dims;
 }
 
 bool is_row_mapping(const Value& val) {
@@ -198,12 +209,9 @@ Value DataSectionRun::resolve_set_elems(const Value& set_name) {
 
 void DataSectionRun::reshape_set_and_range() {
   for (const Value& decl : declarations()) {
-    if (!is_parameter_decl_type(decl.get("type"))) continue;
+    Value dims = parameter_dims(decl, {"named_set_dimension", "named_range_dimension"});
+    if (dims.is_none()) continue;
     const Value& name = decl.at("name");
-    Value dims = dimensions_of(decl);
-    if (!dims.is_sequence() || dims.size() != 2) continue;
-    if (!is_text(dims[0].get("type"), "named_set_dimension")) continue;
-    if (!is_text(dims[1].get("type"), "named_range_dimension")) continue;
     Value val = data.get(name);
     if (val.is_none()) continue;
     const Value& set_name = dims[0].at("name");
@@ -265,12 +273,9 @@ void DataSectionRun::reshape_set_and_range() {
 
 void DataSectionRun::reshape_two_sets() {
   for (const Value& decl : declarations()) {
-    if (!is_parameter_decl_type(decl.get("type"))) continue;
+    Value dims = parameter_dims(decl, {"named_set_dimension", "named_set_dimension"});
+    if (dims.is_none()) continue;
     const Value& name = decl.at("name");
-    Value dims = dimensions_of(decl);
-    if (!dims.is_sequence() || dims.size() != 2) continue;
-    if (!is_text(dims[0].get("type"), "named_set_dimension")) continue;
-    if (!is_text(dims[1].get("type"), "named_set_dimension")) continue;
     Value val = data.get(name);
     if (val.is_none()) continue;
     const Value& set1 = dims[0].at("name");
@@ -334,13 +339,10 @@ void DataSectionRun::reshape_two_sets() {
 
 void DataSectionRun::reshape_tuple_set_and_range() {
   for (const Value& decl : declarations()) {
-    if (!is_parameter_decl_type(decl.get("type"))) continue;
+    Value dims = parameter_dims(decl, {"named_set_dimension", "named_range_dimension"});
+    if (dims.is_none()) continue;
     const Value& name = decl.at("name");
     if (!data.get(name).is_list()) continue;
-    Value dims = dimensions_of(decl);
-    if (!dims.is_sequence() || dims.size() != 2) continue;
-    if (!is_text(dims[0].get("type"), "named_set_dimension")) continue;
-    if (!is_text(dims[1].get("type"), "named_range_dimension")) continue;
     const Value& set_name = dims[0].at("name");
     const Value& range_dim = dims[1];
     Value rows = data.get(name);
@@ -399,11 +401,9 @@ void DataSectionRun::reshape_tuple_set_list() {
   // are written. A list of another length than the set is refused: a value is never dropped and
   // never left without its element.
   for (const Value& decl : declarations()) {
-    if (!is_parameter_decl_type(decl.get("type"))) continue;
+    Value dims = parameter_dims(decl, {"named_set_dimension"});
+    if (dims.is_none()) continue;
     const Value& name = decl.at("name");
-    Value dims = dimensions_of(decl);
-    if (!dims.is_sequence() || dims.size() != 1) continue;
-    if (!is_text(dims[0].get("type"), "named_set_dimension")) continue;
     Value rows = data.get(name);
     if (!rows.is_list()) continue;
     const Value& set_name = dims[0].at("name");

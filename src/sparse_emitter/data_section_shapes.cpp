@@ -5,14 +5,13 @@
 
 #include "shared_types/pytext.hpp"
 #include "sparse_emitter/data_section.hpp"
+#include "sparse_emitter/eval_support.hpp"
 #include "sparse_emitter/lookup_caches.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
 
 namespace zelmar::sparse_emitter::data_section {
 
 namespace {
-
-bool is_text(const Value& v, std::string_view s) { return v.is_str() && v.as_str() == s; }
 
 bool is_container(const Value& v) { return v.is_sequence() || v.is_dict(); }
 

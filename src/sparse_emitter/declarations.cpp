@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "sparse_emitter/data_section.hpp"
+#include "sparse_emitter/eval_support.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
 
 namespace zelmar::sparse_emitter {
@@ -9,8 +10,6 @@ namespace zelmar::sparse_emitter {
 using data_section::is_parameter_decl_type;
 
 namespace {
-
-bool is_text(const Value& v, std::string_view s) { return v.is_str() && v.as_str() == s; }
 
 const Value& checked_decl(const Value& decl) {
   if (!decl.is_dict())
