@@ -478,39 +478,14 @@ class Reader {
         continue;
       }
       char e = s[++k];
+      // One-letter escapes, and a backslash before a line end, which joins the lines.
+      static constexpr std::string_view kFrom = "\n\\'\"abfnrtv";
+      static constexpr std::string_view kTo = "-\\'\"\a\b\f\n\r\t\v";
+      if (std::size_t pos = kFrom.find(e); pos != std::string_view::npos) {
+        if (pos > 0) out += kTo[pos];
+        continue;
+      }
       switch (e) {
-        case '\n':
-          break;
-        case '\\':
-          out += '\\';
-          break;
-        case '\'':
-          out += '\'';
-          break;
-        case '"':
-          out += '"';
-          break;
-        case 'a':
-          out += '\a';
-          break;
-        case 'b':
-          out += '\b';
-          break;
-        case 'f':
-          out += '\f';
-          break;
-        case 'n':
-          out += '\n';
-          break;
-        case 'r':
-          out += '\r';
-          break;
-        case 't':
-          out += '\t';
-          break;
-        case 'v':
-          out += '\v';
-          break;
         case '0':
         case '1':
         case '2':
