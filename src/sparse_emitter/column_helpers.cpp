@@ -50,14 +50,19 @@ bool flag_of(const Value& v) {
 
 }  // namespace
 
-std::string SciPyCSCCodeGenerator::_ensure_aux_binary(const std::string& base_name) {
+std::string SciPyCSCCodeGenerator::add_zero_one_column(const std::string& base_name) {
   std::string name = free_column_name(var_indices, base_name);
   var_indices.set(name, static_cast<std::int64_t>(var_names.size()));
   var_names.push_back(name);
   bounds.push_back(zero_one_bounds());
   if (!integrality) integrality.emplace();
   integrality->push_back(1);
-  c.push_back(0.0);
+  if (c.size() < var_names.size()) c.push_back(0.0);
+  return name;
+}
+
+std::string SciPyCSCCodeGenerator::_ensure_aux_binary(const std::string& base_name) {
+  std::string name = add_zero_one_column(base_name);
   if (!aux_created) aux_created.emplace();
   aux_created->push_back(name);
   return name;

@@ -220,8 +220,12 @@ class SciPyCSCCodeGenerator {
                                                   const Value& env, const Value& index_constraint,
                                                   const Value& expr,
                                                   const Value& eval_env = Value());
-  // A new 0/1 column named base_name, or base_name_1, base_name_2, ... (the first free one).
+  // A new 0/1 column named base_name, or base_name_1, base_name_2, ... (the first free one),
+  // listed among the auxiliary columns.
   std::string _ensure_aux_binary(const std::string& base_name);
+  // The same column without the listing: an integer column with bounds [0, 1] and objective
+  // coefficient 0. Returns its name.
+  std::string add_zero_one_column(const std::string& base_name);
   // op "+" adds, "-" subtracts, anything else stores each coefficient at its column of `vector`.
   void _update_vector_from_coef_dict(const CoefMap& coef_dict, std::vector<double>& vector,
                                      const std::optional<std::string>& op = std::nullopt) const;

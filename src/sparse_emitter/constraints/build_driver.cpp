@@ -61,32 +61,17 @@ void ConstraintBuildState::add_ub(const CoefMap& row_coef_dict, double rhs) {
 }
 
 std::string ConstraintBuildState::add_zero_one_column(const std::string& base) {
-  std::string name = base;
-  for (std::int64_t k = 1; generator.var_indices.contains(name); ++k)
-    name = base + "_" + std::to_string(k);
-  append_zero_one_column(name);
-  return name;
+  return generator.add_zero_one_column(base);
 }
 
 void ConstraintBuildState::append_zero_one_column(const std::string& name) {
-  SciPyCSCCodeGenerator& g = generator;
-  g.var_names.push_back(name);
-  g.var_indices.set(name, static_cast<std::int64_t>(g.var_names.size()) - 1);
-  g.bounds.push_back(zero_one_bounds());
-  if (g.integrality)
-    g.integrality->push_back(1);
-  else
-    g.integrality.emplace(std::vector<int>{1});
-  if (g.c.size() < g.var_names.size()) g.c.push_back(0.0);
+  generator.add_zero_one_column(name);
 }
 
 std::string ConstraintBuildState::_new_aux() {
-  SciPyCSCCodeGenerator& g = generator;
-  if (!g.aux_created) g.aux_created.emplace();
   // A model column of the same name keeps its column; the new one gets a free name.
-  std::string name = add_zero_one_column("_baux" + std::to_string(g.aux_created->size()));
-  g.aux_created->push_back(name);
-  return name;
+  const std::size_t made = generator.aux_created ? generator.aux_created->size() : 0;
+  return generator._ensure_aux_binary("_baux" + std::to_string(made));
 }
 
 std::pair<std::string, int> ConstraintBuildState::_atomic_bool(const Value& node,
