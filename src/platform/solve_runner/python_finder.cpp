@@ -7,9 +7,7 @@
 #include <map>
 #include <mutex>
 
-#ifndef ZELMAR_CONFIGURED_PYTHON
-#define ZELMAR_CONFIGURED_PYTHON ""
-#endif
+// ZELMAR_CONFIGURED_PYTHON comes from the build (empty when none was configured).
 
 namespace zelmar::platform::detail {
 
