@@ -1,5 +1,7 @@
 #include "shared_types/utf8.hpp"
 
+#include <cstdio>
+
 namespace zelmar {
 
 char32_t utf8_decode_one(std::string_view s, std::size_t& i) {
@@ -63,22 +65,54 @@ void utf8_append(std::string& out, char32_t cp) {
   }
 }
 
-bool utf8_valid(std::string_view s) {
+std::string utf8_fault(std::string_view bytes) {
+  const std::size_t n = bytes.size();
+  auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+  auto report = [&](std::size_t start, std::size_t end, const char* reason) {
+    char buf[160];
+    if (end - start == 1) {
+      std::snprintf(buf, sizeof buf, "'utf-8' codec can't decode byte 0x%02x in position %zu: %s",
+                    at(start), start, reason);
+    } else {
+      std::snprintf(buf, sizeof buf, "'utf-8' codec can't decode bytes in position %zu-%zu: %s",
+                    start, end - 1, reason);
+    }
+    return std::string(buf);
+  };
   std::size_t i = 0;
-  while (i < s.size()) {
-    unsigned char b0 = static_cast<unsigned char>(s[i]);
+  while (i < n) {
+    unsigned char b0 = at(i);
     if (b0 < 0x80) {
       ++i;
       continue;
     }
-    std::size_t before = i;
-    char32_t cp = utf8_decode_one(s, i);
-    // A lone byte decoded as an escape surrogate, or an encoded surrogate: both invalid.
-    if (cp >= 0xD800 && cp <= 0xDFFF) return false;
-    if (i == before + 1) return false;
+    std::size_t len = 0;
+    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+      len = 2;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+      len = 3;
+      if (b0 == 0xE0) lo = 0xA0;
+      if (b0 == 0xED) hi = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+      len = 4;
+      if (b0 == 0xF0) lo = 0x90;
+      if (b0 == 0xF4) hi = 0x8F;
+    } else {
+      return report(i, i + 1, "invalid start byte");
+    }
+    for (std::size_t k = 1; k < len; ++k) {
+      if (i + k >= n) return report(i, n, "unexpected end of data");
+      unsigned char b = at(i + k);
+      bool ok = (k == 1) ? (b >= lo && b <= hi) : (b >= 0x80 && b <= 0xBF);
+      if (!ok) return report(i, i + k, "invalid continuation byte");
+    }
+    i += len;
   }
-  return true;
+  return {};
 }
+
+bool utf8_valid(std::string_view s) { return utf8_fault(s).empty(); }
 
 std::size_t utf8_length(std::string_view s) {
   std::size_t n = 0, i = 0;

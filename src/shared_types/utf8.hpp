@@ -14,6 +14,10 @@ char32_t utf8_decode_one(std::string_view s, std::size_t& i);
 void utf8_append(std::string& out, char32_t cp);
 // Whether s is strict UTF-8 (what Python's "strict" decoder accepts).
 bool utf8_valid(std::string_view s);
+// The first fault that makes s not strict UTF-8, worded as Python's decoder words it
+// ("'utf-8' codec can't decode byte 0x.. in position N: invalid start byte"), or "" when there is
+// none.
+std::string utf8_fault(std::string_view s);
 // Number of code points (len() of the Python str).
 std::size_t utf8_length(std::string_view s);
 // str.isprintable() of one code point.
