@@ -21,6 +21,8 @@ class PyError : public std::runtime_error {
   std::string type_name_;
 };
 
+// The arguments are class names, which parentheses would not allow.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define ZELMAR_DEFINE_PY_ERROR(Name, Base)                                   \
   class Name : public Base {                                                 \
    public:                                                                   \
@@ -30,6 +32,7 @@ class PyError : public std::runtime_error {
     Name(std::string type_name, const std::string& message)                  \
         : Base(std::move(type_name), message) {}                             \
   };
+// NOLINTEND(bugprone-macro-parentheses)
 
 class PyException : public PyError {
  public:
