@@ -3,18 +3,22 @@
 namespace zelmar::platform::detail {
 
 const std::string_view kHarnessSource = R"PY(import builtins
+import gc
 import json
 import os
 import sys
 import traceback
 
 
-def emit(path, outcome):
-    text = json.dumps(outcome, default=str)
+def write_file(path, data):
     part = path + '.part'
-    with open(part, 'w', encoding='ascii') as f:
-        f.write(text)
+    with open(part, 'wb') as f:
+        f.write(data)
     os.replace(part, path)
+
+
+def emit(path, outcome):
+    write_file(path, json.dumps(outcome, default=str).encode('ascii'))
 
 
 def check(requirement):
@@ -42,29 +46,346 @@ def check(requirement):
 # compiling it whole (future statements, module annotations).
 UNSAFE_NAMES = ('__future__', '__annotations__', '__annotate__', '__conditional_annotations__')
 
+# Kind codes of the leaves of a literal with several kinds.
+NONE, BOOL, INT, FLOAT, TEXT = range(5)
 
-def prepare_plan(script_path, source, plan_path, literals_path):
+
+def column_values(buf, col):
+    """The leaves of one column of a literal, as a list."""
+    kind = col[0]
+    if kind == 'n':
+        return [None] * col[1]
+    if kind == 'b':
+        return list(map(bool, buf[col[1]:col[1] + col[2]]))
+    if kind == 'i':
+        return buf[col[1]:col[1] + 8 * col[2]].cast('q').tolist()
+    if kind == 'f':
+        return buf[col[1]:col[1] + 8 * col[2]].cast('d').tolist()
+    if kind == 's':
+        return bytes(buf[col[1]:col[1] + col[2]]).decode('ascii').split('\n') if col[3] else []
+    raise ValueError('unknown column kind %r' % (kind,))
+
+
+def leaf_codes(buf, leaves, np):
+    """The kind code of every leaf, as a NumPy array."""
+    if leaves[0] == 'm':
+        return np.frombuffer(buf, dtype=np.uint8, count=leaves[2], offset=leaves[1])
+    code = {'n': NONE, 'b': BOOL, 'i': INT, 'f': FLOAT, 's': TEXT}[leaves[0]]
+    return np.full(leaves[-1], code, dtype=np.uint8)
+
+
+def flat_leaves(buf, leaves, np):
+    """The leaves in order: a list, or (several kinds, NumPy loaded) an object array."""
+    if leaves[0] != 'm':
+        return column_values(buf, leaves)
+    kinds_at, count, columns = leaves[1], leaves[2], leaves[3]
+    if np is not None:
+        out = np.empty(count, dtype=object)
+        codes = leaf_codes(buf, leaves, np)
+        for code, col in columns:
+            out[codes == code] = column_values(buf, col)
+        return out
+    kinds = buf[kinds_at:kinds_at + count]
+    out = [None] * count
+    for code, col in columns:
+        values = iter(column_values(buf, col))
+        for i, k in enumerate(kinds):
+            if k == code:
+                out[i] = next(values)
+    return out
+
+
+def nest(flat, shape):
+    """The nested lists of `shape` holding the list `flat` in row-major order."""
+    if len(shape) == 1:
+        return flat
+    inner = shape[1:]
+    step = 1
+    for d in inner:
+        step *= d
+    if len(inner) == 1:
+        return [flat[i:i + step] for i in range(0, shape[0] * step, step)] if step else [
+            [] for _ in range(shape[0])]
+    return [nest(flat[i * step:(i + 1) * step], inner) for i in range(shape[0])]
+
+
+def rebuild(buf, spec, np):
+    """The value of a literal sent as typed arrays: the same lists Python builds from its text."""
+    shape, leaves = spec[1], spec[2]
+    if np is not None and len(shape) > 1:
+        if leaves[0] in ('i', 'f'):
+            dtype = np.int64 if leaves[0] == 'i' else np.float64
+            flat = np.frombuffer(buf, dtype=dtype, count=leaves[2], offset=leaves[1])
+            return flat.reshape(shape).tolist()
+        flat = flat_leaves(buf, leaves, np)
+        if isinstance(flat, list):
+            array = np.empty(len(flat), dtype=object)
+            array[:] = flat
+            flat = array
+        return flat.reshape(shape).tolist()
+    flat = flat_leaves(buf, leaves, np)
+    if not isinstance(flat, list):
+        flat = flat.tolist()
+    return nest(flat, shape)
+
+
+class ProgramArrays:
+    """What NumPy makes of a list of the program (numbers, and None only in nested lists), made
+    from its typed arrays instead of element by element."""
+
+    def __init__(self, buf, spec, np):
+        self.np = np
+        shape, leaves = spec[1], spec[2]
+        codes = leaf_codes(buf, leaves, np)
+        present = set(np.unique(codes).tolist())
+        self.kinds = present
+        floats = np.empty(len(codes), dtype=np.float64)
+        columns = leaves[3] if leaves[0] == 'm' else [[next(iter(present), NONE), leaves]]
+        for code, col in columns:
+            if col[0] in ('i', 'f'):
+                dtype = np.int64 if col[0] == 'i' else np.float64
+                floats[codes == code] = np.frombuffer(buf, dtype=dtype, count=col[2],
+                                                      offset=col[1])
+            else:
+                floats[codes == code] = np.nan
+        self.floats = floats.reshape(shape)
+        self.ints = None
+        self.objects = None
+        if present <= {INT} and len(codes) > 0:
+            self.ints = np.frombuffer(buf, dtype=np.int64, count=leaves[2],
+                                      offset=leaves[1]).reshape(shape)
+        if NONE in present:
+            self.objects = flat_leaves(buf, leaves, np)
+            if isinstance(self.objects, list):
+                array = np.empty(len(self.objects), dtype=object)
+                array[:] = self.objects
+                self.objects = array
+            self.objects = self.objects.reshape(shape)
+
+    @staticmethod
+    def usable(spec):
+        """Whether the literal holds only numbers (and None) and arrays can stand for it."""
+        leaves = spec[2]
+        if leaves[0] == 'm':
+            return all(code in (NONE, INT, FLOAT) for code, _ in leaves[3])
+        return leaves[0] in ('i', 'f') or (leaves[0] == 'n' and leaves[1] == 0)
+
+    def array(self, rows, dtype):
+        np = self.np
+        natural = np.dtype(object) if self.objects is not None else (
+            np.dtype(np.int64) if self.ints is not None else np.dtype(np.float64))
+        wanted = natural if dtype is None else np.dtype(dtype)
+        if wanted == natural and self.objects is not None:
+            return self.objects.copy()
+        if wanted == np.float64:
+            return self.floats.copy()
+        if self.ints is not None and wanted.kind in 'iu':
+            info = np.iinfo(wanted)
+            if self.ints.size == 0 or (int(self.ints.min()) >= info.min and
+                                       int(self.ints.max()) <= info.max):
+                return self.ints.astype(wanted)
+        # Anything else NumPy works out from the elements, as for any list.
+        return np.array(list(rows), dtype=dtype)
+
+
+class ProgramList(list):
+    """A list of the program that hands NumPy (and so SciPy) its arrays directly."""
+
+    __slots__ = ('_zelmar_arrays',)
+
+    def __array__(self, dtype=None, copy=None):
+        if copy is False:
+            raise ValueError('Unable to avoid copy while creating an array as requested.')
+        return self._zelmar_arrays.array(self, dtype)
+
+
+def program_list(value, arrays):
+    made = ProgramList(value)
+    made._zelmar_arrays = arrays
+    return made
+
+
+def load_literals(plan, literals_path, binary_path, np):
+    """The value of every literal segment, in plan order."""
+    json_values = None
+    buf = None
+    values = []
+    for seg in plan:
+        if seg[0] != 'l':
+            continue
+        spec = seg[2]
+        if spec[0] == 'j':
+            if json_values is None:
+                with open(literals_path, 'rb') as f:
+                    json_values = json.loads(f.read())
+            values.append(json_values[spec[1]])
+            continue
+        if buf is None:
+            with open(binary_path, 'rb') as f:
+                buf = memoryview(f.read())
+        value = rebuild(buf, spec, np)
+        if seg[3] and np is not None and ProgramArrays.usable(spec):
+            value = program_list(value, ProgramArrays(buf, spec, np))
+        values.append(value)
+    return values
+
+
+# The solution loop of the generated solver block and the line that stands in for it.
+LOOP_LINES = ['        for i, name in enumerate(var_names):',
+              '            solution[name] = res.x[i]',
+              '            if abs(res.x[i]) > 1e-8:',
+              "                print(f'{name}: {res.x[i]}')"]
+FILL_NAME = '__zelmar_fill_solution__'
+FILL_LINE = '        ' + FILL_NAME + '(solution, var_names, res)'
+
+
+def solution_filler(namespace):
+    """Does what the solution loop does, reading the solution vector once instead of three times
+    per column and printing only the columns it prints."""
+    def fill(solution, var_names, res):
+        np = sys.modules.get('numpy')
+        optimize = sys.modules.get('scipy.optimize')
+        result_type = getattr(optimize, 'OptimizeResult', None)
+        x = res.x if result_type is not None and type(res) is result_type else None
+        if (np is None or type(var_names) is not list or type(x) is not np.ndarray or
+                x.ndim != 1 or x.dtype != np.float64 or len(x) < len(var_names)):
+            try:
+                for i, name in enumerate(var_names):
+                    solution[name] = res.x[i]
+                    if abs(res.x[i]) > 1e-8:
+                        print(f'{name}: {res.x[i]}')
+            finally:
+                if 'i' in locals():
+                    namespace['i'] = i
+                    namespace['name'] = name
+            return
+        n = len(var_names)
+        head = x[:n]
+        solution.update(zip(var_names, head))
+        for i in np.flatnonzero(np.abs(head) > 1e-8).tolist():
+            print(f'{var_names[i]}: {x[i]}')
+        if n:
+            namespace['i'] = n - 1
+            namespace['name'] = var_names[-1]
+    return fill
+
+
+def solver_block_code(text, loop_line, namespace, script_path, first_line):
+    """The solver block with its solution loop filled in one pass, or None to run it as
+    written."""
+    lines = text.split('\n')
+    if lines[loop_line:loop_line + 4] != LOOP_LINES:
+        return None
+    if any(name in namespace for name in ('print', 'abs', 'enumerate', FILL_NAME)):
+        return None
+    lines[loop_line:loop_line + 4] = [FILL_LINE, '', '', '']
+    try:
+        return compile_segment('\n'.join(lines), script_path, first_line)
+    except SyntaxError:
+        return None
+
+
+def compile_segment(text, script_path, first_line):
+    if first_line > 1:
+        # 'pass' keeps a leading string from becoming a docstring; the line feeds keep line
+        # numbers those of the script.
+        text = 'pass' + '\n' * (first_line - 1) + text
+    code = compile(text, script_path, 'exec', dont_inherit=True)
+    for name in code.co_names:
+        if name in UNSAFE_NAMES:
+            return None
+    return code
+
+
+# The kinds of step of a plan: run code, bind a name, run the solver block.
+CODE, BIND, BLOCK = range(3)
+
+
+def prepare_plan(script_path, source, plan_path, literals_path, binary_path):
     """The steps of the plan, or None when the script must run as written."""
     with open(plan_path, 'rb') as f:
         plan = json.loads(f.read())
+    np = sys.modules.get('numpy')
     steps = []
     for seg in plan:
-        if seg[0] == 'c':
+        if seg[0] in ('c', 't'):
             text = source[seg[1]:seg[2]].decode('utf-8')
-            if seg[3] > 1:
-                # 'pass' keeps a leading string from becoming a docstring; the line feeds keep
-                # line numbers those of the script.
-                text = 'pass' + '\n' * (seg[3] - 1) + text
-            code = compile(text, script_path, 'exec', dont_inherit=True)
-            for name in code.co_names:
-                if name in UNSAFE_NAMES:
-                    return None
-            steps.append((None, code))
+            code = compile_segment(text, script_path, seg[3])
+            if code is None:
+                return None
+            if seg[0] == 't':
+                steps.append((BLOCK, (code, text, seg[4], seg[3])))
+            else:
+                steps.append((CODE, code))
         else:
-            steps.append((seg[1], seg[2]))
-    with open(literals_path, 'rb') as f:
-        values = json.loads(f.read())
-    return [(name, item if name is None else values[item]) for name, item in steps]
+            steps.append((BIND, seg[1]))
+    # Building the values makes millions of objects none of which can be part of a cycle: the
+    # cyclic collector would only walk them again and again.
+    enabled = gc.isenabled()
+    gc.disable()
+    try:
+        values = iter(load_literals(plan, literals_path, binary_path, np))
+        steps = [(kind, (item, next(values)) if kind == BIND else item) for kind, item in steps]
+    finally:
+        if enabled:
+            gc.enable()
+    if enabled and hasattr(gc, 'freeze'):
+        gc.freeze()
+    return steps
+
+
+def run_steps(steps, namespace, script_path, report):
+    for kind, item in steps:
+        if kind == CODE:
+            exec(item, namespace)
+        elif kind == BIND:
+            namespace[item[0]] = item[1]
+        else:
+            code, text, loop_line, first_line = item
+            fast = solver_block_code(text, loop_line, namespace, script_path, first_line)
+            if fast is None:
+                exec(code, namespace)
+                continue
+            namespace[FILL_NAME] = solution_filler(namespace)
+            report['mode'] = 'solver block'
+            try:
+                exec(fast, namespace)
+            finally:
+                namespace.pop(FILL_NAME, None)
+
+
+def split_solution(value):
+    """(the mapping without its solution, the names, the values as float64 bytes) when the
+    solution maps names to floats; None when it travels as JSON with the rest."""
+    if type(value) is not dict or type(value.get('solution')) is not dict or not value['solution']:
+        return None
+    solution = value['solution']
+    np = sys.modules.get('numpy')
+    float_types = {float, np.float64} if np is not None else {float}
+    if not set(map(type, solution.values())) <= float_types or set(map(type, solution)) != {str}:
+        return None
+    names = '\n'.join(solution)
+    if names.count('\n') != len(solution) - 1:
+        return None
+    try:
+        names = names.encode('utf-8')
+    except UnicodeEncodeError:
+        return None
+    import array
+    rest = dict(value)
+    rest['solution'] = None
+    return rest, names, array.array('d', solution.values()).tobytes()
+
+
+def emit_result(outcome_path, value, report):
+    split = split_solution(value)
+    if split is None:
+        emit(outcome_path, dict(report, kind='result', value=value))
+        return
+    rest, names, values = split
+    write_file(outcome_path + '.names', names)
+    write_file(outcome_path + '.values', values)
+    emit(outcome_path, dict(report, kind='result', value=rest, solution=len(value['solution'])))
 
 
 def print_script_error(error, script_path):
@@ -77,7 +398,8 @@ def print_script_error(error, script_path):
 
 
 def main():
-    script_path, outcome_path, key, requirement, plan_path, literals_path = sys.argv[1:7]
+    (script_path, outcome_path, key, requirement, plan_path, literals_path,
+     binary_path) = sys.argv[1:8]
     try:
         problem = check(requirement)
     except Exception as e:
@@ -89,6 +411,9 @@ def main():
     # What the script sees when run directly: its own name as the only argument.
     sys.argv = [script_path]
 
+    # How the script ran: 'whole' as written, in 'segments' with its literals rebuilt from arrays,
+    # or with the generated 'solver block' run in one pass as well.
+    report = {'mode': 'whole'}
     results_container = {}
     namespace = {'__name__': '__main__', '__doc__': None, '__package__': None,
                  '__spec__': None, '__file__': script_path, '__builtins__': builtins,
@@ -99,7 +424,7 @@ def main():
         steps = None
         if plan_path:
             try:
-                steps = prepare_plan(script_path, source, plan_path, literals_path)
+                steps = prepare_plan(script_path, source, plan_path, literals_path, binary_path)
             except Exception:
                 steps = None
         if steps is None:
@@ -108,11 +433,8 @@ def main():
             exec(code, namespace)
         else:
             del source
-            for name, item in steps:
-                if name is None:
-                    exec(item, namespace)
-                else:
-                    namespace[name] = item
+            report['mode'] = 'segments'
+            run_steps(steps, namespace, script_path, report)
             del steps
     except SystemExit:
         pass
@@ -121,14 +443,14 @@ def main():
     except BaseException as e:
         sys.stdout.flush()
         print_script_error(e, script_path)
-        emit(outcome_path, {'kind': 'error', 'type': type(e).__name__, 'message': str(e)})
+        emit(outcome_path, dict(report, kind='error', type=type(e).__name__, message=str(e)))
         return
     sys.stdout.flush()
     if key not in results_container:
-        emit(outcome_path, {'kind': 'no_result'})
+        emit(outcome_path, dict(report, kind='no_result'))
         return
     try:
-        emit(outcome_path, {'kind': 'result', 'value': results_container[key]})
+        emit_result(outcome_path, results_container[key], report)
     except Exception as e:
         emit(outcome_path, {'kind': 'unencodable', 'message': type(e).__name__ + ': ' + str(e)})
 
@@ -142,11 +464,12 @@ def remove_run_folder():
         shutil.rmtree(folder, ignore_errors=True)
 
 
-try:
-    main()
-except KeyboardInterrupt:
-    remove_run_folder()
-    raise
+if __name__ == '__main__':
+    try:
+        main()
+    except KeyboardInterrupt:
+        remove_run_folder()
+        raise
 )PY";
 
 }  // namespace zelmar::platform::detail

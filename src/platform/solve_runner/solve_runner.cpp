@@ -12,6 +12,7 @@
 #include "platform/solve_runner/harness.hpp"
 #include "platform/solve_runner/literal_fast_path.hpp"
 #include "platform/solve_runner/python_finder.hpp"
+#include "platform/solve_runner/result_files.hpp"
 #include "platform/solve_runner/text_file.hpp"
 #include "shared_types/errors.hpp"
 #include "shared_types/json.hpp"
@@ -109,14 +110,16 @@ Value run_script(const std::string& script, const std::string& solver,
   const std::string outcome_path = folder.file("outcome.json");
   write_text_file(script_path, script);
   write_text_file(harness_path, std::string(detail::kHarnessSource));
-  std::string plan_path, literals_path;
+  std::string plan_path, literals_path, binary_path;
   if (options.literal_fast_path) {
     detail::LiteralPlan plan = detail::plan_literal_bindings(script);
     if (!plan.empty()) {
       plan_path = folder.file("plan.json");
       literals_path = folder.file("literals.json");
+      binary_path = folder.file("literals.bin");
       write_text_file(plan_path, detail::plan_segments_json(plan));
       write_text_file(literals_path, plan.literals_json);
+      write_text_file(binary_path, plan.binary);
     }
   }
 
@@ -141,7 +144,7 @@ Value run_script(const std::string& script, const std::string& solver,
     detail::ChildOutcome child;
     try {
       child = detail::run_child({python, harness_path, script_path, outcome_path, key, requirement,
-                                 plan_path, literals_path},
+                                 plan_path, literals_path, binary_path},
                                 sink, deadline);
     } catch (const OSError& e) {
       tried.push_back(python + ": " + e.what());
@@ -169,7 +172,8 @@ Value run_script(const std::string& script, const std::string& solver,
       continue;
     }
     detail::remember_python(memory_key, python);
-    if (kind == "result") return outcome.get(Value("value"));
+    if (options.run_mode) *options.run_mode = text_of(outcome, "mode");
+    if (kind == "result") return detail::result_value(outcome, outcome_path);
     if (kind == "error") {
       throw RuntimeError("the solver script raised " + text_of(outcome, "type") + ": " +
                          text_of(outcome, "message"));

@@ -93,7 +93,7 @@ void throw_os_error(int err, const std::string& path) {
   throw OSError(message);
 }
 
-std::string read_text_file(const std::string& path) {
+std::string read_file_bytes(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw_os_error(errno, path);
   FdGuard guard(fd);
@@ -113,6 +113,11 @@ std::string read_text_file(const std::string& path) {
     if (got == 0) break;
     bytes.append(buf, static_cast<std::size_t>(got));
   }
+  return bytes;
+}
+
+std::string read_text_file(const std::string& path) {
+  std::string bytes = read_file_bytes(path);
   std::string fault = utf8_fault(bytes);
   if (!fault.empty()) throw UnicodeDecodeError(fault);
   if (bytes.find('\r') == std::string::npos) return bytes;
