@@ -50,6 +50,22 @@ const double* LinearCoefs::find(const ColumnKey& key) const {
   return p == npos ? nullptr : &entries_[p].second;
 }
 
+void LinearCoefs::append_absent(ColumnKey key, double value, std::size_t hint) {
+  if (entries_.size() >= 0xFFFFFFFEULL) throw std::length_error("linear form too long");
+  const bool named = std::holds_alternative<std::string>(key);
+  const std::uint64_t h = index_.empty() ? 0 : hash_of(key);
+  entries_.emplace_back(std::move(key), value);
+  hints_.push_back(named ? hint : npos);
+  if (!index_.empty()) {
+    if (2 * entries_.size() > index_.size())
+      rebuild_index();
+    else
+      index_entry(entries_.size() - 1, h);
+  } else if (entries_.size() > kScanLimit) {
+    rebuild_index();
+  }
+}
+
 double& LinearCoefs::get_or_insert(const ColumnKey& key, double value, std::size_t hint) {
   const std::uint64_t h = index_.empty() ? 0 : hash_of(key);
   const std::size_t p = position(key, h);

@@ -40,6 +40,8 @@ class LinearCoefs {
   // The value under `key`, or `value` inserted at the end. `hint`: for a name key, the entry of
   // the column index that held the name when it was found (kept with a new entry only).
   double& get_or_insert(const ColumnKey& key, double value = 0.0, std::size_t hint = npos);
+  // Appends `key` with `value`, for a key the caller knows to be absent (no search).
+  void append_absent(ColumnKey key, double value, std::size_t hint = npos);
   // The value under `key`, or null.
   const double* find(const ColumnKey& key) const;
   // The hint given when entry `i` was made (npos: none).

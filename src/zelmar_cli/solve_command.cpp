@@ -40,7 +40,9 @@ void deliver(const Value& args, const std::string& text) {
   if (out_file && !out_file->empty()) {
     _write_text(*out_file, text);
   } else {
-    write_stdout(text + "\n");
+    // Two writes rather than a copy of a script of many megabytes with its line end.
+    write_stdout(text);
+    write_stdout("\n");
   }
 }
 
