@@ -55,7 +55,9 @@ std::string alias_line(const std::string& name) {
     any = true;
   }
   if (!any) return {};
-  std::string line = "# Alias: ";
+  std::string line;
+  line.reserve(9 + cut + 2 + rest.size() + 2);
+  line += "# Alias: ";
   line.append(name, 0, cut);
   line += "['";
   line += rest;

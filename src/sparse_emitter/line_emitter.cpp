@@ -51,9 +51,10 @@ std::string SciPyCSCCodeGenerator::_indent() const {
 }
 
 void SciPyCSCCodeGenerator::_add_code_line(std::string line) {
+  // Every character that breaks a line is at most '\r': one comparison for nearly all of them.
   bool clean = true;
   for (char ch : line)
-    if (breaks_line(ch)) {
+    if (static_cast<unsigned char>(ch) <= '\r' && breaks_line(ch)) {
       clean = false;
       break;
     }

@@ -51,14 +51,20 @@ class LinearCoefs {
   static constexpr std::size_t kScanLimit = 12;
   static std::uint64_t hash_of(const ColumnKey& key);
   std::size_t position(const ColumnKey& key, std::uint64_t h) const;
-  void index_entry(std::size_t pos, std::uint64_t h);
-  void rebuild_index();
+  void index_entry(std::size_t pos, std::uint64_t h) const;
+  void rebuild_index() const;
 
   std::vector<value_type> entries_;
   std::vector<std::size_t> hints_;
   // Open addressing over the entries once there are more than kScanLimit: 0 empty, else the
-  // entry's position + 1; a power of two in size, at most half full.
-  std::vector<std::uint32_t> index_;
+  // entry's position + 1; a power of two in size, at most half full. Entries appended by
+  // append_absent are indexed by the next search (a side that is only read never needs it).
+  mutable std::vector<std::uint32_t> index_;
+  mutable std::size_t indexed_ = 0;
+  void catch_up() const {
+    if (indexed_ != entries_.size()) index_pending();
+  }
+  void index_pending() const;
 };
 
 }  // namespace zelmar::sparse_emitter

@@ -113,6 +113,16 @@ struct LookupCaches {
   // The column grids of each variable name (see ColumnGrid).
   std::unordered_map<std::string, std::vector<std::shared_ptr<const ColumnGrid>>> column_grids;
 
+  // Set while generate_code runs: the script driver writes the column lines (var_names, bounds,
+  // integrality) again at the end whenever there is a column, so rewriting them on the way is
+  // wasted (see FinalColumnLines).
+  bool final_column_lines = false;
+  // The objective line as the objective section wrote it: its position in the line buffer, its
+  // length and the vector it shows, so that a rewrite of an unchanged line can be skipped.
+  std::size_t c_line = static_cast<std::size_t>(-1);
+  std::size_t c_line_size = 0;
+  std::vector<double> c_written;
+
   // Answers kept while a build of the generator runs (see BuildScope); empty outside one.
   struct BuildMemo {
     int depth = 0;
@@ -150,6 +160,19 @@ class BuildScope {
 
  private:
   LookupCaches& caches_;
+};
+
+// Marks the run of generate_code for as long as it lives (see LookupCaches::final_column_lines).
+class FinalColumnLines {
+ public:
+  explicit FinalColumnLines(SciPyCSCCodeGenerator& gen);
+  ~FinalColumnLines();
+  FinalColumnLines(const FinalColumnLines&) = delete;
+  FinalColumnLines& operator=(const FinalColumnLines&) = delete;
+
+ private:
+  LookupCaches& caches_;
+  bool previous_;
 };
 
 // Drops every answer kept for the running build (the data changed under it).

@@ -92,6 +92,10 @@ void SciPyCSCCodeGenerator::_build_objective() {
   c = std::move(vec);
   std::string line = "c = ";
   append_float_list(line, c);
+  LookupCaches& caches = lookup_caches(*this);
+  caches.c_line = scipy_code_lines.size();
+  caches.c_line_size = line.size() + _indent().size();
+  caches.c_written = c;
   _add_code_line(std::move(line));
   _add_code_line("objective_offset = " + float_literal(obj_const_offset));
 }

@@ -4,6 +4,7 @@
 
 #include "shared_types/large_stack.hpp"
 #include "shared_types/pytext.hpp"
+#include "sparse_emitter/lookup_caches.hpp"
 #include "sparse_emitter/solver_block_text.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
 
@@ -24,6 +25,9 @@ bool stripped_starts_with(const std::string& line, std::string_view prefix) {
 }
 
 bool is_stale_column_line(const std::string& line) {
+  // Most lines (comments, data) are told apart by their first character.
+  const char first = line.empty() ? '\0' : line[0];
+  if (first != 'v' && first != 'b' && first != 'i' && !is_space(first)) return false;
   return stripped_starts_with(line, "var_names = ") || stripped_starts_with(line, "bounds = ") ||
          stripped_starts_with(line, "integrality = ");
 }
@@ -63,6 +67,7 @@ std::string SciPyCSCCodeGenerator::generate_code() {
   // Evaluating and printing recurse over expression trees, which a long explicit sum makes as
   // high as it has terms: the work runs on a stack sized for the compiler's depth limit.
   return with_large_stack([this] {
+    FinalColumnLines final_lines(*this);
     _add_code_line("import numpy as np");
     _add_code_line("import time");
     _add_code_line("from scipy.optimize import linprog");

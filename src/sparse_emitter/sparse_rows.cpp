@@ -82,8 +82,10 @@ SparseRow RowBuilder::finish() const {
   out.reserve(entries_.size());
   for (const auto& [col, value] : entries_)
     if (std::fabs(value) > ROW_ENTRY_EPS) out.emplace_back(col, value);
-  std::sort(out.begin(), out.end(),
-            [](const RowEntry& a, const RowEntry& b) { return a.first < b.first; });
+  // Rows of sums over a variable's grid arrive in column order already.
+  auto by_column = [](const RowEntry& a, const RowEntry& b) { return a.first < b.first; };
+  if (!std::is_sorted(out.begin(), out.end(), by_column))
+    std::sort(out.begin(), out.end(), by_column);
   return out;
 }
 

@@ -113,5 +113,27 @@ TEST(GeneratedScriptFallback, RunsWhatItDoesNotRecogniseAsWritten) {
   }
 }
 
+// solve() starts the interpreter before it compiles; a model that fails to compile stops it and
+// leaves nothing behind, and one that compiles is solved by it.
+TEST(SolveStartsPython, WhileTheModelCompilesAndCleansUpAfterAFailure) {
+  testing::ScratchDir models;
+  testing::ScratchDir temp;
+  testing::EnvOverride tmpdir("TMPDIR", temp.path());
+  {
+    std::ofstream(models.file("bad.mod")) << "dvar float+ x;\nminimize x +;\n";
+    std::ofstream(models.file("good.mod"))
+        << "dvar float+ x;\nminimize x;\nsubject to { x >= 2; }\n";
+  }
+  std::string output;
+  platform::SolveOptions options = testing::options_into(output);
+  options.python = std::nullopt;
+  EXPECT_THROW(platform::solve(models.file("bad.mod"), std::nullopt, "scipy", options),
+               SemanticError);
+  EXPECT_TRUE(fs::is_empty(temp.path()));
+  Value result = platform::solve(models.file("good.mod"), std::nullopt, "scipy", options);
+  EXPECT_EQ(py_repr(result.get(Value("objective_value"))), "2.0");
+  EXPECT_TRUE(fs::is_empty(temp.path()));
+}
+
 }  // namespace
 }  // namespace zelmar

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,19 +35,6 @@ struct SpawnSetup {
   }
   SpawnSetup(const SpawnSetup&) = delete;
   SpawnSetup& operator=(const SpawnSetup&) = delete;
-};
-
-// Kills and reaps the child if we leave before it has been waited for (a sink that throws).
-struct ChildGuard {
-  pid_t pid;
-  bool reaped = false;
-  ~ChildGuard() {
-    if (reaped) return;
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
 };
 
 struct FdCloser {
@@ -97,16 +85,51 @@ std::string describe_wait_status(int wait_status) {
   return "ended with wait status " + std::to_string(wait_status);
 }
 
-ChildOutcome run_child(const std::vector<std::string>& argv,
-                       const std::function<void(std::string_view)>& sink,
-                       std::optional<Clock::time_point> deadline) {
+StartedChild::StartedChild(StartedChild&& o) noexcept
+    : pid(o.pid), output(o.output), input(o.input) {
+  o.pid = o.output = o.input = -1;
+}
+
+StartedChild& StartedChild::operator=(StartedChild&& o) noexcept {
+  if (this != &o) {
+    this->~StartedChild();
+    pid = o.pid;
+    output = o.output;
+    input = o.input;
+    o.pid = o.output = o.input = -1;
+  }
+  return *this;
+}
+
+StartedChild::~StartedChild() {
+  if (pid > 0) {
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (output >= 0) ::close(output);
+  if (input >= 0) ::close(input);
+}
+
+StartedChild start_child(const std::vector<std::string>& argv, bool with_input) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) throw OSError(std::string("pipe: ") + std::strerror(errno));
   FdCloser read_end{fds[0]};
   FdCloser write_end{fds[1]};
+  // Standard input as one end of a stream socket: sending to a child that has gone fails with
+  // EPIPE under MSG_NOSIGNAL instead of raising SIGPIPE in the host.
+  int in_fds[2] = {-1, -1};
+  if (with_input && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in_fds) != 0)
+    throw OSError(std::string("socketpair: ") + std::strerror(errno));
+  FdCloser in_ours{in_fds[0]};
+  FdCloser in_theirs{in_fds[1]};
 
   SpawnSetup setup;
-  posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
+  if (with_input)
+    posix_spawn_file_actions_adddup2(&setup.actions, in_fds[1], 0);
+  else
+    posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&setup.actions, fds[1], 1);
   posix_spawn_file_actions_adddup2(&setup.actions, fds[1], 2);
   // The child starts with no blocked signals and with the default actions for the signals a host
@@ -128,11 +151,39 @@ ChildOutcome run_child(const std::vector<std::string>& argv,
   pid_t pid = 0;
   int rc = ::posix_spawn(&pid, cargv[0], &setup.actions, &setup.attr, cargv.data(), environ);
   if (rc != 0) throw_os_error(rc, argv[0]);
-  ChildGuard child{pid};
-  ::close(write_end.fd);
-  write_end.fd = -1;
-  ::fcntl(read_end.fd, F_SETFL, ::fcntl(read_end.fd, F_GETFL) | O_NONBLOCK);
+  StartedChild child;
+  child.pid = pid;
+  child.output = read_end.fd;
+  read_end.fd = -1;
+  if (with_input) {
+    child.input = in_ours.fd;
+    in_ours.fd = -1;
+  }
+  ::fcntl(child.output, F_SETFL, ::fcntl(child.output, F_GETFL) | O_NONBLOCK);
+  return child;
+}
 
+bool send_input(StartedChild& child, std::string_view bytes) {
+  if (child.input < 0) return false;
+  bool ok = true;
+  while (!bytes.empty()) {
+    ssize_t put = ::send(child.input, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  ::close(child.input);
+  child.input = -1;
+  return ok;
+}
+
+ChildOutcome wait_child(StartedChild& child, const std::function<void(std::string_view)>& sink,
+                        std::optional<Clock::time_point> deadline) {
+  const pid_t pid = child.pid;
+  const int out = child.output;
   ChildOutcome outcome;
   bool eof = false;
   bool exited = false;
@@ -142,20 +193,20 @@ ChildOutcome run_child(const std::vector<std::string>& argv,
       pid_t r = ::waitpid(pid, &outcome.wait_status, WNOHANG);
       if (r == pid) {
         exited = true;
-        child.reaped = true;
+        child.pid = -1;
       }
     }
     if (exited) {
       // Whatever is still in the pipe; a grandchild that keeps it open does not hold us up.
-      if (!eof) drain(read_end.fd, sink);
+      if (!eof) drain(out, sink);
       break;
     }
     if (deadline_passed(deadline)) {
       ::kill(pid, SIGKILL);
       while (::waitpid(pid, &outcome.wait_status, 0) < 0 && errno == EINTR) {
       }
-      child.reaped = true;
-      if (!eof) drain(read_end.fd, sink);
+      child.pid = -1;
+      if (!eof) drain(out, sink);
       outcome.timed_out = true;
       break;
     }
@@ -166,12 +217,19 @@ ChildOutcome run_child(const std::vector<std::string>& argv,
       pause_ms = std::min(pause_ms * 2, 50);
       continue;
     }
-    pollfd p{read_end.fd, POLLIN, 0};
+    pollfd p{out, POLLIN, 0};
     int ready = ::poll(&p, 1, millis_left(deadline, 100));
     if (ready < 0 && errno != EINTR) throw OSError(std::string("poll: ") + std::strerror(errno));
-    if (ready > 0) eof = !drain(read_end.fd, sink);
+    if (ready > 0) eof = !drain(out, sink);
   }
   return outcome;
+}
+
+ChildOutcome run_child(const std::vector<std::string>& argv,
+                       const std::function<void(std::string_view)>& sink,
+                       std::optional<Clock::time_point> deadline) {
+  StartedChild child = start_child(argv);
+  return wait_child(child, sink, deadline);
 }
 
 }  // namespace zelmar::platform::detail

@@ -17,10 +17,35 @@ struct ChildOutcome {
   bool timed_out = false;
 };
 
-// Starts argv[0] (a path; no PATH search) with argv, the caller's environment, standard input
-// from /dev/null, and standard output and standard error joined into one pipe whose bytes go to
-// `sink` in order. Waits for the child, killing it at `deadline`. Raises OSError when the program
-// cannot be started (errno in the message).
+// A child started by start_child and not yet waited for.
+struct StartedChild {
+  int pid = -1;
+  int output = -1;  // read end of the pipe of its standard output and standard error
+  int input = -1;   // our end of its standard input, or -1 (then /dev/null)
+  StartedChild() = default;
+  StartedChild(const StartedChild&) = delete;
+  StartedChild& operator=(const StartedChild&) = delete;
+  StartedChild(StartedChild&& o) noexcept;
+  StartedChild& operator=(StartedChild&& o) noexcept;
+  // Kills and reaps a child still running, and closes the descriptors.
+  ~StartedChild();
+};
+
+// Starts argv[0] (a path; no PATH search) with argv, the caller's environment, and standard
+// output and standard error joined into one pipe. Standard input is /dev/null, or with
+// `with_input` a stream whose other end is `input` (writes to it after the child ended fail with
+// EPIPE, never a signal). Raises OSError when the program cannot be started (errno in the
+// message).
+StartedChild start_child(const std::vector<std::string>& argv, bool with_input = false);
+
+// Sends `bytes` to the child's standard input and closes it; false when the child no longer reads.
+bool send_input(StartedChild& child, std::string_view bytes);
+
+// Forwards what the child writes to `sink` in order and waits for it, killing it at `deadline`.
+ChildOutcome wait_child(StartedChild& child, const std::function<void(std::string_view)>& sink,
+                        std::optional<std::chrono::steady_clock::time_point> deadline);
+
+// start_child and wait_child in one: standard input from /dev/null.
 ChildOutcome run_child(const std::vector<std::string>& argv,
                        const std::function<void(std::string_view)>& sink,
                        std::optional<std::chrono::steady_clock::time_point> deadline);

@@ -42,6 +42,18 @@ def check(requirement):
     return None
 
 
+def preload(requirement):
+    # The modules a generated script imports first, loaded while the host still writes it.
+    # Failures are left for the script's own import to report.
+    if requirement != 'scipy':
+        return
+    try:
+        import scipy.optimize  # noqa: F401
+        import scipy.sparse  # noqa: F401
+    except Exception:
+        pass
+
+
 # Names whose presence in a segment means that compiling the script in segments could differ from
 # compiling it whole (future statements, module annotations).
 UNSAFE_NAMES = ('__future__', '__annotations__', '__annotate__', '__conditional_annotations__')
@@ -407,6 +419,15 @@ def main():
     if problem is not None:
         emit(outcome_path, {'kind': 'unsuitable', 'reason': problem})
         return
+    preload(requirement)
+    # The host says when the script is in place (it may still be generating it); anything else
+    # means it gave up.
+    if sys.stdin.buffer.readline() != b'run\n':
+        return
+    # From here on the standard input is what a script run by the host finds there: nothing.
+    null = os.open(os.devnull, os.O_RDONLY)
+    os.dup2(null, 0)
+    os.close(null)
     open(outcome_path + '.started', 'w').close()
     # What the script sees when run directly: its own name as the only argument.
     sys.argv = [script_path]
@@ -422,7 +443,7 @@ def main():
         with open(script_path, 'rb') as f:
             source = f.read()
         steps = None
-        if plan_path:
+        if plan_path and os.path.exists(plan_path):
             try:
                 steps = prepare_plan(script_path, source, plan_path, literals_path, binary_path)
             except Exception:

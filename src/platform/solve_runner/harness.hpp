@@ -9,7 +9,9 @@ namespace zelmar::platform::detail {
 
 // The harness source. Arguments: script path, outcome path, result key ("scipy_output"),
 // requirement ("scipy" or "gurobi"), then the plan, the JSON literals and the binary literals
-// paths ("" without a plan; see literal_fast_path.hpp).
+// paths ("" without a plan; see literal_fast_path.hpp). Once it has checked the interpreter and
+// loaded the modules a SciPy script starts with, it waits for the line "run" on its standard
+// input (the files are in place then); any other input ends it without an outcome.
 //
 // The outcome file holds one object: {"kind": "unsuitable", "reason": ...} when the interpreter
 // lacks the packages (nothing has run then), {"kind": "result", "value": ...},
