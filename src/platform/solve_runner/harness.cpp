@@ -124,6 +124,10 @@ def nest(flat, shape):
 def rebuild(buf, spec, np):
     """The value of a literal sent as typed arrays: the same lists Python builds from its text."""
     shape, leaves = spec[1], spec[2]
+    if leaves[0] == 'c':
+        # Rows of a few items, sent position by position: the positions zipped into rows.
+        columns = [as_list(flat_leaves(buf, part, np)) for part in leaves[1]]
+        return nest(list(map(list, zip(*columns))), shape[:-1])
     if np is not None and len(shape) > 1:
         if leaves[0] in ('i', 'f'):
             dtype = np.int64 if leaves[0] == 'i' else np.float64
@@ -135,67 +139,105 @@ def rebuild(buf, spec, np):
             array[:] = flat
             flat = array
         return flat.reshape(shape).tolist()
-    flat = flat_leaves(buf, leaves, np)
-    if not isinstance(flat, list):
-        flat = flat.tolist()
-    return nest(flat, shape)
+    return nest(as_list(flat_leaves(buf, leaves, np)), shape)
+
+
+def as_list(values):
+    return values if isinstance(values, list) else values.tolist()
+
+
+KIND_CODES = {'n': NONE, 'b': BOOL, 'i': INT, 'f': FLOAT, 's': TEXT}
 
 
 class ProgramArrays:
     """What NumPy makes of a list of the program (numbers, and None only in nested lists), made
-    from its typed arrays instead of element by element."""
+    from its typed arrays instead of element by element, each array when first asked for."""
 
     def __init__(self, buf, spec, np):
         self.np = np
-        shape, leaves = spec[1], spec[2]
-        codes = leaf_codes(buf, leaves, np)
-        present = set(np.unique(codes).tolist())
+        self.buf = buf
+        self.shape, leaves = spec[1], spec[2]
+        self.parts = leaves[1] if leaves[0] == 'c' else [leaves]
+        size = 1
+        for d in self.shape:
+            size *= d
+        self.rows = size // len(self.parts) if self.parts else 0
+        present = set()
+        for part in self.parts:
+            if part[0] == 'm':
+                present.update(code for code, _ in part[3])
+            elif part[-1]:
+                present.add(KIND_CODES[part[0]])
         self.kinds = present
-        floats = np.empty(len(codes), dtype=np.float64)
-        columns = leaves[3] if leaves[0] == 'm' else [[next(iter(present), NONE), leaves]]
-        for code, col in columns:
-            if col[0] in ('i', 'f'):
-                dtype = np.int64 if col[0] == 'i' else np.float64
-                floats[codes == code] = np.frombuffer(buf, dtype=dtype, count=col[2],
-                                                      offset=col[1])
-            else:
-                floats[codes == code] = np.nan
-        self.floats = floats.reshape(shape)
-        self.ints = None
-        self.objects = None
-        if present <= {INT} and len(codes) > 0:
-            self.ints = np.frombuffer(buf, dtype=np.int64, count=leaves[2],
-                                      offset=leaves[1]).reshape(shape)
         if NONE in present:
-            self.objects = flat_leaves(buf, leaves, np)
-            if isinstance(self.objects, list):
-                array = np.empty(len(self.objects), dtype=object)
-                array[:] = self.objects
-                self.objects = array
-            self.objects = self.objects.reshape(shape)
+            self.natural = np.dtype(object)
+        elif present <= {INT} and size > 0:
+            self.natural = np.dtype(np.int64)
+        else:
+            self.natural = np.dtype(np.float64)
+        self.made = {}
 
     @staticmethod
     def usable(spec):
         """Whether the literal holds only numbers (and None) and arrays can stand for it."""
         leaves = spec[2]
-        if leaves[0] == 'm':
-            return all(code in (NONE, INT, FLOAT) for code, _ in leaves[3])
-        return leaves[0] in ('i', 'f') or (leaves[0] == 'n' and leaves[1] == 0)
+        parts = leaves[1] if leaves[0] == 'c' else [leaves]
+        for part in parts:
+            if part[0] == 'm':
+                if not all(code in (NONE, INT, FLOAT) for code, _ in part[3]):
+                    return False
+            elif part[0] not in ('i', 'f') and not (part[0] == 'n' and (part[1] == 0 or
+                                                                         leaves[0] == 'c')):
+                return False
+        return True
+
+    def values(self, col):
+        if col[0] in ('i', 'f'):
+            dtype = self.np.int64 if col[0] == 'i' else self.np.float64
+            return self.np.frombuffer(self.buf, dtype=dtype, count=col[2], offset=col[1])
+        return self.np.nan
+
+    def make(self, kind):
+        """The float64, int64 or object array of the whole list."""
+        np = self.np
+        width = len(self.parts)
+        if kind == 'f':
+            out = np.empty((self.rows, width), dtype=np.float64)
+            for j, part in enumerate(self.parts):
+                if part[0] != 'm':
+                    out[:, j] = self.values(part)
+                    continue
+                codes = np.frombuffer(self.buf, dtype=np.uint8, count=part[2], offset=part[1])
+                column = out[:, j]
+                for code, col in part[3]:
+                    column[codes == code] = self.values(col)
+        elif kind == 'i':
+            out = np.empty((self.rows, width), dtype=np.int64)
+            for j, part in enumerate(self.parts):
+                out[:, j] = self.values(part)
+        else:
+            out = np.empty((self.rows, width), dtype=object)
+            for j, part in enumerate(self.parts):
+                out[:, j] = flat_leaves(self.buf, part, np)
+        return out.reshape(self.shape)
+
+    def get(self, kind):
+        if kind not in self.made:
+            self.made[kind] = self.make(kind)
+        return self.made[kind]
 
     def array(self, rows, dtype):
         np = self.np
-        natural = np.dtype(object) if self.objects is not None else (
-            np.dtype(np.int64) if self.ints is not None else np.dtype(np.float64))
-        wanted = natural if dtype is None else np.dtype(dtype)
-        if wanted == natural and self.objects is not None:
-            return self.objects.copy()
+        wanted = self.natural if dtype is None else np.dtype(dtype)
+        if wanted == self.natural and wanted == np.dtype(object):
+            return self.get('o').copy()
         if wanted == np.float64:
-            return self.floats.copy()
-        if self.ints is not None and wanted.kind in 'iu':
+            return self.get('f').copy()
+        if self.natural == np.int64 and wanted.kind in 'iu':
+            ints = self.get('i')
             info = np.iinfo(wanted)
-            if self.ints.size == 0 or (int(self.ints.min()) >= info.min and
-                                       int(self.ints.max()) <= info.max):
-                return self.ints.astype(wanted)
+            if ints.size == 0 or (int(ints.min()) >= info.min and int(ints.max()) <= info.max):
+                return ints.astype(wanted)
         # Anything else NumPy works out from the elements, as for any list.
         return np.array(list(rows), dtype=dtype)
 

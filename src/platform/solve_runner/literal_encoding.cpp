@@ -204,6 +204,136 @@ class JsonSink {
 
 enum LeafKind : std::uint8_t { kNone = 0, kBool = 1, kInt = 2, kFloat = 3, kText = 4 };
 
+// Leaves in order: the kind of each, and the values of each kind in their own array.
+struct LeafSet {
+  std::vector<std::uint8_t> kinds;
+  std::size_t none_count = 0;
+  std::vector<std::uint8_t> bools;
+  std::vector<std::int64_t> ints;
+  std::vector<double> floats;
+  std::string texts;  // joined by line feeds
+  std::size_t text_count = 0;
+
+  std::size_t count_of(LeafKind k) const {
+    switch (k) {
+      case kNone:
+        return none_count;
+      case kBool:
+        return bools.size();
+      case kInt:
+        return ints.size();
+      case kFloat:
+        return floats.size();
+      case kText:
+        return text_count;
+    }
+    return 0;
+  }
+  void add_text(std::string_view t) {
+    if (text_count++ > 0) texts += '\n';
+    texts.append(t);
+  }
+
+  // Appends `count` items of `width` bytes at the next multiple of 8; returns the offset.
+  static std::size_t place(std::string& binary, const void* data, std::size_t count,
+                           std::size_t width) {
+    binary.resize((binary.size() + 7) & ~static_cast<std::size_t>(7), '\0');
+    std::size_t offset = binary.size();
+    binary.append(static_cast<const char*>(data), count * width);
+    return offset;
+  }
+
+  void column(std::string& spec, std::string& binary, LeafKind k) const {
+    const std::string n = std::to_string(count_of(k));
+    switch (k) {
+      case kNone:
+        spec += "[\"n\"," + n + "]";
+        return;
+      case kBool:
+        spec += "[\"b\"," + std::to_string(place(binary, bools.data(), bools.size(), 1)) + "," + n +
+                "]";
+        return;
+      case kInt:
+        spec +=
+            "[\"i\"," + std::to_string(place(binary, ints.data(), ints.size(), 8)) + "," + n + "]";
+        return;
+      case kFloat:
+        spec += "[\"f\"," + std::to_string(place(binary, floats.data(), floats.size(), 8)) + "," +
+                n + "]";
+        return;
+      case kText:
+        spec += "[\"s\"," + std::to_string(place(binary, texts.data(), texts.size(), 1)) + "," +
+                std::to_string(texts.size()) + "," + n + "]";
+        return;
+    }
+  }
+
+  int kinds_present() const {
+    int present = 0;
+    for (int k = 0; k < 5; ++k)
+      if (count_of(static_cast<LeafKind>(k)) > 0) ++present;
+    return present;
+  }
+
+  // The leaves: one column of their only kind, or their kinds and a column per kind.
+  void write(std::string& spec, std::string& binary) const {
+    if (kinds_present() <= 1) {
+      LeafKind only = kNone;
+      for (int k = 0; k < 5; ++k)
+        if (count_of(static_cast<LeafKind>(k)) > 0) only = static_cast<LeafKind>(k);
+      column(spec, binary, only);
+      return;
+    }
+    spec += "[\"m\",";
+    spec += std::to_string(place(binary, kinds.data(), kinds.size(), 1));
+    spec += ',' + std::to_string(kinds.size()) + ",[";
+    bool first = true;
+    for (int k = 0; k < 5; ++k) {
+      if (count_of(static_cast<LeafKind>(k)) == 0) continue;
+      if (!first) spec += ',';
+      first = false;
+      spec += '[' + std::to_string(k) + ',';
+      column(spec, binary, static_cast<LeafKind>(k));
+      spec += ']';
+    }
+    spec += "]]";
+  }
+
+  // The leaves dealt out to `k` columns (leaf i to column i % k), each with its kinds.
+  std::vector<LeafSet> columns(std::size_t k) const {
+    std::vector<LeafSet> out(k);
+    std::size_t at[5] = {0, 0, 0, 0, 0};
+    std::size_t text_at = 0;
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+      LeafSet& col = out[i % k];
+      const auto kind = static_cast<LeafKind>(kinds[i]);
+      col.kinds.push_back(kind);
+      switch (kind) {
+        case kNone:
+          ++col.none_count;
+          break;
+        case kBool:
+          col.bools.push_back(bools[at[kBool]++]);
+          break;
+        case kInt:
+          col.ints.push_back(ints[at[kInt]++]);
+          break;
+        case kFloat:
+          col.floats.push_back(floats[at[kFloat]++]);
+          break;
+        case kText: {
+          std::size_t end = texts.find('\n', text_at);
+          if (end == std::string::npos) end = texts.size();
+          col.add_text(std::string_view(texts).substr(text_at, end - text_at));
+          text_at = end + 1;
+          break;
+        }
+      }
+    }
+    return out;
+  }
+};
+
 // Collects a rectangular list's shape and its leaves by kind; refuses everything else (the value
 // then goes as JSON). Refusal is not a syntax error: `refused` tells the two apart.
 class TypedSink {
@@ -212,12 +342,12 @@ class TypedSink {
 
   bool none(int depth) {
     if (!leaf(depth, kNone)) return false;
-    ++none_count_;
+    ++leaves_.none_count;
     return true;
   }
   bool boolean(bool b, int depth) {
     if (!leaf(depth, kBool)) return false;
-    bools_.push_back(b ? 1 : 0);
+    leaves_.bools.push_back(b ? 1 : 0);
     return true;
   }
   bool number(std::string_view text, bool is_float, int depth) {
@@ -229,20 +359,19 @@ class TypedSink {
       // Out of range: Python's reading (inf, or 0.0) is left to the JSON reader.
       if (ec != std::errc() || ptr != last) return refuse();
       if (!leaf(depth, kFloat)) return false;
-      floats_.push_back(d);
+      leaves_.floats.push_back(d);
     } else {
       std::int64_t v = 0;
       auto [ptr, ec] = std::from_chars(first, last, v);
       if (ec != std::errc() || ptr != last) return refuse();  // beyond 64 bits
       if (!leaf(depth, kInt)) return false;
-      ints_.push_back(v);
+      leaves_.ints.push_back(v);
     }
     return true;
   }
   bool text(std::string_view t, int depth) {
     if (!leaf(depth, kText)) return false;
-    if (text_count_++ > 0) texts_ += '\n';
-    texts_.append(t);
+    leaves_.add_text(t);
     return true;
   }
   bool key(std::string_view) { return refuse(); }
@@ -270,7 +399,8 @@ class TypedSink {
   bool dict_end() { return refuse(); }
   void separator() {}
 
-  // Appends the arrays to `binary` and returns the value's spec.
+  // Appends the arrays to `binary` and returns the value's spec. Leaves of several kinds in rows
+  // of a few items (bounds pairs) go column by column: each column usually has one kind.
   std::string finish(std::string& binary) const {
     std::string spec = "[\"a\",[";
     for (std::size_t d = 0; d < dims_.size(); ++d) {
@@ -278,34 +408,25 @@ class TypedSink {
       spec += std::to_string(dims_[d]);
     }
     spec += "],";
-    int present = 0;
-    for (int k = 0; k < 5; ++k)
-      if (count_of(static_cast<LeafKind>(k)) > 0) ++present;
-    if (present <= 1) {
-      LeafKind only = kNone;
-      for (int k = 0; k < 5; ++k)
-        if (count_of(static_cast<LeafKind>(k)) > 0) only = static_cast<LeafKind>(k);
-      column(spec, binary, only);
-    } else {
-      spec += "[\"m\",";
-      spec += std::to_string(place(binary, kinds_.data(), kinds_.size(), 1));
-      spec += ',' + std::to_string(kinds_.size()) + ",[";
-      bool first = true;
-      for (int k = 0; k < 5; ++k) {
-        if (count_of(static_cast<LeafKind>(k)) == 0) continue;
-        if (!first) spec += ',';
-        first = false;
-        spec += '[' + std::to_string(k) + ',';
-        column(spec, binary, static_cast<LeafKind>(k));
-        spec += ']';
+    const std::size_t last = dims_.empty() ? 0 : dims_.back();
+    if (dims_.size() >= 2 && last >= 1 && last <= kMaxColumns && leaves_.kinds_present() > 1) {
+      spec += "[\"c\",[";
+      const std::vector<LeafSet> cols = leaves_.columns(last);
+      for (std::size_t j = 0; j < cols.size(); ++j) {
+        if (j) spec += ',';
+        cols[j].write(spec, binary);
       }
       spec += "]]";
+    } else {
+      leaves_.write(spec, binary);
     }
     spec += ']';
     return spec;
   }
 
  private:
+  static constexpr std::size_t kMaxColumns = 8;
+
   bool refuse() {
     refused = true;
     return false;
@@ -317,68 +438,15 @@ class TypedSink {
     } else if (depth != leaf_depth_) {
       return refuse();
     }
-    kinds_.push_back(kind);
+    leaves_.kinds.push_back(kind);
     return true;
-  }
-  std::size_t count_of(LeafKind k) const {
-    switch (k) {
-      case kNone:
-        return none_count_;
-      case kBool:
-        return bools_.size();
-      case kInt:
-        return ints_.size();
-      case kFloat:
-        return floats_.size();
-      case kText:
-        return text_count_;
-    }
-    return 0;
-  }
-  // Appends `bytes` bytes at the next multiple of 8; returns the offset.
-  static std::size_t place(std::string& binary, const void* data, std::size_t count,
-                           std::size_t width) {
-    binary.resize((binary.size() + 7) & ~static_cast<std::size_t>(7), '\0');
-    std::size_t offset = binary.size();
-    binary.append(static_cast<const char*>(data), count * width);
-    return offset;
-  }
-  void column(std::string& spec, std::string& binary, LeafKind k) const {
-    const std::string n = std::to_string(count_of(k));
-    switch (k) {
-      case kNone:
-        spec += "[\"n\"," + n + "]";
-        return;
-      case kBool:
-        spec += "[\"b\"," + std::to_string(place(binary, bools_.data(), bools_.size(), 1)) + "," +
-                n + "]";
-        return;
-      case kInt:
-        spec += "[\"i\"," + std::to_string(place(binary, ints_.data(), ints_.size(), 8)) + "," + n +
-                "]";
-        return;
-      case kFloat:
-        spec += "[\"f\"," + std::to_string(place(binary, floats_.data(), floats_.size(), 8)) + "," +
-                n + "]";
-        return;
-      case kText:
-        spec += "[\"s\"," + std::to_string(place(binary, texts_.data(), texts_.size(), 1)) + "," +
-                std::to_string(texts_.size()) + "," + n + "]";
-        return;
-    }
   }
 
   std::vector<std::size_t> dims_;
   std::vector<bool> dims_set_;
   int list_depth_ = 0;
   int leaf_depth_ = -1;
-  std::vector<std::uint8_t> kinds_;
-  std::size_t none_count_ = 0;
-  std::vector<std::uint8_t> bools_;
-  std::vector<std::int64_t> ints_;
-  std::vector<double> floats_;
-  std::string texts_;
-  std::size_t text_count_ = 0;
+  LeafSet leaves_;
 };
 
 // After the value: blanks, an optional comment of printable text, then the end of the line.

@@ -7,6 +7,8 @@
 //
 //   ["a", shape, column]         one kind of leaf (or none at all)
 //   ["a", shape, ["m", kinds_offset, count, [[code, column], ...]]]   several kinds
+//   ["a", shape, ["c", [leaves, ...]]]   several kinds in rows of at most 8: the leaves of each
+//                                        position of a row (either form above), in row order
 //
 // where a column is ["n", count] (None), ["b", offset, count] (bytes 0/1), ["i", offset, count]
 // (int64), ["f", offset, count] (float64) or ["s", offset, bytes, count] (names joined by line
