@@ -113,6 +113,18 @@ TEST(GeneratedScriptFallback, RunsWhatItDoesNotRecogniseAsWritten) {
   }
 }
 
+// A names list whose names repeat (not made by the generator, but read as the dict reads it: the
+// later value under the first place) goes the fast way with the same result.
+TEST(GeneratedScriptFastPath, ReadsRepeatedNamesAsTheDictDoes) {
+  const std::string script = replaced(script_of("knapsack"), "var_names = ['take_1', 'take_2'",
+                                      "var_names = ['take_1', 'take_1'");
+  Outcome plain = run(script, false);
+  Outcome fast = run(script, true);
+  EXPECT_EQ(fast.result, plain.result);
+  EXPECT_EQ(fast.output, plain.output);
+  EXPECT_EQ(fast.mode, "solver block");
+}
+
 // solve() starts the interpreter before it compiles; a model that fails to compile stops it and
 // leaves nothing behind, and one that compiles is solved by it.
 TEST(SolveStartsPython, WhileTheModelCompilesAndCleansUpAfterAFailure) {

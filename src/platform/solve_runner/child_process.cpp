@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <thread>
 
 #include "platform/solve_runner/text_file.hpp"
 #include "shared_types/errors.hpp"
@@ -181,7 +182,8 @@ bool send_input(StartedChild& child, std::string_view bytes) {
 }
 
 ChildOutcome wait_child(StartedChild& child, const std::function<void(std::string_view)>& sink,
-                        std::optional<Clock::time_point> deadline) {
+                        std::optional<Clock::time_point> deadline,
+                        const std::function<bool()>& finished) {
   const pid_t pid = child.pid;
   const int out = child.output;
   ChildOutcome outcome;
@@ -208,6 +210,17 @@ ChildOutcome wait_child(StartedChild& child, const std::function<void(std::strin
       child.pid = -1;
       if (!eof) drain(out, sink);
       outcome.timed_out = true;
+      break;
+    }
+    if (eof && finished && finished()) {
+      const pid_t running = pid;
+      child.pid = -1;
+      std::thread([running] {
+        int status = 0;
+        while (::waitpid(running, &status, 0) < 0 && errno == EINTR) {
+        }
+      }).detach();
+      outcome.left_running = true;
       break;
     }
     if (eof) {

@@ -15,6 +15,8 @@ struct ChildOutcome {
   int wait_status = 0;
   // The deadline passed; the child was killed.
   bool timed_out = false;
+  // The child had finished its work (see wait_child) but not yet exited; it is reaped later.
+  bool left_running = false;
 };
 
 // A child started by start_child and not yet waited for.
@@ -42,8 +44,12 @@ StartedChild start_child(const std::vector<std::string>& argv, bool with_input =
 bool send_input(StartedChild& child, std::string_view bytes);
 
 // Forwards what the child writes to `sink` in order and waits for it, killing it at `deadline`.
+// When the child has closed its output and `finished` says that its work is done, returns
+// without waiting for the exit (a process of a large model takes a while to give its memory
+// back); the child is then reaped in the background.
 ChildOutcome wait_child(StartedChild& child, const std::function<void(std::string_view)>& sink,
-                        std::optional<std::chrono::steady_clock::time_point> deadline);
+                        std::optional<std::chrono::steady_clock::time_point> deadline,
+                        const std::function<bool()>& finished = {});
 
 // start_child and wait_child in one: standard input from /dev/null.
 ChildOutcome run_child(const std::vector<std::string>& argv,

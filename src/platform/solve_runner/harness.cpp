@@ -293,6 +293,17 @@ FILL_NAME = '__zelmar_fill_solution__'
 FILL_LINE = '        ' + FILL_NAME + '(solution, var_names, res)'
 
 
+# Solutions the solver block left to be filled from (names, values), by the dict's identity.
+PENDING_SOLUTION = {}
+
+
+def fill_pending(solution):
+    """Fills `solution` if it is a solution left pending (the script goes on reading it)."""
+    pending = PENDING_SOLUTION.pop(id(solution), None)
+    if pending is not None and pending[0] is solution:
+        solution.update(zip(pending[1], pending[2]))
+
+
 def solution_filler(namespace):
     """Does what the solution loop does, reading the solution vector once instead of three times
     per column and printing only the columns it prints."""
@@ -315,7 +326,9 @@ def solution_filler(namespace):
             return
         n = len(var_names)
         head = x[:n]
-        solution.update(zip(var_names, head))
+        # Nothing of the script reads `solution` before it is stored as the result: its entries
+        # are sent from the names and the vector themselves (see split_solution).
+        PENDING_SOLUTION[id(solution)] = (solution, var_names, head)
         for i in np.flatnonzero(np.abs(head) > 1e-8).tolist():
             print(f'{var_names[i]}: {x[i]}')
         if n:
@@ -409,11 +422,33 @@ def run_steps(steps, namespace, script_path, report):
 
 
 def split_solution(value):
-    """(the mapping without its solution, the names, the values as float64 bytes) when the
-    solution maps names to floats; None when it travels as JSON with the rest."""
-    if type(value) is not dict or type(value.get('solution')) is not dict or not value['solution']:
+    """(the mapping without its solution, the names, the values as float64 bytes, whether the
+    names are known to differ) when the solution maps names to floats; None when it travels as
+    JSON with the rest."""
+    if type(value) is not dict or type(value.get('solution')) is not dict:
         return None
     solution = value['solution']
+    pending = PENDING_SOLUTION.get(id(solution))
+    if pending is not None and pending[0] is solution and not solution and pending[1]:
+        # A solution the solver block left pending: its names and vector as they are (a repeated
+        # name is resolved by the reader as the dict would, the later value in the first place).
+        _, names, head = pending
+        joined = '\n'.join(names)
+        if joined.count('\n') == len(names) - 1:
+            try:
+                encoded = joined.encode('utf-8')
+            except UnicodeEncodeError:
+                encoded = None
+            if encoded is not None:
+                rest = dict(value)
+                rest['solution'] = None
+                distinct = len(set(names)) == len(names)
+                return rest, encoded, head.astype('<f8', copy=False).tobytes(), distinct
+        fill_pending(solution)
+    else:
+        fill_pending(solution)
+    if not solution:
+        return None
     np = sys.modules.get('numpy')
     float_types = {float, np.float64} if np is not None else {float}
     if not set(map(type, solution.values())) <= float_types or set(map(type, solution)) != {str}:
@@ -428,7 +463,7 @@ def split_solution(value):
     import array
     rest = dict(value)
     rest['solution'] = None
-    return rest, names, array.array('d', solution.values()).tobytes()
+    return rest, names, array.array('d', solution.values()).tobytes(), True
 
 
 def emit_result(outcome_path, value, report):
@@ -436,10 +471,11 @@ def emit_result(outcome_path, value, report):
     if split is None:
         emit(outcome_path, dict(report, kind='result', value=value))
         return
-    rest, names, values = split
+    rest, names, values, distinct = split
     write_file(outcome_path + '.names', names)
     write_file(outcome_path + '.values', values)
-    emit(outcome_path, dict(report, kind='result', value=rest, solution=len(value['solution'])))
+    emit(outcome_path, dict(report, kind='result', value=rest, solution=len(values) // 8,
+                            distinct=distinct))
 
 
 def print_script_error(error, script_path):
@@ -516,6 +552,25 @@ def main():
         emit_result(outcome_path, results_container[key], report)
     except Exception as e:
         emit(outcome_path, {'kind': 'unencodable', 'message': type(e).__name__ + ': ' + str(e)})
+    if report['mode'] == 'solver block':
+        leave_quickly()
+
+
+def leave_quickly():
+    # A generated script holds nothing that needs finalising, only millions of objects whose
+    # freeing one by one takes longer than the interpreter takes to start: what an ordinary exit
+    # does that can be seen (exit handlers, flushed streams) is done, then the process ends.
+    import atexit
+    atexit._run_exitfuncs()
+    for stream in (sys.stdout, sys.stderr):
+        try:
+            stream.flush()
+        except Exception:
+            pass
+    # The end of the output tells the host that everything is written; the kernel's freeing of
+    # the process's memory need not hold it up.
+    os.closerange(0, 3)
+    os._exit(0)
 
 
 def remove_run_folder():

@@ -21,7 +21,9 @@ Value result_value(const Value& outcome, const std::string& outcome_path) {
   const std::string values = read_file_bytes(outcome_path + ".values");
   if (values.size() != n * sizeof(double))
     throw RuntimeError("the solver script's result could not be read back (solution values)");
-  // The names are the keys of one Python dict: distinct.
+  // Names that are the keys of one Python dict are distinct; others (the columns' names) may
+  // repeat, and then the later value goes in the first place, as in a dict.
+  const bool distinct = outcome.get(Value("distinct")).truthy();
   std::vector<std::pair<Value, Value>> entries;
   entries.reserve(n);
   std::size_t start = 0;
@@ -35,7 +37,12 @@ Value result_value(const Value& outcome, const std::string& outcome_path) {
     start = end + 1;
   }
   auto solution = Dict::make();
-  solution->assign_unique(std::move(entries));
+  if (distinct) {
+    solution->assign_unique(std::move(entries));
+  } else {
+    solution->reserve(entries.size());
+    for (auto& [name, x] : entries) solution->set(name, std::move(x));
+  }
   value.set(Value("solution"), Value(solution));
   return value;
 }

@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "platform/solve_runner/child_process.hpp"
@@ -149,14 +151,32 @@ Value PreparedRun::run(const std::string& script) {
       options_.output ? options_.output : std::function<void(std::string_view)>(write_to_stderr);
 
   const std::string outcome_path = folder_->file("outcome.json");
-  write_text_file(folder_->file("script.py"), script);
-  if (options_.literal_fast_path) {
-    LiteralPlan plan = plan_literal_bindings(script);
-    if (!plan.empty()) {
-      write_text_file(folder_->file("plan.json"), plan_segments_json(plan));
-      write_text_file(folder_->file("literals.json"), plan.literals_json);
-      write_text_file(folder_->file("literals.bin"), plan.binary);
+  {
+    // The script is written while its plan is made.
+    std::exception_ptr write_failure;
+    std::thread writer([&] {
+      try {
+        write_text_file(folder_->file("script.py"), script);
+      } catch (...) {
+        write_failure = std::current_exception();
+      }
+    });
+    struct Join {
+      std::thread& t;
+      ~Join() {
+        if (t.joinable()) t.join();
+      }
+    } join{writer};
+    if (options_.literal_fast_path) {
+      LiteralPlan plan = plan_literal_bindings(script);
+      if (!plan.empty()) {
+        write_text_file(folder_->file("plan.json"), plan_segments_json(plan));
+        write_text_file(folder_->file("literals.json"), plan.literals_json);
+        write_text_file(folder_->file("literals.bin"), plan.binary);
+      }
     }
+    writer.join();
+    if (write_failure) std::rethrow_exception(write_failure);
   }
 
   std::vector<std::string> tried;
@@ -182,7 +202,8 @@ Value PreparedRun::run(const std::string& script) {
     }
     // A child that is gone already (an unsuitable interpreter) does not read it: no matter.
     send_input(child, "run\n");
-    ChildOutcome outcome_of_child = wait_child(child, sink, deadline);
+    ChildOutcome outcome_of_child =
+        wait_child(child, sink, deadline, [&] { return exists(outcome_path); });
     if (outcome_of_child.timed_out) {
       throw TimeoutError("the solver script did not finish within " +
                          py_float_repr(*options_.timeout_seconds) + " seconds and was stopped");
