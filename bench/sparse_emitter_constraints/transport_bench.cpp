@@ -5,7 +5,7 @@
 //   - `zelmar solve` end to end (the real program on model and data files, output discarded);
 //   - a bare SciPy run: the same matrices built with NumPy from binary data files, then linprog.
 // Every figure is printed with the ratios that matter: PuLP / generation (goal: 20 or more),
-// zelmar solve / bare SciPy (goal: 1.4 or less), generation at 10x / base (limit 11, exit code 1
+// zelmar solve / bare SciPy (goal: 1.4 or less), `--out py` at 10x / base (limit 11, exit code 1
 // beyond it).
 //
 //   transport_bench [--plants=P] [--markets=M] [--python=PATH] [--repeat=K] [--no-solve]
@@ -288,7 +288,8 @@ void print(const char* label, int plants, int markets, const Figures& f) {
   std::printf("      zelmar solve --out py %7.3f s, peak memory %7.1f MB", f.export_s,
               f.export_peak_mb);
   if (f.pulp_s)
-    std::printf("  | PuLP build %7.3f s = %5.1fx --out py", *f.pulp_s, *f.pulp_s / f.export_s);
+    std::printf("  | PuLP build %7.3f s = %5.1fx --out py, %5.1fx generation", *f.pulp_s,
+                *f.pulp_s / f.export_s, *f.pulp_s / f.generate_s);
   std::printf("\n");
   if (f.solve_s || f.bare_s) {
     std::printf("      zelmar solve %7.3f s  | bare SciPy %7.3f s  | solve / bare %5.2f  (%s)\n",
@@ -350,8 +351,10 @@ int main(int argc, char** argv) {
 
   print("base", plants, markets, base);
   print("10x", plants, markets * 10, big);
-  const double ratio = big.generate_s / base.generate_s;
-  std::printf("generation 10x / base %.2f (--out py %.2f; limit 11)\n", ratio,
-              big.export_s / base.export_s);
+  // Linearity is judged on fresh processes (`--out py`): in this process the base size runs on
+  // memory the allocator already holds, the ten times larger model mostly on fresh pages.
+  const double ratio = big.export_s / base.export_s;
+  std::printf("generation 10x / base: --out py %.2f (limit 11), in process %.2f\n", ratio,
+              big.generate_s / base.generate_s);
   return ratio <= 11.0 ? 0 : 1;
 }
