@@ -11,8 +11,8 @@
 
 #include "platform/compiler/core/model_compiler.hpp"
 #include "platform/compiler/core/tuple_set_helper.hpp"
-#include "shared_types/pytext.hpp"
 #include "shared_types/errors.hpp"
+#include "shared_types/pytext.hpp"
 #include "shared_types/utf8.hpp"
 
 namespace zelmar::platform {
@@ -22,18 +22,18 @@ namespace mod_fuzz_detail {
 inline const std::set<std::string>& known_types() {
   static const std::set<std::string> types = {
       // expressions
-      "number", "string_literal", "boolean_literal", "name", "indexed_name", "field_access", "binop",
-      "and", "or", "not", "uminus", "parenthesized_expression", "conditional", "sum", "minl", "maxl",
-      "tuple_literal", "implies", "funcall",
+      "number", "string_literal", "boolean_literal", "name", "indexed_name", "field_access",
+      "binop", "and", "or", "not", "uminus", "parenthesized_expression", "conditional", "sum",
+      "minl", "maxl", "tuple_literal", "implies", "funcall",
       // indices, ranges, dimensions
       "name_reference_index", "number_literal_index", "field_access_index", "range_specifier",
       "named_range", "named_set", "range_index", "named_range_dimension", "named_set_dimension",
       // declarations
-      "dvar", "dvar_indexed", "dexpr", "dexpr_indexed", "parameter_inline", "parameter_inline_indexed",
-      "parameter_external", "parameter_external_indexed", "parameter_external_explicit",
-      "parameter_external_explicit_indexed", "range_declaration_inline", "typed_set",
-      "typed_set_external", "set_of_tuples", "set_of_tuples_external", "tuple_type", "tuple_array",
-      "tuple_array_external",
+      "dvar", "dvar_indexed", "dexpr", "dexpr_indexed", "parameter_inline",
+      "parameter_inline_indexed", "parameter_external", "parameter_external_indexed",
+      "parameter_external_explicit", "parameter_external_explicit_indexed",
+      "range_declaration_inline", "typed_set", "typed_set_external", "set_of_tuples",
+      "set_of_tuples_external", "tuple_type", "tuple_array", "tuple_array_external",
       // constraints and the objective
       "constraint", "forall_constraint", "implication_constraint", "maximize", "minimize"};
   return types;
@@ -54,14 +54,17 @@ inline std::string tree_problem(const Value& v, int depth = 0) {
   if (type.is_str()) {
     const std::string& t = type.as_str();
     if (!known_types().count(t)) return "unknown node type " + t;
-    static const std::set<std::string> binops = {"+", "-", "*", "/", "==", "!=", "<", "<=", ">", ">="};
+    static const std::set<std::string> binops = {
+        "+", "-", "*", "/", "==", "!=", "<", "<=", ">", ">="};
     static const std::set<std::string> cmps = {"==", "!=", "<", "<=", ">", ">="};
-    if (t == "binop" && !(v.get("op").is_str() && binops.count(v.get("op").as_str()))) return "bad binop op";
-    if (t == "constraint" && !(v.get("op").is_str() && cmps.count(v.get("op").as_str()))) return "bad constraint op";
+    if (t == "binop" && !(v.get("op").is_str() && binops.count(v.get("op").as_str())))
+      return "bad binop op";
+    if (t == "constraint" && !(v.get("op").is_str() && cmps.count(v.get("op").as_str())))
+      return "bad constraint op";
   }
   for (const auto& [k, c] : v.as_dict()) {
     if (k == Value("value") && !c.is_dict()) continue;  // data written in the model
-    if (k == Value("fields")) continue;                   // field descriptors: name and type text
+    if (k == Value("fields")) continue;                 // field descriptors: name and type text
     std::string p = tree_problem(c, depth + 1);
     if (!p.empty()) return p;
   }
@@ -84,8 +87,8 @@ inline std::string mod_fuzz_problem(std::string_view input) {
   limits.max_eval_steps = 200000;
   try {
     ParsedModel m = parse_model(model, data, limits);
-    if (!m.ast.is_dict() || !m.ast.get("declarations").is_list() || !m.ast.get("constraints").is_list() ||
-        !m.ast.get("objective").is_dict())
+    if (!m.ast.is_dict() || !m.ast.get("declarations").is_list() ||
+        !m.ast.get("constraints").is_list() || !m.ast.get("objective").is_dict())
       return "the model AST lacks its three parts";
     std::string p = mod_fuzz_detail::tree_problem(m.ast);
     if (!p.empty()) return "the model AST holds a node the back ends do not read: " + p;

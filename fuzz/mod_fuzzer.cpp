@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return true;
   }();
   (void)quiet;
-  std::string problem = zelmar::platform::mod_fuzz_problem({reinterpret_cast<const char*>(data), size});
+  std::string problem =
+      zelmar::platform::mod_fuzz_problem({reinterpret_cast<const char*>(data), size});
   if (!problem.empty()) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     std::abort();

@@ -35,10 +35,18 @@ std::string numbers_file(std::size_t bytes) {
         if (col > 0) out += (col % 2) ? ", " : " ";
         std::uint64_t r = rng.next();
         switch (r % 4) {
-          case 0: out += std::to_string(r % 100000); break;                               // 12345
-          case 1: out += std::to_string(r % 1000) + "." + std::to_string(r % 97); break;  // 12.34
-          case 2: out += "-" + std::to_string(r % 10000) + ".5e-3"; break;  // -12.5e-3
-          default: out += std::to_string((r % 2000000) / 7.0); break;       // 1234.567890
+          case 0:
+            out += std::to_string(r % 100000);
+            break;  // 12345
+          case 1:
+            out += std::to_string(r % 1000) + "." + std::to_string(r % 97);
+            break;  // 12.34
+          case 2:
+            out += "-" + std::to_string(r % 10000) + ".5e-3";
+            break;  // -12.5e-3
+          default:
+            out += std::to_string((r % 2000000) / 7.0);
+            break;  // 1234.567890
         }
       }
       out += "]\n";

@@ -1,6 +1,6 @@
-// Solves single-source capacitated facility-location MIPs (F facilities, C customers, data from a fixed
-// pseudo-random sequence) twice each, with HiGHS's presolve forced on and off, and prints both
-// times, their ratio and the two optima (which must agree).
+// Solves single-source capacitated facility-location MIPs (F facilities, C customers, data from a
+// fixed pseudo-random sequence) twice each, with HiGHS's presolve forced on and off, and prints
+// both times, their ratio and the two optima (which must agree).
 //   mip_presolve_bench [--python=PATH] [FxC ...]      default: 30x120 50x200
 #include <chrono>
 #include <cmath>

@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -42,10 +42,18 @@ std::vector<double> make_floats(std::size_t n) {
     s ^= s >> 7;
     s ^= s << 17;
     switch (s % 4) {
-      case 0: v.push_back(static_cast<double>(s % 100000) / 100.0); break;
-      case 1: v.push_back(static_cast<double>(s % 1000000)); break;
-      case 2: v.push_back(static_cast<double>(s >> 11) / 9007199254740992.0 * 1000.0); break;
-      default: v.push_back(static_cast<double>(s % 1000 + 1) * 1e-7 * ((s >> 20) % 2 ? 1e25 : 1.0)); break;
+      case 0:
+        v.push_back(static_cast<double>(s % 100000) / 100.0);
+        break;
+      case 1:
+        v.push_back(static_cast<double>(s % 1000000));
+        break;
+      case 2:
+        v.push_back(static_cast<double>(s >> 11) / 9007199254740992.0 * 1000.0);
+        break;
+      default:
+        v.push_back(static_cast<double>(s % 1000 + 1) * 1e-7 * ((s >> 20) % 2 ? 1e25 : 1.0));
+        break;
     }
   }
   return v;
@@ -128,15 +136,18 @@ std::string run_python(const std::string& script, const std::vector<double>& dat
   namespace fs = std::filesystem;
   std::string dir = (fs::temp_directory_path() / "zelmar_bench_XXXXXX").string();
   if (!mkdtemp(dir.data())) return "";
-  std::string data_path = dir + "/floats.bin", script_path = dir + "/bench.py", out_path = dir + "/out.txt";
+  std::string data_path = dir + "/floats.bin", script_path = dir + "/bench.py",
+              out_path = dir + "/out.txt";
   {
     std::ofstream(data_path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size() * sizeof(double)));
+        .write(reinterpret_cast<const char*>(data.data()),
+               static_cast<std::streamsize>(data.size() * sizeof(double)));
     std::ofstream(script_path) << script;
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
   std::string a0 = "/usr/bin/python3";
   char* argv[] = {a0.data(), script_path.data(), data_path.data(), nullptr};
   pid_t pid = 0;
@@ -161,15 +172,16 @@ std::map<std::string, double>& python_seconds() {
 }
 
 // Times `statement` (on the list `v`) in Python: best of three, in seconds.
-void python_benchmark(benchmark::State& state, const char* key, const char* setup, const char* statement) {
+void python_benchmark(benchmark::State& state, const char* key, const char* setup,
+                      const char* statement) {
   std::string script = std::string(R"PY(
 import array, json, sys, time
 a = array.array('d')
 with open(sys.argv[1], 'rb') as f:
     a.frombytes(f.read())
 v = a.tolist()
-)PY") + setup + "\nbest = 1e9\nfor _ in range(3):\n    t = time.perf_counter()\n    r = " + statement +
-                       "\n    best = min(best, time.perf_counter() - t)\nprint(best)\n";
+)PY") + setup + "\nbest = 1e9\nfor _ in range(3):\n    t = time.perf_counter()\n    r = " +
+                       statement + "\n    best = min(best, time.perf_counter() - t)\nprint(best)\n";
   std::string out = run_python(script, floats(kBig));
   double seconds = out.empty() ? 0.0 : std::stod(out);
   python_seconds()[key] = seconds;
@@ -187,7 +199,8 @@ void BM_PythonJsonDumps10M(benchmark::State& state) {
 BENCHMARK(BM_PythonJsonDumps10M)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_PythonJsonLoads10M(benchmark::State& state) {
-  python_benchmark(state, "loads", "text = json.dumps(v, indent=2, sort_keys=True, default=str)", "json.loads(text)");
+  python_benchmark(state, "loads", "text = json.dumps(v, indent=2, sort_keys=True, default=str)",
+                   "json.loads(text)");
 }
 BENCHMARK(BM_PythonJsonLoads10M)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -197,7 +210,8 @@ double best_of_three(void (*work)()) {
   for (int i = 0; i < 3; ++i) {
     auto t = std::chrono::steady_clock::now();
     work();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
+    best =
+        std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
   }
   return best;
 }
@@ -219,13 +233,14 @@ int main(int argc, char** argv) {
     double dumps = best_of_three([] { out = zelmar::py_json_dumps(float_list(kBig)); });
     static std::string text = zelmar::py_json_dumps(float_list(kBig));
     double loads = best_of_three([] { benchmark::DoNotOptimize(zelmar::py_json_loads(text)); });
-    std::printf("\nrepr of 10M floats: ours %.3f s, Python %.3f s: %.1fx faster (needs >= 5x)\n", ours, py["repr"],
-                py["repr"] / ours);
+    std::printf("\nrepr of 10M floats: ours %.3f s, Python %.3f s: %.1fx faster (needs >= 5x)\n",
+                ours, py["repr"], py["repr"] / ours);
     if (py.count("dumps"))
-      std::printf("json.dumps(indent=2, sort_keys=True): ours %.3f s, Python %.3f s: %.1fx\n", dumps, py["dumps"],
-                  py["dumps"] / dumps);
+      std::printf("json.dumps(indent=2, sort_keys=True): ours %.3f s, Python %.3f s: %.1fx\n",
+                  dumps, py["dumps"], py["dumps"] / dumps);
     if (py.count("loads"))
-      std::printf("json.loads: ours %.3f s, Python %.3f s: %.1fx\n", loads, py["loads"], py["loads"] / loads);
+      std::printf("json.loads: ours %.3f s, Python %.3f s: %.1fx\n", loads, py["loads"],
+                  py["loads"] / loads);
   }
   benchmark::Shutdown();
   return 0;

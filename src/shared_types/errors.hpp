@@ -21,14 +21,14 @@ class PyError : public std::runtime_error {
   std::string type_name_;
 };
 
-#define ZELMAR_DEFINE_PY_ERROR(Name, Base)                                          \
-  class Name : public Base {                                                        \
-   public:                                                                          \
-    explicit Name(const std::string& message = "") : Base(#Name, message) {}        \
-                                                                                    \
-   protected:                                                                       \
-    Name(std::string type_name, const std::string& message)                         \
-        : Base(std::move(type_name), message) {}                                    \
+#define ZELMAR_DEFINE_PY_ERROR(Name, Base)                                   \
+  class Name : public Base {                                                 \
+   public:                                                                   \
+    explicit Name(const std::string& message = "") : Base(#Name, message) {} \
+                                                                             \
+   protected:                                                                \
+    Name(std::string type_name, const std::string& message)                  \
+        : Base(std::move(type_name), message) {}                             \
   };
 
 class PyException : public PyError {
@@ -93,8 +93,12 @@ class JSONDecodeError : public ValueError {
  public:
   JSONDecodeError(const std::string& msg, std::size_t pos, std::size_t lineno, std::size_t colno)
       : ValueError("JSONDecodeError", msg + ": line " + std::to_string(lineno) + " column " +
-                                          std::to_string(colno) + " (char " + std::to_string(pos) + ")"),
-        msg_(msg), pos_(pos), lineno_(lineno), colno_(colno) {}
+                                          std::to_string(colno) + " (char " + std::to_string(pos) +
+                                          ")"),
+        msg_(msg),
+        pos_(pos),
+        lineno_(lineno),
+        colno_(colno) {}
   const std::string& msg() const noexcept { return msg_; }
   std::size_t pos() const noexcept { return pos_; }
   std::size_t lineno() const noexcept { return lineno_; }

@@ -61,9 +61,12 @@ class Reader {
     const std::size_t n = s_.size();
     if (i >= n) fail("Expecting value", i);
     switch (s_[i]) {
-      case '"': return Value(string(i + 1, next));
-      case '{': return object(i + 1, next);
-      case '[': return array(i + 1, next);
+      case '"':
+        return Value(string(i + 1, next));
+      case '{':
+        return object(i + 1, next);
+      case '[':
+        return array(i + 1, next);
       case 'n':
         if (at(i, "null")) {
           next = i + 4;
@@ -100,7 +103,8 @@ class Reader {
           return Value(-std::numeric_limits<double>::infinity());
         }
         break;
-      default: break;
+      default:
+        break;
     }
     return number(i, next);
   }
@@ -130,8 +134,10 @@ class Reader {
       std::size_t e_start = i++;
       if (i + 1 < n && (s_[i] == '-' || s_[i] == '+')) ++i;
       while (i < n && digit(s_[i])) ++i;
-      if (digit(s_[i - 1])) is_float = true;
-      else i = e_start;
+      if (digit(s_[i - 1]))
+        is_float = true;
+      else
+        i = e_start;
     }
     next = i;
     std::string_view text = s_.substr(start, i - start);
@@ -191,15 +197,32 @@ class Reader {
       if (c != 'u') {
         end = k + 1;
         switch (c) {
-          case '"': out += '"'; break;
-          case '\\': out += '\\'; break;
-          case '/': out += '/'; break;
-          case 'b': out += '\b'; break;
-          case 'f': out += '\f'; break;
-          case 'n': out += '\n'; break;
-          case 'r': out += '\r'; break;
-          case 't': out += '\t'; break;
-          default: fail("Invalid \\escape", end - 2);
+          case '"':
+            out += '"';
+            break;
+          case '\\':
+            out += '\\';
+            break;
+          case '/':
+            out += '/';
+            break;
+          case 'b':
+            out += '\b';
+            break;
+          case 'f':
+            out += '\f';
+            break;
+          case 'n':
+            out += '\n';
+            break;
+          case 'r':
+            out += '\r';
+            break;
+          case 't':
+            out += '\t';
+            break;
+          default:
+            fail("Invalid \\escape", end - 2);
         }
         continue;
       }
@@ -225,8 +248,9 @@ class Reader {
     DepthGuard(int& d, const char* what) : depth(d) {
       if (++depth > kMaxDepth) {
         --depth;
-        throw RecursionError(std::string("maximum recursion depth exceeded while decoding a JSON ") + what +
-                             " from a unicode string");
+        throw RecursionError(
+            std::string("maximum recursion depth exceeded while decoding a JSON ") + what +
+            " from a unicode string");
       }
     }
     ~DepthGuard() { --depth; }
@@ -283,97 +307,179 @@ class Reader {
 // The JSON key text of a dict key, as json.dumps writes it.
 std::string key_text(const Value& k) {
   switch (k.kind()) {
-    case Kind::Str: return k.as_str();
+    case Kind::Str:
+      return k.as_str();
     case Kind::Float: {
       double d = k.as_float();
       if (std::isnan(d)) return "NaN";
       if (std::isinf(d)) return d > 0 ? "Infinity" : "-Infinity";
       return py_float_repr(d);
     }
-    case Kind::Bool: return k.as_bool() ? "true" : "false";
-    case Kind::None: return "null";
-    case Kind::Int: return py_repr(k);
+    case Kind::Bool:
+      return k.as_bool() ? "true" : "false";
+    case Kind::None:
+      return "null";
+    case Kind::Int:
+      return py_repr(k);
     default:
-      throw TypeError(std::string("keys must be str, int, float, bool or None, not ") + k.type_name());
+      throw TypeError(std::string("keys must be str, int, float, bool or None, not ") +
+                      k.type_name());
   }
 }
 
+// A scalar's JSON form.
+nlohmann::json scalar_to_json(const Value& v, const ToJsonOptions& options) {
+  switch (v.kind()) {
+    case Kind::Bool:
+      return v.as_bool();
+    case Kind::Int:
+      return v.as_int();
+    case Kind::Float: {
+      const double d = v.as_float();
+      if (options.non_finite_as_text && !std::isfinite(d)) return py_float_repr(d);
+      return d;
+    }
+    case Kind::Str:
+      return v.as_str();
+    default:
+      return nullptr;
+  }
+}
+
+// Values to nlohmann::json with an explicit stack of open containers, so a tree of any height
+// converts in constant native stack (the edges receive what outside parties send).
 class ToJson {
  public:
-  nlohmann::json convert(const Value& v) {
-    switch (v.kind()) {
-      case Kind::None: return nullptr;
-      case Kind::Bool: return v.as_bool();
-      case Kind::Int: return v.as_int();
-      case Kind::Float: return v.as_float();
-      case Kind::Str: return v.as_str();
-      case Kind::List:
-      case Kind::Tuple: {
-        enter(v);
-        nlohmann::json arr = nlohmann::json::array();
-        for (const auto& x : v.items()) arr.push_back(convert(x));
-        leave(v);
-        return arr;
+  explicit ToJson(const ToJsonOptions& options) : options_(options) {}
+
+  nlohmann::json convert(const Value& root) {
+    if (!is_container(root)) return scalar_to_json(root, options_);
+    nlohmann::json out;
+    open(root, out);
+    while (!stack_.empty()) {
+      Frame& f = stack_.back();
+      if (f.next == f.src.size()) {
+        open_.erase(f.src.identity());
+        stack_.pop_back();
+        continue;
       }
-      case Kind::Dict: {
-        enter(v);
-        nlohmann::json obj = nlohmann::json::object();
-        for (const auto& kv : v.as_dict()) obj[key_text(kv.first)] = convert(kv.second);
-        leave(v);
-        return obj;
+      std::size_t i = f.next++;
+      // Depth first: a parent is not touched while a child is open, so `slot` stays valid.
+      nlohmann::json* slot = nullptr;
+      const Value* child = nullptr;
+      if (f.src.is_dict()) {
+        const auto& kv = *(f.src.as_dict().begin() + static_cast<std::ptrdiff_t>(i));
+        const Value& key = kv.first;
+        slot = &(*f.dst)[options_.keys_as_str && !key.is_str() ? py_str(key) : key_text(key)];
+        child = &kv.second;
+      } else {
+        child = &f.src.items()[i];
+        f.dst->push_back(nullptr);
+        slot = &f.dst->back();
       }
+      if (is_container(*child))
+        open(*child, *slot);
+      else
+        *slot = scalar_to_json(*child, options_);
     }
-    return nullptr;
+    return out;
   }
 
  private:
-  void enter(const Value& v) {
-    if (open_.size() >= static_cast<std::size_t>(kMaxDepth))
-      throw RecursionError("maximum recursion depth exceeded while encoding a JSON object");
+  struct Frame {
+    Value src;
+    nlohmann::json* dst;
+    std::size_t next;
+  };
+  static bool is_container(const Value& v) { return v.is_sequence() || v.is_dict(); }
+  void open(const Value& v, nlohmann::json& dst) {
     if (!open_.insert(v.identity()).second) throw ValueError("Circular reference detected");
+    if (v.is_dict()) {
+      dst = nlohmann::json::object();
+    } else {
+      dst = nlohmann::json::array();
+      dst.get_ref<nlohmann::json::array_t&>().reserve(v.size());
+    }
+    stack_.push_back(Frame{v, &dst, 0});
   }
-  void leave(const Value& v) { open_.erase(v.identity()); }
+  const ToJsonOptions& options_;
+  std::vector<Frame> stack_;
   std::unordered_set<const void*> open_;
 };
 
-Value from_json_at(const nlohmann::json& j, int depth) {
-  if (depth > kMaxDepth) throw RecursionError("maximum recursion depth exceeded while decoding a JSON document");
+// A JSON scalar's value.
+Value scalar_from_json(const nlohmann::json& j) {
   switch (j.type()) {
-    case nlohmann::json::value_t::null: return Value();
-    case nlohmann::json::value_t::boolean: return Value(j.get<bool>());
-    case nlohmann::json::value_t::number_integer: return Value(j.get<std::int64_t>());
+    case nlohmann::json::value_t::boolean:
+      return Value(j.get<bool>());
+    case nlohmann::json::value_t::number_integer:
+      return Value(j.get<std::int64_t>());
     case nlohmann::json::value_t::number_unsigned: {
       auto u = j.get<std::uint64_t>();
       if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
         throw OverflowError("integer out of range: " + std::to_string(u));
       return Value(static_cast<std::int64_t>(u));
     }
-    case nlohmann::json::value_t::number_float: return Value(j.get<double>());
-    case nlohmann::json::value_t::string: return Value(j.get_ref<const std::string&>());
-    case nlohmann::json::value_t::array: {
-      std::vector<Value> items;
-      items.reserve(j.size());
-      for (const auto& x : j) items.push_back(from_json_at(x, depth + 1));
-      return Value::list(std::move(items));
-    }
-    case nlohmann::json::value_t::object: {
+    case nlohmann::json::value_t::number_float:
+      return Value(j.get<double>());
+    case nlohmann::json::value_t::string:
+      return Value(j.get_ref<const std::string&>());
+    case nlohmann::json::value_t::binary:
+      throw TypeError("JSON binary values have no Python form");
+    default:
+      return Value();
+  }
+}
+
+// nlohmann::json to Values with an explicit stack, like ToJson.
+Value from_json_iterative(const nlohmann::json& root) {
+  struct Frame {
+    const nlohmann::json* src;
+    Value dst;
+    nlohmann::json::const_iterator next;
+  };
+  std::vector<Frame> stack;
+  auto open = [&stack](const nlohmann::json& j) {
+    Value v;
+    if (j.is_object()) {
       auto d = Dict::make();
       d->reserve(j.size());
-      for (auto it = j.begin(); it != j.end(); ++it) d->set(Value(it.key()), from_json_at(it.value(), depth + 1));
-      return Value(std::move(d));
+      v = Value(std::move(d));
+    } else {
+      std::vector<Value> items;
+      items.reserve(j.size());
+      v = Value::list(std::move(items));
     }
-    case nlohmann::json::value_t::binary: throw TypeError("JSON binary values have no Python form");
-    case nlohmann::json::value_t::discarded: return Value();
+    stack.push_back(Frame{&j, v, j.cbegin()});
+    return v;
+  };
+  if (!root.is_structured()) return scalar_from_json(root);
+  Value out = open(root);
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    if (f.next == f.src->cend()) {
+      stack.pop_back();
+      continue;
+    }
+    auto at = f.next++;
+    Value dst = f.dst;  // `f` is not used past open(), which may move the stack
+    Value child = at->is_structured() ? open(*at) : scalar_from_json(*at);
+    if (dst.is_dict())
+      dst.as_dict().set(Value(at.key()), std::move(child));
+    else
+      dst.as_list().items.push_back(std::move(child));
   }
-  return Value();
+  return out;
 }
 
 }  // namespace
 
 Value py_json_loads(const std::string& text) { return Reader(text).document(); }
 
-nlohmann::json to_json(const Value& v) { return ToJson().convert(v); }
+nlohmann::json to_json(const Value& v, const ToJsonOptions& options) {
+  return ToJson(options).convert(v);
+}
 
-Value from_json(const nlohmann::json& j) { return from_json_at(j, 0); }
+Value from_json(const nlohmann::json& j) { return from_json_iterative(j); }
 
 }  // namespace zelmar

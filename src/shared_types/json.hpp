@@ -1,9 +1,8 @@
 // JSON at the edges: Python's json.dumps text, and conversion to and from nlohmann::json.
 #pragma once
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "shared_types/value.hpp"
 
@@ -15,7 +14,7 @@ std::string py_json_dumps(const Value& v);
 
 // Options for other json.dumps call shapes.
 struct JsonDumpOptions {
-  int indent = -1;          // < 0: None (single line, ", " and ": " separators)
+  int indent = -1;  // < 0: None (single line, ", " and ": " separators)
   bool sort_keys = false;
   bool ensure_ascii = true;
 };
@@ -24,9 +23,20 @@ std::string py_json_dumps(const Value& v, const JsonDumpOptions& options);
 // json.loads: objects become dicts with str keys, integers int, reals float.
 Value py_json_loads(const std::string& text);
 
-// Edge conversions. to_json: tuples become arrays; non-str dict keys become their JSON key text
-// (as json.dumps writes them); TypeError for other keys.
-nlohmann::json to_json(const Value& v);
+// How to_json writes what JSON has no form for.
+struct ToJsonOptions {
+  // Non-str dict keys: false, their JSON key text as json.dumps writes it (TypeError for a tuple
+  // or another container); true, their Python str() text, whatever the key.
+  bool keys_as_str = false;
+  // inf, -inf and nan: false, JSON numbers (which nlohmann writes as null); true, the Python texts
+  // "inf", "-inf" and "nan", so that a browser's JSON.parse still sees an unbounded objective.
+  bool non_finite_as_text = false;
+};
+
+// Edge conversions, for trees of any height (an explicit stack, no recursion). to_json: tuples
+// become arrays, dict keys and non-finite floats as `options` says; ValueError for a container
+// that holds itself.
+nlohmann::json to_json(const Value& v, const ToJsonOptions& options = {});
 Value from_json(const nlohmann::json& j);
 
 }  // namespace zelmar

@@ -48,25 +48,44 @@ void write_string(std::string& out, std::string_view s, bool ensure_ascii) {
     }
     ++i;
     switch (b) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
       default:
-        if (b < 0x20 || (b == 0x7f && ensure_ascii)) append_u_escape(out, b);
-        else out += static_cast<char>(b);
+        if (b < 0x20 || (b == 0x7f && ensure_ascii))
+          append_u_escape(out, b);
+        else
+          out += static_cast<char>(b);
     }
   }
   out += '"';
 }
 
 void write_float(std::string& out, double d) {
-  if (std::isnan(d)) out += "NaN";
-  else if (std::isinf(d)) out += d > 0 ? "Infinity" : "-Infinity";
-  else py_float_repr_to(out, d);
+  if (std::isnan(d))
+    out += "NaN";
+  else if (std::isinf(d))
+    out += d > 0 ? "Infinity" : "-Infinity";
+  else
+    py_float_repr_to(out, d);
 }
 
 // Deeper documents than this are refused, with the RecursionError Python gives near its own
@@ -85,14 +104,28 @@ class Writer {
 
   void write(const Value& v, int level) {
     switch (v.kind()) {
-      case Kind::None: out_ += "null"; return;
-      case Kind::Bool: out_ += v.as_bool() ? "true" : "false"; return;
-      case Kind::Int: py_int_repr_to(out_, v.as_int()); return;
-      case Kind::Float: write_float(out_, v.as_float()); return;
-      case Kind::Str: write_string(out_, v.as_str(), o_.ensure_ascii); return;
+      case Kind::None:
+        out_ += "null";
+        return;
+      case Kind::Bool:
+        out_ += v.as_bool() ? "true" : "false";
+        return;
+      case Kind::Int:
+        py_int_repr_to(out_, v.as_int());
+        return;
+      case Kind::Float:
+        write_float(out_, v.as_float());
+        return;
+      case Kind::Str:
+        write_string(out_, v.as_str(), o_.ensure_ascii);
+        return;
       case Kind::List:
-      case Kind::Tuple: write_array(v, level); return;
-      case Kind::Dict: write_object(v, level); return;
+      case Kind::Tuple:
+        write_array(v, level);
+        return;
+      case Kind::Dict:
+        write_object(v, level);
+        return;
     }
   }
 
@@ -134,22 +167,29 @@ class Writer {
 
   void write_key(const Value& k) {
     switch (k.kind()) {
-      case Kind::Str: write_string(out_, k.as_str(), o_.ensure_ascii); return;
+      case Kind::Str:
+        write_string(out_, k.as_str(), o_.ensure_ascii);
+        return;
       case Kind::Float: {
         std::string t;
         write_float(t, k.as_float());
         write_string(out_, t, o_.ensure_ascii);
         return;
       }
-      case Kind::Bool: out_ += k.as_bool() ? "\"true\"" : "\"false\""; return;
-      case Kind::None: out_ += "\"null\""; return;
+      case Kind::Bool:
+        out_ += k.as_bool() ? "\"true\"" : "\"false\"";
+        return;
+      case Kind::None:
+        out_ += "\"null\"";
+        return;
       case Kind::Int:
         out_ += '"';
         py_int_repr_to(out_, k.as_int());
         out_ += '"';
         return;
       default:
-        throw TypeError(std::string("keys must be str, int, float, bool or None, not ") + k.type_name());
+        throw TypeError(std::string("keys must be str, int, float, bool or None, not ") +
+                        k.type_name());
     }
   }
 

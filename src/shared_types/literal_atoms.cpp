@@ -45,7 +45,8 @@ int Parser::call(int func, int line) {
     int arg_line = tok().line;
     int elem = -1;
     if (op("*")) {
-      if (seen_dstar) fail_msg("iterable argument unpacking follows keyword argument unpacking", arg_line);
+      if (seen_dstar)
+        fail_msg("iterable argument unpacking follows keyword argument unpacking", arg_line);
       ++pos_;
       elem = expression();
     } else if (op("**")) {
@@ -206,7 +207,8 @@ int Parser::atom() {
     case TokType::Name: {
       if (t.text == "True" || t.text == "False" || t.text == "None") {
         int c = make(NodeKind::Constant, "Constant", t.line);
-        node(c).ckind = t.text == "True" ? ConstKind::True : (t.text == "False" ? ConstKind::False : ConstKind::None);
+        node(c).ckind = t.text == "True" ? ConstKind::True
+                                         : (t.text == "False" ? ConstKind::False : ConstKind::None);
         ++pos_;
         return c;
       }
@@ -239,7 +241,8 @@ int Parser::atom() {
         return c;
       }
       fail();
-    default: fail();
+    default:
+      fail();
   }
 }
 
@@ -273,7 +276,8 @@ int Parser::number(const Token& t) {
   } else if (digits.size() > 4300) {
     fail_msg("Exceeds the limit (4300 digits) for integer string conversion: value has " +
                  std::to_string(digits.size()) +
-                 " digits; use sys.set_int_max_str_digits() to increase the limit - Consider hexadecimal for "
+                 " digits; use sys.set_int_max_str_digits() to increase the limit - Consider "
+                 "hexadecimal for "
                  "huge integer literals to avoid decimal conversion limits.",
              t.line);
   }
@@ -318,7 +322,8 @@ int Parser::paren_atom() {
   std::size_t start = pos_;
   int first = star_named_expression();
   if (kw("for") || (kw("async") && kw("for", 1))) {
-    if (is_cls(first, "Starred")) fail_msg("iterable unpacking cannot be used in comprehension", line);
+    if (is_cls(first, "Starred"))
+      fail_msg("iterable unpacking cannot be used in comprehension", line);
     int parts = comprehension();
     if (!op(")")) fail();
     ++pos_;
@@ -365,7 +370,8 @@ int Parser::list_atom() {
   std::size_t start = pos_;
   int first = star_named_expression();
   if (kw("for") || (kw("async") && kw("for", 1))) {
-    if (is_cls(first, "Starred")) fail_msg("iterable unpacking cannot be used in comprehension", line);
+    if (is_cls(first, "Starred"))
+      fail_msg("iterable unpacking cannot be used in comprehension", line);
     int parts = comprehension();
     if (!op("]")) fail();
     ++pos_;
@@ -420,7 +426,8 @@ int Parser::brace_atom() {
     return d;
   }
   if (kw("for") || (kw("async") && kw("for", 1))) {
-    if (is_cls(first, "Starred")) fail_msg("iterable unpacking cannot be used in comprehension", line);
+    if (is_cls(first, "Starred"))
+      fail_msg("iterable unpacking cannot be used in comprehension", line);
     int parts = comprehension();
     if (!op("}")) fail();
     ++pos_;

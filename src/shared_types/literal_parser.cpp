@@ -26,26 +26,46 @@ std::string Parser::expr_name(int i) const {
   std::string_view c = n.cls;
   if (n.kind == NodeKind::Constant) {
     switch (n.ckind) {
-      case ConstKind::None: return "None";
-      case ConstKind::True: return "True";
-      case ConstKind::False: return "False";
-      case ConstKind::Ellipsis: return "ellipsis";
-      default: return "literal";
+      case ConstKind::None:
+        return "None";
+      case ConstKind::True:
+        return "True";
+      case ConstKind::False:
+        return "False";
+      case ConstKind::Ellipsis:
+        return "ellipsis";
+      default:
+        return "literal";
     }
   }
   struct Pair {
     const char* cls;
     const char* name;
   };
-  static constexpr Pair kNames[] = {
-      {"Attribute", "attribute"}, {"Subscript", "subscript"}, {"Starred", "starred"}, {"Name", "name"},
-      {"List", "list"}, {"Tuple", "tuple"}, {"Lambda", "lambda"}, {"Call", "function call"},
-      {"BoolOp", "expression"}, {"BinOp", "expression"}, {"UnaryOp", "expression"},
-      {"GeneratorExp", "generator expression"}, {"Yield", "yield expression"},
-      {"YieldFrom", "yield expression"}, {"Await", "await expression"}, {"ListComp", "list comprehension"},
-      {"SetComp", "set comprehension"}, {"DictComp", "dict comprehension"}, {"Dict", "dict literal"},
-      {"Set", "set display"}, {"JoinedStr", "f-string expression"}, {"Compare", "comparison"},
-      {"IfExp", "conditional expression"}, {"NamedExpr", "named expression"}};
+  static constexpr Pair kNames[] = {{"Attribute", "attribute"},
+                                    {"Subscript", "subscript"},
+                                    {"Starred", "starred"},
+                                    {"Name", "name"},
+                                    {"List", "list"},
+                                    {"Tuple", "tuple"},
+                                    {"Lambda", "lambda"},
+                                    {"Call", "function call"},
+                                    {"BoolOp", "expression"},
+                                    {"BinOp", "expression"},
+                                    {"UnaryOp", "expression"},
+                                    {"GeneratorExp", "generator expression"},
+                                    {"Yield", "yield expression"},
+                                    {"YieldFrom", "yield expression"},
+                                    {"Await", "await expression"},
+                                    {"ListComp", "list comprehension"},
+                                    {"SetComp", "set comprehension"},
+                                    {"DictComp", "dict comprehension"},
+                                    {"Dict", "dict literal"},
+                                    {"Set", "set display"},
+                                    {"JoinedStr", "f-string expression"},
+                                    {"Compare", "comparison"},
+                                    {"IfExp", "conditional expression"},
+                                    {"NamedExpr", "named expression"}};
   for (const auto& p : kNames)
     if (c == p.cls) return p.name;
   return "expression";
@@ -54,14 +74,16 @@ std::string Parser::expr_name(int i) const {
 bool Parser::can_start_expression(const Token& t) const {
   switch (t.type) {
     case TokType::Number:
-    case TokType::String: return true;
+    case TokType::String:
+      return true;
     case TokType::Name:
       return !is_keyword(t.text) || t.text == "True" || t.text == "False" || t.text == "None" ||
              t.text == "not" || t.text == "lambda" || t.text == "await";
     case TokType::Op:
-      return t.text == "(" || t.text == "[" || t.text == "{" || t.text == "-" || t.text == "+" || t.text == "~" ||
-             t.text == "...";
-    default: return false;
+      return t.text == "(" || t.text == "[" || t.text == "{" || t.text == "-" || t.text == "+" ||
+             t.text == "~" || t.text == "...";
+    default:
+      return false;
   }
 }
 
@@ -77,7 +99,8 @@ void Parser::missing_comma(std::size_t elem_start, int elem) {
   bool plain = node(elem).paren || !(is_cls(elem, "IfExp") || is_cls(elem, "Lambda") ||
                                      is_cls(elem, "NamedExpr") || is_cls(elem, "Starred"));
   bool name_string = first.type == TokType::Name && !is_keyword(first.text) &&
-                     elem_start + 1 < ts_.tokens.size() && ts_.tokens[elem_start + 1].type == TokType::String;
+                     elem_start + 1 < ts_.tokens.size() &&
+                     ts_.tokens[elem_start + 1].type == TokType::String;
   bool soft = first.type == TokType::Name && is_soft_keyword(first.text);
   if (plain && !name_string && !soft && can_start_expression(here)) {
     std::size_t end = 0;
@@ -88,12 +111,16 @@ void Parser::missing_comma(std::size_t elem_start, int elem) {
   }
   if (bare_name && !op("(") && (can_start_expression(here) || op("*"))) {
     std::size_t end = 0;
-    bool parsed = try_parse([this] { star_expressions(); }, end) ||
-                  try_parse([this] { if (op("*")) ++pos_; expression_prefix(); }, end);
+    bool parsed = try_parse([this] { star_expressions(); }, end) || try_parse(
+                                                                        [this] {
+                                                                          if (op("*")) ++pos_;
+                                                                          expression_prefix();
+                                                                        },
+                                                                        end);
     if (parsed && legacy) {
       std::string w(first.text);
-      throw ParseFail{"Missing parentheses in call to '" + w + "'. Did you mean " + w + "(...)?", pos_, first.line,
-                      true};
+      throw ParseFail{"Missing parentheses in call to '" + w + "'. Did you mean " + w + "(...)?",
+                      pos_, first.line, true};
     }
   }
   fail();
@@ -134,16 +161,19 @@ int Parser::expressions() {
   return t;
 }
 
+int Parser::starred() {
+  if (!op("*")) return -1;
+  int line = tok().line;
+  ++pos_;
+  int inner = bitwise_or();
+  int s = other("Starred", line, h(inner) + 1);
+  node(s).a = inner;
+  return s;
+}
+
 int Parser::star_expression() {
-  if (op("*")) {
-    int line = tok().line;
-    ++pos_;
-    int inner = bitwise_or();
-    int s = other("Starred", line, h(inner) + 1);
-    node(s).a = inner;
-    return s;
-  }
-  return expression();
+  int s = starred();
+  return s >= 0 ? s : expression();
 }
 
 int Parser::star_expressions() {
@@ -164,15 +194,8 @@ int Parser::star_expressions() {
 }
 
 int Parser::star_named_expression() {
-  if (op("*")) {
-    int line = tok().line;
-    ++pos_;
-    int inner = bitwise_or();
-    int s = other("Starred", line, h(inner) + 1);
-    node(s).a = inner;
-    return s;
-  }
-  return named_expression();
+  int s = starred();
+  return s >= 0 ? s : named_expression();
 }
 
 int Parser::named_expression() {

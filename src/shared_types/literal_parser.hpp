@@ -16,10 +16,10 @@
 namespace zelmar::literal {
 
 inline constexpr std::string_view kKeywords[] = {
-    "False", "None",     "True", "and",    "as",   "assert", "async",  "await",    "break",
-    "class", "continue", "def",  "del",    "elif", "else",   "except", "finally",  "for",
-    "from",  "global",   "if",   "import", "in",   "is",     "lambda", "nonlocal", "not",
-    "or",    "pass",     "raise", "return", "try", "while",  "with",   "yield"};
+    "False", "None",     "True",  "and",    "as",   "assert", "async",  "await",    "break",
+    "class", "continue", "def",   "del",    "elif", "else",   "except", "finally",  "for",
+    "from",  "global",   "if",    "import", "in",   "is",     "lambda", "nonlocal", "not",
+    "or",    "pass",     "raise", "return", "try",  "while",  "with",   "yield"};
 
 inline bool is_keyword(std::string_view w) {
   for (auto k : kKeywords)
@@ -63,10 +63,13 @@ class Parser {
   [[noreturn]] void fail() const {
     tok();
     const Token& t = ts_.tokens[furthest_];
-    if (t.type == TokType::Indent) throw ParseFail{"unexpected indent", furthest_, t.line, false, "IndentationError"};
+    if (t.type == TokType::Indent)
+      throw ParseFail{"unexpected indent", furthest_, t.line, false, "IndentationError"};
     throw ParseFail{"invalid syntax", furthest_, t.line, false};
   }
-  [[noreturn]] void fail_msg(const std::string& msg, int line) const { throw ParseFail{msg, pos_, line, true}; }
+  [[noreturn]] void fail_msg(const std::string& msg, int line) const {
+    throw ParseFail{msg, pos_, line, true};
+  }
 
   // The parser's own stack: each nested construct costs what it costs in CPython's parser, which
   // gives up (MemoryError) past kParserBudget.
@@ -146,6 +149,8 @@ class Parser {
   bool at_end() const { return tok().type == TokType::Newline || tok().type == TokType::EndMarker; }
 
   int expressions();
+  // "*" bitwise_or when the next token is "*" (the Starred node), else -1 and nothing read.
+  int starred();
   int star_expression();
   int star_expressions();
   int star_named_expression();

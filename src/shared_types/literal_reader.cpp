@@ -23,7 +23,9 @@ struct Resolved {
   bool from_tokenizer;
 };
 
-Resolved from_tokenizer(const TokError& e) { return Resolved{e.kind, e.message, e.line, e.offset, true}; }
+Resolved from_tokenizer(const TokError& e) {
+  return Resolved{e.kind, e.message, e.line, e.offset, true};
+}
 
 // Which error Python reports when its parser gave up at `pf`: a tokenizer error further on wins
 // (Python tokenizes the rest of the text to look for one), except after an unexpected indent.
@@ -31,7 +33,8 @@ Resolved from_tokenizer(const TokError& e) { return Resolved{e.kind, e.message, 
 // count only when the parser reaches them (TokFailReached), or, for an unclosed bracket, when the
 // parser failed on a later line than the bracket's.
 Resolved resolve(const TokenStream& ts, const ParseFail& pf) {
-  if (pf.kind == "IndentationError" || !ts.error) return Resolved{pf.kind, pf.message, pf.line, 1, false};
+  if (pf.kind == "IndentationError" || !ts.error)
+    return Resolved{pf.kind, pf.message, pf.line, 1, false};
   const TokError& e = *ts.error;
   if (!e.lazy) return from_tokenizer(e);
   if (e.bracket_line > 0 && pf.line > e.bracket_line) return from_tokenizer(e);
@@ -40,7 +43,8 @@ Resolved resolve(const TokenStream& ts, const ParseFail& pf) {
 
 // Parses tokens, turning every syntax failure into the one Python reports.
 template <class OnError>
-int parse_or_report(const TokenStream& ts, std::vector<Node>& nodes, bool fstring_part, OnError on_error) {
+int parse_or_report(const TokenStream& ts, std::vector<Node>& nodes, bool fstring_part,
+                    OnError on_error) {
   try {
     return parse_tokens(ts, nodes, fstring_part);
   } catch (const TokFailReached&) {
@@ -86,7 +90,8 @@ class Converter {
   [[noreturn]] void malformed(int i) const {
     if (i < 0) throw ValueError("malformed node or string: None");
     const Node& x = n(i);
-    throw ValueError("malformed node or string on line " + std::to_string(x.line) + ": <ast." + x.cls + " object>");
+    throw ValueError("malformed node or string on line " + std::to_string(x.line) + ": <ast." +
+                     x.cls + " object>");
   }
 
   // Python reads these; this reader keeps going (a later fault may be what Python reports) and
@@ -101,7 +106,8 @@ class Converter {
     if (i < 0) malformed(i);
     const Node& x = n(i);
     if (x.kind != NodeKind::Constant ||
-        !(x.ckind == ConstKind::Int || x.ckind == ConstKind::Float || x.ckind == ConstKind::Complex))
+        !(x.ckind == ConstKind::Int || x.ckind == ConstKind::Float ||
+          x.ckind == ConstKind::Complex))
       malformed(i);
     Num r;
     r.kind = x.ckind;
@@ -125,9 +131,13 @@ class Converter {
 
   Conv number_value(const Num& r) {
     switch (r.kind) {
-      case ConstKind::Float: return Conv{Value(r.real)};
-      case ConstKind::Complex: unsupported("complex numbers are not supported"); return Conv{};
-      default: break;
+      case ConstKind::Float:
+        return Conv{Value(r.real)};
+      case ConstKind::Complex:
+        unsupported("complex numbers are not supported");
+        return Conv{};
+      default:
+        break;
     }
     constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
     if (r.big || r.mag > kTop || (r.mag == kTop && !r.neg)) {
@@ -148,15 +158,23 @@ class Converter {
     switch (x.kind) {
       case NodeKind::Constant:
         switch (x.ckind) {
-          case ConstKind::None: return Conv{Value()};
-          case ConstKind::True: return Conv{Value(true)};
-          case ConstKind::False: return Conv{Value(false)};
+          case ConstKind::None:
+            return Conv{Value()};
+          case ConstKind::True:
+            return Conv{Value(true)};
+          case ConstKind::False:
+            return Conv{Value(false)};
           case ConstKind::Str:
             if (!x.unsupported.empty()) unsupported(x.unsupported);
             return Conv{Value(x.str)};
-          case ConstKind::Bytes: unsupported("bytes literals are not supported"); return Conv{};
-          case ConstKind::Ellipsis: unsupported("Ellipsis is not supported"); return Conv{};
-          default: return number_value(convert_num(i));
+          case ConstKind::Bytes:
+            unsupported("bytes literals are not supported");
+            return Conv{};
+          case ConstKind::Ellipsis:
+            unsupported("Ellipsis is not supported");
+            return Conv{};
+          default:
+            return number_value(convert_num(i));
         }
       case NodeKind::Tuple: {
         std::vector<Value> items;
@@ -206,7 +224,8 @@ class Converter {
           }
         }
         break;
-      default: break;
+      default:
+        break;
     }
     return number_value(convert_signed_num(i));
   }
@@ -240,17 +259,20 @@ void check_source(std::string_view s) {
       char msg[160];
       if (run == 1)
         std::snprintf(msg, sizeof msg,
-                      "'utf-8' codec can't encode character '\\u%04x' in position %zu: surrogates not allowed",
+                      "'utf-8' codec can't encode character '\\u%04x' in position %zu: surrogates "
+                      "not allowed",
                       static_cast<unsigned>(cp), first);
       else
-        std::snprintf(msg, sizeof msg,
-                      "'utf-8' codec can't encode characters in position %zu-%zu: surrogates not allowed", first,
-                      first + run - 1);
+        std::snprintf(
+            msg, sizeof msg,
+            "'utf-8' codec can't encode characters in position %zu-%zu: surrogates not allowed",
+            first, first + run - 1);
       throw UnicodeEncodeError(msg);
     }
     ++cps;
   }
-  if (s.find('\0') != std::string_view::npos) throw ValueError("source code string cannot contain null bytes");
+  if (s.find('\0') != std::string_view::npos)
+    throw ValueError("source code string cannot contain null bytes");
 }
 
 }  // namespace

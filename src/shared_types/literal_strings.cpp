@@ -48,14 +48,19 @@ std::string escape_buffer(std::string_view s) {
   return buf;
 }
 
-[[noreturn]] void codec_error(std::string_view buf, std::size_t start, std::size_t end, const char* reason) {
+[[noreturn]] void codec_error(std::string_view buf, std::size_t start, std::size_t end,
+                              const char* reason) {
   char msg[160];
   if (end - start > 1)
-    std::snprintf(msg, sizeof msg, "(unicode error) 'unicodeescape' codec can't decode bytes in position %zu-%zu: %s",
-                  start, end - 1, reason);
+    std::snprintf(
+        msg, sizeof msg,
+        "(unicode error) 'unicodeescape' codec can't decode bytes in position %zu-%zu: %s", start,
+        end - 1, reason);
   else
-    std::snprintf(msg, sizeof msg, "(unicode error) 'unicodeescape' codec can't decode byte 0x%02x in position %zu: %s",
-                  static_cast<unsigned char>(buf[start]), start, reason);
+    std::snprintf(
+        msg, sizeof msg,
+        "(unicode error) 'unicodeescape' codec can't decode byte 0x%02x in position %zu: %s",
+        static_cast<unsigned char>(buf[start]), start, reason);
   throw Fail{msg};
 }
 
@@ -77,18 +82,46 @@ std::string decode_unicode_escapes(std::string_view body, bool& named_escape) {
     if (i >= n) codec_error(buf, start, i, "\\ at end of string");
     c = buf[i++];
     switch (c) {
-      case '\n': continue;
-      case '\\': out += '\\'; continue;
-      case '\'': out += '\''; continue;
-      case '"': out += '"'; continue;
-      case 'b': out += '\b'; continue;
-      case 'f': out += '\f'; continue;
-      case 't': out += '\t'; continue;
-      case 'n': out += '\n'; continue;
-      case 'r': out += '\r'; continue;
-      case 'v': out += '\v'; continue;
-      case 'a': out += '\a'; continue;
-      case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': {
+      case '\n':
+        continue;
+      case '\\':
+        out += '\\';
+        continue;
+      case '\'':
+        out += '\'';
+        continue;
+      case '"':
+        out += '"';
+        continue;
+      case 'b':
+        out += '\b';
+        continue;
+      case 'f':
+        out += '\f';
+        continue;
+      case 't':
+        out += '\t';
+        continue;
+      case 'n':
+        out += '\n';
+        continue;
+      case 'r':
+        out += '\r';
+        continue;
+      case 'v':
+        out += '\v';
+        continue;
+      case 'a':
+        out += '\a';
+        continue;
+      case '0':
+      case '1':
+      case '2':
+      case '3':
+      case '4':
+      case '5':
+      case '6':
+      case '7': {
         char32_t ch = static_cast<char32_t>(c - '0');
         for (int k = 0; k < 2 && i < n && buf[i] >= '0' && buf[i] <= '7'; ++k)
           ch = (ch << 3) + static_cast<char32_t>(buf[i++] - '0');
@@ -99,8 +132,9 @@ std::string decode_unicode_escapes(std::string_view body, bool& named_escape) {
       case 'u':
       case 'U': {
         int count = c == 'x' ? 2 : (c == 'u' ? 4 : 8);
-        const char* reason = c == 'x' ? "truncated \\xXX escape"
-                                      : (c == 'u' ? "truncated \\uXXXX escape" : "truncated \\UXXXXXXXX escape");
+        const char* reason =
+            c == 'x' ? "truncated \\xXX escape"
+                     : (c == 'u' ? "truncated \\uXXXX escape" : "truncated \\UXXXXXXXX escape");
         char32_t ch = 0;
         for (; count; ++i, --count) {
           if (i >= n) codec_error(buf, start, i, reason);
@@ -166,11 +200,15 @@ Literal split_literal(std::string_view text) {
   std::size_t i = 0;
   while (text[i] != '\'' && text[i] != '"') {
     char c = text[i++];
-    if (c == 'b' || c == 'B') lit.bytes = true;
-    else if (c == 'r' || c == 'R') lit.raw = true;
-    else if (c == 'f' || c == 'F') lit.fmt = true;
+    if (c == 'b' || c == 'B')
+      lit.bytes = true;
+    else if (c == 'r' || c == 'R')
+      lit.raw = true;
+    else if (c == 'f' || c == 'F')
+      lit.fmt = true;
   }
-  std::size_t q = (text.size() - i >= 6 && text[i + 1] == text[i] && text[i + 2] == text[i]) ? 3 : 1;
+  std::size_t q =
+      (text.size() - i >= 6 && text[i + 1] == text[i] && text[i + 2] == text[i]) ? 3 : 1;
   lit.body = text.substr(i + q, text.size() - i - 2 * q);
   return lit;
 }
@@ -178,7 +216,8 @@ Literal split_literal(std::string_view text) {
 // f-string syntax: literal parts, {{ }}, replacement fields with conversions and format specs.
 class FString {
  public:
-  FString(std::string_view s, bool raw, std::size_t token, int line) : s_(s), raw_(raw), token_(token), line_(line) {}
+  FString(std::string_view s, bool raw, std::size_t token, int line)
+      : s_(s), raw_(raw), token_(token), line_(line) {}
 
   void check() {
     std::size_t i = 0;
@@ -278,11 +317,12 @@ class FString {
         parens += ch;
       } else if (ch == '#') {
         fail("f-string expression part cannot include '#'");
-      } else if (parens.empty() && (ch == '!' || ch == ':' || ch == '}' || ch == '=' || ch == '>' || ch == '<')) {
+      } else if (parens.empty() &&
+                 (ch == '!' || ch == ':' || ch == '}' || ch == '=' || ch == '>' || ch == '<')) {
         if (i + 1 < end) {
           char next = s_[i + 1];
-          if ((ch == '!' && next == '=') || (ch == '=' && next == '=') || (ch == '<' && next == '=') ||
-              (ch == '>' && next == '=')) {
+          if ((ch == '!' && next == '=') || (ch == '=' && next == '=') ||
+              (ch == '<' && next == '=') || (ch == '>' && next == '=')) {
             ++i;
             continue;
           }
@@ -293,9 +333,10 @@ class FString {
         if (parens.empty()) fail(std::string("f-string: unmatched '") + ch + "'");
         char open = parens.back();
         parens.pop_back();
-        if (!((open == '(' && ch == ')') || (open == '[' && ch == ']') || (open == '{' && ch == '}')))
-          fail(std::string("f-string: closing parenthesis '") + ch + "' does not match opening parenthesis '" + open +
-               "'");
+        if (!((open == '(' && ch == ')') || (open == '[' && ch == ']') ||
+              (open == '{' && ch == '}')))
+          fail(std::string("f-string: closing parenthesis '") + ch +
+               "' does not match opening parenthesis '" + open + "'");
       }
     }
     std::size_t expr_end = i;
@@ -305,7 +346,8 @@ class FString {
     std::string_view expr = s_.substr(expr_start, expr_end - expr_start);
     if (expr.find_first_not_of(" \t\n\f") == std::string_view::npos) {
       char at = s_[expr_end];
-      if (at == '!' || at == ':' || at == '=') fail(std::string("f-string: expression required before '") + at + "'");
+      if (at == '!' || at == ':' || at == '=')
+        fail(std::string("f-string: expression required before '") + at + "'");
       fail("f-string: empty expression not allowed");
     }
     check_fstring_expression(expr, token_, line_);
@@ -352,7 +394,8 @@ void decode_strings(const TokenStream& ts, std::size_t first, std::size_t last, 
         bool raw = lit.raw || lit.body.find('\\') == std::string_view::npos;
         if (lit.bytes) {
           for (char c : lit.body)
-            if (static_cast<unsigned char>(c) >= 0x80) throw Fail{"bytes can only contain ASCII literal characters"};
+            if (static_cast<unsigned char>(c) >= 0x80)
+              throw Fail{"bytes can only contain ASCII literal characters"};
           if (!raw) check_bytes_escapes(lit.body);
         } else if (raw) {
           node.str.append(lit.body);
@@ -360,7 +403,8 @@ void decode_strings(const TokenStream& ts, std::size_t first, std::size_t last, 
           node.str += decode_unicode_escapes(lit.body, named_escape);
         }
       }
-      if (k != first && bytes_mode != lit.bytes) throw Fail{"cannot mix bytes and nonbytes literals"};
+      if (k != first && bytes_mode != lit.bytes)
+        throw Fail{"cannot mix bytes and nonbytes literals"};
       bytes_mode = lit.bytes;
       if (lit.fmt) {
         joined = true;

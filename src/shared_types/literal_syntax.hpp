@@ -57,8 +57,29 @@ struct ParseFail {
 // Tokenizer failure reached by the parser (it asked for the token after the last good one).
 struct TokFailReached {};
 
-enum class NodeKind : std::uint8_t { Constant, Tuple, List, Set, Dict, UnaryOp, BinOp, Call, Name, Other };
-enum class ConstKind : std::uint8_t { Int, Float, Complex, Str, Bytes, None, True, False, Ellipsis };
+enum class NodeKind : std::uint8_t {
+  Constant,
+  Tuple,
+  List,
+  Set,
+  Dict,
+  UnaryOp,
+  BinOp,
+  Call,
+  Name,
+  Other
+};
+enum class ConstKind : std::uint8_t {
+  Int,
+  Float,
+  Complex,
+  Str,
+  Bytes,
+  None,
+  True,
+  False,
+  Ellipsis
+};
 
 struct Node {
   NodeKind kind = NodeKind::Other;
@@ -67,18 +88,18 @@ struct Node {
   // Constants.
   ConstKind ckind = ConstKind::None;
   std::uint64_t int_mag = 0;  // Int: magnitude, when !int_big
-  bool int_big = false;        // Int: beyond 64 bits
-  double real = 0.0;           // Float (and Complex's imaginary part)
-  std::string str;             // Str
+  bool int_big = false;       // Int: beyond 64 bits
+  double real = 0.0;          // Float (and Complex's imaginary part)
+  std::string str;            // Str
   // UnaryOp: '+', '-', '~', '!' (not). BinOp: '+', '-', or '?' for the others.
   char op = 0;
-  int a = -1, b = -1;          // UnaryOp operand; BinOp left and right
-  std::vector<int> elts;       // Tuple, List, Set elements; Dict keys (-1 for **)
-  std::vector<int> values;     // Dict values
+  int a = -1, b = -1;           // UnaryOp operand; BinOp left and right
+  std::vector<int> elts;        // Tuple, List, Set elements; Dict keys (-1 for **)
+  std::vector<int> values;      // Dict values
   bool empty_set_call = false;  // Call: set() with no arguments
-  std::string unsupported;     // a literal Python reads but this reader cannot hold, and why
-  bool paren = false;          // written in parentheses
-  int height = 1;              // of the subtree this node heads (a leaf: 1)
+  std::string unsupported;      // a literal Python reads but this reader cannot hold, and why
+  bool paren = false;           // written in parentheses
+  int height = 1;               // of the subtree this node heads (a leaf: 1)
 };
 
 // Python's parser gives up (MemoryError) when its stack passes this budget; a sign, "not" or

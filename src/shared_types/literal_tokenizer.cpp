@@ -18,7 +18,9 @@ constexpr int kTabSize = 8;
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 bool is_xdigit(int c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool id_start_byte(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 128; }
+bool id_start_byte(int c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 128;
+}
 bool id_char_byte(int c) { return id_start_byte(c) || is_digit(c); }
 
 struct Failure {
@@ -59,7 +61,8 @@ class Tokenizer {
 
   int col_of(std::size_t p) const { return static_cast<int>(p - line_start_); }
 
-  [[noreturn]] void error(const std::string& msg, int line, int col, const char* kind = "SyntaxError") {
+  [[noreturn]] void error(const std::string& msg, int line, int col,
+                          const char* kind = "SyntaxError") {
     TokError e;
     e.kind = kind;
     e.message = msg;
@@ -125,7 +128,8 @@ class Tokenizer {
           } else if (c == '\\') {
             cont_col = cont_col ? cont_col : col;
             getc();
-            if (peekc() != '\n') lazy_error("unexpected character after line continuation character");
+            if (peekc() != '\n')
+              lazy_error("unexpected character after line continuation character");
             getc();
             if (peekc() == kEof) eof_error();
             continue;
@@ -201,8 +205,9 @@ class Tokenizer {
 
   Token op(std::size_t start, int line, int col) {
     static constexpr const char* kThree[] = {"**=", "...", "//=", "<<=", ">>="};
-    static constexpr const char* kTwo[] = {"!=", "%=", "&=", "**", "*=", "+=", "-=", "->", "//", "/=", ":=",
-                                           "<<", "<=", "<>", "==", ">=", ">>", "@=", "^=", "|="};
+    static constexpr const char* kTwo[] = {"!=", "%=", "&=", "**", "*=", "+=", "-=",
+                                           "->", "//", "/=", ":=", "<<", "<=", "<>",
+                                           "==", ">=", ">>", "@=", "^=", "|="};
     std::string_view rest = s_.substr(pos_);
     for (const char* t : kThree)
       if (rest.substr(0, 3) == t) {
@@ -225,16 +230,19 @@ class Tokenizer {
       case '(':
       case '[':
       case '{':
-        if (parens_.size() >= static_cast<std::size_t>(kMaxLevel)) error("too many nested parentheses", line, col);
+        if (parens_.size() >= static_cast<std::size_t>(kMaxLevel))
+          error("too many nested parentheses", line, col);
         parens_.push_back(Paren{static_cast<char>(c), line, col});
         break;
       case ')':
       case ']':
       case '}': {
-        if (parens_.empty()) error(std::string("unmatched '") + static_cast<char>(c) + "'", line, col);
+        if (parens_.empty())
+          error(std::string("unmatched '") + static_cast<char>(c) + "'", line, col);
         Paren open = parens_.back();
         parens_.pop_back();
-        bool ok = (open.ch == '(' && c == ')') || (open.ch == '[' && c == ']') || (open.ch == '{' && c == '}');
+        bool ok = (open.ch == '(' && c == ')') || (open.ch == '[' && c == ']') ||
+                  (open.ch == '{' && c == '}');
         if (!ok) {
           std::string msg = std::string("closing parenthesis '") + static_cast<char>(c) +
                             "' does not match opening parenthesis '" + open.ch + "'";
@@ -257,11 +265,16 @@ class Tokenizer {
     bool saw_b = false, saw_r = false, saw_u = false, saw_f = false;
     for (;;) {
       int c = peekc();
-      if (!(saw_b || saw_u || saw_f) && (c == 'b' || c == 'B')) saw_b = true;
-      else if (!(saw_b || saw_u || saw_r || saw_f) && (c == 'u' || c == 'U')) saw_u = true;
-      else if (!(saw_r || saw_u) && (c == 'r' || c == 'R')) saw_r = true;
-      else if (!(saw_f || saw_b || saw_u) && (c == 'f' || c == 'F')) saw_f = true;
-      else break;
+      if (!(saw_b || saw_u || saw_f) && (c == 'b' || c == 'B'))
+        saw_b = true;
+      else if (!(saw_b || saw_u || saw_r || saw_f) && (c == 'u' || c == 'U'))
+        saw_u = true;
+      else if (!(saw_r || saw_u) && (c == 'r' || c == 'R'))
+        saw_r = true;
+      else if (!(saw_f || saw_b || saw_u) && (c == 'f' || c == 'F'))
+        saw_f = true;
+      else
+        break;
       getc();
       if (peekc() == '"' || peekc() == '\'') return string(start, line, col);
     }
@@ -288,7 +301,8 @@ class Tokenizer {
       std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(cp));
       int ccol = col + static_cast<int>(utf8_length(text.substr(0, at)));
       if (py_isprintable(cp))
-        error("invalid character '" + std::string(text.substr(at, i - at)) + "' (U+" + hex + ")", line, ccol);
+        error("invalid character '" + std::string(text.substr(at, i - at)) + "' (U+" + hex + ")",
+              line, ccol);
       error(std::string("invalid non-printable character U+") + hex, line, ccol);
     }
   }
@@ -311,8 +325,10 @@ class Tokenizer {
     int c = getc();
     if (c == quote) {
       c = getc();
-      if (c == quote) quote_size = 3;
-      else end_quote_size = 1;
+      if (c == quote)
+        quote_size = 3;
+      else
+        end_quote_size = 1;
     }
     if (c != quote) backup(c);
     while (end_quote_size != quote_size) {
@@ -321,9 +337,11 @@ class Tokenizer {
       if (c == kEof || (quote_size == 1 && c == '\n')) {
         if (c == kEof) detected = lines_read();
         if (quote_size == 3)
-          error("unterminated triple-quoted string literal (detected at line " + std::to_string(detected) + ")",
+          error("unterminated triple-quoted string literal (detected at line " +
+                    std::to_string(detected) + ")",
                 first_line, col);
-        error("unterminated string literal (detected at line " + std::to_string(detected) + ")", first_line, col);
+        error("unterminated string literal (detected at line " + std::to_string(detected) + ")",
+              first_line, col);
       }
       if (c == quote) {
         ++end_quote_size;
@@ -343,16 +361,24 @@ class Tokenizer {
     // A whole keyword: the word, then no identifier character.
     auto word = [&](std::string_view tail) {
       return rest.substr(1, tail.size()) == tail &&
-             !(rest.size() > tail.size() + 1 && id_char_byte(static_cast<unsigned char>(rest[tail.size() + 1])));
+             !(rest.size() > tail.size() + 1 &&
+               id_char_byte(static_cast<unsigned char>(rest[tail.size() + 1])));
     };
-    if (c == 'a') keyword = word("nd");
-    else if (c == 'e') keyword = word("lse");
-    else if (c == 'f') keyword = word("or");
-    else if (c == 'i') keyword = rest.size() > 1 && (rest[1] == 'f' || rest[1] == 'n' || rest[1] == 's');
-    else if (c == 'o') keyword = word("r");
-    else if (c == 'n') keyword = word("ot");
+    if (c == 'a')
+      keyword = word("nd");
+    else if (c == 'e')
+      keyword = word("lse");
+    else if (c == 'f')
+      keyword = word("or");
+    else if (c == 'i')
+      keyword = rest.size() > 1 && (rest[1] == 'f' || rest[1] == 'n' || rest[1] == 's');
+    else if (c == 'o')
+      keyword = word("r");
+    else if (c == 'n')
+      keyword = word("ot");
     if (keyword) return;
-    if (c != kEof && id_char_byte(c)) error(std::string("invalid ") + kind + " literal", line_, col_of(pos_));
+    if (c != kEof && id_char_byte(c))
+      error(std::string("invalid ") + kind + " literal", line_, col_of(pos_));
   }
 
   // Digits and single underscores; the character after them.
@@ -395,15 +421,17 @@ class Tokenizer {
           int d = peekc();
           if (d < '0' || d >= top) {
             if (is_digit(d))
-              error(std::string("invalid digit '") + static_cast<char>(d) + "' in " + kind + " literal", line_,
-                    col_of(pos_));
+              error(std::string("invalid digit '") + static_cast<char>(d) + "' in " + kind +
+                        " literal",
+                    line_, col_of(pos_));
             error(std::string("invalid ") + kind + " literal", line_, col_of(pos_));
           }
           while (peekc() >= '0' && peekc() < top) getc();
         } while (peekc() == '_');
         if (is_digit(peekc()))
-          error(std::string("invalid digit '") + static_cast<char>(peekc()) + "' in " + kind + " literal", line_,
-                col_of(pos_));
+          error(std::string("invalid digit '") + static_cast<char>(peekc()) + "' in " + kind +
+                    " literal",
+                line_, col_of(pos_));
         verify_end(peekc(), kind);
         return make(TokType::Number, start, line, col);
       }
@@ -423,14 +451,18 @@ class Tokenizer {
       }
       if (c == '.') {
         getc();
-        if (is_digit(peekc())) c = decimal_tail();
-        else c = peekc();
+        if (is_digit(peekc()))
+          c = decimal_tail();
+        else
+          c = peekc();
         return fraction_rest(start, line, col, c);
       }
       if (c == 'e' || c == 'E' || c == 'j' || c == 'J') return fraction_rest(start, line, col, c);
       if (nonzero)
-        error("leading zeros in decimal integer literals are not permitted; use an 0o prefix for octal integers",
-              line, col);
+        error(
+            "leading zeros in decimal integer literals are not permitted; use an 0o prefix for "
+            "octal integers",
+            line, col);
       verify_end(c, "decimal");
       return make(TokType::Number, start, line, col);
     }
@@ -438,8 +470,10 @@ class Tokenizer {
     c = decimal_tail();
     if (c == '.') {
       getc();
-      if (is_digit(peekc())) c = decimal_tail();
-      else c = peekc();
+      if (is_digit(peekc()))
+        c = decimal_tail();
+      else
+        c = peekc();
     }
     return fraction_rest(start, line, col, c);
   }

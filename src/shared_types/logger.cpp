@@ -12,13 +12,20 @@ namespace zelmar::logging {
 
 std::string level_name(int level) {
   switch (level) {
-    case NOTSET: return "NOTSET";
-    case DEBUG: return "DEBUG";
-    case INFO: return "INFO";
-    case WARNING: return "WARNING";
-    case ERROR: return "ERROR";
-    case CRITICAL: return "CRITICAL";
-    default: return "Level " + std::to_string(level);
+    case NOTSET:
+      return "NOTSET";
+    case DEBUG:
+      return "DEBUG";
+    case INFO:
+      return "INFO";
+    case WARNING:
+      return "WARNING";
+    case ERROR:
+      return "ERROR";
+    case CRITICAL:
+      return "CRITICAL";
+    default:
+      return "Level " + std::to_string(level);
   }
 }
 
@@ -44,17 +51,20 @@ namespace {
 
 // One "%(key)[flags][width][.precision]type" field, as Python's % operator writes it for the
 // str and int attributes of a record.
-void format_field(std::string& out, const std::string* text, long long number, std::string_view spec, char type) {
+void format_field(std::string& out, const std::string* text, long long number,
+                  std::string_view spec, char type) {
   bool left = false, zero = false, plus = false, space = false;
   std::size_t i = 0;
-  for (; i < spec.size() && std::string_view("-0+ #").find(spec[i]) != std::string_view::npos; ++i) {
+  for (; i < spec.size() && std::string_view("-0+ #").find(spec[i]) != std::string_view::npos;
+       ++i) {
     left = left || spec[i] == '-';
     zero = zero || spec[i] == '0';
     plus = plus || spec[i] == '+';
     space = space || spec[i] == ' ';
   }
   std::size_t width = 0;
-  for (; i < spec.size() && spec[i] >= '0' && spec[i] <= '9'; ++i) width = width * 10 + static_cast<std::size_t>(spec[i] - '0');
+  for (; i < spec.size() && spec[i] >= '0' && spec[i] <= '9'; ++i)
+    width = width * 10 + static_cast<std::size_t>(spec[i] - '0');
   bool has_precision = i < spec.size() && spec[i] == '.';
   std::size_t precision = 0;
   if (has_precision)
@@ -83,8 +93,10 @@ void format_field(std::string& out, const std::string* text, long long number, s
   }
   std::size_t len = utf8_length(body);
   if (len < width) {
-    if (left) body.append(width - len, ' ');
-    else body.insert(0, width - len, ' ');
+    if (left)
+      body.append(width - len, ' ');
+    else
+      body.insert(0, width - len, ' ');
   }
   out += body;
 }
@@ -110,7 +122,8 @@ std::string Formatter::format(const LogRecord& rec) const {
       continue;
     }
     std::size_t close = fmt_.find(')', i + 2);
-    std::size_t type_at = close == std::string::npos ? close : fmt_.find_first_of("srdi", close + 1);
+    std::size_t type_at =
+        close == std::string::npos ? close : fmt_.find_first_of("srdi", close + 1);
     if (type_at == std::string::npos ||
         fmt_.find_first_not_of("-0+ #.0123456789", close + 1) != type_at) {
       out += ch;
@@ -122,18 +135,25 @@ std::string Formatter::format(const LogRecord& rec) const {
     std::string time_text;
     const std::string* text = nullptr;
     long long number = 0;
-    if (key == "name") text = &rec.name;
-    else if (key == "levelname") text = &rec.levelname;
-    else if (key == "message") text = &rec.message;
-    else if (key == "levelno") number = rec.levelno;
-    else if (key == "asctime") text = &(time_text = asctime_now());
+    if (key == "name")
+      text = &rec.name;
+    else if (key == "levelname")
+      text = &rec.levelname;
+    else if (key == "message")
+      text = &rec.message;
+    else if (key == "levelno")
+      number = rec.levelno;
+    else if (key == "asctime")
+      text = &(time_text = asctime_now());
     else {
       out += fmt_.substr(i, type_at + 1 - i);  // unknown attribute: written as it stands
       i = type_at;
       continue;
     }
-    if (text && (type == 'd' || type == 'i')) out += fmt_.substr(i, type_at + 1 - i);  // Python fails on these
-    else format_field(out, text, number, spec, type);
+    if (text && (type == 'd' || type == 'i'))
+      out += fmt_.substr(i, type_at + 1 - i);  // Python fails on these
+    else
+      format_field(out, text, number, spec, type);
     i = type_at;
   }
   return out;
@@ -241,7 +261,9 @@ int Logger::effective_level() const {
 }
 
 // As in Python, nothing at or below NOTSET is ever logged (the manager's "disable" level is 0).
-bool Logger::is_enabled_for(int level) const { return level > NOTSET && level >= effective_level(); }
+bool Logger::is_enabled_for(int level) const {
+  return level > NOTSET && level >= effective_level();
+}
 
 bool Logger::has_handlers() const {
   std::lock_guard<std::recursive_mutex> lock(Registry::instance().mu);
@@ -267,11 +289,6 @@ void Logger::add_handler(std::shared_ptr<Handler> h) {
 void Logger::remove_handler(const std::shared_ptr<Handler>& h) {
   std::lock_guard<std::recursive_mutex> lock(Registry::instance().mu);
   std::erase(handlers_, h);
-}
-
-void Logger::clear_handlers() {
-  std::lock_guard<std::recursive_mutex> lock(Registry::instance().mu);
-  handlers_.clear();
 }
 
 void Logger::log(int level, const std::string& message) {

@@ -85,7 +85,6 @@ class Logger {
   std::size_t handler_count() const;
   void add_handler(std::shared_ptr<Handler> h);
   void remove_handler(const std::shared_ptr<Handler>& h);
-  void clear_handlers();
   bool propagate = true;
 
   void log(int level, const std::string& message);

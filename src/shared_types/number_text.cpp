@@ -1,10 +1,10 @@
 // int() and float() of text, as CPython reads them.
+#include "shared_types/number_text.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
-
-#include "shared_types/number_text.hpp"
 
 #include "shared_types/errors.hpp"
 #include "shared_types/pytext.hpp"
@@ -125,7 +125,8 @@ bool parse_decimal_real(std::string_view s, double& out) {
     if (eneg) exp10 = -exp10;
   }
   if (i != s.size()) return false;
-  auto res = std::from_chars(s.data() + mant_start, s.data() + s.size(), out, std::chars_format::general);
+  auto res =
+      std::from_chars(s.data() + mant_start, s.data() + s.size(), out, std::chars_format::general);
   if (res.ec == std::errc::result_out_of_range) {
     // Beyond the double range: infinity when the leading digit sits at or above the units,
     // zero (underflow) otherwise.
@@ -171,7 +172,8 @@ std::int64_t py_int_of_text(std::string_view text) {
   // CPython refuses very long decimal texts before looking at what follows them.
   if (ndigits > kMaxIntDigits)
     throw ValueError("Exceeds the limit (" + std::to_string(kMaxIntDigits) +
-                     " digits) for integer string conversion: value has " + std::to_string(ndigits) +
+                     " digits) for integer string conversion: value has " +
+                     std::to_string(ndigits) +
                      " digits; use sys.set_int_max_str_digits() to increase the limit");
   // Magnitude up to 2**63 fits in the unsigned accumulator; beyond that only syntax is checked.
   constexpr std::uint64_t kLimit = std::uint64_t{1} << 63;
@@ -180,12 +182,15 @@ std::int64_t py_int_of_text(std::string_view text) {
   for (; i < end; ++i) {
     if (s[i] == '_') continue;
     auto d = static_cast<std::uint64_t>(s[i] - '0');
-    if (mag > (kLimit - d) / 10) overflow = true;
-    else mag = mag * 10 + d;
+    if (mag > (kLimit - d) / 10)
+      overflow = true;
+    else
+      mag = mag * 10 + d;
   }
   while (i < n && ascii_space(s[i])) ++i;
   if (i != n) bad_int(text);
-  if (overflow || (!neg && mag == kLimit)) throw OverflowError("Python int too large to convert to C long");
+  if (overflow || (!neg && mag == kLimit))
+    throw OverflowError("Python int too large to convert to C long");
   return neg ? static_cast<std::int64_t>(~mag + 1) : static_cast<std::int64_t>(mag);
 }
 

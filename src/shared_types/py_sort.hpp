@@ -68,7 +68,9 @@ class TimSort {
   }
 
   static void copy(T* dst, const T* src, std::ptrdiff_t n) {
-    if (n > 0) std::memmove(static_cast<void*>(dst), static_cast<const void*>(src), sizeof(T) * static_cast<std::size_t>(n));
+    if (n > 0)
+      std::memmove(static_cast<void*>(dst), static_cast<const void*>(src),
+                   sizeof(T) * static_cast<std::size_t>(n));
   }
 
   std::ptrdiff_t count_run(T* lo, T* hi, bool& descending) {
@@ -95,8 +97,10 @@ class TimSort {
       T pivot = *r;
       do {
         T* p = l + ((r - l) >> 1);
-        if (lt(pivot, *p)) r = p;
-        else l = p + 1;
+        if (lt(pivot, *p))
+          r = p;
+        else
+          l = p + 1;
       } while (l < r);
       for (T* p = start; p > l; --p) *p = *(p - 1);
       *l = pivot;
@@ -172,8 +176,10 @@ class TimSort {
     ++lastofs;
     while (lastofs < ofs) {
       std::ptrdiff_t m = lastofs + ((ofs - lastofs) >> 1);
-      if (lt(a[m], key)) lastofs = m + 1;
-      else ofs = m;
+      if (lt(a[m], key))
+        lastofs = m + 1;
+      else
+        ofs = m;
     }
     return ofs;
   }
@@ -210,8 +216,10 @@ class TimSort {
     ++lastofs;
     while (lastofs < ofs) {
       std::ptrdiff_t m = lastofs + ((ofs - lastofs) >> 1);
-      if (lt(key, a[m])) ofs = m;
-      else lastofs = m + 1;
+      if (lt(key, a[m]))
+        ofs = m;
+      else
+        lastofs = m + 1;
     }
     return ofs;
   }
@@ -231,8 +239,10 @@ class TimSort {
     if (na == 0) return;
     nb = gallop_left(pa[na - 1], pb, nb, nb - 1);
     if (nb <= 0) return;
-    if (na <= nb) merge_lo(pa, na, pb, nb);
-    else merge_hi(pa, na, pb, nb);
+    if (na <= nb)
+      merge_lo(pa, na, pb, nb);
+    else
+      merge_hi(pa, na, pb, nb);
   }
 
   void merge_lo(T* ssa, std::ptrdiff_t na, T* ssb, std::ptrdiff_t nb) {

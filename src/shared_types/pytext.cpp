@@ -138,11 +138,21 @@ class ReprEnter {
 
 void py_repr_to(std::string& out, const Value& v) {
   switch (v.kind()) {
-    case Kind::None: out += "None"; return;
-    case Kind::Bool: out += v.as_bool() ? "True" : "False"; return;
-    case Kind::Int: py_int_repr_to(out, v.as_int()); return;
-    case Kind::Float: py_float_repr_to(out, v.as_float()); return;
-    case Kind::Str: py_str_repr_to(out, v.as_str()); return;
+    case Kind::None:
+      out += "None";
+      return;
+    case Kind::Bool:
+      out += v.as_bool() ? "True" : "False";
+      return;
+    case Kind::Int:
+      py_int_repr_to(out, v.as_int());
+      return;
+    case Kind::Float:
+      py_float_repr_to(out, v.as_float());
+      return;
+    case Kind::Str:
+      py_str_repr_to(out, v.as_str());
+      return;
     case Kind::List: {
       if (v.as_list().items.empty()) {
         out += "[]";

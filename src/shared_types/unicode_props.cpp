@@ -46,7 +46,8 @@ bool unicode_is_id_start(char32_t cp) {
 
 bool unicode_is_id_continue(char32_t cp) {
   if (cp < 0x80)
-    return (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z') || cp == '_' || (cp >= '0' && cp <= '9');
+    return (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z') || cp == '_' ||
+           (cp >= '0' && cp <= '9');
   return find_range(kIdContRanges, cp) != nullptr;
 }
 

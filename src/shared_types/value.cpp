@@ -13,21 +13,33 @@ namespace zelmar {
 
 const char* kind_name(Kind k) {
   switch (k) {
-    case Kind::None: return "NoneType";
-    case Kind::Bool: return "bool";
-    case Kind::Int: return "int";
-    case Kind::Float: return "float";
-    case Kind::Str: return "str";
-    case Kind::List: return "list";
-    case Kind::Tuple: return "tuple";
-    case Kind::Dict: return "dict";
+    case Kind::None:
+      return "NoneType";
+    case Kind::Bool:
+      return "bool";
+    case Kind::Int:
+      return "int";
+    case Kind::Float:
+      return "float";
+    case Kind::Str:
+      return "str";
+    case Kind::List:
+      return "list";
+    case Kind::Tuple:
+      return "tuple";
+    case Kind::Dict:
+      return "dict";
   }
   return "object";
 }
 
-Value Value::list(std::vector<Value> items) { return Value(std::make_shared<List>(std::move(items))); }
+Value Value::list(std::vector<Value> items) {
+  return Value(std::make_shared<List>(std::move(items)));
+}
 Value Value::list(std::initializer_list<Value> items) { return list(std::vector<Value>(items)); }
-Value Value::tuple(std::vector<Value> items) { return Value(std::make_shared<Tuple>(std::move(items))); }
+Value Value::tuple(std::vector<Value> items) {
+  return Value(std::make_shared<Tuple>(std::move(items)));
+}
 Value Value::tuple(std::initializer_list<Value> items) { return tuple(std::vector<Value>(items)); }
 Value Value::dict() { return Value(std::make_shared<Dict>()); }
 Value Value::dict(std::initializer_list<std::pair<Value, Value>> items) {
@@ -41,10 +53,14 @@ struct ValueAccess {
   // Whether `v` holds the last reference to a container, which dropping `v` would destroy.
   static bool last_reference(const Value& v) noexcept {
     switch (v.v_.index()) {
-      case 5: return std::get<5>(v.v_).use_count() == 1;
-      case 6: return std::get<6>(v.v_).use_count() == 1;
-      case 7: return std::get<7>(v.v_).use_count() == 1;
-      default: return false;
+      case 5:
+        return std::get<5>(v.v_).use_count() == 1;
+      case 6:
+        return std::get<6>(v.v_).use_count() == 1;
+      case 7:
+        return std::get<7>(v.v_).use_count() == 1;
+      default:
+        return false;
     }
   }
 };
@@ -149,25 +165,16 @@ Dict& Value::as_dict() const {
   if (auto p = std::get_if<std::shared_ptr<Dict>>(&v_)) return **p;
   kind_error(*this, "dict");
 }
-std::shared_ptr<List> Value::list_ptr() const {
-  if (auto p = std::get_if<std::shared_ptr<List>>(&v_)) return *p;
-  return nullptr;
-}
-std::shared_ptr<Tuple> Value::tuple_ptr() const {
-  if (auto p = std::get_if<std::shared_ptr<Tuple>>(&v_)) return *p;
-  return nullptr;
-}
-std::shared_ptr<Dict> Value::dict_ptr() const {
-  if (auto p = std::get_if<std::shared_ptr<Dict>>(&v_)) return *p;
-  return nullptr;
-}
-
 const void* Value::identity() const noexcept {
   switch (kind()) {
-    case Kind::List: return std::get<std::shared_ptr<List>>(v_).get();
-    case Kind::Tuple: return std::get<std::shared_ptr<Tuple>>(v_).get();
-    case Kind::Dict: return std::get<std::shared_ptr<Dict>>(v_).get();
-    default: return nullptr;
+    case Kind::List:
+      return std::get<std::shared_ptr<List>>(v_).get();
+    case Kind::Tuple:
+      return std::get<std::shared_ptr<Tuple>>(v_).get();
+    case Kind::Dict:
+      return std::get<std::shared_ptr<Dict>>(v_).get();
+    default:
+      return nullptr;
   }
 }
 
@@ -200,20 +207,29 @@ Value Value::clone() const {
       for (const auto& kv : src) d->set(kv.first.clone(), kv.second.clone());
       return Value(std::move(d));
     }
-    default: return *this;
+    default:
+      return *this;
   }
 }
 
 bool Value::truthy() const noexcept {
   switch (kind()) {
-    case Kind::None: return false;
-    case Kind::Bool: return std::get<bool>(v_);
-    case Kind::Int: return std::get<std::int64_t>(v_) != 0;
-    case Kind::Float: return std::get<double>(v_) != 0.0;
-    case Kind::Str: return !std::get<std::string>(v_).empty();
-    case Kind::List: return !std::get<std::shared_ptr<List>>(v_)->items.empty();
-    case Kind::Tuple: return !std::get<std::shared_ptr<Tuple>>(v_)->items.empty();
-    case Kind::Dict: return !std::get<std::shared_ptr<Dict>>(v_)->empty();
+    case Kind::None:
+      return false;
+    case Kind::Bool:
+      return std::get<bool>(v_);
+    case Kind::Int:
+      return std::get<std::int64_t>(v_) != 0;
+    case Kind::Float:
+      return std::get<double>(v_) != 0.0;
+    case Kind::Str:
+      return !std::get<std::string>(v_).empty();
+    case Kind::List:
+      return !std::get<std::shared_ptr<List>>(v_)->items.empty();
+    case Kind::Tuple:
+      return !std::get<std::shared_ptr<Tuple>>(v_)->items.empty();
+    case Kind::Dict:
+      return !std::get<std::shared_ptr<Dict>>(v_)->empty();
   }
   return false;
 }
@@ -236,10 +252,14 @@ void Value::set(const Value& key, Value value) const { as_dict().set(key, std::m
 
 std::size_t Value::size() const {
   switch (kind()) {
-    case Kind::List: return as_list().items.size();
-    case Kind::Tuple: return as_tuple().items.size();
-    case Kind::Dict: return as_dict().size();
-    default: throw TypeError(std::string("object of type '") + type_name() + "' has no len()");
+    case Kind::List:
+      return as_list().items.size();
+    case Kind::Tuple:
+      return as_tuple().items.size();
+    case Kind::Dict:
+      return as_dict().size();
+    default:
+      throw TypeError(std::string("object of type '") + type_name() + "' has no len()");
   }
 }
 
@@ -291,8 +311,10 @@ bool operator==(const Value& a, const Value& b) {
   if (numeric_kind(ka) && numeric_kind(kb)) return cmp_numbers(a, b) == 0;
   if (ka != kb) return false;
   switch (ka) {
-    case Kind::None: return true;
-    case Kind::Str: return a.as_str() == b.as_str();
+    case Kind::None:
+      return true;
+    case Kind::Str:
+      return a.as_str() == b.as_str();
     case Kind::List:
     case Kind::Tuple: {
       if (a.identity() == b.identity()) return true;
@@ -314,7 +336,8 @@ bool operator==(const Value& a, const Value& b) {
       }
       return true;
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -364,16 +387,20 @@ std::uint64_t hash_double(double v) {
 
 std::size_t py_hash(const Value& v) {
   switch (v.kind()) {
-    case Kind::None: return 0x5bd1e995u;
-    case Kind::Bool: return v.as_bool() ? 1 : 0;
-    case Kind::Int: return hash_int(v.as_int());
+    case Kind::None:
+      return 0x5bd1e995u;
+    case Kind::Bool:
+      return v.as_bool() ? 1 : 0;
+    case Kind::Int:
+      return hash_int(v.as_int());
     case Kind::Float: {
       double d = v.as_float();
       if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.2e18)
         return hash_int(static_cast<std::int64_t>(d));
       return hash_double(d);
     }
-    case Kind::Str: return std::hash<std::string>{}(v.as_str());
+    case Kind::Str:
+      return std::hash<std::string>{}(v.as_str());
     case Kind::Tuple: {
       // CPython's tuple hash (xxHash-based).
       constexpr std::uint64_t p1 = 11400714785074694791ULL;
@@ -427,7 +454,8 @@ int order(const Value& a, const Value& b, const char* op) {
       }
       return x.size() < y.size() ? -1 : (x.size() > y.size() ? 1 : 0);
     }
-    default: order_error(op, a, b);
+    default:
+      order_error(op, a, b);
   }
 }
 
@@ -460,11 +488,13 @@ void py_sort(std::vector<Value>& items) {
 void Dict::check_key(const Value& key) {
   switch (key.kind()) {
     case Kind::List:
-    case Kind::Dict: throw TypeError(std::string("unhashable type: '") + key.type_name() + "'");
+    case Kind::Dict:
+      throw TypeError(std::string("unhashable type: '") + key.type_name() + "'");
     case Kind::Tuple:
       for (const auto& item : key.as_tuple().items) check_key(item);
       return;
-    default: return;
+    default:
+      return;
   }
 }
 

@@ -99,11 +99,6 @@ class Value {
   std::vector<Value>& items() const;
   Dict& as_dict() const;
 
-  // Shared references (null when the kind does not match).
-  std::shared_ptr<List> list_ptr() const;
-  std::shared_ptr<Tuple> tuple_ptr() const;
-  std::shared_ptr<Dict> dict_ptr() const;
-
   // Identity of a container (its address); null for scalars.
   const void* identity() const noexcept;
   // Python's `is` for containers; for scalars, equal kind and equal content.
@@ -139,14 +134,30 @@ class Value {
   // dispatch table, which makes GCC warn about alternatives a value cannot hold).
   void take(Value&& o) noexcept {
     switch (o.v_.index()) {
-      case 0: v_.template emplace<0>(); break;
-      case 1: v_.template emplace<1>(std::get<1>(o.v_)); break;
-      case 2: v_.template emplace<2>(std::get<2>(o.v_)); break;
-      case 3: v_.template emplace<3>(std::get<3>(o.v_)); break;
-      case 4: v_.template emplace<4>(std::move(std::get<4>(o.v_))); break;
-      case 5: v_.template emplace<5>(std::move(std::get<5>(o.v_))); break;
-      case 6: v_.template emplace<6>(std::move(std::get<6>(o.v_))); break;
-      default: v_.template emplace<7>(std::move(std::get<7>(o.v_))); break;
+      case 0:
+        v_.template emplace<0>();
+        break;
+      case 1:
+        v_.template emplace<1>(std::get<1>(o.v_));
+        break;
+      case 2:
+        v_.template emplace<2>(std::get<2>(o.v_));
+        break;
+      case 3:
+        v_.template emplace<3>(std::get<3>(o.v_));
+        break;
+      case 4:
+        v_.template emplace<4>(std::move(std::get<4>(o.v_)));
+        break;
+      case 5:
+        v_.template emplace<5>(std::move(std::get<5>(o.v_)));
+        break;
+      case 6:
+        v_.template emplace<6>(std::move(std::get<6>(o.v_)));
+        break;
+      default:
+        v_.template emplace<7>(std::move(std::get<7>(o.v_)));
+        break;
     }
   }
   std::variant<std::monostate, bool, std::int64_t, double, std::string, std::shared_ptr<List>,

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -47,8 +48,18 @@ class ConstraintBuildState {
   std::vector<double> b_ub;
   // Negation column of a 0/1 column.
   OrderedMap<std::string, std::string> neg_cache;
-  // Per-build memo of boolean expression columns.
-  KeyedColumnCache expr_memo;
+  // Structural keys of boolean expressions, interned for the build: a flat key (a tag, leaf keys
+  // and the ids of the operands' keys) -> its id; and id -> flat key. Equal ids are the same
+  // expression over the same columns.
+  OrderedMap<Value, std::int64_t, PyHash, PyEq> bool_key_ids;
+  std::vector<Value> bool_keys;
+  // Keys of the nodes met during one top-level call of _bool_expr_var (one environment), so that
+  // a deep expression is keyed in time linear in its size.
+  std::unordered_map<const void*, std::pair<Value, std::int64_t>> key_memo;
+  Value key_memo_env;
+  int bool_depth = 0;
+  // The constant 0/1 columns (0: false, 1: true) of this build, made on first use.
+  std::optional<std::string> constant_columns[2];
   // The generator's structural cache and comparison truth cache themselves (they outlive builds).
   KeyedColumnCache& subtree_var_cache;
   KeyedColumnCache& comparison_truth_cache;
@@ -70,6 +81,8 @@ class ConstraintBuildState {
   // exists already (a model may name its own variables like auxiliary columns). Appended with
   // bounds [0, 1], integrality 1 and objective 0.0; not recorded in aux_created. Returns the name.
   std::string add_zero_one_column(const std::string& name);
+  // Appends the 0/1 column `name` (which must be new) as add_zero_one_column does.
+  void append_zero_one_column(const std::string& name);
 
   // Operations of one build.
   // A fresh 0/1 column "_baux" + len(aux_created), recorded in aux_created.
@@ -82,12 +95,35 @@ class ConstraintBuildState {
   // The 0/1 column that equals the truth of a comparison of two linear sides ("<=", ">=", "==",
   // "!="), exactly in both directions.
   std::string _comparison_truth_var(const Value& node, const Value& env);
+  // The same for a strict comparison ("<", ">"), cached with the others.
+  std::string _strict_comparison_truth_var(const Value& node, const Value& env);
+  // Either of the two for a comparison whose cache key (_comparison_key) is known already.
+  std::string comparison_truth_with_key(const Value& node, const Value& env, const Value& key);
+  std::string strict_truth_column(const Value& node, const Value& env, const Value& key);
+  // A new 0/1 column equal to the truth of `a.x + c op 0` (op "<=", ">=", "==", "<", ">"), given
+  // M >= |a.x + c| + 1 over the columns' box: its rows are added, the cache is not touched.
+  std::string reify_linear(const CoefMap& a, double c, const std::string& op, double M);
+  // A new truth column named "cmp_flag_" + the size of the comparison truth cache.
+  std::string truth_column_name();
   // The truth columns of the instances of a sum whose body is a simple comparison, in instance
   // order; nullopt when `sum_node` is no such sum.
   std::optional<std::vector<std::string>> _sum_comparison_truth_vars(const Value& sum_node,
                                                                      const Value& env_local);
-  // The 0/1 column whose value equals the truth of a boolean expression.
+  // The 0/1 column whose value equals the truth of a boolean expression, exactly in both
+  // directions; its defining rows are in the build's lists when it returns.
   std::string _bool_expr_var(const Value& node, const Value& env);
+  // The interned structural key of a boolean expression under `env` (see bool_keys).
+  std::int64_t bool_struct_key(const Value& node, const Value& env);
+  // Columns of connectives over 0/1 columns, with their exact rows.
+  std::string negation_column(const std::string& x);
+  std::string and_column(const std::string& x, const std::string& y);
+  std::string or_column(const std::string& x, const std::string& y);
+  std::string xor_column(const std::string& x, const std::string& y);
+  std::string xnor_column(const std::string& x, const std::string& y);
+  std::string constant_column(bool value);
+  // The column of a variable node when it denotes one 0/1 column (integrality 1, bounds within
+  // [0, 1]); nullopt otherwise.
+  std::optional<std::string> zero_one_column_of(const Value& node, const Value& env);
   // Lowers one constraint node into rows and auxiliary columns.
   void handle_constraint(const Value& constr, const Value& env,
                          const std::optional<std::string>& constr_name_prefix = std::nullopt);

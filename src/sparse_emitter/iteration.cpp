@@ -21,6 +21,14 @@ std::vector<Value> integers(std::int64_t start, std::int64_t end) {
   return out;
 }
 
+// The integers of a loop's range, once the loop steps allow that many.
+std::vector<Value> loop_integers(SciPyCSCCodeGenerator& gen, std::int64_t start, std::int64_t end) {
+  if (end >= start)
+    check_range_size(gen, static_cast<std::uint64_t>(end) - static_cast<std::uint64_t>(start) + 1,
+                     start, end);
+  return integers(start, end);
+}
+
 // Python's iteration over a collection: list and tuple items, dict keys.
 std::vector<Value> collection_values(const Value& v) {
   if (v.is_sequence()) return v.items();
@@ -47,7 +55,7 @@ bool is_set_kind(const std::string& t) {
 std::vector<Value> named_domain(SciPyCSCCodeGenerator& gen, const Value& name) {
   if (name.is_str()) {
     if (auto bounds = named_range_bounds(gen, name.as_str()))
-      return integers(bounds->first, bounds->second);
+      return loop_integers(gen, bounds->first, bounds->second);
   }
   Value set_decl;
   Value decls = gen.ast.get("declarations");
@@ -90,7 +98,7 @@ std::vector<Value> iterator_domain(SciPyCSCCodeGenerator& gen, const Value& rang
     Value end = dependent ? range.get("end") : range.at("end");
     std::int64_t s = gen._eval_bound_dynamic(start, env);
     std::int64_t e = gen._eval_bound_dynamic(end, env);
-    return integers(s, e);
+    return loop_integers(gen, s, e);
   }
   if (type == "named_range" || type == "named_set" ||
       (dependent && type == "named_set_dimension")) {
@@ -115,6 +123,7 @@ void for_each_index_combination(SciPyCSCCodeGenerator& gen, const Value& iterato
   std::shared_ptr<Dict> leaf;
   std::function<void(std::size_t)> rec = [&](std::size_t level) {
     if (level == its.size()) {
+      count_expansion_steps(gen, 1);
       if (leaf && leaf.use_count() == 1)
         *leaf = working.as_dict();
       else

@@ -5,6 +5,7 @@
 // Every coefficient must land on a column and every constant must be a number (or a numeral
 // text): a term that was dropped would change the optimum, and a constant that was dropped would
 // change the reported objective value, without a word.
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -86,7 +87,18 @@ void SciPyCSCCodeGenerator::_build_objective() {
   const Value& type = objective.at("type");
   const Value& expression = objective.at("expression");
   obj_const_offset = 0.0;
-  _accumulate_objective(expression, vec);
+  {
+    ExpansionContext context(*this, "the objective");
+    _accumulate_objective(expression, vec);
+  }
+  for (std::size_t k = 0; k < vec.size(); ++k) {
+    // linprog refuses a non-finite objective vector; the data that made it is the fault.
+    if (!std::isfinite(vec[k]))
+      throw SemanticError("Coefficient out of range: the objective gives column '" + var_names[k] +
+                          "' the coefficient " + py_float_repr(vec[k]) +
+                          " (a number beyond the floating-point range, such as data computed as "
+                          "1e308 * 10)");
+  }
   if (is_text(type, "maximize"))
     for (double& entry : vec) entry = -entry;
   c = std::move(vec);

@@ -57,6 +57,7 @@
 #include "sparse_emitter/constraint_build_state.hpp"
 #include "sparse_emitter/evaluator.hpp"
 #include "sparse_emitter/script_text.hpp"
+#include "sparse_emitter/size_limits.hpp"
 #include "sparse_emitter/sparse_rows.hpp"
 #include "sparse_emitter/tuple_set_reader.hpp"
 #include "sparse_emitter/types.hpp"
@@ -119,15 +120,21 @@ class SciPyCSCCodeGenerator {
   std::vector<double> b_ub;
   // Name of the result mapping in the script's solver block.
   std::string results_varname = "results";
-  // Comparison key to the 0/1 column holding the comparison's truth; never emptied.
+  // Comparison key to the 0/1 column holding the comparison's truth. Emptied at the start of every
+  // constraint build: a column's defining rows live in the build that made it.
   KeyedColumnCache _comparison_truth_cache;
-  // Structural key of a boolean subtree to its 0/1 column; never emptied.
+  // Structural key of a boolean subtree to its 0/1 column; emptied like the comparison cache.
   KeyedColumnCache _bool_subtree_cache;
   // Bounds given to _add_variable.
   std::vector<Value> lower_bounds;
   std::vector<Value> upper_bounds;
   // Constant part of the objective.
   double obj_const_offset = 0.0;
+  // How large the model may grow (size_limits.hpp); the caller may change it before generating.
+  SizeLimits size_limits = default_size_limits();
+  // Loop steps taken so far, and what is being expanded (for messages).
+  std::uint64_t _expansion_steps = 0;
+  std::string _expansion_context;
 
   // ---- State that comes into being later (absent until then) ----
 
@@ -147,6 +154,9 @@ class SciPyCSCCodeGenerator {
   std::optional<std::vector<std::string>> aux_created;
   // Number of implication flag columns made so far.
   std::optional<std::int64_t> _impl_counter;
+  // The constraint build that is running, or null: the rows of _linearize_or and _expand_and go to
+  // its lists, the only rows that reach the script.
+  ConstraintBuildState* _active_build = nullptr;
 
   // Parameter and variable resolution, replaceable: _lookup_var_or_param calls whatever is
   // installed here at the moment of the call (ResolverOverride swaps it for a while).
@@ -303,8 +313,13 @@ class SciPyCSCCodeGenerator {
   // M >= |lhs - rhs| + 1 over the box the columns are confined to (bounds entries and recorded
   // bounds); BIG_M_DEFAULT, or more, where that range is open or cannot be computed.
   double _big_m_for_comparison(const Value& comp, const Value& env = Value());
+  // A boolean binop comparison with "<=", ">=", "==" or "!=" (strict ones are not).
   bool _is_linear_comparison(const Value& node);
+  // The operands of a chain of `target_type` ("and" or "or") nodes, left to right.
   std::vector<Value> _flatten_bool(const Value& node, const std::string& target_type);
+  // Rows of the running constraint build stating that at least one (_linearize_or) or every
+  // (_expand_and) comparison of the list holds ("<=", ">=", "==", "!=", "<", ">"). Outside a
+  // constraint build there are no rows to write to: RuntimeError.
   void _linearize_or(const std::vector<Value>& comparisons, const Value& env = Value());
   void _expand_and(const std::vector<Value>& comparisons, const Value& env = Value());
   // Interval of a variable by its declared type, or of a number literal.

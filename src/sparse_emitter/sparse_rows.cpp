@@ -80,8 +80,9 @@ double RowBuilder::get(std::int64_t col) const {
 SparseRow RowBuilder::finish() const {
   SparseRow out;
   out.reserve(entries_.size());
+  // A NaN entry is kept: it is no vanishing coefficient, and the build reports it.
   for (const auto& [col, value] : entries_)
-    if (std::fabs(value) > ROW_ENTRY_EPS) out.emplace_back(col, value);
+    if (!(std::fabs(value) <= ROW_ENTRY_EPS)) out.emplace_back(col, value);
   // Rows of sums over a variable's grid arrive in column order already.
   auto by_column = [](const RowEntry& a, const RowEntry& b) { return a.first < b.first; };
   if (!std::is_sorted(out.begin(), out.end(), by_column))

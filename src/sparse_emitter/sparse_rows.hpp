@@ -35,7 +35,7 @@ class RowBuilder {
   void set(std::int64_t col, double value);
   // row[col] (0.0 where nothing was put)
   double get(std::int64_t col) const;
-  // The entries a dense scan keeps: increasing column order, |value| > ROW_ENTRY_EPS.
+  // The entries a dense scan keeps: increasing column order, |value| > ROW_ENTRY_EPS (and NaN).
   SparseRow finish() const;
 
  private:

@@ -113,6 +113,8 @@ void SciPyCSCCodeGenerator::_handle_indexed_variable_declaration(const Value& de
     const Value& set_name = dim_list[0].at("name");
     Value set_decl = find_decl_fast(*this, set_name);
     std::vector<Value> elements = set_elements(*this, set_name, set_decl);
+    check_new_columns(*this, var_indices.size(), elements.size(), decl,
+                      "one per element of " + printed(set_name));
     if (debug)
       log.debug("[SciPyCSCCodeGenerator] Elements for " + name + " over " + printed(set_name) +
                 ": " + values_text(elements));
@@ -149,16 +151,12 @@ void SciPyCSCCodeGenerator::_handle_indexed_variable_declaration(const Value& de
                 ": start=" + printed(start) + ", end=" + printed(end));
     std::int64_t lo = int_conversion(start);
     std::int64_t hi = int_conversion(end);
-    std::vector<Value> values;
-    if (hi >= lo) {
-      values.reserve(static_cast<std::size_t>(hi - lo) + 1);
-      for (std::int64_t v = lo;; ++v) {
-        values.emplace_back(v);
-        if (v == hi) break;
-      }
-    }
-    int_spans.emplace_back(std::make_pair(lo, static_cast<std::int64_t>(values.size())));
-    value_lists.push_back(std::move(values));
+    // The values are made once every dimension's size is known and the columns fit.
+    const std::uint64_t count =
+        hi >= lo ? static_cast<std::uint64_t>(hi) - static_cast<std::uint64_t>(lo) + 1 : 0;
+    int_spans.emplace_back(
+        std::make_pair(lo, static_cast<std::int64_t>(std::min<std::uint64_t>(count, INT64_MAX))));
+    value_lists.emplace_back();
     dim_texts.push_back("range(" + _emit_symbolic_expr(start_node) + ", " +
                         _emit_symbolic_expr(end_node) + " + 1)");
   };
@@ -197,10 +195,22 @@ void SciPyCSCCodeGenerator::_handle_indexed_variable_declaration(const Value& de
   // Column names of the product, first dimension slowest: each value's printed form once, and
   // each name built from the shared prefix of the dimensions that did not change.
   const std::size_t k = value_lists.size();
-  std::size_t total = 1;
-  for (const auto& values : value_lists) {
-    if (values.empty()) return;
-    total *= values.size();
+  std::uint64_t total = 1;
+  std::string shape;
+  for (std::size_t d = 0; d < k; ++d) {
+    const std::uint64_t n =
+        int_spans[d] ? static_cast<std::uint64_t>(int_spans[d]->second) : value_lists[d].size();
+    if (n == 0) return;
+    total = total > UINT64_MAX / n ? UINT64_MAX : total * n;
+    shape += (d ? " x " : "") + std::to_string(n);
+  }
+  check_new_columns(*this, var_indices.size(), total, decl, shape);
+  for (std::size_t d = 0; d < k; ++d) {
+    if (!int_spans[d]) continue;
+    const auto [lo, count] = *int_spans[d];
+    std::vector<Value>& values = value_lists[d];
+    values.reserve(static_cast<std::size_t>(count));
+    for (std::int64_t i = 0; i < count; ++i) values.emplace_back(lo + i);
   }
   std::vector<std::vector<std::string>> parts(k);
   for (std::size_t d = 0; d < k; ++d) {

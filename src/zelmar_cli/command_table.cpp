@@ -53,6 +53,15 @@ ArgumentSpec iterations() {
   return a;
 }
 
+// Raises the size limits for a machine with more memory than the default assumes.
+ArgumentSpec max_size() {
+  ArgumentSpec a = option("--max-size", "max_size",
+                          "Largest number of columns, and of constraint rows, a model may build "
+                          "(default: as many as this machine's available memory holds)");
+  a.integer = true;
+  return a;
+}
+
 CommandSpec command(std::string name, std::string help, std::vector<ArgumentSpec> arguments,
                     Handler handler) {
   CommandSpec c;
@@ -116,13 +125,14 @@ CommandSpec build_tree() {
   root.subcommands = {
       command("ide", "Launch the Zelmar IDE",
               {flag("--debug", "debug", "Enable debug mode / verbose logging")}, run_ide),
-      command("solve", "Solve a model",
-              {positional("model", "Path to model (.mod)"),
-               positional("data", "Optional data (.dat)", true),
-               choice("--solver", "solver", kSolvers, "highs", "Solver to use (default highs)"),
-               choice("--out", "out", {"json", "py"}, "json", "Output format"),
-               option("--out-file", "out_file", "Write output to file instead of stdout")},
-              run_solve),
+      command(
+          "solve", "Solve a model",
+          {positional("model", "Path to model (.mod)"),
+           positional("data", "Optional data (.dat)", true),
+           choice("--solver", "solver", kSolvers, "highs", "Solver to use (default highs)"),
+           choice("--out", "out", {"json", "py"}, "json", "Output format"),
+           option("--out-file", "out_file", "Write output to file instead of stdout"), max_size()},
+          run_solve),
       genai,
   };
   return root;
@@ -135,7 +145,8 @@ const std::vector<std::pair<std::string, Value>>& field_fallbacks() {
       {"data", Value()},      {"solver", "highs"},    {"out", Value()},
       {"out_file", Value()},  {"genai_cmd", Value()}, {"provider", Value()},
       {"prefix", Value()},    {"prompt", Value()},    {"model_file", Value()},
-      {"data_file", Value()}, {"llm_model", Value()}, {"iterations", 5}};
+      {"data_file", Value()}, {"llm_model", Value()}, {"iterations", 5},
+      {"max_size", Value()}};
   return fallbacks;
 }
 

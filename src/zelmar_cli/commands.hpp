@@ -3,6 +3,8 @@
 // field present) and returns the exit code.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -24,6 +26,14 @@ int run_genai_generate(const Value& args);
 int run_genai_insight(const Value& args);
 int run_genai_ask(const Value& args);
 
+// Runs `solve` (a call of _run_solve) so that Ctrl-C or SIGTERM ends its Python child and removes
+// the run folder first; returns the signal that stopped it, 0 when it finished. Other failures
+// propagate.
+int run_stoppable(const std::function<void()>& solve);
+// Ends the program as signal `sig` ends it (a shell sees 128 + sig); returns 128 + sig should the
+// signal not end it.
+int end_by_signal(int sig);
+
 // The normal text form of a path: runs of "/" become one, "." segments and a trailing "/" go,
 // ".." stays, and a path with no segments left is ".".
 std::string path_text(const std::string& path);
@@ -33,10 +43,13 @@ std::string _read_text(const std::string& path);
 // Creates or empties the file and writes exactly `text`.
 void _write_text(const std::string& path, const std::string& text);
 // The result mapping of the solve runner for the files and back-end key.
+// `max_size` is the size limit of --max-size (none: the compiler's default).
 Value _run_solve(const std::string& model_path, const std::optional<std::string>& data_path,
-                 const std::string& solver_key);
+                 const std::string& solver_key,
+                 const std::optional<std::uint64_t>& max_size = std::nullopt);
 // The generated script for the files and back-end key.
 std::string _export_py(const std::string& model_path, const std::optional<std::string>& data_path,
-                       const std::string& solver_key);
+                       const std::string& solver_key,
+                       const std::optional<std::uint64_t>& max_size = std::nullopt);
 
 }  // namespace zelmar::cli

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/genai/genai.hpp"
+#include "platform/genai/method_table.hpp"
 #include "shared_types/json.hpp"
 #include "zelmar_cli/commands.hpp"
 #include "zelmar_cli/genai_common.hpp"
@@ -14,20 +15,6 @@
 namespace zelmar::cli {
 
 namespace {
-
-// The generation methods, (display name, method id), in the order they are listed.
-const std::vector<std::pair<std::string, std::string>>& methods() {
-  static const std::vector<std::pair<std::string, std::string>> table = {
-      {"Tarvik", "zelmar_generative"},
-      {"Standard", "zelmar_standard"},
-      {"Chain of Thought", "zelmar_chain_of_thought"},
-      {"Tree of Thoughts", "zelmar_tree_of_thoughts"},
-      {"Mirsa", "zelmar_mirsa"},
-      {"Chain of Experts", "zelmar_chain_of_experts"},
-      {"Reflexion", "zelmar_reflexion"},
-  };
-  return table;
-}
 
 // The package starts its provider failures with the provider id ("openai: the API key was
 // refused ..."); after "Error listing models for openai: " that id would stand twice, so the
@@ -91,7 +78,7 @@ int run_genai_list_models(const Value& args) {
 int run_genai_list_methods(const Value&) {
   // No guard: a failure to print ends the program as an unhandled one.
   std::string text;
-  for (const auto& [name, id] : methods()) text += name + ": " + id + "\n";
+  for (const auto& [name, id] : platform::generative_methods()) text += name + ": " + id + "\n";
   write_stdout(text);
   return 0;
 }

@@ -12,7 +12,6 @@
 #include "platform/solve_runner/text_file.hpp"
 #include "shared_types/errors.hpp"
 #include "shared_types/json.hpp"
-#include "shared_types/pytext.hpp"
 #include "zelmar_cli/commands.hpp"
 #include "zelmar_cli/genai_common.hpp"
 #include "zelmar_cli/output.hpp"
@@ -31,39 +30,19 @@ bool entry_taken(const std::string& path) {
   platform::throw_os_error(err, path);
 }
 
-// Creates `dir` and every missing parent; an existing folder is simply used.
+// Creates `dir` and every missing parent; an existing folder is simply used. As os.makedirs with
+// exist_ok=True, an entry of that name that is not a folder is "File exists".
 void make_dirs(const std::string& dir) {
-  if (::mkdir(dir.c_str(), 0777) == 0) return;
-  int err = errno;
-  if (err == ENOENT) {
-    std::string parent = std::filesystem::path(dir).parent_path().string();
-    if (!parent.empty() && parent != dir) {
-      make_dirs(parent);
-      if (::mkdir(dir.c_str(), 0777) == 0) return;
-      err = errno;
-    }
-  }
-  struct stat st {};
-  if (err == EEXIST && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
-  platform::throw_os_error(err, dir);
-}
-
-std::string replaced(std::string text, char from, char to) {
-  for (char& c : text)
-    if (c == from) c = to;
-  return text;
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::create_directories(dir, ec) || !ec) return;
+  std::error_code probe;
+  const bool not_a_folder =
+      fs::exists(fs::symlink_status(dir, probe)) && !fs::is_directory(dir, probe);
+  platform::throw_os_error(not_a_folder ? EEXIST : ec.value(), dir);
 }
 
 }  // namespace
-
-InsightTimestamp insight_timestamp(std::time_t now) {
-  std::tm local{};
-  if (::localtime_r(&now, &local) == nullptr) throw OSError("the local time cannot be read");
-  char buffer[64];
-  std::size_t n = std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
-  std::string display(buffer, n);
-  return {display, replaced(replaced(display, ':', '-'), ' ', '_')};
-}
 
 GeneratedPair free_generated_pair(const std::string& tmp_dir, const std::string& safe_ts) {
   const std::string base = (std::filesystem::path(tmp_dir) / ("gen_zelmar_" + safe_ts)).string();
@@ -78,26 +57,6 @@ std::string insight_feedback_prompt(const std::string& sol_text) {
   return "Translate the following optimization solution into clear, non-technical language "
          "targeting a lay user. Include key findings and suggested next steps.\n\nSolution:\n" +
          sol_text;
-}
-
-std::string insight_summary(const Value& feedback) {
-  if (!feedback.is_dict()) return feedback.is_str() ? feedback.as_str() : py_str(feedback);
-  for (const char* key : {"feedback", "summary"}) {
-    Value entry = feedback.get(Value(key));
-    // An entry that is not text (a list of points, a number) is reported by its text form
-    // rather than ending the command after a successful solve.
-    if (entry.truthy()) return entry.is_str() ? entry.as_str() : py_str(entry);
-  }
-  JsonDumpOptions layout;
-  layout.indent = 2;
-  layout.sort_keys = false;
-  layout.ensure_ascii = true;
-  return py_json_dumps(feedback, layout);
-}
-
-std::string insight_report(const std::string& prompt, const std::string& summary) {
-  return "# GenAI Insight\n\n## Problem Description\n\n" + prompt + "\n\n## Insight\n\n" + summary +
-         "\n";
 }
 
 int run_genai_insight(const Value& args) {
@@ -119,12 +78,15 @@ int run_genai_insight(const Value& args) {
   }
 
   Value result;
+  int stopped_by = 0;
   try {
-    result = _run_solve(pair.model_path, pair.data_path, solver_key);
+    stopped_by =
+        run_stoppable([&] { result = _run_solve(pair.model_path, pair.data_path, solver_key); });
   } catch (const std::exception& e) {
     write_stderr(std::string("Error solving generated model: ") + e.what() + "\n");
     return 1;
   }
+  if (stopped_by != 0) return end_by_signal(stopped_by);
 
   std::string feedback_prompt = insight_feedback_prompt(py_json_dumps(result));
   Value feedback;

@@ -72,19 +72,44 @@ void _write_text(const std::string& path, const std::string& text) {
   platform::write_text_file(path, text);
 }
 
+int run_stoppable(const std::function<void()>& solve) {
+  int stopped_by = 0;
+  {
+    platform::ForegroundStopSignals stop_signals;
+    try {
+      solve();
+    } catch (const platform::SolveStopped& e) {
+      stopped_by = e.signal();
+    }
+    // A signal the run took no notice of (its child had just finished) still ends the program.
+    if (stopped_by == 0) stopped_by = platform::ForegroundStopSignals::received();
+  }
+  return stopped_by;
+}
+
+int end_by_signal(int sig) {
+  platform::end_by_signal(sig);
+  return 128 + sig;
+}
+
 Value _run_solve(const std::string& model_path, const std::optional<std::string>& data_path,
-                 const std::string& solver_key) {
+                 const std::string& solver_key, const std::optional<std::uint64_t>& max_size) {
+  platform::SolveOptions options;
+  options.max_size = max_size;
   return platform::solve(
       path_text(model_path),
-      data_path ? std::optional<std::string>(path_text(*data_path)) : std::nullopt, solver_key);
+      data_path ? std::optional<std::string>(path_text(*data_path)) : std::nullopt, solver_key,
+      options);
 }
 
 std::string _export_py(const std::string& model_path, const std::optional<std::string>& data_path,
-                       const std::string& solver_key) {
+                       const std::string& solver_key,
+                       const std::optional<std::uint64_t>& max_size) {
   std::string model_text = _read_text(model_path);
   std::optional<std::string> data_text;
   if (data_path) data_text = _read_text(*data_path);
   platform::OPLCompiler compiler;
+  compiler.max_size = max_size;
   platform::CompileResult compiled = compiler.compile_model(model_text, data_text, solver_key);
   return compiled.code;
 }
@@ -114,12 +139,24 @@ int run_solve(const Value& args) {
   }
   std::string solver_key =
       text_field(args, "solver") == std::optional<std::string>("gurobi") ? "gurobi" : "scipy";
+  std::optional<std::uint64_t> max_size;
+  if (Value v = args.get(Value("max_size")); v.is_int()) {
+    if (v.as_int() < 1) {
+      write_stderr("Error: --max-size must be at least 1\n");
+      return 2;
+    }
+    max_size = static_cast<std::uint64_t>(v.as_int());
+  }
 
   try {
     if (text_field(args, "out") == std::optional<std::string>("py")) {
-      deliver(args, _export_py(model_path, data_path, solver_key));
+      deliver(args, _export_py(model_path, data_path, solver_key, max_size));
     } else {
-      deliver(args, py_json_dumps(_run_solve(model_path, data_path, solver_key)));
+      Value result;
+      if (int stopped_by = run_stoppable(
+              [&] { result = _run_solve(model_path, data_path, solver_key, max_size); }))
+        return end_by_signal(stopped_by);
+      deliver(args, py_json_dumps(result));
     }
     return 0;
   } catch (const std::bad_alloc&) {

@@ -12,8 +12,8 @@
 namespace zelmar::platform {
 namespace {
 
-using zelmar::testing::lit;
-using zelmar::testing::without_keys;
+using ::zelmar::testing::lit;
+using ::zelmar::testing::without_keys;
 
 struct DeclCase {
   const char* name;

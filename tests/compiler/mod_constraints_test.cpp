@@ -13,8 +13,8 @@
 namespace zelmar::platform {
 namespace {
 
-using zelmar::testing::lit;
-using zelmar::testing::without_keys;
+using ::zelmar::testing::lit;
+using ::zelmar::testing::without_keys;
 
 // Pieces of expected trees.
 std::string num(const std::string& v) { return "{'type': 'number', 'value': " + v + "}"; }

@@ -10,7 +10,7 @@
 namespace zelmar::platform {
 namespace {
 
-using zelmar::testing::lit;
+using ::zelmar::testing::lit;
 
 const char* kModel = "int n = ...;\ndvar float+ x[1..n];\nmaximize sum(i in 1..n) x[i];\n"
                      "subject to { forall(i in 1..n) x[i] <= i; }";
@@ -47,13 +47,12 @@ TEST(OPLCompilerTest, TheSciPyBackEndGetsItsOwnTreeAndGivesTheScript) {
   EXPECT_FALSE(again.ast.at("declarations").same_object(r.ast.at("declarations")));
 }
 
-// The Gurobi back end generates once it is part of the build; until then the key says so.
-TEST(OPLCompilerTest, TheGurobiBackEndGeneratesOrSaysItIsNotBuilt) {
+// This build has no Gurobi back end: the key is known, and refused with a clear error.
+TEST(OPLCompilerTest, TheGurobiBackEndSaysItIsNotBuilt) {
   OPLCompiler c;
   try {
-    CompileResult r = c.compile_model(kModel, std::string(kData), "gurobi");
-    EXPECT_FALSE(r.code.empty());
-    EXPECT_SAME_VALUE(r.data_dict, lit("{'n': 2}"));
+    c.compile_model(kModel, std::string(kData), "gurobi");
+    FAIL() << "no error";
   } catch (const NotImplementedError& e) {
     EXPECT_EQ(std::string(e.what()), "the 'gurobi' back end is not part of this build");
   }

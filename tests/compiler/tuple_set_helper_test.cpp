@@ -11,7 +11,7 @@
 namespace zelmar::platform {
 namespace {
 
-using zelmar::testing::lit;
+using ::zelmar::testing::lit;
 
 struct ReaderCase {
   const char* name;

@@ -1,21 +1,16 @@
 #include "agreement.hpp"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <thread>
 
 #include "brute_force.hpp"
-
-extern char** environ;
+#include "support/files.hpp"
+#include "support/run_program.hpp"
 
 namespace zelmar_random {
 
@@ -23,46 +18,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ProgramRun {
-  int exit_code = -1;
-  std::string out, err;
-};
+using ::zelmar::testing::ProgramRun;
+using ::zelmar::testing::write_file;
 
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void write_all(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-}
-
-// Runs a program with stdout and stderr captured in files of `dir`.
+// Runs a program in `dir` (the models are small; no run takes minutes).
 ProgramRun run_program(const std::vector<std::string>& args, const fs::path& dir) {
-  std::string out_path = (dir / "out").string(), err_path = (dir / "err").string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  std::vector<std::string> argv_text = args;
-  std::vector<char*> argv;
-  for (auto& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  int rc = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) throw std::runtime_error("cannot start " + args[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ProgramRun r;
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = read_all(out_path);
-  r.err = read_all(err_path);
+  zelmar::testing::RunOptions options;
+  options.cwd = dir.string();
+  options.timeout_seconds = 600;
+  ProgramRun r = zelmar::testing::run_program(args, options);
+  if (r.exit_code == 127) throw std::runtime_error("cannot start " + args[0]);
   return r;
 }
 
@@ -76,9 +41,9 @@ struct ModelDir {
     dir = dir_template;
     mod = dir / "model.mod";
     dat = dir / "model.dat";
-    write_all(mod, m.mod_text());
+    write_file(mod, m.mod_text());
     has_dat = !m.dat_lines.empty();
-    if (has_dat) write_all(dat, m.dat_text());
+    if (has_dat) write_file(dat, m.dat_text());
   }
   ~ModelDir() {
     std::error_code ec;
@@ -121,7 +86,7 @@ std::string without_presolve(const std::string& zelmar, const RandomModel& m) {
   ProgramRun script = run_program(args, d.dir);
   if (script.exit_code != 0) return "";
   fs::path py = d.dir / "script.py";
-  write_all(py, script.out);
+  write_file(py, script.out);
   ProgramRun run = run_program({ZELMAR_TEST_PYTHON, "-c", kNoPresolve, py.string()}, d.dir);
   if (run.exit_code != 0) return "";
   std::size_t brace = run.out.rfind("{\"status\"");
@@ -229,8 +194,9 @@ CaseResult compare_unbounded(const RandomModel& m, const std::string& zelmar, Ex
   nlohmann::json res = nlohmann::json::parse(run.out, nullptr, false);
   std::string status = res.is_object() ? res.value("status", std::string("?")) : "?";
   if (status != r.oracle_status)
-    return mismatch(r, "status", "expected " + r.oracle_status + "; got " + status + " " +
-                                     (res.is_discarded() ? tail(run.out, 400) : res.dump()));
+    return mismatch(r, "status",
+                    "expected " + r.oracle_status + "; got " + status + " " +
+                        (res.is_discarded() ? tail(run.out, 400) : res.dump()));
   return r;
 }
 

@@ -1,6 +1,8 @@
 #include "brute_force.hpp"
 
 #include <cmath>
+#include <functional>
+#include <stdexcept>
 #include <numeric>
 #include <optional>
 
@@ -189,6 +191,15 @@ OracleResult brute_force(const Expanded& x, std::int64_t work_limit) {
 
   std::vector<std::int64_t> cur(ints.size());
   for (std::size_t k = 0; k < ints.size(); ++k) cur[k] = x.columns[ints[k]].box_lo;
+  // Conditions read the integer columns at their own positions.
+  std::function<void(const CondTree&)> integer_only = [&](const CondTree& t) {
+    for (const auto& [col, a] : t.coef)
+      if (!x.columns[static_cast<std::size_t>(col)].integer)
+        throw std::logic_error("conditions over continuous columns are not generated");
+    for (const CondTree& k : t.kids) integer_only(k);
+  };
+  for (const CondTree& t : x.conds) integer_only(t);
+  std::vector<std::int64_t> full(x.columns.size(), 0);
   bool found = false;
   while (true) {
     bool ok = true;
@@ -198,6 +209,15 @@ OracleResult brute_force(const Expanded& x, std::int64_t work_limit) {
       if (!holds_int(r.op, v)) {
         ok = false;
         break;
+      }
+    }
+    if (ok && !x.conds.empty()) {
+      for (std::size_t k = 0; k < ints.size(); ++k) full[static_cast<std::size_t>(ints[k])] = cur[k];
+      for (const CondTree& t : x.conds) {
+        if (!t.holds(full)) {
+          ok = false;
+          break;
+        }
       }
     }
     if (ok) {
@@ -292,6 +312,15 @@ PointCheck check_point(const Expanded& x, const std::vector<double>& values) {
     if (!ok) {
       pc.feasible = false;
       pc.violation = "row " + std::to_string(i) + " (" + r.op + ") is broken";
+      return pc;
+    }
+  }
+  std::vector<std::int64_t> point(v.size());
+  for (std::size_t j = 0; j < v.size(); ++j) point[j] = static_cast<std::int64_t>(std::llround(v[j]));
+  for (std::size_t i = 0; i < x.conds.size(); ++i) {
+    if (!x.conds[i].holds(point)) {
+      pc.feasible = false;
+      pc.violation = "condition " + std::to_string(i) + " is broken";
       return pc;
     }
   }

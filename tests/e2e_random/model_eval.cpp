@@ -1,6 +1,7 @@
 // Our own reading of the random models' trees, with OPL's meaning: integer div and mod toward zero,
 // `/` exact, comparisons as 1/0, sums over empty sets 0. Any out-of-domain access is a generator
 // bug and throws std::logic_error.
+#include <functional>
 #include <stdexcept>
 
 #include "random_model.hpp"
@@ -169,6 +170,8 @@ Val Evaluator::data(const P& e, Env& env) const {
       return bool_val(truth(n.kids[0], env) || truth(n.kids[1], env));
     case Node::Not:
       return bool_val(!truth(n.kids[0], env));
+    case Node::Imp:
+      return bool_val(!truth(n.kids[0], env) || truth(n.kids[1], env));
     case Node::Minl:
     case Node::Maxl: {
       Rational best = number_of(data(n.kids[0], env));
@@ -260,7 +263,88 @@ Lin Evaluator::lin(const P& e, Env& env) const {
 
 namespace {
 
-void expand_stmt(const Evaluator& ev, const Stmt& s, Env& env, std::vector<Row>& rows) {
+bool is_condition(const Node& n) {
+  return n.op == Node::Cmp || n.op == Node::And || n.op == Node::Or || n.op == Node::Not ||
+         n.op == Node::Imp || (n.op == Node::Paren && is_condition(*n.kids[0]));
+}
+
+bool row_holds(const std::string& op, const Rational& v) {  // v op 0
+  if (op == "<=") return v.sign() <= 0;
+  if (op == ">=") return v.sign() >= 0;
+  if (op == "==") return v.is_zero();
+  if (op == "!=") return !v.is_zero();
+  if (op == "<") return v.sign() < 0;
+  if (op == ">") return v.sign() > 0;
+  throw std::logic_error("unknown comparison " + op);
+}
+
+}  // namespace
+
+bool CondTree::holds(const std::vector<std::int64_t>& x) const {
+  switch (kind) {
+    case Leaf: {
+      Rational v = c;
+      for (const auto& [col, a] : coef) v += a * Rational(x[static_cast<std::size_t>(col)]);
+      return row_holds(op, v);
+    }
+    case And:
+      return kids[0].holds(x) && kids[1].holds(x);
+    case Or:
+      return kids[0].holds(x) || kids[1].holds(x);
+    case Not:
+      return !kids[0].holds(x);
+    case Imp:
+      return !kids[0].holds(x) || kids[1].holds(x);
+    case Eq:
+      return kids[0].holds(x) == kids[1].holds(x);
+    case Ne:
+      return kids[0].holds(x) != kids[1].holds(x);
+  }
+  return false;
+}
+
+CondTree Evaluator::cond(const P& e, Env& env) const {
+  const Node& n = *e;
+  CondTree t;
+  auto kids = [&](CondTree::Kind k, std::initializer_list<P> ps) {
+    t.kind = k;
+    for (const P& p : ps) t.kids.push_back(cond(p, env));
+    return t;
+  };
+  switch (n.op) {
+    case Node::Paren:
+      return cond(n.kids[0], env);
+    case Node::And:
+      return kids(CondTree::And, {n.kids[0], n.kids[1]});
+    case Node::Or:
+      return kids(CondTree::Or, {n.kids[0], n.kids[1]});
+    case Node::Imp:
+      return kids(CondTree::Imp, {n.kids[0], n.kids[1]});
+    case Node::Not:
+      return kids(CondTree::Not, {n.kids[0]});
+    case Node::Cmp:
+      if (is_condition(*n.kids[0]) || is_condition(*n.kids[1])) {
+        if (n.text != "==" && n.text != "!=") throw std::logic_error("ordering of conditions");
+        return kids(n.text == "==" ? CondTree::Eq : CondTree::Ne, {n.kids[0], n.kids[1]});
+      } else {
+        Lin l = lin(n.kids[0], env);
+        add_into(l, lin(n.kids[1], env), -1);
+        t.coef = l.coef, t.c = l.c, t.op = n.text;
+        return t;
+      }
+    default: {
+      // A 0/1 variable: the condition that it is 1.
+      Lin l = lin(e, env);
+      t.coef = l.coef, t.c = l.c - 1, t.op = "==";
+      return t;
+    }
+  }
+}
+
+namespace {
+
+void expand_stmt(const Evaluator& ev, const Stmt& s, Env& env, std::vector<Row>& rows,
+                 std::vector<CondTree>& conds) {
   auto row_of = [&](const P& a, const std::string& op, const P& b) {
     Lin l = ev.lin(a, env);
     add_into(l, ev.lin(b, env), -1);
@@ -276,20 +360,41 @@ void expand_stmt(const Evaluator& ev, const Stmt& s, Env& env, std::vector<Row>&
       break;
     case Stmt::Forall:
       ev.for_each(s.iters, s.filter, env, [&] {
-        for (const Stmt& b : s.body) expand_stmt(ev, b, env, rows);
+        for (const Stmt& b : s.body) expand_stmt(ev, b, env, rows, conds);
       });
       break;
+    case Stmt::Cond: {
+      CondTree t = ev.cond(s.cond, env);
+      if (s.cond_style == "== false" || s.cond_style == "!= true") {
+        CondTree neg;
+        neg.kind = CondTree::Not;
+        neg.kids.push_back(std::move(t));
+        t = std::move(neg);
+      }
+      conds.push_back(std::move(t));
+      break;
+    }
   }
 }
 
 }  // namespace
 
-std::vector<Row> expand_rows(const Context& ctx, const Stmt& s) {
-  std::vector<Row> rows;
+namespace {
+
+std::pair<std::vector<Row>, std::vector<CondTree>> expand_one(const Context& ctx, const Stmt& s) {
+  std::pair<std::vector<Row>, std::vector<CondTree>> out;
   Evaluator ev(ctx);
   Env env;
-  expand_stmt(ev, s, env, rows);
-  return rows;
+  expand_stmt(ev, s, env, out.first, out.second);
+  return out;
+}
+
+}  // namespace
+
+std::vector<Row> expand_rows(const Context& ctx, const Stmt& s) { return expand_one(ctx, s).first; }
+
+std::vector<CondTree> expand_conds(const Context& ctx, const Stmt& s) {
+  return expand_one(ctx, s).second;
 }
 
 Expanded expand(const RandomModel& m) {
@@ -297,7 +402,7 @@ Expanded expand(const RandomModel& m) {
   out.columns = m.ctx.columns;
   Evaluator ev(m.ctx);
   Env env;
-  for (const Stmt& s : m.stmts) expand_stmt(ev, s, env, out.rows);
+  for (const Stmt& s : m.stmts) expand_stmt(ev, s, env, out.rows, out.conds);
   if (m.objective) {
     out.has_objective = true;
     out.maximize = m.objective->maximize;
@@ -305,6 +410,11 @@ Expanded expand(const RandomModel& m) {
   }
   for (const Row& r : out.rows)
     for (const auto& [col, a] : r.coef) out.columns[col].used = true;
+  std::function<void(const CondTree&)> mark = [&](const CondTree& t) {
+    for (const auto& [col, a] : t.coef) out.columns[col].used = true;
+    for (const CondTree& k : t.kids) mark(k);
+  };
+  for (const CondTree& t : out.conds) mark(t);
   for (const auto& [col, a] : out.objective.coef) out.columns[col].used = true;
   return out;
 }
@@ -318,6 +428,9 @@ std::string print_stmt(const Stmt& s, int indent) {
     case Stmt::Chain:
       return pad + lab + print(s.lo) + " " + s.op1 + " " + print(s.mid) + " " + s.op2 + " " +
              print(s.hi) + ";\n";
+    case Stmt::Cond:
+      if (s.cond_style.empty()) return pad + lab + print(s.cond) + ";\n";
+      return pad + lab + "(" + print(s.cond) + ") " + s.cond_style + ";\n";
     case Stmt::Forall: {
       std::string out = pad + lab + "forall(" + print_iters(s.iters, s.filter) + ")";
       if (!s.braces && s.body.size() == 1) return out + "\n" + print_stmt(s.body[0], indent + 2);

@@ -31,6 +31,10 @@ struct GenOptions {
   // keeps finding new faults. A sum scaled by a number: `2 * sum(...)`, or a dexpr over a sum
   // times or over a number:
   bool scaled_sums = false;
+  // Conditions that must hold (and, or, not, =>, "==" / "!=" between conditions, 0/1 variables
+  // tied to conditions) over comparisons of integer expressions, standing alone or compared with
+  // a truth literal, in integer models (which then come up more often).
+  bool conditions = false;
 };
 
 // The model of one seed: the same seed always gives the same model.

@@ -298,7 +298,7 @@ P Gen::gen_lin(Scope& scope, int depth, int max_terms) {
   return e;
 }
 
-std::vector<Row> Gen::rows_under(const std::vector<Enclosing>& enclosing, const Stmt& s) {
+Stmt Gen::wrapped(const std::vector<Enclosing>& enclosing, const Stmt& s) const {
   Stmt inner = s;
   for (auto it = enclosing.rbegin(); it != enclosing.rend(); ++it) {
     Stmt f;
@@ -308,7 +308,11 @@ std::vector<Row> Gen::rows_under(const std::vector<Enclosing>& enclosing, const 
     f.body = {inner};
     inner = f;
   }
-  return expand_rows(m.ctx, inner);
+  return inner;
+}
+
+std::vector<Row> Gen::rows_under(const std::vector<Enclosing>& enclosing, const Stmt& s) {
+  return expand_rows(m.ctx, wrapped(enclosing, s));
 }
 
 Rational Gen::value_at_witness(const Row& r) const {
@@ -418,9 +422,12 @@ Stmt Gen::gen_chain(Scope& scope, std::vector<Enclosing>& enclosing) {
 }
 
 Stmt Gen::gen_stmt(Scope& scope, std::vector<Enclosing>& enclosing, int depth) {
-  std::size_t form = weighted({4, 1, depth < 2 && !domains.empty() ? 4.0 : 0.0});
+  std::vector<double> weights = {4, 1, depth < 2 && !domains.empty() ? 4.0 : 0.0};
+  if (opt.conditions && mode == Mode::Integer) weights.push_back(5);
+  std::size_t form = weighted(weights);
   if (form == 0) return gen_compare(scope, enclosing);
   if (form == 1) return gen_chain(scope, enclosing);
+  if (form == 3) return gen_cond_stmt(scope, enclosing);
   Stmt f;
   f.kind = Stmt::Forall;
   std::size_t before = scope.size();

@@ -112,6 +112,11 @@ class Gen {
   Stmt gen_stmt(Scope& scope, std::vector<Enclosing>& enclosing, int depth);
   Stmt gen_compare(Scope& scope, std::vector<Enclosing>& enclosing);
   Stmt gen_chain(Scope& scope, std::vector<Enclosing>& enclosing);
+  // conditions (model_gen_conditions.cpp)
+  P gen_cond(Scope& scope, std::vector<Enclosing>& enclosing, int depth);
+  Stmt gen_cond_stmt(Scope& scope, std::vector<Enclosing>& enclosing);
+  // The statement inside its enclosing forall blocks.
+  Stmt wrapped(const std::vector<Enclosing>& enclosing, const Stmt& s) const;
   std::vector<Row> rows_under(const std::vector<Enclosing>& enclosing, const Stmt& s);
   Rational value_at_witness(const Row& r) const;
   bool exact_strict(const std::vector<Row>& rows) const;

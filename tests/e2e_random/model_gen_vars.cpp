@@ -226,7 +226,7 @@ void Gen::make_dexprs() {
 }
 
 RandomModel Gen::run() {
-  mode = static_cast<Mode>(weighted({6, 2.5, 1.5}));
+  mode = static_cast<Mode>(opt.conditions ? weighted({8, 1, 1}) : weighted({6, 2.5, 1.5}));
   make_domains();
   make_data();
   make_variables();

@@ -122,6 +122,11 @@ P cmp(std::string op, P a, P b) {
   n->kids = {std::move(a), std::move(b)};
   return n;
 }
+P implies(P a, P b) {
+  auto n = make(Node::Imp);
+  n->kids = {std::move(a), std::move(b)};
+  return n;
+}
 P unary_not(P a) {
   auto n = make(Node::Not);
   n->kids = {std::move(a)};
@@ -312,6 +317,10 @@ std::string print_at(const P& e, int min_level, bool right_of_sum_op) {
     case Node::Or:
       s = print_at(n.kids[0], lv, false) + (n.op == Node::And ? " && " : " || ") +
           print_at(n.kids[1], lv + 1, false);
+      break;
+    case Node::Imp:
+      s = "(" + print_at(n.kids[0], LOr, false) + " => " + print_at(n.kids[1], LTernary, false) +
+          ")";
       break;
     case Node::Minl:
     case Node::Maxl:

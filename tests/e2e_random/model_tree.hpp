@@ -82,6 +82,7 @@ struct Node {
     Not,
     Minl,
     Maxl,
+    Imp,  // kids[0] => kids[1], always printed in brackets
   } op = Num;
   Rational num;
   std::string text;
@@ -100,6 +101,7 @@ P bin(Node::Op op, P a, P b);
 P neg(P a);
 P paren(P a);
 P cmp(std::string op, P a, P b);
+P implies(P a, P b);
 P unary_not(P a);
 P ternary(P c, P a, P b);
 P aggregate(Node::Op op, std::vector<Iter> iters, P filter, P body);

@@ -3,6 +3,8 @@
 // (and with `--shrink` its shrunk form) to DIR.
 //
 //   random_batch --count 5000 --seed 1000 --jobs 12 --save /tmp/random_mismatches --shrink
+//
+// With `--conditions` the models also hold conditions (and, or, not, =>, relations of conditions).
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +28,7 @@ int usage() {
                "[--zelmar PATH]\n"
                "                    [--no-fractional] [--no-python-names] [--no-inexact-strict] "
                "[--known-faults]\n"
+               "                    [--conditions]\n"
                "                    [--show SEED]\n";
   return 2;
 }
@@ -64,6 +67,8 @@ int main(int argc, char** argv) {
         options.python_names = false;
       else if (a == "--no-inexact-strict")
         options.inexact_strict = false;
+      else if (a == "--conditions")
+        options.conditions = true;
       else if (a == "--known-faults") {
         // Also the forms with a known fault (each has a fixture in tests/e2e/models).
         options.scaled_sums = true;

@@ -69,6 +69,18 @@ struct Env {
   }
 };
 
+// A condition over integer columns, as a tree whose leaves are rows (each true or false at a
+// point): and, or, not, implication, and "==" / "!=" between two conditions.
+struct CondTree {
+  enum Kind { Leaf, And, Or, Not, Imp, Eq, Ne } kind = Leaf;
+  std::map<int, Rational> coef;  // Leaf: coef . x + c op 0
+  Rational c;
+  std::string op;
+  std::vector<CondTree> kids;
+  // Whether the condition holds at an integer point (one value per column).
+  bool holds(const std::vector<std::int64_t>& x) const;
+};
+
 // Evaluation of the trees under a context (model_eval.cpp).
 class Evaluator {
  public:
@@ -76,6 +88,8 @@ class Evaluator {
   Val data(const P& e, Env& env) const;
   bool truth(const P& e, Env& env) const;
   Lin lin(const P& e, Env& env) const;
+  // A condition over decision variables (a 0/1 variable stands for itself == 1).
+  CondTree cond(const P& e, Env& env) const;
   // Calls f once per combination of the iterators that passes the filter.
   void for_each(const std::vector<Iter>& iters, const P& filter, Env& env,
                 const std::function<void()>& f) const;
@@ -87,7 +101,7 @@ class Evaluator {
 };
 
 struct Stmt {
-  enum Kind { Compare, Chain, Forall } kind = Compare;
+  enum Kind { Compare, Chain, Forall, Cond } kind = Compare;
   std::string label;
   P lhs, rhs;
   std::string op;  // Compare: lhs op rhs
@@ -96,6 +110,10 @@ struct Stmt {
   std::vector<Iter> iters;
   P filter;
   std::vector<Stmt> body;
+  // Cond: the condition, written as `cond;` or compared with a truth literal (`(cond) == true;`,
+  // `(cond) != false;`, or, holding the negation, `(cond) == false;`, `(cond) != true;`).
+  P cond;
+  std::string cond_style;
   bool braces = false;
   bool essential = false;  // keeps a variable bounded; never dropped when shrinking
 };
@@ -135,6 +153,7 @@ struct RandomModel {
 struct Expanded {
   std::vector<Column> columns;
   std::vector<Row> rows;
+  std::vector<CondTree> conds;  // every one must hold
   bool has_objective = false;
   bool maximize = false;
   Lin objective;
@@ -144,5 +163,7 @@ Expanded expand(const RandomModel& m);
 
 // The rows of one statement (at the top level of the constraints).
 std::vector<Row> expand_rows(const Context& ctx, const Stmt& s);
+// The conditions of one statement (at the top level of the constraints).
+std::vector<CondTree> expand_conds(const Context& ctx, const Stmt& s);
 
 }  // namespace zelmar_random

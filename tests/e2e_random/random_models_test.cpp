@@ -118,10 +118,9 @@ TEST(RandomModels, SameSeedSameModel) {
 // Every answer must agree with the oracle. A wrong answer that the same script gets right with
 // HiGHS's presolve switched off is a fault of the solver, not of our lowering: it is printed, and
 // tests/e2e/models/mip_presolve.mod holds such a case as a failing expectation of its own.
-TEST(RandomModels, ShortBatchAgreesWithBruteForce) {
-  const int count = 300;
+void expect_batch_agrees(std::uint64_t first_seed, int count, const GenOptions& options) {
   int jobs = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
-  auto results = run_batch(1, count, jobs, ZELMAR_PROGRAM, GenOptions{});
+  auto results = run_batch(first_seed, count, jobs, ZELMAR_PROGRAM, options);
   int optimal = 0, infeasible = 0, skipped = 0, refused = 0, solver_faults = 0;
   for (const CaseResult& r : results) {
     if (r.verdict == Verdict::Skipped) ++skipped;
@@ -145,6 +144,37 @@ TEST(RandomModels, ShortBatchAgreesWithBruteForce) {
   EXPECT_GT(optimal, count / 2);
   EXPECT_GT(infeasible, 3);
   EXPECT_LT(skipped, count / 20);
+}
+
+TEST(RandomModels, ShortBatchAgreesWithBruteForce) { expect_batch_agrees(1, 300, GenOptions{}); }
+
+// Models with conditions (and, or, not, =>, relations of conditions, 0/1 variables tied to
+// conditions) over comparisons of integer expressions.
+TEST(RandomModels, ShortBatchWithConditionsAgreesWithBruteForce) {
+  GenOptions options;
+  options.conditions = true;
+  expect_batch_agrees(100001, 300, options);
+}
+
+TEST(BruteForce, ConditionsAreCheckedAtEveryPoint) {
+  // max x + y: (x <= 1 || y <= 1) && (x == y) == false, x, y in 0..3: 4 at (3, 1) or (1, 3).
+  Expanded x;
+  x.columns = {int_column("x", 0, 3), int_column("y", 0, 3)};
+  CondTree x_small, y_small, equal, either, differ, both;
+  x_small.coef = {{0, 1}}, x_small.c = -1, x_small.op = "<=";
+  y_small.coef = {{1, 1}}, y_small.c = -1, y_small.op = "<=";
+  equal.coef = {{0, 1}, {1, -1}}, equal.c = 0, equal.op = "==";
+  either.kind = CondTree::Or, either.kids = {x_small, y_small};
+  differ.kind = CondTree::Not, differ.kids = {equal};
+  both.kind = CondTree::And, both.kids = {either, differ};
+  x.conds = {both};
+  x.has_objective = true, x.maximize = true, x.objective = lin({{0, 1}, {1, 1}});
+  OracleResult o = brute_force(x);
+  ASSERT_EQ(o.status, OracleResult::Optimal);
+  EXPECT_EQ(o.optimum, Rational(4));
+  EXPECT_TRUE(check_point(x, {3, 1}).feasible);
+  EXPECT_FALSE(check_point(x, {2, 2}).feasible);
+  EXPECT_FALSE(check_point(x, {3, 3}).feasible);
 }
 
 }  // namespace

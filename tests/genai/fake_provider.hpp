@@ -10,6 +10,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/files.hpp"
 
 namespace zelmar::genai_testing {
 
@@ -95,6 +98,13 @@ class FakeProvider {
     script(route, ScriptedReply{status, body.dump(), "application/json", {}, 0});
   }
 
+  // Answers every request whose route has no scripted reply left (instead of a 500 error); for
+  // tests whose requests come from another process in an order they do not fix.
+  void respond_with(std::function<ScriptedReply(const RecordedRequest&)> responder) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    responder_ = std::move(responder);
+  }
+
   std::vector<RecordedRequest> requests() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return requests_;
@@ -110,6 +120,8 @@ class FakeProvider {
  private:
   void answer(const std::string& key, const httplib::Request& req, httplib::Response& res) {
     ScriptedReply reply;
+    std::function<ScriptedReply(const RecordedRequest&)> responder;
+    RecordedRequest seen;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       RecordedRequest rec;
@@ -122,9 +134,12 @@ class FakeProvider {
         rec.headers[lower] = value;
       }
       rec.body = req.body;
+      seen = rec;
       requests_.push_back(std::move(rec));
       auto& queue = scripted_[key];
-      if (queue.empty()) {
+      if (queue.empty() && responder_) {
+        responder = responder_;
+      } else if (queue.empty()) {
         reply.status = 500;
         reply.body = R"({"error": "the fake has no reply scripted"})";
       } else {
@@ -132,6 +147,7 @@ class FakeProvider {
         queue.pop_front();
       }
     }
+    if (responder) reply = responder(seen);
     if (reply.delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(reply.delay_ms));
     res.status = reply.status;
     for (const auto& [name, value] : reply.headers) res.set_header(name, value);
@@ -144,6 +160,7 @@ class FakeProvider {
   mutable std::mutex mutex_;
   std::map<std::string, std::deque<ScriptedReply>> scripted_;
   std::vector<RecordedRequest> requests_;
+  std::function<ScriptedReply(const RecordedRequest&)> responder_;
 };
 
 // The providers' success bodies for one answer text.
@@ -218,16 +235,8 @@ class ScratchDir {
   fs::path path_;
 };
 
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using ::zelmar::testing::read_file;
 
-inline void write_file(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
+using ::zelmar::testing::write_file;
 
 }  // namespace zelmar::genai_testing

@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "genai_fixture.hpp"
-#include "platform/compiler/opl_compiler.hpp"
 #include "platform/genai/brastel.hpp"
 #include "shared_types/pytext.hpp"
 
@@ -254,14 +253,8 @@ TEST_F(GenerationTest, AsyncBackendRaisesFromGet) {
   EXPECT_THROW(task.get(), platform::ProviderError);
 }
 
-// The same two rounds through our real compiler (the default check). It runs once the compiler
-// core compiles models; until then OPLCompiler reports NotImplementedError and the test skips.
+// The same two rounds through our real compiler (the default check).
 TEST_F(GenerationTest, TwoRoundsWithTheRealCompiler) {
-  try {
-    platform::OPLCompiler().compile_model(kGoodModel, kData, "scipy");
-  } catch (const NotImplementedError& e) {
-    GTEST_SKIP() << "the compiler core does not compile models yet: " << e.what();
-  }
   fake.script_json(OPENAI_CHAT, openai_answer(pair_answer(kBadModel, kData)));
   fake.script_json(OPENAI_CHAT, openai_answer(pair_answer(kGoodModel, kData)));
   GenaiContext c = context();

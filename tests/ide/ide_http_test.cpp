@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <future>
 
 #include "ide_test_support.hpp"
 #include "page_assets.hpp"
@@ -22,10 +24,10 @@ class IdeHttp : public ::testing::Test {
   }
 
   httplib::Result get(const std::string& path) {
-    return server_->client().Get(path.c_str(), server_->auth());
+    return server_->client().Get(path, server_->auth());
   }
   httplib::Result post(const std::string& path, const json& body) {
-    return server_->client().Post(path.c_str(), server_->auth(), body.dump(), "application/json");
+    return server_->client().Post(path, server_->auth(), body.dump(), "application/json");
   }
   httplib::Result open(const std::string& rel) { return get("/api/file?path=" + url_encode(rel)); }
   httplib::Result save(const std::string& rel, const std::string& text) {
@@ -84,8 +86,8 @@ TEST_F(IdeHttp, EveryEndpointRefusesAMissingOrWrongToken) {
         path += std::string(path.find('?') == std::string::npos ? "?" : "&") + "token=" + token;
       auto client = server_->client();
       httplib::Result r = std::string(ep.method) == "GET"
-                              ? client.Get(path.c_str(), headers)
-                              : client.Post(path.c_str(), headers, body, "application/json");
+                              ? client.Get(path, headers)
+                              : client.Post(path, headers, body, "application/json");
       ASSERT_TRUE(r);
       EXPECT_EQ(r->status, 403);
       EXPECT_EQ(r->body.find("dvar"), std::string::npos);
@@ -99,7 +101,7 @@ TEST_F(IdeHttp, EveryEndpointRefusesAMissingOrWrongToken) {
   auto r = get("/api/files");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 200);
-  r = server_->client().Get(("/api/files?token=" + good).c_str());
+  r = server_->client().Get("/api/files?token=" + good);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 200);
 }
@@ -461,14 +463,22 @@ TEST_F(IdeHttp, QuitAnswersAndEndsServe) {
   EXPECT_TRUE(server_->wait_until_stopped(10));
 }
 
+// A request already waiting when serve() returns this way gets no answer at all.
 TEST(IdeServer, StopBeforeServeMakesServeReturnAtOnce) {
   ScratchDir dir;
   FakeBackend fake;
   IDEServer server(dir.path(), fake.backend());
-  server.bind(0);
+  int port = server.bind(0);
+  ASSERT_GT(port, 0);
   server.stop();
-  server.serve();  // must not block
-  SUCCEED();
+  auto served = std::async(std::launch::async, [&server] { server.serve(); });
+  ASSERT_EQ(served.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+      << "serve() blocked after stop()";
+  httplib::Client client("127.0.0.1", port);
+  client.set_connection_timeout(1);
+  client.set_read_timeout(1);
+  auto r = client.Get("/?token=" + server.token());
+  EXPECT_FALSE(r) << "answered " << r->status;
 }
 
 TEST(IdeServer, RefusesAFolderThatIsNotThere) {

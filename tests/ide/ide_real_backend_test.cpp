@@ -1,8 +1,13 @@
 // Solve and Export through the real compiler core and solve runner, over HTTP. Solving needs the
 // OPL parser, the back ends and the solve runner in the build (and /usr/bin/python3 with SciPy).
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <future>
 
 #include "ide_test_support.hpp"
+#include "solve_runner/long_solve.hpp"
+#include "solve_runner/test_support.hpp"
 
 namespace zelmar::platform::ide::testing {
 namespace {
@@ -85,6 +90,82 @@ TEST_F(IdeRealBackend, FaultsAreReportedWhereTheyAre) {
       EXPECT_EQ(error["source"], c.source) << error.dump();
     }
   }
+}
+
+}  // namespace
+}  // namespace zelmar::platform::ide::testing
+
+namespace zelmar::platform::ide::testing {
+namespace {
+
+// A solve that HiGHS would work on for minutes, in a private temporary folder.
+class IdeLongSolve : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tmpdir_ = std::make_unique<zelmar::testing::EnvOverride>("TMPDIR", tmp_.path());
+  }
+  void TearDown() override { tmpdir_.reset(); }
+  // Nothing of the solve is left: no process, no folder.
+  void expect_nothing_left() {
+    EXPECT_TRUE(zelmar::testing::processes_mentioning(tmp_.path()).empty());
+    EXPECT_TRUE(fs::is_empty(tmp_.path()));
+  }
+  zelmar::testing::ScratchDir tmp_;
+  std::unique_ptr<zelmar::testing::EnvOverride> tmpdir_;
+  ScratchDir root_;
+};
+
+TEST_F(IdeLongSolve, TheTimeLimitEndsASolve) {
+  IDEServerSettings settings;
+  settings.solve_time_limit_seconds = 2;
+  RunningServer server(root_.path(), default_ide_backend(), generate_access_token(), settings);
+  const auto start = std::chrono::steady_clock::now();
+  auto r = server.client().Post("/api/solve", server.auth(),
+                                json{{"model", zelmar::testing::long_solve_model()}}.dump(),
+                                "application/json");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 422) << r->body;
+  EXPECT_EQ(body_json(r)["error"]["type"], "TimeoutError") << r->body;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  expect_nothing_left();
+}
+
+TEST_F(IdeLongSolve, SigtermStopsTheIdePromptlyDuringASolve) {
+  std::promise<std::string> ready;
+  IDEOptions options;
+  options.root = root_.path();
+  options.open_browser = false;
+  options.on_ready = [&](const std::string& url) { ready.set_value(url); };
+  OPLIDE ide(false, options);
+  ::testing::internal::CaptureStdout();
+  auto done = std::async(std::launch::async, [&] { ide.mainloop(); });
+  auto url_future = ready.get_future();
+  ASSERT_EQ(url_future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  const std::string url = url_future.get();
+  const int port = std::stoi(url.substr(url.rfind(':') + 1));
+  const std::string token = url.substr(url.find("token=") + 6);
+
+  auto answer = std::async(std::launch::async, [&] {
+    httplib::Client c("127.0.0.1", port);
+    c.set_read_timeout(60);
+    auto r =
+        c.Post("/api/solve", {{TOKEN_HEADER, token}},
+               json{{"model", zelmar::testing::long_solve_model()}}.dump(), "application/json");
+    return r ? r->status : 0;
+  });
+  // Once the Python child is at work.
+  for (int i = 0; i < 200 && zelmar::testing::processes_mentioning(tmp_.path()).empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_FALSE(zelmar::testing::processes_mentioning(tmp_.path()).empty());
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+  ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  done.get();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(answer.get(), 503);
+  expect_nothing_left();
 }
 
 }  // namespace

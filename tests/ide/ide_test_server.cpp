@@ -14,18 +14,14 @@
 
 #include "platform/ide/oplide.hpp"
 #include "shared_types/errors.hpp"
+#include "support/files.hpp"
 
 using zelmar::Value;
 using namespace zelmar::platform;
 
 namespace {
 
-std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using ::zelmar::testing::read_file;
 
 void fail_on_undeclared(const std::string& model) {
   std::istringstream lines(model);
@@ -44,9 +40,9 @@ void fail_on_undeclared(const std::string& model) {
 
 IDEBackend fake_backend() {
   IDEBackend b;
-  b.solve = [](const std::string& model_path, const std::optional<std::string>&,
-               const std::string&) {
-    fail_on_undeclared(read_all(model_path));
+  b.solve = [](const std::string& model_path, const std::optional<std::string>&, const std::string&,
+               const SolveControl&) {
+    fail_on_undeclared(read_file(model_path));
     return Value::dict(
         {{"status", "optimal"},
          {"objective_value", 7.0},

@@ -19,6 +19,7 @@
 
 #include "ide_server.hpp"
 #include "platform/ide/oplide.hpp"
+#include "support/files.hpp"
 
 namespace zelmar::platform::ide::testing {
 
@@ -48,12 +49,7 @@ inline void write_file(const fs::path& p, const std::string& text) {
   out << text;
 }
 
-inline std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using ::zelmar::testing::read_file;
 
 // What the fake back end saw of one solve: the paths it got, what they held, their folder's mode.
 struct SolveCall {
@@ -63,6 +59,7 @@ struct SolveCall {
   std::string model_text;
   std::optional<std::string> data_text;
   unsigned folder_mode = 0;
+  std::optional<double> timeout_seconds;
 };
 
 struct ExportCall {
@@ -77,20 +74,24 @@ class FakeBackend {
   Value result = Value::dict({{"status", "optimal"}, {"objective_value", 7.0}});
   std::string code = "# generated\n";
   std::function<void()> fail;
+  // Runs inside each solve, with what the server asked of it.
+  std::function<void(const SolveControl&)> during_solve;
 
   IDEBackend backend() {
     IDEBackend b;
     b.solve = [this](const std::string& model, const std::optional<std::string>& data,
-                     const std::string& solver) {
-      SolveCall call{model, data, solver, read_file(model), std::nullopt, 0};
+                     const std::string& solver, const SolveControl& control) {
+      SolveCall call{model, data, solver, read_file(model), std::nullopt, 0, std::nullopt};
       if (data) call.data_text = read_file(*data);
       struct stat st {};
       if (::stat(fs::path(model).parent_path().c_str(), &st) == 0)
         call.folder_mode = st.st_mode & 0777;
+      call.timeout_seconds = control.timeout_seconds;
       {
         std::lock_guard<std::mutex> lock(mu_);
         solves_.push_back(call);
       }
+      if (during_solve) during_solve(control);
       if (fail) fail();
       return result;
     };
@@ -125,8 +126,8 @@ class FakeBackend {
 class RunningServer {
  public:
   RunningServer(const fs::path& root, IDEBackend backend,
-                std::string token = generate_access_token())
-      : server_(root, std::move(backend), std::move(token)) {
+                std::string token = generate_access_token(), IDEServerSettings settings = {})
+      : server_(root, std::move(backend), std::move(token), std::move(settings)) {
     port_ = server_.bind(0);
     thread_ = std::thread([this] { server_.serve(); });
   }

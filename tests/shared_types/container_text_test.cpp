@@ -29,8 +29,9 @@ class Gen {
   std::uint64_t pick(std::uint64_t n) { return rng_() % n; }
 
   std::string text() {
-    static const char32_t chars[] = {'a', 'b', 'Z', ' ', '\'', '"', '\\', '\n', '\t', 0x1, 0x7f, 0xe9, 0x2028,
-                                     0x4e2d, 0x1f600, 0xdc80, 0xd800, '0', '1', '-', '.', '_'};
+    static const char32_t chars[] = {'a',    'b', 'Z',  ' ',  '\'',   '"',    '\\',    '\n',
+                                     '\t',   0x1, 0x7f, 0xe9, 0x2028, 0x4e2d, 0x1f600, 0xdc80,
+                                     0xd800, '0', '1',  '-',  '.',    '_'};
     std::string s;
     int len = static_cast<int>(pick(8));
     for (int i = 0; i < len; ++i) utf8_append(s, chars[pick(std::size(chars))]);
@@ -38,10 +39,19 @@ class Gen {
   }
 
   double real() {
-    static const double specials[] = {0.0, -0.0, 1.5, -2.25, 1e16, 1e-5, 0.1, 1e300,
+    static const double specials[] = {0.0,
+                                      -0.0,
+                                      1.5,
+                                      -2.25,
+                                      1e16,
+                                      1e-5,
+                                      0.1,
+                                      1e300,
                                       std::numeric_limits<double>::infinity(),
                                       -std::numeric_limits<double>::infinity(),
-                                      std::numeric_limits<double>::quiet_NaN(), 3.0, 5e-324};
+                                      std::numeric_limits<double>::quiet_NaN(),
+                                      3.0,
+                                      5e-324};
     if (pick(3) == 0) {
       std::uint64_t b = rng_();
       double d;
@@ -53,19 +63,27 @@ class Gen {
 
   std::int64_t integer() {
     switch (pick(4)) {
-      case 0: return static_cast<std::int64_t>(rng_());
-      case 1: return std::numeric_limits<std::int64_t>::min() + static_cast<std::int64_t>(pick(3));
-      default: return static_cast<std::int64_t>(pick(200)) - 100;
+      case 0:
+        return static_cast<std::int64_t>(rng_());
+      case 1:
+        return std::numeric_limits<std::int64_t>::min() + static_cast<std::int64_t>(pick(3));
+      default:
+        return static_cast<std::int64_t>(pick(200)) - 100;
     }
   }
 
   Value scalar() {
     switch (pick(6)) {
-      case 0: return Value();
-      case 1: return Value(pick(2) == 0);
-      case 2: return Value(integer());
-      case 3: return Value(real());
-      default: return Value(text());
+      case 0:
+        return Value();
+      case 1:
+        return Value(pick(2) == 0);
+      case 2:
+        return Value(integer());
+      case 3:
+        return Value(real());
+      default:
+        return Value(text());
     }
   }
 
@@ -104,7 +122,9 @@ class Gen {
   std::mt19937_64 rng_;
 };
 
-std::string error_text(const PyError& e) { return std::string("!") + e.type_name() + ": " + e.what(); }
+std::string error_text(const PyError& e) {
+  return std::string("!") + e.type_name() + ": " + e.what();
+}
 
 template <class F>
 std::string attempt(F f) {
@@ -168,8 +188,10 @@ open(sys.argv[2], 'w').write('\n'.join(out) + '\n')
     };
     std::string ours;
     for (const auto& f : fields) ours += to_hex(f) + ' ';
-    if (fields[2][0] == '!') ours += '-';
-    else ours += to_hex(attempt([&] { return py_repr(py_json_loads(fields[2])); }));
+    if (fields[2][0] == '!')
+      ours += '-';
+    else
+      ours += to_hex(attempt([&] { return py_repr(py_json_loads(fields[2])); }));
     if (ours != expected[i]) {
       ++failures;
       std::vector<std::string> theirs;
@@ -182,7 +204,9 @@ open(sys.argv[2], 'w').write('\n'.join(out) + '\n')
       }
       std::string detail;
       for (std::size_t k = 0; k < fields.size() && k < theirs.size(); ++k)
-        if (fields[k] != theirs[k]) detail += "\n field " + std::to_string(k) + " ours: " + fields[k] + "\n   python: " + theirs[k];
+        if (fields[k] != theirs[k])
+          detail +=
+              "\n field " + std::to_string(k) + " ours: " + fields[k] + "\n   python: " + theirs[k];
       ADD_FAILURE() << "value " << py_repr(v) << detail;
     }
   }
@@ -223,7 +247,8 @@ open(sys.argv[2], 'w').write('\n'.join(out) + '\n')
   std::vector<std::string> expected = split_lines(run_python(script, input));
   ASSERT_EQ(expected.size(), values.size());
   for (std::size_t i = 0; i < values.size(); ++i)
-    ASSERT_EQ(std::to_string(static_cast<std::int64_t>(py_hash(values[i]))), expected[i]) << py_repr(values[i]);
+    ASSERT_EQ(std::to_string(static_cast<std::int64_t>(py_hash(values[i]))), expected[i])
+        << py_repr(values[i]);
 }
 
 TEST(ContainerText, SortedMatchesPython) {
@@ -237,13 +262,21 @@ TEST(ContainerText, SortedMatchesPython) {
     int style = static_cast<int>(gen.pick(5));
     double x = 0;
     for (std::size_t k = 0; k < n; ++k) {
-      if (style == 0) x = static_cast<double>(gen.pick(50));
-      else if (style == 1) x += static_cast<double>(gen.pick(3)) * (gen.pick(40) == 0 ? -30.0 : 1.0);
-      else if (style == 2) x = gen.pick(20) == 0 ? std::numeric_limits<double>::quiet_NaN() : static_cast<double>(gen.pick(100));
-      else x -= static_cast<double>(gen.pick(4)) - (gen.pick(30) == 0 ? 50.0 : 0.0);
-      if (style == 4 && gen.pick(60) == 0) items.emplace_back(gen.text());
-      else if (gen.pick(2)) items.emplace_back(static_cast<std::int64_t>(std::isnan(x) ? 0 : x));
-      else items.emplace_back(x);
+      if (style == 0)
+        x = static_cast<double>(gen.pick(50));
+      else if (style == 1)
+        x += static_cast<double>(gen.pick(3)) * (gen.pick(40) == 0 ? -30.0 : 1.0);
+      else if (style == 2)
+        x = gen.pick(20) == 0 ? std::numeric_limits<double>::quiet_NaN()
+                              : static_cast<double>(gen.pick(100));
+      else
+        x -= static_cast<double>(gen.pick(4)) - (gen.pick(30) == 0 ? 50.0 : 0.0);
+      if (style == 4 && gen.pick(60) == 0)
+        items.emplace_back(gen.text());
+      else if (gen.pick(2))
+        items.emplace_back(static_cast<std::int64_t>(std::isnan(x) ? 0 : x));
+      else
+        items.emplace_back(x);
     }
     if (gen.pick(6) == 0)
       for (auto& it : items) it = Value::tuple({Value(static_cast<std::int64_t>(gen.pick(3))), it});

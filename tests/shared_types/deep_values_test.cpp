@@ -17,15 +17,20 @@ constexpr int kMillion = 1000000;
 // A chain `depth` containers high: each holds the next under `key` (dicts) or as its only item.
 Value chain(Kind kind, int depth) {
   auto make = [kind] {
-    return kind == Kind::Dict ? Value::dict() : kind == Kind::Tuple ? Value::tuple({0}) : Value::list();
+    return kind == Kind::Dict    ? Value::dict()
+           : kind == Kind::Tuple ? Value::tuple({0})
+                                 : Value::list();
   };
   Value root = make();
   Value at = root;
   for (int i = 1; i < depth; ++i) {
     Value next = make();
-    if (kind == Kind::Dict) at.set("next", next);
-    else if (kind == Kind::Tuple) at.items()[0] = next;
-    else at.items().push_back(next);
+    if (kind == Kind::Dict)
+      at.set("next", next);
+    else if (kind == Kind::Tuple)
+      at.items()[0] = next;
+    else
+      at.items().push_back(next);
     at = next;
   }
   return root;
@@ -38,8 +43,10 @@ int height(const Value& root) {
   while (at) {
     ++h;
     const Value* next = nullptr;
-    if (at->is_dict()) next = at->as_dict().find(Value("next"));
-    else if (at->is_sequence() && at->size() > 0 && !at->items()[0].is_int()) next = &at->items()[0];
+    if (at->is_dict())
+      next = at->as_dict().find(Value("next"));
+    else if (at->is_sequence() && at->size() > 0 && !at->items()[0].is_int())
+      next = &at->items()[0];
     at = next;
   }
   return h;

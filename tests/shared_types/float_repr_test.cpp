@@ -46,13 +46,30 @@ std::vector<double> samples() {
   std::mt19937_64 rng(20240611);
   std::vector<double> v;
   const double inf = std::numeric_limits<double>::infinity();
-  for (double d : {0.0, -0.0, inf, -inf, std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
-                   std::numeric_limits<double>::min(), std::numeric_limits<double>::max(),
-                   std::numeric_limits<double>::denorm_min(), -std::numeric_limits<double>::denorm_min(), 0.1, 0.2,
-                   0.30000000000000004, 1.0 / 3, 2.0 / 3, 100.0, 1e22, 1e23, 5e-324, 9007199254740993.0})
+  for (double d : {0.0,
+                   -0.0,
+                   inf,
+                   -inf,
+                   std::numeric_limits<double>::quiet_NaN(),
+                   -std::numeric_limits<double>::quiet_NaN(),
+                   std::numeric_limits<double>::min(),
+                   std::numeric_limits<double>::max(),
+                   std::numeric_limits<double>::denorm_min(),
+                   -std::numeric_limits<double>::denorm_min(),
+                   0.1,
+                   0.2,
+                   0.30000000000000004,
+                   1.0 / 3,
+                   2.0 / 3,
+                   100.0,
+                   1e22,
+                   1e23,
+                   5e-324,
+                   9007199254740993.0})
     v.push_back(d);
   for (int i = 0; i < 100000; ++i) v.push_back(from_bits(rng()));  // every exponent, NaN payloads
-  for (int i = 0; i < 20000; ++i) v.push_back(from_bits(rng() & 0x800FFFFFFFFFFFFFULL));  // subnormals
+  for (int i = 0; i < 20000; ++i)
+    v.push_back(from_bits(rng() & 0x800FFFFFFFFFFFFFULL));  // subnormals
   for (int k = -325; k <= 309; ++k) {
     char text[32];
     std::snprintf(text, sizeof text, "1e%d", k);
@@ -61,7 +78,8 @@ std::vector<double> samples() {
   }
   for (double edge : {1e16, 1e-4, 1e-5, 1e15, 1e17, 9999999999999998.0, 0.0001, 0.00001})
     around(v, edge, 2000);
-  for (int i = 0; i < 50000; ++i) v.push_back(static_cast<double>(static_cast<std::int64_t>(rng())));
+  for (int i = 0; i < 50000; ++i)
+    v.push_back(static_cast<double>(static_cast<std::int64_t>(rng())));
   for (int i = 0; i <= 10000; ++i) v.push_back(static_cast<double>(i) - 5000);
   for (int k = -1000; k <= 1000; ++k) v.push_back(9007199254740992.0 + k);
   // Short decimals m * 10**e: the shortest-digits choice matters most for these.
@@ -106,7 +124,8 @@ open(sys.argv[2], 'w').write('\n'.join(out) + '\n')
     std::string line = ours + ' ' + py_json_dumps(Value(v[i]), JsonDumpOptions{});
     if (line != expected[i] || py_str(Value(v[i])) != ours) {
       ++failures;
-      ADD_FAILURE() << "bits " << std::hex << bits_of(v[i]) << ": ours '" << line << "', Python '" << expected[i] << "'";
+      ADD_FAILURE() << "bits " << std::hex << bits_of(v[i]) << ": ours '" << line << "', Python '"
+                    << expected[i] << "'";
     }
   }
   EXPECT_EQ(failures, 0);
@@ -128,13 +147,13 @@ TEST(FloatRepr, FixedAndExponentForms) {
     const char* text;
   };
   for (const Case& c : std::initializer_list<Case>{{1e16, "1e+16"},
-                                                    {9999999999999998.0, "9999999999999998.0"},
-                                                    {1e-4, "0.0001"},
-                                                    {1e-5, "1e-05"},
-                                                    {-0.0, "-0.0"},
-                                                    {1.5e300, "1.5e+300"},
-                                                    {123456789.0, "123456789.0"},
-                                                    {5e-324, "5e-324"}})
+                                                   {9999999999999998.0, "9999999999999998.0"},
+                                                   {1e-4, "0.0001"},
+                                                   {1e-5, "1e-05"},
+                                                   {-0.0, "-0.0"},
+                                                   {1.5e300, "1.5e+300"},
+                                                   {123456789.0, "123456789.0"},
+                                                   {5e-324, "5e-324"}})
     EXPECT_EQ(py_float_repr(c.d), c.text);
 }
 

@@ -1,5 +1,7 @@
 // json.loads against CPython on documents and on broken documents (same value, or the same
 // JSONDecodeError with the same position), and the nlohmann::json conversions used at the edges.
+#include "shared_types/json.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 
 #include "python_oracle.hpp"
 #include "shared_types/errors.hpp"
-#include "shared_types/json.hpp"
 #include "shared_types/pytext.hpp"
 #include "shared_types/utf8.hpp"
 
@@ -21,15 +22,23 @@ using testing::to_hex;
 
 Value random_doc(std::mt19937_64& rng, int depth = 0) {
   auto pick = [&](std::uint64_t n) { return rng() % n; };
-  static const char* words[] = {"a", "b\"c", "d\\e", "\xc3\xa9", "\xf0\x9f\x98\x80", "\n", "x y", ""};
+  static const char* words[] = {"a",  "b\"c", "d\\e", "\xc3\xa9", "\xf0\x9f\x98\x80",
+                                "\n", "x y",  ""};
   if (depth > 3 || pick(3) == 0) {
     switch (pick(6)) {
-      case 0: return Value();
-      case 1: return Value(pick(2) == 0);
-      case 2: return Value(static_cast<std::int64_t>(pick(2000000)) - 1000000);
-      case 3: return Value(static_cast<double>(static_cast<std::int64_t>(pick(1000000))) / 64.0 - 7000.0);
-      case 4: return Value(pick(8) == 0 ? std::numeric_limits<double>::infinity() : 1e-7 * static_cast<double>(pick(100)));
-      default: return Value(words[pick(std::size(words))]);
+      case 0:
+        return Value();
+      case 1:
+        return Value(pick(2) == 0);
+      case 2:
+        return Value(static_cast<std::int64_t>(pick(2000000)) - 1000000);
+      case 3:
+        return Value(static_cast<double>(static_cast<std::int64_t>(pick(1000000))) / 64.0 - 7000.0);
+      case 4:
+        return Value(pick(8) == 0 ? std::numeric_limits<double>::infinity()
+                                  : 1e-7 * static_cast<double>(pick(100)));
+      default:
+        return Value(words[pick(std::size(words))]);
     }
   }
   std::size_t n = pick(4);
@@ -39,23 +48,59 @@ Value random_doc(std::mt19937_64& rng, int depth = 0) {
     return Value::list(std::move(items));
   }
   Value d = Value::dict();
-  for (std::size_t i = 0; i < n; ++i) d.set(Value(words[pick(std::size(words))]), random_doc(rng, depth + 1));
+  for (std::size_t i = 0; i < n; ++i)
+    d.set(Value(words[pick(std::size(words))]), random_doc(rng, depth + 1));
   return d;
 }
 
 std::vector<std::string> documents() {
   std::mt19937_64 rng(8080);
   auto pick = [&](std::uint64_t n) { return rng() % n; };
-  std::vector<std::string> docs = {"", " ", "\xef\xbb\xbf{}", "NaN", "-Infinity", "[Infinity, -0, 0.0, -0.0]",
-                                   "1e400", "-1e-400", "[1,]", "{\"a\":1,}", "{\"a\" 1}", "{a:1}", "[1 2]",
-                                   "\"\\ud83d\\ude00\"", "\"\\ud83d\"", "\"\\ud83dx\"", "\"\\ud83d\\u0041\"",
-                                   "\"\\uDFFF\\uD800\"", "\"\\x41\"", "\"\\u12\"", "\"\\u12G4\"", "\"a\tb\"",
-                                   "\"a\x7f\"", "\"abc", "[\"abc", "01", "-", "-a", "1.", "1.e5", "1e", "1E+",
-                                   "  [ 1 , { \"k\" : [ ] } ]  ", "[1]x", "nul", "truex", "{\"a\":{\"b\":", "\"\\",
-                                   "\"\\u0000\"", "[\n1,\n2,\n]", "{\"\xc3\xa9\": \"\\u00e9\"}",
-                                   "\"\xe2\x82\" 1", "[\"\xff\", 1,]"};
-  static const char* inserts[] = {"{", "}", "[", "]", ",", ":", "\"", "\\", "a", "1", "-", ".", "e", "\n", " ",
-                                  "\x01", "\xc3\xa9", "u", "0"};
+  std::vector<std::string> docs = {"",
+                                   " ",
+                                   "\xef\xbb\xbf{}",
+                                   "NaN",
+                                   "-Infinity",
+                                   "[Infinity, -0, 0.0, -0.0]",
+                                   "1e400",
+                                   "-1e-400",
+                                   "[1,]",
+                                   "{\"a\":1,}",
+                                   "{\"a\" 1}",
+                                   "{a:1}",
+                                   "[1 2]",
+                                   "\"\\ud83d\\ude00\"",
+                                   "\"\\ud83d\"",
+                                   "\"\\ud83dx\"",
+                                   "\"\\ud83d\\u0041\"",
+                                   "\"\\uDFFF\\uD800\"",
+                                   "\"\\x41\"",
+                                   "\"\\u12\"",
+                                   "\"\\u12G4\"",
+                                   "\"a\tb\"",
+                                   "\"a\x7f\"",
+                                   "\"abc",
+                                   "[\"abc",
+                                   "01",
+                                   "-",
+                                   "-a",
+                                   "1.",
+                                   "1.e5",
+                                   "1e",
+                                   "1E+",
+                                   "  [ 1 , { \"k\" : [ ] } ]  ",
+                                   "[1]x",
+                                   "nul",
+                                   "truex",
+                                   "{\"a\":{\"b\":",
+                                   "\"\\",
+                                   "\"\\u0000\"",
+                                   "[\n1,\n2,\n]",
+                                   "{\"\xc3\xa9\": \"\\u00e9\"}",
+                                   "\"\xe2\x82\" 1",
+                                   "[\"\xff\", 1,]"};
+  static const char* inserts[] = {"{", "}", "[", "]",  ",", ":",    "\"",       "\\", "a", "1",
+                                  "-", ".", "e", "\n", " ", "\x01", "\xc3\xa9", "u",  "0"};
   for (int i = 0; i < 6000; ++i) {
     JsonDumpOptions o;
     o.indent = pick(3) == 0 ? -1 : static_cast<int>(pick(3));
@@ -65,9 +110,15 @@ std::vector<std::string> documents() {
     for (int e = 0; e < edits && !text.empty(); ++e) {
       std::size_t at = pick(text.size() + 1);
       switch (pick(3)) {
-        case 0: text.insert(at, inserts[pick(std::size(inserts))]); break;
-        case 1: if (at < text.size()) text.erase(at, 1); break;
-        default: text.resize(at); break;
+        case 0:
+          text.insert(at, inserts[pick(std::size(inserts))]);
+          break;
+        case 1:
+          if (at < text.size()) text.erase(at, 1);
+          break;
+        default:
+          text.resize(at);
+          break;
       }
     }
     docs.push_back(text);
@@ -113,8 +164,8 @@ open(sys.argv[2], 'w').write('\n'.join(out) + '\n')
     }
     if (to_hex(ours) != expected[i]) {
       ++failures;
-      ADD_FAILURE() << "document " << py_str_repr(docs[i]) << "\n ours:   " << ours << "\n python: "
-                    << testing::from_hex(expected[i]);
+      ADD_FAILURE() << "document " << py_str_repr(docs[i]) << "\n ours:   " << ours
+                    << "\n python: " << testing::from_hex(expected[i]);
     }
   }
   EXPECT_EQ(failures, 0);
@@ -130,19 +181,55 @@ TEST(JsonLoads, ErrorCarriesPositionInCodePoints) {
     EXPECT_EQ(e.pos(), 12u);
     EXPECT_EQ(e.lineno(), 2u);
     EXPECT_EQ(e.colno(), 3u);
-    EXPECT_STREQ(e.what(), "Expecting property name enclosed in double quotes: line 2 column 3 (char 12)");
+    EXPECT_STREQ(e.what(),
+                 "Expecting property name enclosed in double quotes: line 2 column 3 (char 12)");
   }
 }
 
 TEST(JsonLoads, DeepNestingIsRefusedNotACrash) {
   EXPECT_THROW(py_json_loads(std::string(200000, '[')), RecursionError);
   EXPECT_THROW(py_json_loads(std::string(1001, '[') + std::string(1001, ']')), RecursionError);
-  Value v = py_json_loads(std::string(1000, '[') + std::string(1000, ']'));  // Python stops near 1000
+  Value v =
+      py_json_loads(std::string(1000, '[') + std::string(1000, ']'));  // Python stops near 1000
   EXPECT_TRUE(v.is_list());
   Value deep = Value::list({});
   for (int i = 0; i < 1200; ++i) deep = Value::list({deep});
   EXPECT_THROW(py_json_dumps(deep), RecursionError);
-  EXPECT_THROW(to_json(deep), RecursionError);
+}
+
+// The nlohmann edges take what outside parties send (MCP messages): no height is refused and
+// none exhausts the native stack (a recursive conversion of this height needs far more than the
+// usual 8 MiB).
+TEST(JsonEdges, ConvertTreesOfAnyHeight) {
+  constexpr int kHeight = 100000;
+  nlohmann::json j =
+      nlohmann::json::parse(std::string(kHeight, '[') + "7" + std::string(kHeight, ']'));
+  Value v = from_json(j);
+  const Value* at = &v;
+  int height = 0;
+  while (at->is_list()) {
+    ++height;
+    at = &at->items()[0];
+  }
+  EXPECT_EQ(height, kHeight);
+  EXPECT_EQ(*at, Value(7));
+
+  Value deep = Value::dict();
+  Value tip = deep;
+  for (int i = 1; i < kHeight; ++i) {
+    Value next = Value::dict();
+    tip.set("n", Value::list({i, next}));
+    tip = next;
+  }
+  nlohmann::json back = to_json(deep);
+  const nlohmann::json* jat = &back;
+  height = 1;
+  while (jat->contains("n")) {
+    jat = &(*jat)["n"][1];
+    ++height;
+  }
+  EXPECT_EQ(height, kHeight);
+  EXPECT_EQ(back["n"][0].get<int>(), 1);
 }
 
 TEST(JsonDumps, KeyErrorsAsPython) {
@@ -195,6 +282,19 @@ TEST(JsonEdges, ToAndFromNlohmann) {
   loop.as_list().items.push_back(loop);
   EXPECT_THROW(to_json(loop), ValueError);
   loop.as_list().items.clear();
+}
+
+// The page's form: any key as its str() text, non-finite floats as Python's texts.
+TEST(JsonEdges, KeysAsStrAndNonFiniteAsText) {
+  Value v = Value::dict({{Value::tuple({"a", 1}), INFINITY},
+                         {true, -INFINITY},
+                         {Value(), NAN},
+                         {7, Value::list({1.5, Value::tuple({NAN})})}});
+  nlohmann::json j = to_json(v, ToJsonOptions{true, true});
+  EXPECT_EQ(j, nlohmann::json::parse(R"J({"('a', 1)": "inf", "True": "-inf", "None": "nan",
+                                         "7": [1.5, ["nan"]]})J"));
+  EXPECT_TRUE(to_json(Value(INFINITY)).is_number_float());
+  EXPECT_EQ(to_json(Value(INFINITY), ToJsonOptions{false, true}), "inf");
 }
 
 }  // namespace

@@ -1,15 +1,20 @@
 // The named loggers against Python's logging module: random scenarios of levels, handlers,
 // propagation and messages over a small tree of dotted names run in both, and the effective
 // levels, has-handlers answers and every line each handler receives must agree.
+#include "shared_types/logger.hpp"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <iomanip>
 #include <map>
 #include <random>
+#include <sstream>
 
 #include "python_oracle.hpp"
-#include "shared_types/logger.hpp"
 
 namespace zelmar {
 namespace {
@@ -18,8 +23,17 @@ using namespace zelmar::logging;
 using testing::run_python;
 using testing::split_lines;
 
-const char* const kNames[] = {"", "root", "a", "a.b", "a.b.c", "a.x", "zelmar", "zelmar.sparse_emitter",
-                              "zelmar.grb_emitter", "b.c", "a..d"};
+const char* const kNames[] = {"",
+                              "root",
+                              "a",
+                              "a.b",
+                              "a.b.c",
+                              "a.x",
+                              "zelmar",
+                              "zelmar.sparse_emitter",
+                              "zelmar.grb_emitter",
+                              "b.c",
+                              "a..d"};
 const char* const kFormats[] = {"[%(levelname)s] %(name)s: %(message)s",
                                 "%(message)s",
                                 "%(levelno)d|%(name)s|%(message)s",
@@ -38,20 +52,31 @@ std::vector<std::string> scenario(std::uint64_t seed) {
     std::string name = kNames[pick(std::size(kNames))];
     std::string quoted = "'" + name + "'";
     switch (pick(8)) {
-      case 0: ops.push_back("level " + quoted + " " + std::to_string(kLevels[pick(std::size(kLevels))])); break;
+      case 0:
+        ops.push_back("level " + quoted + " " + std::to_string(kLevels[pick(std::size(kLevels))]));
+        break;
       case 1:
         ops.push_back("handler " + quoted + " " + std::to_string(handlers++) + " " +
-                      std::to_string(kLevels[pick(std::size(kLevels))]) + " " + std::to_string(pick(std::size(kFormats))));
+                      std::to_string(kLevels[pick(std::size(kLevels))]) + " " +
+                      std::to_string(pick(std::size(kFormats))));
         break;
       case 2:
-        if (handlers) ops.push_back("remove " + quoted + " " + std::to_string(pick(static_cast<std::size_t>(handlers))));
+        if (handlers)
+          ops.push_back("remove " + quoted + " " +
+                        std::to_string(pick(static_cast<std::size_t>(handlers))));
         break;
-      case 3: ops.push_back("propagate " + quoted + " " + std::to_string(pick(4) != 0)); break;
-      case 4: ops.push_back("effective " + quoted); break;
-      case 5: ops.push_back("has " + quoted); break;
+      case 3:
+        ops.push_back("propagate " + quoted + " " + std::to_string(pick(4) != 0));
+        break;
+      case 4:
+        ops.push_back("effective " + quoted);
+        break;
+      case 5:
+        ops.push_back("has " + quoted);
+        break;
       default:
-        ops.push_back("log " + quoted + " " + std::to_string(kLevels[pick(std::size(kLevels))]) + " msg" +
-                      std::to_string(i) + (pick(3) == 0 ? "_\xc3\xa9'x" : ""));
+        ops.push_back("log " + quoted + " " + std::to_string(kLevels[pick(std::size(kLevels))]) +
+                      " msg" + std::to_string(i) + (pick(3) == 0 ? "_\xc3\xa9'x" : ""));
     }
   }
   return ops;
@@ -206,7 +231,8 @@ TEST(Logger, NamesLevelsAndFormat) {
   emitter.debug("[SciPyCSCCodeGenerator] Entering _build_constraints");
   emitter.log(15, "custom");
   ASSERT_EQ(h->lines.size(), 2u);
-  EXPECT_EQ(h->lines[0], "[DEBUG] zelmar.sparse_emitter: [SciPyCSCCodeGenerator] Entering _build_constraints");
+  EXPECT_EQ(h->lines[0],
+            "[DEBUG] zelmar.sparse_emitter: [SciPyCSCCodeGenerator] Entering _build_constraints");
   EXPECT_EQ(h->lines[1], "[Level 15] zelmar.sparse_emitter: custom");
   emitter.propagate = false;
   EXPECT_FALSE(emitter.has_handlers());
@@ -214,15 +240,30 @@ TEST(Logger, NamesLevelsAndFormat) {
   Logger::reset_all();
 }
 
-TEST(Logger, AsctimeLooksLikePythons) {
+// The stamp is the local wall-clock time of the formatting, to the millisecond, in Python's
+// "2024-06-11 12:34:56,789" form.
+TEST(Logger, AsctimeIsTheLocalTimeOfTheRecord) {
+  using namespace std::chrono;
   LogRecord rec{"n", INFO, "INFO", "m"};
+  auto before = time_point_cast<milliseconds>(system_clock::now());
   std::string line = Formatter("%(asctime)s %(message)s").format(rec);
-  // "2024-06-11 12:34:56,789 m"
+  auto after = system_clock::now();
   ASSERT_EQ(line.size(), 25u) << line;
-  EXPECT_EQ(line[4], '-');
-  EXPECT_EQ(line[10], ' ');
-  EXPECT_EQ(line[19], ',');
   EXPECT_EQ(line.substr(23), " m");
+  std::tm tm{};
+  std::istringstream in(line.substr(0, 19));
+  in >> std::get_time(&tm, "%Y-%m-%d %H:%M:%S");
+  ASSERT_FALSE(in.fail()) << line;
+  ASSERT_EQ(line[19], ',') << line;
+  ASSERT_TRUE(std::isdigit(static_cast<unsigned char>(line[20])) &&
+              std::isdigit(static_cast<unsigned char>(line[21])) &&
+              std::isdigit(static_cast<unsigned char>(line[22])))
+      << line;
+  tm.tm_isdst = -1;
+  auto stamp =
+      system_clock::from_time_t(std::mktime(&tm)) + milliseconds(std::stoi(line.substr(20, 3)));
+  EXPECT_LE(before, stamp) << line;
+  EXPECT_LE(stamp, after) << line;
 }
 
 }  // namespace

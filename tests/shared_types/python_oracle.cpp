@@ -1,37 +1,17 @@
 #include "python_oracle.hpp"
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
-extern char** environ;
+#include "support/files.hpp"
+#include "support/run_program.hpp"
 
 namespace zelmar::testing {
-
-namespace {
-
-std::string read_file(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void write_file(const std::filesystem::path& p, const std::string& data) {
-  std::ofstream out(p, std::ios::binary);
-  out << data;
-}
-
-}  // namespace
 
 std::string run_python(const std::string& script, const std::string& input) {
   namespace fs = std::filesystem;
@@ -41,32 +21,20 @@ std::string run_python(const std::string& script, const std::string& input) {
     return "";
   }
   fs::path dir(templ);
-  fs::path script_path = dir / "check.py", in_path = dir / "input", out_path = dir / "output",
-           err_path = dir / "stderr";
+  fs::path script_path = dir / "check.py", in_path = dir / "input", out_path = dir / "output";
   write_file(script_path, script);
   write_file(in_path, input);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::string a0 = kPython, a1 = "-X", a2 = "utf8", a3 = script_path.string(), a4 = in_path.string(),
-              a5 = out_path.string();
-  char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), a5.data(), nullptr};
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, kPython, &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
+  RunOptions options;
+  options.timeout_seconds = 600;
+  ProgramRun run = run_program(
+      {kPython, "-X", "utf8", script_path.string(), in_path.string(), out_path.string()}, options);
   std::string result;
-  if (rc != 0) {
-    ADD_FAILURE() << "cannot start " << kPython;
-  } else {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-      ADD_FAILURE() << "python failed:\n" << read_file(err_path);
-    else
-      result = read_file(out_path);
-  }
+  if (run.exit_code != 0)
+    ADD_FAILURE() << "python failed (" << kPython << ", exit " << run.exit_code << "):\n"
+                  << run.err;
+  else
+    result = read_file(out_path);
   std::error_code ec;
   fs::remove_all(dir, ec);
   return result;
@@ -87,7 +55,8 @@ std::string from_hex(std::string_view hex) {
   auto val = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
   std::string out;
   out.reserve(hex.size() / 2);
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(val(hex[i]) * 16 + val(hex[i + 1]));
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    out += static_cast<char>(val(hex[i]) * 16 + val(hex[i + 1]));
   return out;
 }
 
@@ -95,9 +64,15 @@ namespace {
 void encode_to(std::string& out, const Value& v) {
   if (!out.empty()) out += ' ';
   switch (v.kind()) {
-    case Kind::None: out += 'N'; return;
-    case Kind::Bool: out += v.as_bool() ? 'T' : 'F'; return;
-    case Kind::Int: out += 'i' + std::to_string(v.as_int()); return;
+    case Kind::None:
+      out += 'N';
+      return;
+    case Kind::Bool:
+      out += v.as_bool() ? 'T' : 'F';
+      return;
+    case Kind::Int:
+      out += 'i' + std::to_string(v.as_int());
+      return;
     case Kind::Float: {
       double d = v.as_float();
       std::uint64_t bits = 0;
@@ -107,7 +82,9 @@ void encode_to(std::string& out, const Value& v) {
       out += buf;
       return;
     }
-    case Kind::Str: out += 's' + to_hex(v.as_str()); return;
+    case Kind::Str:
+      out += 's' + to_hex(v.as_str());
+      return;
     case Kind::List:
     case Kind::Tuple:
       out += (v.is_list() ? 'L' : 'U') + std::to_string(v.items().size());

@@ -35,7 +35,8 @@ open(sys.argv[2], 'w').write('\n'.join(out) + '\n')
 void compare_with_python(const std::vector<std::string>& strings) {
   std::string input;
   for (const auto& s : strings) input += to_hex(s) + '\n';
-  std::vector<std::string> expected = split_lines(run_python(std::string(testing::kPyPrelude) + kScript, input));
+  std::vector<std::string> expected =
+      split_lines(run_python(std::string(testing::kPyPrelude) + kScript, input));
   ASSERT_EQ(expected.size(), strings.size());
   JsonDumpOptions keep_unicode;
   keep_unicode.ensure_ascii = false;
@@ -46,7 +47,8 @@ void compare_with_python(const std::vector<std::string>& strings) {
     std::string ours = to_hex(py_str_repr(s)) + ' ' + to_hex(py_json_dumps(Value(s))) + ' ' + raw;
     if (ours != expected[i]) {
       ++failures;
-      ADD_FAILURE() << "input " << to_hex(s) << "\n ours:   " << py_str_repr(s) << "\n python: " << expected[i];
+      ADD_FAILURE() << "input " << to_hex(s) << "\n ours:   " << py_str_repr(s)
+                    << "\n python: " << expected[i];
     }
     EXPECT_EQ(py_repr(Value(s)), py_str_repr(s));
     EXPECT_EQ(py_str(Value(s)), s);
@@ -67,9 +69,10 @@ TEST(StrRepr, EveryCodePointMatchesPython) {
 TEST(StrRepr, RandomStringsMatchPython) {
   std::mt19937_64 rng(99);
   auto pick = [&](std::uint64_t n) { return static_cast<std::uint32_t>(rng() % n); };
-  const char32_t specials[] = {'\'', '"', '\\', '\n', '\r', '\t', 0, 7, 0x1b, 0x7f, 0x85, 0xa0, 0xad,
-                               0x2028, 0x2029, 0x200b, 0xfeff, 0xe000, 0x1f600, 0x10ffff, 0xd800, 0xdbff,
-                               0xdc00, 0xdcff, 0xdfff, 0x378, 0xffff};
+  const char32_t specials[] = {'\'',   '"',    '\\',   '\n',   '\r',    '\t',     0,
+                               7,      0x1b,   0x7f,   0x85,   0xa0,    0xad,     0x2028,
+                               0x2029, 0x200b, 0xfeff, 0xe000, 0x1f600, 0x10ffff, 0xd800,
+                               0xdbff, 0xdc00, 0xdcff, 0xdfff, 0x378,   0xffff};
   std::vector<std::string> strings;
   for (int n = 0; n < 60000; ++n) {
     std::string s;
@@ -81,12 +84,24 @@ TEST(StrRepr, RandomStringsMatchPython) {
       for (int k = 0; k < len; ++k) {
         char32_t cp;
         switch (pick(6)) {
-          case 0: cp = specials[pick(std::size(specials))]; break;
-          case 1: cp = 0x20 + pick(0x5f); break;
-          case 2: cp = pick(0x100); break;
-          case 3: cp = pick(0x10000); break;
-          case 4: cp = 0x10000 + pick(0x100000); break;
-          default: cp = 0x20 + pick(0x60); break;
+          case 0:
+            cp = specials[pick(std::size(specials))];
+            break;
+          case 1:
+            cp = 0x20 + pick(0x5f);
+            break;
+          case 2:
+            cp = pick(0x100);
+            break;
+          case 3:
+            cp = pick(0x10000);
+            break;
+          case 4:
+            cp = 0x10000 + pick(0x100000);
+            break;
+          default:
+            cp = 0x20 + pick(0x60);
+            break;
         }
         utf8_append(s, cp);
       }

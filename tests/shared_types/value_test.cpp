@@ -1,8 +1,9 @@
+#include "shared_types/value.hpp"
+
 #include <gtest/gtest.h>
 
 #include "shared_types/errors.hpp"
 #include "shared_types/pytext.hpp"
-#include "shared_types/value.hpp"
 
 namespace zelmar {
 namespace {

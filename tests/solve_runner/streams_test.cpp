@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "run_program.hpp"
+#include "support/run_program.hpp"
 #include "test_support.hpp"
 
 namespace zelmar {

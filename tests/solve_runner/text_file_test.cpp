@@ -8,6 +8,7 @@
 
 #include "shared_types/errors.hpp"
 #include "test_support.hpp"
+#include "support/files.hpp"
 
 namespace zelmar {
 namespace {
@@ -15,12 +16,7 @@ namespace {
 using platform::read_text_file;
 using platform::write_text_file;
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using ::zelmar::testing::read_file;
 
 TEST(ReadTextFile, TurnsEveryLineEndIntoALineFeed) {
   testing::ScratchDir dir;
@@ -92,9 +88,9 @@ TEST(WriteTextFile, ReplacesTheContentWithExactlyTheText) {
   testing::ScratchDir dir;
   write_text_file(dir.file("out"), "a much longer earlier content\n");
   write_text_file(dir.file("out"), "{\n  \"x\": 1\n}");
-  EXPECT_EQ(slurp(dir.file("out")), "{\n  \"x\": 1\n}");
+  EXPECT_EQ(read_file(dir.file("out")), "{\n  \"x\": 1\n}");
   write_text_file(dir.file("out"), "");
-  EXPECT_EQ(slurp(dir.file("out")), "");
+  EXPECT_EQ(read_file(dir.file("out")), "");
 }
 
 }  // namespace

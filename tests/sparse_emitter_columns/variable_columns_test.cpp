@@ -170,11 +170,7 @@ TEST(VariableColumns, ASimpleBoundConstraintNarrowsTheColumn) {
       node({{"type", "constraint"}, {"op", "<="}, {"left", name("x")}, {"right", num(10)}});
   SciPyCSCCodeGenerator gen(
       model(list({dvar("x", "float+")}), "minimize", num(0), list({x_le_10})));
-  try {
-    gen._build_variables();
-  } catch (const NotImplementedError&) {
-    GTEST_SKIP() << "bound tightening from constraints is not built yet";
-  }
+  gen._build_variables();
   // The tightened side is the constant as a float; the untouched side keeps the integer 0.
   EXPECT_EQ(lines(gen).back(), "integrality = [0]");
   EXPECT_EQ(lines(gen)[lines(gen).size() - 2], "bounds = [[0, 10.0]]");

@@ -1,5 +1,7 @@
 // The dispatcher: plain comparisons to rows, forall unrolling, forms not lowered yet refused by
 // name, and no constraint ever skipped.
+#include <cmath>
+
 #include "constraint_test_support.hpp"
 
 namespace zelmar::sparse_emitter::ctest {
@@ -146,9 +148,10 @@ TEST(Dispatcher, ConstraintsThatCannotBeRowsYetAreRefusedByName) {
       {"x != y;", nie + "'!=' between expressions over decision variables"},
       {"n != 2;", nie + "'!=' between expressions over decision variables"},
       {"x <= 2 => y >= 1;", nie + "implication (=>)"},
-      {"(x <= 3) == (y <= 3);", nie + "condition compared with a truth value or another condition"},
-      {"x <= 3 || y <= 3;", nie + "and/or of conditions"},
-      {"!(x <= 3);", nie + "negation of a condition"},
+      {"(x <= 3) <= (y <= 3);",
+       nie + "condition compared with a truth value or another condition"},
+      {"(x <= 3 || y <= 3) + n >= 1;",
+       nie + "condition over decision variables inside an arithmetic expression"},
       {"sum(i in 1..3) (v[i] >= 1) >= 2;",
        nie + "count of comparisons (a sum of comparisons compared with a number)"},
       {"x + (y >= 1) <= 2;",
@@ -273,6 +276,61 @@ TEST(Dispatcher, ForallShapesAndEnvironment) {
   EXPECT_EQ(error_of([&] { state.handle_constraint(missing_data, Value::dict()); }),
             "SemanticError: Parameter or variable 'w' with indices [1] not found in environment.");
   EXPECT_EQ(state.b_ub.size(), 5u);
+}
+
+}  // namespace
+}  // namespace zelmar::sparse_emitter::ctest
+
+namespace zelmar::sparse_emitter::ctest {
+namespace {
+
+// A row over one column bounds it at every feasible point; later comparisons size their big-M
+// from that bound.
+TEST(Dispatcher, RowsOverOneColumnRecordItsBounds) {
+  auto gen = generator_for(model_with("2 * n + 1 <= 7;\n-n <= 1;\n3 == m - 1;\nn + m <= 9;"));
+  gen->_build_constraints();
+  EXPECT_EQ(*gen->_collected_ubs->find("n"), 3.0);
+  EXPECT_EQ(*gen->_collected_lbs->find("n"), -1.0);
+  EXPECT_EQ(*gen->_collected_lbs->find("m"), 4.0);
+  EXPECT_EQ(*gen->_collected_ubs->find("m"), 4.0);
+  EXPECT_EQ(gen->_collected_ubs->find("x"), nullptr);
+  // n - m ranges over [-5, -1]: M = 5 + 1.
+  EXPECT_EQ(gen->_big_m_for_comparison(bin("<=", name("n"), name("m"))), 6.0);
+}
+
+}  // namespace
+}  // namespace zelmar::sparse_emitter::ctest
+
+namespace zelmar::sparse_emitter::ctest {
+namespace {
+
+// In a model with conditions, bounds stated anywhere (here after the condition, over a set) size
+// the condition's big-M: no row carries the default 1e6.
+TEST(Dispatcher, BoundsStatedLaterSizeTheBigMOfConditions) {
+  auto gen = generator_for(R"(
+    {string} S = {"a", "b"};
+    dvar int load[S];
+    minimize 0;
+    subject to {
+      load["a"] <= 1 || load["b"] >= 3;
+      forall(s in S) load[s] <= 4;
+      forall(s in S) 0 <= load[s];
+    }
+  )");
+  gen->_build_constraints();
+  EXPECT_EQ(*gen->_collected_ubs->find("load_a"), 4.0);
+  EXPECT_EQ(*gen->_collected_lbs->find("load_b"), 0.0);
+  Rows rows = rows_of(*gen);
+  double largest = 0.0;
+  for (const auto& row : rows.ub)
+    for (const auto& [j, v] : row) largest = std::max(largest, std::fabs(v));
+  EXPECT_LT(largest, 10.0);
+}
+
+TEST(Dispatcher, ConditionsOverDataAloneAreDecidedNow) {
+  EXPECT_EQ(rows_for(model_with("(sum(i in 1..3) i < 4) == true;")), Lines{"ub {} <= -1.0"});
+  EXPECT_EQ(rows_for(model_with("(sum(i in 1..3) i < 4) == false;")), Lines{"ub {} <= 0.0"});
+  EXPECT_EQ(rows_for(model_with("(cap > 3 && half < 1) != (cap == 4);")), Lines{"ub {} <= -1.0"});
 }
 
 }  // namespace

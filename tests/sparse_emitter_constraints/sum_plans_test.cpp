@@ -69,8 +69,13 @@ const PlanCase kCases[] = {
     {"huge and tiny coefficients",
      "float c[1..3] = ...; dvar float+ x[1..3];\n"
      "minimize sum(i in 1..3) c[i] * c[i] * x[i];\n"
+     "subject to { sum(i in 1..3) c[i] * x[i] * 1e-154 <= 1; }\n",
+     "c = [1e154, 1e-200, -3];\n", true},
+    {"a coefficient beyond the floating-point range is refused as before",
+     "float c[1..3] = ...; dvar float+ x[1..3];\n"
+     "minimize sum(i in 1..3) c[i] * c[i] * x[i];\n"
      "subject to { sum(i in 1..3) c[i] * x[i] * 1e308 <= 1; }\n",
-     "c = [1e200, 1e-200, -3];\n", true},
+     "c = [1e200, 1e-200, -3];\n", false, true},
     {"sums over sets and filtered sums take the term-by-term way",
      "{string} S = {\"a\", \"b\"}; dvar float+ x[S]; dvar float+ y[1..4];\n"
      "minimize sum(s in S) x[s] + sum(i in 1..4 : i != 2) y[i];\n"

@@ -161,6 +161,45 @@ TEST(TruthColumns, CountOfComparisonsEqualToANumber) {
   }
 }
 
+// Strict bodies count too: sum(i in 1..3) (x[i] < 2) and sum(i in 1..3) (x[i] > 0), compared
+// with each k, are the truth of "exactly k instances hold"; strict comparisons of their own get
+// exact columns as well.
+TEST(TruthColumns, CountsOfStrictComparisonsAndStrictComparisons) {
+  for (const char* op : {"<", ">"}) {
+    for (int k : {3, 1}) {
+      SCOPED_TRACE(std::string(op) + " k=" + std::to_string(k));
+      auto gen = generator_for(R"(
+        dvar int x[1..3] in 0..2;
+        minimize 0;
+        subject to { }
+      )");
+      gen->aux_created.emplace();
+      ConstraintBuildState state(*gen);
+      const int t = std::string(op) == "<" ? 2 : 0;
+      Value count = sum({iter("i", range_spec(num(1), num(3)))},
+                        paren(bin(op, idx("x", {ref("i")}), num(t))));
+      std::string z = state._comparison_truth_var(bin("==", count, num(k)), env({}));
+      std::string lone = state._strict_comparison_truth_var(
+          bin(op, idx("x", {lit_idx(1)}), bin("+", idx("x", {lit_idx(2)}), num(0.5))), env({}));
+      Rows rows = rows_of(state);
+      const std::size_t n = gen->var_names.size();
+      const auto target = static_cast<std::size_t>(*gen->var_indices.find(z));
+      const auto lone_at = static_cast<std::size_t>(*gen->var_indices.find(lone));
+      auto holds = [&](int v) { return std::string(op) == "<" ? v < t : v > t; };
+      for (int a = 0; a <= 2; ++a)
+        for (int b = 0; b <= 2; ++b)
+          for (int c = 0; c <= 2; ++c) {
+            int holding = holds(a) + holds(b) + holds(c);
+            std::vector<double> point = {double(a), double(b), double(c)};
+            EXPECT_EQ(possible_values(rows, point, n, target),
+                      std::vector<int>{holding == k ? 1 : 0});
+            bool strict = std::string(op) == "<" ? a < b + 0.5 : a > b + 0.5;
+            EXPECT_EQ(possible_values(rows, point, n, lone_at), std::vector<int>{strict ? 1 : 0});
+          }
+    }
+  }
+}
+
 TEST(TruthColumns, NamesAndErrors) {
   struct ErrorCase {
     const char* label;

@@ -1,41 +1,22 @@
 #include "harness.hpp"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "platform/compiler/core/model_compiler.hpp"
 #include "platform/compiler/opl_compiler.hpp"
-
-extern char** environ;
+#include "support/files.hpp"
+#include "support/run_program.hpp"
 
 namespace zelmar::sparse_emitter::test_support {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void write_file(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-  if (!out) throw std::runtime_error("cannot write " + p.string());
-}
-
-}  // namespace
+using ::zelmar::testing::read_file;
+using ::zelmar::testing::write_file;
 
 std::string joined(const std::vector<std::string>& lines) {
   std::string s;
@@ -62,8 +43,6 @@ PythonRun run_python(const std::string& script, const nlohmann::json& globals,
   const fs::path script_path = dir / "model.py";
   const fs::path out_path = dir / "out.json";
   const fs::path globals_path = dir / "globals.json";
-  const fs::path stdout_path = dir / "stdout.txt";
-  const fs::path stderr_path = dir / "stderr.txt";
   try {
     write_file(script_path, script);
     write_file(globals_path, globals.dump());
@@ -76,30 +55,18 @@ PythonRun run_python(const std::string& script, const nlohmann::json& globals,
                                    ZELMAR_SE_TEST_HARNESS,
                                    script_path.string(), out_path.string(), globals_path.string()};
   args.insert(args.end(), shown.begin(), shown.end());
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_addopen(&actions, 2, stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
+  zelmar::testing::RunOptions options;
+  options.timeout_seconds = 1800;  // the large-model tests run long scripts
+  zelmar::testing::ProgramRun child = zelmar::testing::run_program(args, options);
+  if (child.exit_code == 127) {
     fs::remove_all(dir);
     throw std::runtime_error("cannot start " + args[0]);
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
 
   PythonRun run;
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = fs::exists(stdout_path) ? read_file(stdout_path) : "";
-  run.err = fs::exists(stderr_path) ? read_file(stderr_path) : "";
+  run.exit_code = child.exit_code;
+  run.out = std::move(child.out);
+  run.err = std::move(child.err);
   if (fs::exists(out_path)) run.result = nlohmann::json::parse(read_file(out_path));
   fs::remove_all(dir);
   return run;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "shared_types/json.hpp"
-#include "solve_runner/run_program.hpp"
 #include "solve_runner/test_support.hpp"
+#include "support/run_program.hpp"
 #include "zelmar_cli/scratch_program_fixture.hpp"
 
 namespace zelmar {
@@ -39,7 +39,9 @@ double known_optimum(std::vector<std::int64_t> c) {
 
 // The model, with x_i written `x[i]` (one indexed dvar) or `xi` (a scalar dvar per term).
 std::string knapsack_model(const std::vector<std::int64_t>& c, bool indexed) {
-  auto var = [indexed](int i) { return indexed ? "x[" + std::to_string(i) + "]" : "x" + std::to_string(i); };
+  auto var = [indexed](int i) {
+    return indexed ? "x[" + std::to_string(i) + "]" : "x" + std::to_string(i);
+  };
   std::string mod;
   if (indexed) {
     mod = "dvar float+ x[1.." + std::to_string(kTerms) + "] in 0..1;\n";
@@ -90,7 +92,8 @@ TEST_F(LongExpressions, HundredThousandTermSumsSolveToTheKnownOptimum) {
 TEST_F(LongExpressions, ExportedScriptOfAHundredThousandTermModelSolvesIt) {
   const std::vector<std::int64_t> c = coefficients();
   write("long.mod", knapsack_model(c, true));
-  auto exported = run({ZELMAR_PROGRAM, "solve", "long.mod", "--out", "py", "--out-file", "long.py"});
+  auto exported =
+      run({ZELMAR_PROGRAM, "solve", "long.mod", "--out", "py", "--out-file", "long.py"});
   ASSERT_EQ(exported.exit_code, 0) << exported.err.substr(0, 2000);
   auto solved = run({"/usr/bin/python3", "long.py"});
   ASSERT_EQ(solved.exit_code, 0) << solved.err.substr(0, 2000);
@@ -110,10 +113,11 @@ TEST_F(LongExpressions, ExpressionHigherThanTheLimitIsAClearErrorNotACrash) {
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
-            "Error during solve/export: Syntax error at line 2, column 400009: this expression is nested "
-            "too deeply or is too long (more than 200000 levels); split it, for example with sum(...) or "
-            "a dexpr");
+  EXPECT_EQ(
+      r.err.substr(0, r.err.find('\n')),
+      "Error during solve/export: Syntax error at line 2, column 400009: this expression is nested "
+      "too deeply or is too long (more than 200000 levels); split it, for example with sum(...) or "
+      "a dexpr");
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 
 #include "platform/solve_runner/solve_runner.hpp"
 #include "shared_types/json.hpp"
-#include "solve_runner/run_program.hpp"
 #include "solve_runner/test_support.hpp"
+#include "support/run_program.hpp"
 #include "zelmar_cli/scratch_program_fixture.hpp"
 
 namespace zelmar {

@@ -9,8 +9,9 @@
 #include "platform/solve_runner/solve_runner.hpp"
 #include "shared_types/errors.hpp"
 #include "shared_types/json.hpp"
-#include "solve_runner/run_program.hpp"
 #include "solve_runner/test_support.hpp"
+#include "support/files.hpp"
+#include "support/run_program.hpp"
 #include "zelmar_cli/scratch_program_fixture.hpp"
 
 namespace zelmar {
@@ -20,12 +21,7 @@ namespace {
 const char* const kConstantModel =
     "int a = 3;\nint b = 4;\n\nmaximize a * b + 1;\n\nsubject to {\n}\n";
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using ::zelmar::testing::read_file;
 
 class SolveCommand : public ScratchProgramTest {};
 
@@ -44,7 +40,7 @@ TEST_F(SolveCommand, WritesExactlyTheTextIntoTheOutputFile) {
   auto r = run({"solve", "c.mod", "--out-file", "r.json"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(slurp(dir_.file("r.json")),
+  EXPECT_EQ(read_file(dir_.file("r.json")),
             "{\n  \"objective_value\": 13.0,\n  \"solution\": {},\n  \"status\": \"OPTIMAL\"\n}");
   r = run({"solve", "c.mod", "--out-file", ""});
   EXPECT_EQ(r.out,
@@ -90,13 +86,19 @@ TEST_F(SolveCommand, ReportsModelAndDataMistakesWithTheirPlace) {
        "it"},
       {{"needs.mod", "typed.dat"},
        "Data error at line 1, column 5: expected '=' after the data name 'int', found 'n'"},
-      {{"needs.mod", "empty_value.dat"}, "Data error at line 1, column 5: expected a value, found ';'"},
+      {{"needs.mod", "empty_value.dat"},
+       "Data error at line 1, column 5: expected a value, found ';'"},
       {{"no_semicolon.mod"},
        "Syntax error at line 3, column 1: expected ';' after the objective but found 'subject'"},
       {{"undeclared.mod"}, "Model error at line 4, column 3: 'y' is not declared"},
-      // More columns than memory can hold: no library text such as "vector::reserve".
+      // More columns than memory can hold: refused before any is made, with its size (the limit,
+      // from this machine's memory, ends the line).
       {{"huge.mod"},
-       "out of memory: the model is too large to build (check the sizes of its ranges and sets)"},
+       "Model too large: decision variable 'x' has 9223372036854775807 columns "
+       "(9223372036854775807), more than the limit of ..."},
+      {{"huge.mod", "--max-size", "1000"},
+       "Model too large: decision variable 'x' has 9223372036854775807 columns "
+       "(9223372036854775807), more than the limit of 1000 columns (the limit set for this run)"},
   };
   for (const Case& c : cases) {
     for (const char* out : {"json", "py"}) {
@@ -107,10 +109,31 @@ TEST_F(SolveCommand, ReportsModelAndDataMistakesWithTheirPlace) {
       auto r = run(args);
       EXPECT_EQ(r.exit_code, 1);
       EXPECT_EQ(r.out, "");
-      EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "Error during solve/export: " + c.first_line);
+      const std::string line = r.err.substr(0, r.err.find('\n'));
+      const std::string want = "Error during solve/export: " + c.first_line;
+      const std::size_t dots = want.rfind("...");
+      if (dots != std::string::npos && dots + 3 == want.size())
+        EXPECT_EQ(line.substr(0, dots), want.substr(0, dots));
+      else
+        EXPECT_EQ(line, want);
       EXPECT_EQ(r.err.find("Traceback"), std::string::npos) << r.err;
     }
   }
+}
+
+TEST_F(SolveCommand, MaxSizeSetsTheSizeLimit) {
+  write("wide.mod", "dvar float+ x[1..2000];\nminimize x[1];\n");
+  auto small = run({"solve", "wide.mod", "--out", "py", "--max-size", "1000"});
+  EXPECT_EQ(small.exit_code, 1);
+  EXPECT_EQ(small.err,
+            "Error during solve/export: Model too large: decision variable 'x' has 2000 columns "
+            "(2000), more than the limit of 1000 columns (the limit set for this run)\n");
+  auto enough = run({"solve", "wide.mod", "--out", "py", "--max-size", "5000"});
+  EXPECT_EQ(enough.exit_code, 0) << enough.err;
+  EXPECT_NE(enough.out.find("'x_2000'"), std::string::npos);
+  auto zero = run({"solve", "wide.mod", "--max-size", "0"});
+  EXPECT_EQ(zero.exit_code, 2);
+  EXPECT_EQ(zero.err, "Error: --max-size must be at least 1\n");
 }
 
 TEST_F(SolveCommand, ExportsTheScriptWithWindowsLineEndsReadAsLineFeeds) {

@@ -10,8 +10,9 @@
 #include <sstream>
 
 #include "shared_types/json.hpp"
-#include "solve_runner/run_program.hpp"
 #include "solve_runner/test_support.hpp"
+#include "support/files.hpp"
+#include "support/run_program.hpp"
 #include "zelmar_cli/arg_parser.hpp"
 
 namespace zelmar {
@@ -38,12 +39,7 @@ testing::ProgramRun zelmar(const std::vector<std::string>& args, const std::stri
   return testing::run_program(argv, options);
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using ::zelmar::testing::read_file;
 
 class ZelmarProgram : public ::testing::Test {
  protected:

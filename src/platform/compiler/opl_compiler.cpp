@@ -1,17 +1,12 @@
 #include "platform/compiler/opl_compiler.hpp"
 
+#include <algorithm>
+
 #include "platform/compiler/core/model_compiler.hpp"
 #include "shared_types/errors.hpp"
 #include "shared_types/large_stack.hpp"
 
-#if defined(ZELMAR_HAVE_SCIPY_BACKEND) && __has_include("sparse_emitter/sparse_emitter.hpp")
 #include "sparse_emitter/sparse_emitter.hpp"
-#define ZELMAR_SCIPY_BACKEND_BUILT 1
-#endif
-#if defined(ZELMAR_HAVE_GUROBI_BACKEND) && __has_include("grb_emitter/grb_emitter.hpp")
-#include "grb_emitter/grb_emitter.hpp"
-#define ZELMAR_GUROBI_BACKEND_BUILT 1
-#endif
 
 namespace zelmar::platform {
 
@@ -22,32 +17,28 @@ namespace {
 }
 
 // compile_model's work, on the calling thread's stack.
-CompileResult compile_here(const std::string& model_text, const std::optional<std::string>& data_text,
-                           const std::string& solver) {
+CompileResult compile_here(const std::string& model_text,
+                           const std::optional<std::string>& data_text, const std::string& solver,
+                           const std::optional<std::uint64_t>& max_size) {
   std::optional<std::string_view> data;
   if (data_text) data = std::string_view(*data_text);
-  ParsedModel parsed = parse_model(model_text, data);
+  ModelLimits limits;
+  // A larger model may take as many more steps to evaluate its data.
+  if (max_size)
+    limits.max_eval_steps =
+        std::max(limits.max_eval_steps, *max_size > UINT64_MAX / 4 ? UINT64_MAX : *max_size * 4);
+  ParsedModel parsed = parse_model(model_text, data, limits);
 
   // The back end rewrites nodes in place, so it gets a tree (and a data mapping) of its own.
   CompileResult result;
   result.ast = parsed.ast.clone();
   parsed.ast = Value();  // not read again: a long model's tree is large
   result.data_dict = parsed.data_dict;
-  if (solver == "scipy") {
-#ifdef ZELMAR_SCIPY_BACKEND_BUILT
-    sparse_emitter::SciPyCSCCodeGenerator gen(result.ast, parsed.data_dict.clone());
-    result.code = gen.generate_code();
-#else
-    backend_missing(solver);
-#endif
-  } else {
-#ifdef ZELMAR_GUROBI_BACKEND_BUILT
-    grb_emitter::GurobiCodeGenerator gen(result.ast, parsed.data_dict.clone());
-    result.code = gen.generate_code();
-#else
-    backend_missing(solver);
-#endif
-  }
+  // The Gurobi back end is not in this tree yet; its key is known and refused clearly.
+  if (solver != "scipy") backend_missing(solver);
+  sparse_emitter::SciPyCSCCodeGenerator gen(result.ast, parsed.data_dict.clone());
+  if (max_size) gen.size_limits = sparse_emitter::SizeLimits::for_size(*max_size);
+  result.code = gen.generate_code();
   return result;
 }
 
@@ -60,7 +51,7 @@ CompileResult OPLCompiler::compile_model(const std::string& model_text,
     throw ValueError("unknown solver back end '" + solver + "' (expected 'scipy' or 'gurobi')");
   // Lowering, evaluating and printing walk expression trees recursively; a long explicit sum is
   // a tree as high as it has terms, so all of it runs on a stack sized for the depth limit.
-  return with_large_stack([&] { return compile_here(model_text, data_text, solver); });
+  return with_large_stack([&] { return compile_here(model_text, data_text, solver, max_size); });
 }
 
 }  // namespace zelmar::platform

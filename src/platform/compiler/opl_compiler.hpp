@@ -2,6 +2,7 @@
 // return the generated script.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,11 @@ struct CompileResult {
 
 class OPLCompiler {
  public:
+  // The largest number of columns, and of constraint rows, the generated program may have (the
+  // loop and data-evaluation steps allowed grow with it); unset: as many as the available memory
+  // of this machine holds. A model past a limit is a SemanticError naming it.
+  std::optional<std::uint64_t> max_size;
+
   // Parses `model_text` and `data_text` (none: no data file), validates them and generates the
   // script with the back end named by `solver` ("scipy" or "gurobi"). Model and data faults raise
   // SemanticError (with lineno); an unknown back-end key raises ValueError.

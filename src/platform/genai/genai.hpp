@@ -7,8 +7,13 @@
 //   OPENAI_API_KEY, OPENAI_BASE_URL  (default https://api.openai.com/v1)
 //   GEMINI_API_KEY, GEMINI_BASE_URL  (default https://generativelanguage.googleapis.com/v1beta)
 //   OLLAMA_HOST                      (default http://127.0.0.1:11434; "host:port" is accepted)
-// A key travels only in a request header; it is never logged, printed, written to a file or put in
-// an error message (provider texts quoted in errors have it blanked out).
+// A base address with a key may use plain http:// only to this machine (localhost, 127.0.0.0/8,
+// [::1]); elsewhere it must be https://. A key travels only in a request header and is not
+// logged. Every text taken from a provider's reply (answers, model names, reasons, error texts)
+// has the provider's key blanked out, in any letter case, before it is shown, written or put in
+// an error. Replies are capped in size (MAX_REPLY_BYTES on the wire, MAX_UNPACKED_REPLY_BYTES
+// unpacked, http_client.hpp), and every call ends within its time limit even when the provider
+// keeps sending a little at a time.
 #pragma once
 
 #include <functional>

@@ -1,10 +1,16 @@
 #include "platform/genai/http_client.hpp"
 
 #include <httplib.h>
+#include <zlib.h>
 
 #include <cctype>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "shared_types/logger.hpp"
 
@@ -158,6 +164,7 @@ std::string transport_failure(httplib::Error error, const HttpRequest& request,
     case httplib::Error::ConnectionTimeout:
       return "no connection within " + seconds(timeouts.connect);
     case httplib::Error::Read:
+      // The time limit holds for each wait and for the whole call alike.
       return "no complete reply (the connection was closed or the time limit of " +
              seconds(request.read_timeout) + " passed)";
     case httplib::Error::Write:
@@ -206,10 +213,108 @@ void set_timeout(double seconds, const std::function<void(time_t, time_t)>& set)
   throw ProviderError(head + "request refused" + place + tail, status);
 }
 
+// "localhost", 127.0.0.0/8 and [::1]: names that never leave this machine.
+bool is_loopback_host(const std::string& host) {
+  std::string name = host;
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (name == "localhost" || name == "[::1]") return true;
+  int a = 0, b = 0, c = 0, d = 0;
+  char tail = 0;
+  return std::sscanf(name.c_str(), "%d.%d.%d.%d%c", &a, &b, &c, &d, &tail) == 4 && a == 127 &&
+         b >= 0 && b <= 255 && c >= 0 && c <= 255 && d >= 0 && d <= 255 &&
+         name.find_first_not_of("0123456789.") == std::string::npos;
+}
+
+std::string mib(std::size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+// The body of a reply sent with Content-Encoding gzip or deflate, unpacked, at most `limit` bytes.
+// False when it is not valid or unpacks to more.
+bool inflate_body(const std::string& packed, std::size_t limit, std::string& out, bool& too_large) {
+  z_stream zs{};
+  // 15 + 32: a zlib or a gzip header, whichever the data has.
+  if (inflateInit2(&zs, 15 + 32) != Z_OK) return false;
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+  zs.avail_in = static_cast<uInt>(packed.size());
+  char buf[65536];
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    zs.next_out = reinterpret_cast<Bytef*>(buf);
+    zs.avail_out = sizeof buf;
+    rc = inflate(&zs, Z_NO_FLUSH);
+    if (rc != Z_OK && rc != Z_STREAM_END) break;
+    out.append(buf, sizeof buf - zs.avail_out);
+    if (out.size() > limit) {
+      too_large = true;
+      break;
+    }
+    if (rc == Z_OK && zs.avail_in == 0 && zs.avail_out != 0) break;  // input ends early
+  }
+  inflateEnd(&zs);
+  return rc == Z_STREAM_END && !too_large;
+}
+
+// Ends a call that has not finished by its deadline: stop() shuts the client's socket down, so
+// that a reply trickled a byte at a time cannot hold the call past its time limit.
+class CallDeadline {
+ public:
+  CallDeadline(httplib::Client& client, std::chrono::steady_clock::time_point deadline)
+      : thread_([this, &client, deadline] {
+          std::unique_lock<std::mutex> lock(mutex_);
+          if (!done_cv_.wait_until(lock, deadline, [this] { return done_; })) {
+            passed_ = true;
+            client.stop();
+          }
+        }) {}
+  ~CallDeadline() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_ = true;
+    }
+    done_cv_.notify_all();
+    thread_.join();
+  }
+  CallDeadline(const CallDeadline&) = delete;
+  CallDeadline& operator=(const CallDeadline&) = delete;
+  // Read after the call has returned.
+  bool passed() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return passed_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_cv_;
+  bool done_ = false;
+  bool passed_ = false;
+  std::thread thread_;
+};
+
+// Replaces the secret in every string (and key) of `value`.
+void blank_out_json(nlohmann::json& value, const std::string& secret) {
+  if (value.is_string()) {
+    value = blank_out(value.get<std::string>(), secret);
+  } else if (value.is_array()) {
+    for (nlohmann::json& item : value) blank_out_json(item, secret);
+  } else if (value.is_object()) {
+    nlohmann::json clean = nlohmann::json::object();
+    for (auto& [key, item] : value.items()) {
+      blank_out_json(item, secret);
+      clean[blank_out(key, secret)] = std::move(item);
+    }
+    value = std::move(clean);
+  }
+}
+
 }  // namespace
 
 BaseUrl parse_base_url(const std::string& url, const std::string& variable) {
   UrlParts parts = split_url(url, variable, false);
+  if (parts.scheme == "http" && !is_loopback_host(parts.host)) {
+    throw ValueError(variable +
+                     " is a plain http:// address of another machine; the API key would cross "
+                     "the network unencrypted: use https:// (plain http:// is for this machine "
+                     "only)");
+  }
   std::string origin = parts.scheme + "://" + parts.host;
   if (!parts.port.empty()) origin += ":" + parts.port;
   return {origin, parts.path};
@@ -230,13 +335,23 @@ std::string request_place(const HttpRequest& request) {
 }
 
 std::string blank_out(std::string text, const std::string& secret) {
-  if (secret.empty()) return text;
+  if (secret.empty() || text.size() < secret.size()) return text;
   static const std::string mark = "[redacted]";
-  for (std::size_t at = text.find(secret); at != std::string::npos;
-       at = text.find(secret, at + mark.size())) {
-    text.replace(at, secret.size(), mark);
+  auto fold = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+  std::string out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    bool hit = i + secret.size() <= text.size();
+    for (std::size_t k = 0; hit && k < secret.size(); ++k)
+      hit = fold(text[i + k]) == fold(secret[k]);
+    if (hit) {
+      out += mark;
+      i += secret.size();
+    } else {
+      out += text[i++];
+    }
   }
-  return text;
+  return out;
 }
 
 std::string url_component(const std::string& text) {
@@ -265,23 +380,82 @@ std::string send_request(const HttpRequest& request, const HttpTimeouts& timeout
   set_timeout(timeouts.write, [&](time_t s, time_t us) { client.set_write_timeout(s, us); });
   // A redirect would carry the key to another place; it is reported as a refusal instead.
   client.set_follow_location(false);
+  // The body is unpacked here, under a size cap of its own, not by the client without one.
+  client.set_decompress(false);
 
-  httplib::Headers headers;
-  for (const auto& [name, value] : request.headers) headers.emplace(name, value);
-  headers.emplace("Accept", "application/json");
-
-  std::string full_path = request.base.path + request.path;
-  logging::Logger::get("zelmar.genai").debug(request_place(request));
-  httplib::Result result = request.method == "POST"
-                               ? client.Post(full_path, headers, request.body, "application/json")
-                               : client.Get(full_path, headers);
-  if (!result) {
-    throw ProviderError(request.provider + ": cannot reach " + request_place(request) + ": " +
-                        transport_failure(result.error(), request, timeouts));
+  httplib::Request req;
+  req.method = request.method;
+  req.path = request.base.path + request.path;
+  for (const auto& [name, value] : request.headers) req.headers.emplace(name, value);
+  req.headers.emplace("Accept", "application/json");
+  req.headers.emplace("Accept-Encoding", "gzip");
+  if (request.method == "POST") {
+    req.body = request.body;
+    req.headers.emplace("Content-Type", "application/json");
   }
-  const httplib::Response& response = result.value();
+  std::string raw;
+  bool too_large = false;
+  req.response_handler = [&](const httplib::Response& head) {
+    const std::string length = head.get_header_value("Content-Length");
+    if (all_digits(length) && (length.size() > 12 || std::stoull(length) > MAX_REPLY_BYTES)) {
+      too_large = true;
+      return false;
+    }
+    return true;
+  };
+  req.content_receiver = [&](const char* data, std::size_t n, std::uint64_t, std::uint64_t) {
+    if (raw.size() + n > MAX_REPLY_BYTES) {
+      too_large = true;
+      return false;
+    }
+    raw.append(data, n);
+    return true;
+  };
+
+  logging::Logger::get("zelmar.genai").debug(request_place(request));
+  httplib::Response response;
+  httplib::Error error = httplib::Error::Success;
+  bool sent = false;
+  bool deadline_passed = false;
+  {
+    const double seconds = request.read_timeout > 0 ? request.read_timeout : 1;
+    CallDeadline deadline(client,
+                          std::chrono::steady_clock::now() +
+                              std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                  std::chrono::duration<double>(seconds)));
+    sent = client.send(req, response, error);
+    deadline_passed = deadline.passed();
+  }
+  const std::string head = request.provider + ": cannot reach " + request_place(request) + ": ";
+  if (too_large) {
+    throw ProviderError(head + "the reply is larger than " + mib(MAX_REPLY_BYTES));
+  }
+  // The deadline shuts the socket, which the client reports as a failed read: the same words.
+  if (deadline_passed) error = httplib::Error::Read;
+  if (!sent || deadline_passed)
+    throw ProviderError(head + transport_failure(error, request, timeouts));
+
+  std::string encoding = response.get_header_value("Content-Encoding");
+  for (char& c : encoding) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (!encoding.empty() && encoding != "identity") {
+    if (encoding != "gzip" && encoding != "deflate") {
+      throw_malformed(request, "the reply is in the encoding '" + one_line(encoding, 40) +
+                                   "', which was not asked for");
+    }
+    std::string unpacked;
+    bool unpacked_too_large = false;
+    if (!inflate_body(raw, MAX_UNPACKED_REPLY_BYTES, unpacked, unpacked_too_large)) {
+      if (unpacked_too_large) {
+        throw ProviderError(head + "the reply unpacks to more than " +
+                            mib(MAX_UNPACKED_REPLY_BYTES));
+      }
+      throw_malformed(request, "the " + encoding + " body cannot be unpacked");
+    }
+    raw = std::move(unpacked);
+  }
+  response.body = std::move(raw);
   if (response.status < 200 || response.status >= 300) throw_status(request, response);
-  return response.body;
+  return std::move(response.body);
 }
 
 nlohmann::json parse_json_reply(const HttpRequest& request, const std::string& body) {
@@ -291,6 +465,9 @@ nlohmann::json parse_json_reply(const HttpRequest& request, const std::string& b
     throw_malformed(request, start.empty() ? "the body is empty, not JSON"
                                            : "not JSON (it begins \"" + start + "\")");
   }
+  // Whatever of the reply is shown or written later (answers, model names, reasons) comes from
+  // here, so the key is blanked out of all of it at once.
+  if (!request.secret.empty()) blank_out_json(parsed, request.secret);
   return parsed;
 }
 

@@ -20,9 +20,15 @@ struct BaseUrl {
   std::string text() const { return origin + path; }
 };
 
+// Largest reply body taken off the network, and largest after unpacking a gzip or deflate body.
+inline constexpr std::size_t MAX_REPLY_BYTES = 16u << 20;
+inline constexpr std::size_t MAX_UNPACKED_REPLY_BYTES = 32u << 20;
+
 // "http[s]://host[:port][/path]" with the trailing slashes dropped. ValueError naming `variable`
 // for anything else; the value itself is not quoted (it may hold credentials), and an address that
-// carries "user:password@" is refused for that reason.
+// carries "user:password@" is refused for that reason. Plain http:// is taken only for this
+// machine (localhost, 127.0.0.0/8, [::1]): the address is a keyed provider's, and the key must not
+// cross a network unencrypted.
 BaseUrl parse_base_url(const std::string& url, const std::string& variable);
 
 // OLLAMA_HOST in the forms Ollama accepts: "host", "host:port", "scheme://host[:port][/path]";
@@ -40,6 +46,7 @@ struct HttpRequest {
   // Sent as they are; may hold the secret.
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
+  // The longest wait for any part of the reply, and the time limit of the whole call.
   double read_timeout = 30;
   // The credential, blanked out of every provider text that an error quotes.
   std::string secret;
@@ -47,10 +54,13 @@ struct HttpRequest {
   std::string secret_variable;
 };
 
-// The body of a 2xx reply. ProviderError for everything else.
+// The body of a 2xx reply (unpacked when it came gzip or deflate). ProviderError for everything
+// else, a reply larger than MAX_REPLY_BYTES (MAX_UNPACKED_REPLY_BYTES unpacked) and a call that
+// has not finished within its read_timeout included.
 std::string send_request(const HttpRequest& request, const HttpTimeouts& timeouts);
 
-// The body parsed as JSON; ProviderError ("malformed reply ...") when it is not JSON.
+// The body parsed as JSON, with the secret blanked out of every string in it; ProviderError
+// ("malformed reply ...") when it is not JSON.
 nlohmann::json parse_json_reply(const HttpRequest& request, const std::string& body);
 
 // ProviderError "<provider>: malformed reply from <where>: <what>".
@@ -59,7 +69,8 @@ nlohmann::json parse_json_reply(const HttpRequest& request, const std::string& b
 // "GET http://host:port/v1/models": where a request went, without its query.
 std::string request_place(const HttpRequest& request);
 
-// `text` with every occurrence of `secret` replaced by "[redacted]".
+// `text` with every occurrence of `secret`, in any mix of upper and lower case, replaced by
+// "[redacted]".
 std::string blank_out(std::string text, const std::string& secret);
 
 // Percent-encodes everything but the unreserved characters, for a value placed in a URL path or

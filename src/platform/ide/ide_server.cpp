@@ -1,19 +1,17 @@
 #include "ide_server.hpp"
 
-#include <httplib.h>
 #include <stdlib.h>
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdio>
+#include <map>
 #include <nlohmann/json.hpp>
-#include <thread>
 
 #include "page_assets.hpp"
-#include "result_json.hpp"
 #include "shared_types/errors.hpp"
+#include "shared_types/json.hpp"
 #include "shared_types/logger.hpp"
 
 namespace zelmar::platform::ide {
@@ -25,8 +23,19 @@ namespace {
 constexpr const char* kJsonType = "application/json; charset=utf-8";
 constexpr const char* kHost = "127.0.0.1";
 constexpr const char* kTokenPlaceholder = "{{TOKEN}}";
+// Results as the page reads them: a browser's JSON.parse takes neither tuple keys nor inf.
+constexpr ToJsonOptions kPageJson{true, true};
 
 logging::Logger& logger() { return logging::Logger::get("zelmar.ide"); }
+
+const std::string& lower_token_header() {
+  static const std::string name = [] {
+    std::string n = TOKEN_HEADER;
+    for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return n;
+  }();
+  return name;
+}
 
 // A request the page got wrong (bad JSON, unknown solver): answered 400 with the message.
 class BadRequest : public std::runtime_error {
@@ -38,10 +47,18 @@ json error_body(const std::string& type, const std::string& message) {
   return json{{"error", json{{"type", type}, {"message", message}}}};
 }
 
-void send_json(httplib::Response& res, int status, const json& body) {
+void send_json(http::Response& res, int status, const json& body) {
   res.status = status;
   // Texts from a failed script may hold bytes that are not UTF-8; they must not break the answer.
-  res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), kJsonType);
+  res.body = body.dump(-1, ' ', false, json::error_handler_t::replace);
+  res.content_type = kJsonType;
+}
+
+http::Response forbidden(const std::string& text) {
+  http::Response res;
+  res.status = 403;
+  res.body = "Forbidden: " + text + "\n";
+  return res;
 }
 
 // The error of a model or data fault, with the place the page highlights. A SemanticError does
@@ -56,18 +73,22 @@ json semantic_error_body(const SemanticError& e) {
   return body;
 }
 
-json parse_object(const httplib::Request& req) {
+// The body as a JSON object; the body's own text is released, so that a large request is held
+// once, not twice.
+json parse_object(http::Request& req) {
   json body = json::parse(req.body, nullptr, false);
+  std::string().swap(req.body);
   if (body.is_discarded() || !body.is_object())
     throw BadRequest("The request body must be a JSON object.");
   return body;
 }
 
-std::string required_text(const json& body, const char* key) {
+// The text member `key`, moved out of `body`.
+std::string required_text(json& body, const char* key) {
   auto it = body.find(key);
   if (it == body.end() || !it->is_string())
     throw BadRequest(std::string("The request needs the text \"") + key + "\".");
-  return it->get<std::string>();
+  return std::move(it->get_ref<std::string&>());
 }
 
 // What Solve and Export take from the page: the editors' texts and the solver.
@@ -77,13 +98,13 @@ struct ModelRequest {
   std::string backend_key;
 };
 
-ModelRequest parse_model_request(const httplib::Request& req) {
-  const json body = parse_object(req);
+ModelRequest parse_model_request(http::Request& req) {
+  json body = parse_object(req);
   ModelRequest out;
   out.model = required_text(body, "model");
   if (auto it = body.find("data"); it != body.end() && !it->is_null()) {
     if (!it->is_string()) throw BadRequest("\"data\" must be a text or null.");
-    std::string data = it->get<std::string>();
+    std::string data = std::move(it->get_ref<std::string&>());
     const bool blank =
         std::all_of(data.begin(), data.end(), [](unsigned char c) { return std::isspace(c) != 0; });
     if (!blank) out.data = std::move(data);
@@ -133,7 +154,7 @@ class PrivateTempDir {
 
 // Runs `work`, turning its failures into the JSON error answers the page shows.
 template <class Work>
-void answer(httplib::Response& res, Work&& work) {
+void answer(http::Response& res, Work&& work) {
   try {
     work();
   } catch (const BadRequest& e) {
@@ -143,7 +164,12 @@ void answer(httplib::Response& res, Work&& work) {
   } catch (const SemanticError& e) {
     send_json(res, 422, semantic_error_body(e));
   } catch (const PyError& e) {
-    send_json(res, 422, error_body(e.type_name(), e.what()));
+    // A solve ended because the IDE stops (or the page went away, when no one reads this).
+    if (e.type_name() == "SolveStopped")
+      send_json(res, 503,
+                error_body(e.type_name(), "The solve was cancelled: the IDE is stopping."));
+    else
+      send_json(res, 422, error_body(e.type_name(), e.what()));
   } catch (const std::exception& e) {
     logger().error(std::string("request failed: ") + e.what());
     send_json(res, 500, error_body("Error", e.what()));
@@ -153,30 +179,73 @@ void answer(httplib::Response& res, Work&& work) {
 }  // namespace
 
 struct IDEServer::Impl {
-  Impl(const fs::path& root, IDEBackend b, std::string t)
-      : workspace(root), backend(std::move(b)), token(std::move(t)) {}
+  Impl(const fs::path& root, IDEBackend b, std::string t, IDEServerSettings settings)
+      : workspace(root),
+        backend(std::move(b)),
+        token(std::move(t)),
+        solve_time_limit(settings.solve_time_limit_seconds),
+        server(
+            settings.limits, [this](const http::Request& req) { return gate(req); },
+            [this](http::Request& req, http::Response& res) { route(req, res); }) {}
 
+  using Route = std::function<void(http::Request&, http::Response&)>;
   void install_routes();
+  std::optional<http::Response> gate(const http::Request& req) const;
+  void route(http::Request& req, http::Response& res);
   std::string page_html() const;
-  void stop();
+  bool host_is_ours(const std::string& host) const;
+  bool origin_is_ours(const std::string& origin) const;
 
-  httplib::Server server;
   Workspace workspace;
   IDEBackend backend;
   std::string token;
+  double solve_time_limit;
+  http::Server server;
+  std::map<std::pair<std::string, std::string>, Route> routes;
   int port = -1;
-  std::atomic<bool> serving{false};
-  std::atomic<bool> stopping{false};
   std::atomic<bool> quit{false};
-  std::atomic<bool> stop_sent{false};
 };
 
-void IDEServer::Impl::stop() {
-  stopping = true;
-  // serve() may have begun without listening yet; wait until it listens or gives up.
-  while (serving && !server.is_running()) std::this_thread::yield();
-  // httplib's stop() must run once: a second call finds the socket closed.
-  if (!stop_sent.exchange(true)) server.stop();
+bool IDEServer::Impl::host_is_ours(const std::string& host) const {
+  const std::string suffix = ":" + std::to_string(port);
+  if (host.size() <= suffix.size() ||
+      host.compare(host.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return false;
+  std::string name = host.substr(0, host.size() - suffix.size());
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name == kHost || name == "localhost";
+}
+
+bool IDEServer::Impl::origin_is_ours(const std::string& origin) const {
+  const std::string scheme = "http://";
+  return origin.rfind(scheme, 0) == 0 && host_is_ours(origin.substr(scheme.size()));
+}
+
+std::optional<http::Response> IDEServer::Impl::gate(const http::Request& req) const {
+  const std::optional<std::string> host = req.header("host");
+  if (!host || !host_is_ours(*host))
+    return forbidden("this server answers only to the address that `zelmar ide` printed.");
+  const bool reading = req.method == "GET";
+  if (!reading) {
+    // A browser names the page a request comes from; none but our own page may change anything.
+    if (std::optional<std::string> origin = req.header("origin");
+        origin && !origin_is_ours(*origin))
+      return forbidden("requests from other sites are refused.");
+  }
+  const std::optional<std::string> header = req.header(lower_token_header());
+  const std::string given = header ? *header : reading ? req.param("token") : std::string();
+  if (tokens_equal(given, token)) return std::nullopt;
+  return forbidden("open the address that `zelmar ide` printed (it holds the access token).");
+}
+
+void IDEServer::Impl::route(http::Request& req, http::Response& res) {
+  auto it = routes.find({req.method, req.path});
+  if (it == routes.end()) {
+    res.status = 404;
+    res.body = "Not Found\n";
+    return;
+  }
+  it->second(req, res);
 }
 
 std::string IDEServer::Impl::page_html() const {
@@ -200,96 +269,97 @@ void IDEServer::Impl::install_routes() {
       {"Referrer-Policy", "no-referrer"},
       {"Cache-Control", "no-store"},
   });
-  server.set_payload_max_length(2 * MAX_FILE_BYTES + 4096);
-  // httplib's default adds SO_REUSEPORT, which would let a second server share a busy port and
-  // take half of its connections; a busy port must be an error instead.
-  server.set_socket_options([](socket_t sock) {
-    int yes = 1;
-    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-  });
-
-  server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    const std::string given = req.has_header(TOKEN_HEADER) ? req.get_header_value(TOKEN_HEADER)
-                                                           : req.get_param_value("token");
-    if (tokens_equal(given, token)) return httplib::Server::HandlerResponse::Unhandled;
-    res.status = 403;
-    res.set_content(
-        "Forbidden: open the address that `zelmar ide` printed (it holds the access "
-        "token).\n",
-        "text/plain; charset=utf-8");
-    return httplib::Server::HandlerResponse::Handled;
-  });
 
   // Only the path is logged: the query holds the token.
-  server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+  server.set_access_log([](const http::Request& req, const http::Response& res) {
     logging::Logger& log = logger();
     if (log.is_enabled_for(logging::DEBUG))
       log.debug(req.method + " " + req.path + " " + std::to_string(res.status));
   });
 
-  server.Get("/", [this](const httplib::Request&, httplib::Response& res) {
-    res.set_content(page_html(), "text/html; charset=utf-8");
+  auto get = [this](std::string path, Route r) { routes[{"GET", std::move(path)}] = std::move(r); };
+  auto post = [this](std::string path, Route r) {
+    routes[{"POST", std::move(path)}] = std::move(r);
+  };
+
+  get("/", [this](http::Request&, http::Response& res) {
+    res.body = page_html();
+    res.content_type = "text/html; charset=utf-8";
   });
   for (const PageAsset& a : page_assets()) {
     if (a.path == "/index.html") continue;
-    server.Get(std::string(a.path), [a](const httplib::Request&, httplib::Response& res) {
-      res.set_content(a.body.data(), a.body.size(), std::string(a.content_type).c_str());
+    get(std::string(a.path), [a](http::Request&, http::Response& res) {
+      res.body = std::string(a.body);
+      res.content_type = std::string(a.content_type);
     });
   }
 
-  server.Get("/api/files", [this](const httplib::Request&, httplib::Response& res) {
+  get("/api/files", [this](http::Request&, http::Response& res) {
     answer(res, [&] {
       send_json(res, 200,
                 json{{"root", workspace.root().string()}, {"files", workspace.list_files()}});
     });
   });
 
-  server.Get("/api/file", [this](const httplib::Request& req, httplib::Response& res) {
+  get("/api/file", [this](http::Request& req, http::Response& res) {
     answer(res, [&] {
-      const std::string rel = req.get_param_value("path");
+      const std::string rel = req.param("path");
       send_json(res, 200, json{{"path", rel}, {"text", workspace.read_text(rel)}});
     });
   });
 
-  server.Post("/api/file", [this](const httplib::Request& req, httplib::Response& res) {
+  post("/api/file", [this](http::Request& req, http::Response& res) {
     answer(res, [&] {
-      const json body = parse_object(req);
+      json body = parse_object(req);
       const std::string rel = required_text(body, "path");
       workspace.write_text(rel, required_text(body, "text"));
       send_json(res, 200, json{{"path", rel}, {"saved", true}});
     });
   });
 
-  server.Post("/api/solve", [this](const httplib::Request& req, httplib::Response& res) {
+  post("/api/solve", [this](http::Request& req, http::Response& res) {
     answer(res, [&] {
-      const ModelRequest mr = parse_model_request(req);
+      ModelRequest mr = parse_model_request(req);
       PrivateTempDir dir;
       const std::string model_path = dir.write("model.mod", mr.model);
       std::optional<std::string> data_path;
       if (mr.data) data_path = dir.write("data.dat", *mr.data);
+      mr = ModelRequest{{}, std::nullopt, mr.backend_key};
       logger().debug("solving with back end " + mr.backend_key);
-      const Value result = backend.solve(model_path, data_path, mr.backend_key);
-      send_json(res, 200, json{{"result", value_to_page_json(result)}});
+      SolveControl control;
+      if (solve_time_limit > 0) control.timeout_seconds = solve_time_limit;
+      // The answer is wanted as long as the page waits for it and the IDE runs.
+      control.cancelled = [this, &req] { return server.stopping() || req.client_gone(); };
+      const Value result = backend.solve(model_path, data_path, mr.backend_key, control);
+      send_json(res, 200, json{{"result", to_json(result, kPageJson)}});
     });
   });
 
-  server.Post("/api/export", [this](const httplib::Request& req, httplib::Response& res) {
+  post("/api/export", [this](http::Request& req, http::Response& res) {
     answer(res, [&] {
       const ModelRequest mr = parse_model_request(req);
       send_json(res, 200, json{{"code", backend.export_script(mr.model, mr.data, mr.backend_key)}});
     });
   });
 
-  server.Post("/api/quit", [this](const httplib::Request&, httplib::Response& res) {
+  post("/api/quit", [this](http::Request&, http::Response& res) {
     quit = true;
     send_json(res, 200, json{{"ok", true}});
-    // Closes only the listening socket; this answer is still written before serve() returns.
-    stop();
+    // The answer is still written before serve() returns.
+    server.stop();
   });
 }
 
-IDEServer::IDEServer(const fs::path& root, IDEBackend backend, std::string token)
-    : impl_(std::make_unique<Impl>(root, std::move(backend), std::move(token))) {
+http::Limits IDEServerSettings::default_limits() {
+  http::Limits limits;
+  // A save holds a file of the largest size the workspace takes, escaped as JSON text.
+  limits.max_body_bytes = 2 * MAX_FILE_BYTES + 4096;
+  return limits;
+}
+
+IDEServer::IDEServer(const fs::path& root, IDEBackend backend, std::string token,
+                     IDEServerSettings settings)
+    : impl_(std::make_unique<Impl>(root, std::move(backend), std::move(token), settings)) {
   if (impl_->token.empty()) throw ValueError("the IDE's access token must not be empty");
   impl_->install_routes();
 }
@@ -297,8 +367,7 @@ IDEServer::IDEServer(const fs::path& root, IDEBackend backend, std::string token
 IDEServer::~IDEServer() { stop(); }
 
 int IDEServer::bind(int port) {
-  int bound = port == 0 ? impl_->server.bind_to_any_port(kHost)
-                        : (impl_->server.bind_to_port(kHost, port) ? port : -1);
+  int bound = impl_->server.bind(kHost, port);
   if (bound <= 0)
     throw RuntimeError("the IDE cannot listen on " + std::string(kHost) +
                        (port == 0 ? "" : ":" + std::to_string(port)));
@@ -307,12 +376,10 @@ int IDEServer::bind(int port) {
 }
 
 void IDEServer::serve() {
-  impl_->serving = true;
-  if (!impl_->stopping && impl_->port > 0) impl_->server.listen_after_bind();
-  impl_->serving = false;
+  if (impl_->port > 0) impl_->server.serve();
 }
 
-void IDEServer::stop() { impl_->stop(); }
+void IDEServer::stop() { impl_->server.stop(); }
 
 bool IDEServer::quit_requested() const { return impl_->quit; }
 const std::string& IDEServer::token() const { return impl_->token; }

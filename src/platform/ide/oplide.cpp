@@ -104,7 +104,10 @@ void OPLIDE::mainloop() {
   logging::Logger& log = logging::Logger::get("zelmar.ide");
 
   const fs::path root = options_.root ? *options_.root : fs::current_path();
-  ide::IDEServer server(root, options_.backend ? *options_.backend : default_ide_backend());
+  ide::IDEServerSettings settings;
+  settings.solve_time_limit_seconds = options_.solve_time_limit_seconds;
+  ide::IDEServer server(root, options_.backend ? *options_.backend : default_ide_backend(),
+                        ide::generate_access_token(), settings);
   server.bind(options_.port);
   log.debug("serving " + server.workspace().root().string() +
             " on 127.0.0.1:" + std::to_string(server.port()));

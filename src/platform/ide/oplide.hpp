@@ -10,11 +10,24 @@
 
 namespace zelmar::platform {
 
+// How long a solve may run in the IDE unless the options say otherwise.
+inline constexpr double DEFAULT_SOLVE_TIME_LIMIT_SECONDS = 600;
+
+// What the IDE asks of one solve: a time limit, and a question (asked while it runs) whether the
+// answer is still wanted, false once the page has gone away or the IDE is stopping.
+struct SolveControl {
+  std::optional<double> timeout_seconds;
+  std::function<bool()> cancelled = [] { return false; };
+};
+
 // What the IDE calls to solve and to export a model. The default goes through the solve runner and
 // the compiler core; tests put fakes in its place.
 struct IDEBackend {
-  // (model path, data path or none, back-end key "scipy" or "gurobi") -> the result mapping.
-  std::function<Value(const std::string&, const std::optional<std::string>&, const std::string&)>
+  // (model path, data path or none, back-end key "scipy" or "gurobi", control) -> the result
+  // mapping. The default ends the Python child when control.cancelled() turns true (raising
+  // SolveStopped) or when the time limit passes (TimeoutError).
+  std::function<Value(const std::string&, const std::optional<std::string>&, const std::string&,
+                      const SolveControl&)>
       solve;
   // (model text, data text or none, back-end key) -> the generated script.
   std::function<std::string(const std::string&, const std::optional<std::string>&,
@@ -35,6 +48,8 @@ struct IDEOptions {
   bool open_browser = true;
   // Unset: default_ide_backend().
   std::optional<IDEBackend> backend;
+  // Longest run of one Solve, in seconds; 0 or less: no limit.
+  double solve_time_limit_seconds = DEFAULT_SOLVE_TIME_LIMIT_SECONDS;
   // Called once the server listens, with the page's address (token included).
   std::function<void(const std::string& url)> on_ready;
 };
@@ -44,7 +59,9 @@ class OPLIDE {
   // `debug` raises the loggers to debug level.
   explicit OPLIDE(bool debug = false);
   OPLIDE(bool debug, IDEOptions options);
-  // Serves the IDE until the page's Quit or Ctrl-C; blocks. Prints the page's address.
+  // Serves the IDE until the page's Quit, Ctrl-C or SIGTERM; blocks. Prints the page's address.
+  // A signal stops it promptly even during a solve: the solve's Python child is ended and the
+  // temporary folders are removed before mainloop returns.
   void mainloop();
 
  private:

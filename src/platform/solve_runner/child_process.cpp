@@ -53,8 +53,25 @@ int millis_left(const std::optional<Clock::time_point>& deadline, int cap) {
   return static_cast<int>(std::min<long long>(left.count(), cap));
 }
 
-bool deadline_passed(const std::optional<Clock::time_point>& deadline) {
-  return deadline && Clock::now() >= *deadline;
+// The earlier of two optional times.
+std::optional<Clock::time_point> earlier(const std::optional<Clock::time_point>& a,
+                                         const std::optional<Clock::time_point>& b) {
+  if (!a) return b;
+  if (!b) return a;
+  return std::min(*a, *b);
+}
+
+// The environment for the child: ours without the variables `drop` names.
+std::vector<char*> child_environment(const std::function<bool(std::string_view)>& drop) {
+  std::vector<char*> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string_view entry(*e);
+    std::string_view name = entry.substr(0, entry.find('='));
+    if (drop && drop(name)) continue;
+    env.push_back(*e);
+  }
+  env.push_back(nullptr);
+  return env;
 }
 
 // Reads what the pipe holds now; false at end of file.
@@ -87,7 +104,7 @@ std::string describe_wait_status(int wait_status) {
 }
 
 StartedChild::StartedChild(StartedChild&& o) noexcept
-    : pid(o.pid), output(o.output), input(o.input) {
+    : pid(o.pid), own_group(o.own_group), output(o.output), input(o.input) {
   o.pid = o.output = o.input = -1;
 }
 
@@ -95,6 +112,7 @@ StartedChild& StartedChild::operator=(StartedChild&& o) noexcept {
   if (this != &o) {
     this->~StartedChild();
     pid = o.pid;
+    own_group = o.own_group;
     output = o.output;
     input = o.input;
     o.pid = o.output = o.input = -1;
@@ -104,7 +122,7 @@ StartedChild& StartedChild::operator=(StartedChild&& o) noexcept {
 
 StartedChild::~StartedChild() {
   if (pid > 0) {
-    ::kill(pid, SIGKILL);
+    ::kill(own_group ? -pid : pid, SIGKILL);
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -113,7 +131,8 @@ StartedChild::~StartedChild() {
   if (input >= 0) ::close(input);
 }
 
-StartedChild start_child(const std::vector<std::string>& argv, bool with_input) {
+StartedChild start_child(const std::vector<std::string>& argv, bool with_input, bool own_group,
+                         const std::function<bool(std::string_view)>& drop_variable) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) throw OSError(std::string("pipe: ") + std::strerror(errno));
   FdCloser read_end{fds[0]};
@@ -142,18 +161,25 @@ StartedChild start_child(const std::vector<std::string>& argv, bool with_input) 
   sigaddset(&defaults, SIGXFSZ);
   posix_spawnattr_setsigmask(&setup.attr, &none);
   posix_spawnattr_setsigdefault(&setup.attr, &defaults);
-  posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (own_group) {
+    posix_spawnattr_setpgroup(&setup.attr, 0);
+    flags |= POSIX_SPAWN_SETPGROUP;
+  }
+  posix_spawnattr_setflags(&setup.attr, flags);
 
   std::vector<char*> cargv;
   cargv.reserve(argv.size() + 1);
   for (const auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
   cargv.push_back(nullptr);
+  std::vector<char*> env = child_environment(drop_variable);
 
   pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, cargv[0], &setup.actions, &setup.attr, cargv.data(), environ);
+  int rc = ::posix_spawn(&pid, cargv[0], &setup.actions, &setup.attr, cargv.data(), env.data());
   if (rc != 0) throw_os_error(rc, argv[0]);
   StartedChild child;
   child.pid = pid;
+  child.own_group = own_group;
   child.output = read_end.fd;
   read_end.fd = -1;
   if (with_input) {
@@ -182,37 +208,49 @@ bool send_input(StartedChild& child, std::string_view bytes) {
 }
 
 ChildOutcome wait_child(StartedChild& child, const std::function<void(std::string_view)>& sink,
-                        std::optional<Clock::time_point> deadline,
-                        const std::function<bool()>& finished) {
+                        const ChildControl& control, const std::function<bool()>& finished) {
   const pid_t pid = child.pid;
   const int out = child.output;
+  const pid_t target = child.own_group ? -pid : pid;
   ChildOutcome outcome;
+  // After a stop request: when what is left of the child is killed.
+  std::optional<Clock::time_point> kill_at;
+  auto end_now = [&] {
+    ::kill(target, SIGKILL);
+    while (::waitpid(pid, &outcome.wait_status, 0) < 0 && errno == EINTR) {
+    }
+    child.pid = -1;
+  };
   bool eof = false;
-  bool exited = false;
   int pause_ms = 1;
   for (;;) {
-    if (!exited) {
-      pid_t r = ::waitpid(pid, &outcome.wait_status, WNOHANG);
-      if (r == pid) {
-        exited = true;
-        child.pid = -1;
-      }
-    }
-    if (exited) {
+    pid_t r = ::waitpid(pid, &outcome.wait_status, WNOHANG);
+    if (r == pid) {
+      child.pid = -1;
       // Whatever is still in the pipe; a grandchild that keeps it open does not hold us up.
       if (!eof) drain(out, sink);
       break;
     }
-    if (deadline_passed(deadline)) {
-      ::kill(pid, SIGKILL);
-      while (::waitpid(pid, &outcome.wait_status, 0) < 0 && errno == EINTR) {
-      }
-      child.pid = -1;
+    const Clock::time_point now = Clock::now();
+    if (control.deadline && now >= *control.deadline && outcome.stopped_by == 0) {
+      end_now();
       if (!eof) drain(out, sink);
       outcome.timed_out = true;
       break;
     }
-    if (eof && finished && finished()) {
+    if (kill_at && now >= *kill_at) {
+      end_now();
+      if (!eof) drain(out, sink);
+      break;
+    }
+    if (outcome.stopped_by == 0 && control.stop_requested) {
+      if (int sig = control.stop_requested(); sig != 0) {
+        outcome.stopped_by = sig;
+        ::kill(target, sig);
+        kill_at = Clock::now() + control.grace;
+      }
+    }
+    if (eof && outcome.stopped_by == 0 && finished && finished()) {
       const pid_t running = pid;
       child.pid = -1;
       std::thread([running] {
@@ -223,15 +261,17 @@ ChildOutcome wait_child(StartedChild& child, const std::function<void(std::strin
       outcome.left_running = true;
       break;
     }
+    // Wake for output, and at least every 50 ms to look at the child and the stop request.
+    const std::optional<Clock::time_point> next = earlier(control.deadline, kill_at);
     if (eof) {
       // The child closed its output but runs on: poll its state with growing pauses.
-      int ms = millis_left(deadline, pause_ms);
+      int ms = millis_left(next, pause_ms);
       ::usleep(static_cast<useconds_t>(ms) * 1000);
       pause_ms = std::min(pause_ms * 2, 50);
       continue;
     }
     pollfd p{out, POLLIN, 0};
-    int ready = ::poll(&p, 1, millis_left(deadline, 100));
+    int ready = ::poll(&p, 1, millis_left(next, 50));
     if (ready < 0 && errno != EINTR) throw OSError(std::string("poll: ") + std::strerror(errno));
     if (ready > 0) eof = !drain(out, sink);
   }
@@ -240,9 +280,10 @@ ChildOutcome wait_child(StartedChild& child, const std::function<void(std::strin
 
 ChildOutcome run_child(const std::vector<std::string>& argv,
                        const std::function<void(std::string_view)>& sink,
-                       std::optional<Clock::time_point> deadline) {
-  StartedChild child = start_child(argv);
-  return wait_child(child, sink, deadline);
+                       const ChildControl& control,
+                       const std::function<bool(std::string_view)>& drop_variable) {
+  StartedChild child = start_child(argv, false, control.own_group, drop_variable);
+  return wait_child(child, sink, control);
 }
 
 }  // namespace zelmar::platform::detail

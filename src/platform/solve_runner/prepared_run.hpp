@@ -11,6 +11,7 @@
 
 #include "platform/solve_runner/child_process.hpp"
 #include "platform/solve_runner/solve_runner.hpp"
+#include "platform/solve_runner/stop_signals.hpp"
 
 namespace zelmar::platform::detail {
 
@@ -30,10 +31,12 @@ class PreparedRun {
   Value run(const std::string& script);
 
  private:
-  std::vector<std::string> argv_for(const std::string& python) const;
+  StartedChild start(const std::string& python) const;
 
   std::string solver_;
   SolveOptions options_;
+  bool own_group_ = false;
+  std::optional<ForegroundRun> foreground_;  // declared before the folder: it outlives it
   std::unique_ptr<RunFolder> folder_;
   std::vector<std::string> candidates_;
   std::string memory_key_;

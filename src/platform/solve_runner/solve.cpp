@@ -20,6 +20,7 @@ Value solve(const std::string& model_path, const std::optional<std::string>& dat
   std::string code;
   {
     OPLCompiler compiler;
+    compiler.max_size = options.max_size;
     code = compiler.compile_model(model_text, data_text, solver).code;
   }
   return run.run(code);

@@ -2,20 +2,23 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <exception>
 #include <filesystem>
+#include <exception>
 #include <thread>
 #include <vector>
 
 #include "platform/solve_runner/child_process.hpp"
+#include "platform/solve_runner/escaped_output.hpp"
 #include "platform/solve_runner/harness.hpp"
 #include "platform/solve_runner/literal_fast_path.hpp"
 #include "platform/solve_runner/prepared_run.hpp"
 #include "platform/solve_runner/python_finder.hpp"
 #include "platform/solve_runner/result_files.hpp"
+#include "platform/solve_runner/stop_signals.hpp"
 #include "platform/solve_runner/text_file.hpp"
 #include "shared_types/errors.hpp"
 #include "shared_types/json.hpp"
@@ -86,9 +89,23 @@ std::string no_python_message(const std::string& requirement,
          "them, or build with -DZELMAR_PYTHON=/path/to/python3";
 }
 
+// The language-model providers' keys, which a script (possibly written from a model's reply) has no
+// business reading: the names the generative layer reads, and any other "..._API_KEY".
+bool is_provider_key(std::string_view name) {
+  static constexpr std::string_view kSuffix = "_API_KEY";
+  return name == "OPENAI_API_KEY" || name == "GEMINI_API_KEY" || name == "GOOGLE_API_KEY" ||
+         (name.size() >= kSuffix.size() && name.substr(name.size() - kSuffix.size()) == kSuffix);
+}
+
+// A text of the outcome file, with its control characters escaped as in the forwarded output:
+// an error message may quote data the script printed.
 std::string text_of(const Value& outcome, const char* key) {
   Value v = outcome.get(Value(key));
-  return v.is_str() ? v.as_str() : py_str(v);
+  std::string out;
+  detail::EscapedOutput escaped([&out](std::string_view t) { out.append(t); });
+  escaped.write(v.is_str() ? v.as_str() : py_str(v));
+  escaped.finish();
+  return out;
 }
 
 }  // namespace
@@ -101,6 +118,7 @@ PreparedRun::PreparedRun(const std::string& solver, const SolveOptions& options)
     throw ValueError("unknown solver back end " + py_str_repr(solver) +
                      " (expected 'scipy' or 'gurobi')");
   }
+  own_group_ = foreground_stop_signals_active() || static_cast<bool>(options.stop_requested);
   folder_ = std::make_unique<RunFolder>();
   write_text_file(folder_->file("harness.py"), std::string(kHarnessSource));
   candidates_ = python_candidates(options.python);
@@ -117,7 +135,7 @@ PreparedRun::PreparedRun(const std::string& solver, const SolveOptions& options)
   }
   // The first interpreter checks itself and loads its modules while the caller makes the script.
   try {
-    first_ = start_child(argv_for(candidates_.front()), true);
+    first_ = start(candidates_.front());
   } catch (const OSError& e) {
     first_error_ = e.what();
   }
@@ -125,21 +143,19 @@ PreparedRun::PreparedRun(const std::string& solver, const SolveOptions& options)
 
 PreparedRun::~PreparedRun() = default;
 
-std::vector<std::string> PreparedRun::argv_for(const std::string& python) const {
+StartedChild PreparedRun::start(const std::string& python) const {
   // The plan's files are named whether or not the script gets one: the harness runs the script
   // as written when there is no plan file.
-  return {python,
-          folder_->file("harness.py"),
-          folder_->file("script.py"),
-          folder_->file("outcome.json"),
-          solver_ + "_output",
-          solver_,
-          folder_->file("plan.json"),
-          folder_->file("literals.json"),
-          folder_->file("literals.bin")};
+  return start_child({python, folder_->file("harness.py"), folder_->file("script.py"),
+                      folder_->file("outcome.json"), solver_ + "_output", solver_,
+                      folder_->file("plan.json"), folder_->file("literals.json"),
+                      folder_->file("literals.bin")},
+                     true, own_group_, is_provider_key);
 }
 
 Value PreparedRun::run(const std::string& script) {
+  // The run counts as in progress until its folder is gone (foreground_ outlives folder_).
+  foreground_.emplace();
   const std::string key = solver_ + "_output";
   std::optional<std::chrono::steady_clock::time_point> deadline;
   if (options_.timeout_seconds) {
@@ -179,22 +195,40 @@ Value PreparedRun::run(const std::string& script) {
     if (write_failure) std::rethrow_exception(write_failure);
   }
 
+  const bool foreground = foreground_stop_signals_active();
+  ChildControl control;
+  control.deadline = deadline;
+  control.own_group = own_group_;
+  control.grace = std::chrono::milliseconds(
+      static_cast<long long>(std::max(0.0, options_.stop_grace_seconds) * 1000));
+  const SolveOptions& options = options_;
+  control.stop_requested = [&options, foreground]() -> int {
+    if (foreground)
+      if (int sig = foreground_stop_signal()) return sig;
+    return options.stop_requested ? options.stop_requested() : 0;
+  };
+  auto stop_if_asked = [&control] {
+    if (!control.own_group) return;
+    if (int sig = control.stop_requested()) throw SolveStopped(sig);
+  };
+
   std::vector<std::string> tried;
   for (std::size_t i = 0; i < candidates_.size(); ++i) {
     const std::string& python = candidates_[i];
     std::error_code ec;
-    StartedChild child;
     if (i == 0 && first_error_) {
       tried.push_back(python + ": " + *first_error_);
       continue;
     }
+    stop_if_asked();
+    StartedChild child;
     try {
       if (i == 0) {
         child = std::move(first_);
       } else {
         fs::remove(outcome_path, ec);
         fs::remove(outcome_path + ".started", ec);
-        child = start_child(argv_for(python), true);
+        child = start(python);
       }
     } catch (const OSError& e) {
       tried.push_back(python + ": " + e.what());
@@ -202,8 +236,12 @@ Value PreparedRun::run(const std::string& script) {
     }
     // A child that is gone already (an unsuitable interpreter) does not read it: no matter.
     send_input(child, "run\n");
-    ChildOutcome outcome_of_child =
-        wait_child(child, sink, deadline, [&] { return exists(outcome_path); });
+    EscapedOutput escaped(sink);
+    ChildOutcome outcome_of_child = wait_child(
+        child, [&escaped](std::string_view text) { escaped.write(text); }, control,
+        [&] { return exists(outcome_path); });
+    escaped.finish();
+    if (outcome_of_child.stopped_by != 0) throw SolveStopped(outcome_of_child.stopped_by);
     if (outcome_of_child.timed_out) {
       throw TimeoutError("the solver script did not finish within " +
                          py_float_repr(*options_.timeout_seconds) + " seconds and was stopped");

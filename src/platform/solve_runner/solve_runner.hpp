@@ -8,14 +8,48 @@
 // SolveOptions::output).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "shared_types/errors.hpp"
 #include "shared_types/value.hpp"
 
 namespace zelmar::platform {
+
+// A run ended early because a stop was asked for (SolveOptions::stop_requested, or a signal under
+// ForegroundStopSignals). The child has ended and the run folder is gone when it is raised.
+class SolveStopped : public PyError {
+ public:
+  explicit SolveStopped(int signal);
+  // The signal the child was sent (SIGINT, SIGTERM).
+  int signal() const noexcept { return signal_; }
+
+ private:
+  int signal_;
+};
+
+// While an object of this class lives, SIGINT and SIGTERM (those the host does not ignore) stop
+// a running script the orderly way: the signal goes on to the Python child's own process group,
+// what is still alive a moment later is killed, the run folder is removed and run_script raises
+// SolveStopped; the host then ends as the signal would have ended it (end_by_signal). Outside a
+// run the signals keep their usual effect: the program ends at once, with nothing to clean up.
+// Meant for a program that runs its solves in the foreground; one at a time, per process.
+class ForegroundStopSignals {
+ public:
+  ForegroundStopSignals();
+  ~ForegroundStopSignals();
+  ForegroundStopSignals(const ForegroundStopSignals&) = delete;
+  ForegroundStopSignals& operator=(const ForegroundStopSignals&) = delete;
+  // The first of the two signals received while it lives, 0 when none.
+  static int received();
+};
+
+// Ends the process as `sig` does by default (a shell then reports 128 + sig: 130 for SIGINT, 143
+// for SIGTERM). Returns only when the signal could not end it.
+void end_by_signal(int sig);
 
 struct SolveOptions {
   // Interpreter to try first; then the build-time setting (CMake cache variable ZELMAR_PYTHON),
@@ -26,6 +60,14 @@ struct SolveOptions {
   // Receives the script's output (its prints and Python's error output) in order; unset: written
   // to standard error.
   std::function<void(std::string_view)> output;
+  // Polled while the script runs: 0 to go on, else the signal (SIGINT, SIGTERM) that stops the
+  // run. The child runs in a process group of its own then; it gets the signal there, what is
+  // left of it is killed after stop_grace_seconds, and run_script raises SolveStopped.
+  std::function<int()> stop_requested;
+  double stop_grace_seconds = 1.0;
+  // The compiler's size limit (OPLCompiler::max_size) for solve(); unset: from this machine's
+  // memory.
+  std::optional<std::uint64_t> max_size;
   // Bind large literal lists from typed arrays instead of compiling them, and run a generated
   // solver block in one pass. The result and the output are the same either way; switching it off
   // serves comparisons.
@@ -45,7 +87,10 @@ Value solve(const std::string& model_path, const std::optional<std::string>& dat
 // Runs an already generated script and returns its result mapping: the value the script stored
 // in `results_container` under the back-end key followed by "_output". RuntimeError when no
 // suitable interpreter is found, when the script raises, stores no result or its process dies;
-// TimeoutError when the time limit passes.
+// TimeoutError when the time limit passes; SolveStopped when a stop was asked for. The child's
+// environment holds no language-model provider keys (OPENAI_API_KEY, GEMINI_API_KEY, any name
+// ending in _API_KEY): a script may come from a model's reply. What the script prints reaches the
+// output with its control characters (but line feeds and tabs) escaped, as "\x1b" and the like.
 Value run_script(const std::string& script, const std::string& solver = "scipy",
                  const SolveOptions& options = {});
 

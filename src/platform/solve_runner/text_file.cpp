@@ -15,27 +15,6 @@ namespace zelmar::platform {
 
 namespace {
 
-// Closes the descriptor on every way out.
-class FdGuard {
- public:
-  explicit FdGuard(int fd) : fd_(fd) {}
-  FdGuard(const FdGuard&) = delete;
-  FdGuard& operator=(const FdGuard&) = delete;
-  ~FdGuard() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now and reports the result (a failed close can mean lost data on write).
-  int close_now() {
-    int rc = ::close(fd_);
-    fd_ = -1;
-    return rc;
-  }
-
- private:
-  int fd_;
-};
-
 // The first strict-UTF-8 fault in `bytes` as Python's decoder words it, or "" when there is none.
 std::string utf8_fault(const std::string& bytes) {
   const std::size_t n = bytes.size();
@@ -101,19 +80,7 @@ std::string read_file_bytes(const std::string& path) {
   if (::fstat(fd, &st) != 0) throw_os_error(errno, path);
   // open() succeeds on a folder; reading it is what fails, as in Python.
   if (S_ISDIR(st.st_mode)) throw_os_error(EISDIR, path);
-  std::string bytes;
-  if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
-  char buf[1 << 16];
-  for (;;) {
-    ssize_t got = ::read(fd, buf, sizeof buf);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw_os_error(errno, path);
-    }
-    if (got == 0) break;
-    bytes.append(buf, static_cast<std::size_t>(got));
-  }
-  return bytes;
+  return read_all(fd, path, S_ISREG(st.st_mode) ? st.st_size : 0);
 }
 
 std::string read_text_file(const std::string& path) {
@@ -138,6 +105,27 @@ void write_text_file(const std::string& path, const std::string& text) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) throw_os_error(errno, path);
   FdGuard guard(fd);
+  write_all(fd, text, path);
+  if (guard.close_now() != 0) throw_os_error(errno, path);
+}
+
+std::string read_all(int fd, const std::string& path, long long size_hint) {
+  std::string bytes;
+  if (size_hint > 0) bytes.reserve(static_cast<std::size_t>(size_hint));
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t got = ::read(fd, buf, sizeof buf);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw_os_error(errno, path);
+    }
+    if (got == 0) break;
+    bytes.append(buf, static_cast<std::size_t>(got));
+  }
+  return bytes;
+}
+
+void write_all(int fd, const std::string& text, const std::string& path) {
   const char* p = text.data();
   std::size_t left = text.size();
   while (left > 0) {
@@ -149,7 +137,6 @@ void write_text_file(const std::string& path, const std::string& text) {
     p += put;
     left -= static_cast<std::size_t>(put);
   }
-  if (guard.close_now() != 0) throw_os_error(errno, path);
 }
 
 }  // namespace zelmar::platform

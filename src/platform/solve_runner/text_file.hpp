@@ -3,6 +3,8 @@
 // 'm.mod'"), so that front ends can print them after their fixed prefixes.
 #pragma once
 
+#include <unistd.h>
+
 #include <string>
 
 namespace zelmar::platform {
@@ -18,6 +20,34 @@ std::string read_file_bytes(const std::string& path);
 // Creates or empties the file and writes exactly `text`; creates no missing folder. Raises
 // FileNotFoundError or OSError on failure.
 void write_text_file(const std::string& path, const std::string& text);
+
+// Closes a descriptor on every way out.
+class FdGuard {
+ public:
+  explicit FdGuard(int fd) : fd_(fd) {}
+  FdGuard(const FdGuard&) = delete;
+  FdGuard& operator=(const FdGuard&) = delete;
+  ~FdGuard() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  // Closes now and reports the result (a failed close can mean lost data on write).
+  int close_now() {
+    int rc = ::close(fd_);
+    fd_ = -1;
+    return rc;
+  }
+
+ private:
+  int fd_;
+};
+
+// Every byte left in `fd`, unchanged; OSError naming `path` when reading fails. `size_hint`:
+// the expected size, when known.
+std::string read_all(int fd, const std::string& path, long long size_hint = 0);
+
+// Writes all of `text` to `fd`; OSError naming `path` when writing fails.
+void write_all(int fd, const std::string& text, const std::string& path);
 
 // The OSError (FileNotFoundError for ENOENT) that Python raises for `err` on `path`.
 [[noreturn]] void throw_os_error(int err, const std::string& path);

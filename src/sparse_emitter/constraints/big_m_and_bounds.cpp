@@ -54,6 +54,48 @@ Value recorded(const std::optional<CollectedBounds>& collected, const std::strin
 
 }  // namespace
 
+double big_m_of_linear(const SciPyCSCCodeGenerator& gen, const CoefMap& expr_coef,
+                       double expr_const) {
+  if (!std::isfinite(expr_const)) return BIG_M_DEFAULT;
+
+  // Interval [f_min, f_max] of lhs - rhs over the box the columns are confined to.
+  double f_min = expr_const;
+  double f_max = expr_const;
+  for (const auto& [vn, cf] : expr_coef) {
+    if (!std::isfinite(cf)) return BIG_M_DEFAULT;
+    if (cf == 0.0) continue;  // 0 * x is 0 whatever x's range
+    double lb = -kInf;
+    double ub = kInf;
+    if (const std::int64_t* pos = gen.var_indices.find(vn)) {
+      if (*pos >= 0 && static_cast<std::size_t>(*pos) < gen.bounds.size()) {
+        const BoundPair& entry = gen.bounds[static_cast<std::size_t>(*pos)];
+        lb = side_value(entry.lower, -kInf);
+        ub = side_value(entry.upper, kInf);
+      }
+    }
+    intersect_recorded(gen._collected_lbs, gen._collected_ubs, vn, lb, ub);
+    if (cf > 0) {
+      f_min += cf * lb;
+      f_max += cf * ub;
+    } else {
+      f_min += cf * ub;
+      f_max += cf * lb;
+    }
+  }
+
+  if (std::isfinite(f_min) && std::isfinite(f_max)) {
+    const double width = std::max({std::fabs(f_min), std::fabs(f_max), f_max - f_min});
+    if (std::isfinite(width + 1.0)) return width + 1.0 > 1.0 ? width + 1.0 : 1.0;
+  }
+  // The range is unbounded on some side: no finite M is valid for every point there. The
+  // default stands for the assumption |lhs - rhs| < BIG_M_DEFAULT on the open side; the side
+  // whose extent is known is still covered in full.
+  double m = BIG_M_DEFAULT;
+  if (std::isfinite(f_min)) m = std::max(m, std::fabs(f_min) + 1.0);
+  if (std::isfinite(f_max)) m = std::max(m, std::fabs(f_max) + 1.0);
+  return std::isfinite(m) ? m : BIG_M_DEFAULT;
+}
+
 double SciPyCSCCodeGenerator::_big_m_for_comparison(const Value& comp, const Value& env) {
   if (!comp.is_dict()) throw TypeError(std::string("comp must be a dict, not ") + comp.type_name());
   if (!env.is_none() && !env.is_dict())
@@ -85,44 +127,7 @@ double SciPyCSCCodeGenerator::_big_m_for_comparison(const Value& comp, const Val
         expr_coef.set(vn, 0.0 - cf);
     }
     const double expr_const = left.value.as_float() - const_rhs.as_float();
-    if (!std::isfinite(expr_const)) return BIG_M_DEFAULT;
-
-    // Interval [f_min, f_max] of lhs - rhs over the box the columns are confined to.
-    double f_min = expr_const;
-    double f_max = expr_const;
-    for (const auto& [vn, cf] : expr_coef) {
-      if (!std::isfinite(cf)) return BIG_M_DEFAULT;
-      if (cf == 0.0) continue;  // 0 * x is 0 whatever x's range
-      double lb = -kInf;
-      double ub = kInf;
-      if (const std::int64_t* pos = var_indices.find(vn)) {
-        if (*pos >= 0 && static_cast<std::size_t>(*pos) < bounds.size()) {
-          const BoundPair& entry = bounds[static_cast<std::size_t>(*pos)];
-          lb = side_value(entry.lower, -kInf);
-          ub = side_value(entry.upper, kInf);
-        }
-      }
-      intersect_recorded(_collected_lbs, _collected_ubs, vn, lb, ub);
-      if (cf > 0) {
-        f_min += cf * lb;
-        f_max += cf * ub;
-      } else {
-        f_min += cf * ub;
-        f_max += cf * lb;
-      }
-    }
-
-    if (std::isfinite(f_min) && std::isfinite(f_max)) {
-      const double width = std::max({std::fabs(f_min), std::fabs(f_max), f_max - f_min});
-      if (std::isfinite(width + 1.0)) return width + 1.0 > 1.0 ? width + 1.0 : 1.0;
-    }
-    // The range is unbounded on some side: no finite M is valid for every point there. The
-    // default stands for the assumption |lhs - rhs| < BIG_M_DEFAULT on the open side; the side
-    // whose extent is known is still covered in full.
-    double m = BIG_M_DEFAULT;
-    if (std::isfinite(f_min)) m = std::max(m, std::fabs(f_min) + 1.0);
-    if (std::isfinite(f_max)) m = std::max(m, std::fabs(f_max) + 1.0);
-    return std::isfinite(m) ? m : BIG_M_DEFAULT;
+    return big_m_of_linear(*this, expr_coef, expr_const);
   } catch (const std::exception&) {
     return BIG_M_DEFAULT;
   }

@@ -8,6 +8,7 @@
 // bounds exclude its value leaves crossed bounds (lower > upper), which the solver reports as
 // infeasible, as the model is. Anything the pass cannot read with certainty gives no bound.
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <set>
@@ -172,6 +173,14 @@ class BoundTightening {
       if (list.is_sequence()) inner = list.items();
     }
 
+    // Every instance is visited: the whole product counts against the loop steps at once.
+    std::uint64_t instances = 1;
+    for (const auto& [lo, hi] : ranges) {
+      const std::uint64_t n = static_cast<std::uint64_t>(hi) - static_cast<std::uint64_t>(lo) + 1;
+      instances = n != 0 && instances > UINT64_MAX / n ? UINT64_MAX : instances * n;
+    }
+    count_expansion_steps(gen_, instances);
+
     std::function<void(std::size_t, const Value&)> visit = [&](std::size_t level,
                                                                const Value& outer) {
       for (std::int64_t t = ranges[level].first;; ++t) {
@@ -248,7 +257,11 @@ void SciPyCSCCodeGenerator::_tighten_bounds_from_constraints(
     const VarIndices& var_indices, const Value& constraints) {
   BoundTightening pass(*this, bounds, var_indices);
   if (constraints.is_sequence()) {
-    for (const Value& constr : constraints.items()) pass.tighten_constraint(constr);
+    std::size_t position = 0;
+    for (const Value& constr : constraints.items()) {
+      ExpansionContext context(*this, describe_constraint(*this, constr, ++position));
+      pass.tighten_constraint(constr);
+    }
   }
   // Written back only once every constraint was read, so an error leaves `bounds` untouched.
   if (!pass.copied()) return;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "shared_types/pytext.hpp"
+#include "sparse_emitter/constraints/constraint_support.hpp"
 #include "sparse_emitter/eval_support.hpp"
 #include "sparse_emitter/lookup_caches.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
@@ -61,9 +62,15 @@ void ConstraintBuildState::add_ub(const CoefMap& row_coef_dict, double rhs) {
 }
 
 std::string ConstraintBuildState::add_zero_one_column(const std::string& base) {
-  SciPyCSCCodeGenerator& g = generator;
   std::string name = base;
-  for (std::int64_t k = 1; g.var_indices.contains(name); ++k) name = base + "_" + std::to_string(k);
+  for (std::int64_t k = 1; generator.var_indices.contains(name); ++k)
+    name = base + "_" + std::to_string(k);
+  append_zero_one_column(name);
+  return name;
+}
+
+void ConstraintBuildState::append_zero_one_column(const std::string& name) {
+  SciPyCSCCodeGenerator& g = generator;
   g.var_names.push_back(name);
   g.var_indices.set(name, static_cast<std::int64_t>(g.var_names.size()) - 1);
   g.bounds.push_back(zero_one_bounds());
@@ -72,7 +79,6 @@ std::string ConstraintBuildState::add_zero_one_column(const std::string& base) {
   else
     g.integrality.emplace(std::vector<int>{1});
   if (g.c.size() < g.var_names.size()) g.c.push_back(0.0);
-  return name;
 }
 
 std::string ConstraintBuildState::_new_aux() {
@@ -97,8 +103,12 @@ std::pair<std::string, int> ConstraintBuildState::_atomic_bool(const Value& node
            (is_text(x.get("type"), "name") || is_text(x.get("type"), "indexed_name"));
   };
   auto column_of = [&](const Value& var) {
-    if (is_text(var.get("type"), "indexed_name"))
-      return generator._multi_indexed_var_name(var, env);
+    if (is_text(var.get("type"), "indexed_name")) {
+      // Index expressions (x[i + 1]) are evaluated under the environment.
+      SciPyCSCCodeGenerator& g = generator;
+      return g._multi_indexed_var_name(
+          var, env, [&g](const Value& d, const Value& e) { return g._eval_index_expr(d, e); });
+    }
     const Value& id = var.at("value");
     return id.is_str() ? id.as_str() : py_str(id);
   };
@@ -154,6 +164,22 @@ void settle_non_finite_rhs(std::vector<std::int64_t>& rows, std::vector<std::int
   rhs = std::move(kept_rhs);
 }
 
+// A coefficient out of the floating-point range (data such as 1e308 * 10) states no linear row;
+// the solver would only refuse the whole program. The entries from `from` on are checked.
+void check_finite_coefficients(const SciPyCSCCodeGenerator& gen,
+                               const std::vector<std::int64_t>& cols,
+                               const std::vector<double>& data, std::size_t from) {
+  for (std::size_t k = from; k < data.size(); ++k) {
+    if (std::isfinite(data[k])) continue;
+    const auto col = static_cast<std::size_t>(cols[k]);
+    const std::string name = col < gen.var_names.size() ? gen.var_names[col] : "?";
+    throw SemanticError("Coefficient out of range: " + gen._expansion_context + " gives column '" +
+                        name + "' the coefficient " + py_float_repr(data[k]) +
+                        " (a number beyond the floating-point range, such as data computed as "
+                        "1e308 * 10)");
+  }
+}
+
 }  // namespace
 
 void SciPyCSCCodeGenerator::_build_constraints() {
@@ -163,7 +189,16 @@ void SciPyCSCCodeGenerator::_build_constraints() {
   const bool saved_symbolic = _allow_symbolic_bool.value_or(false);
   _allow_symbolic_bool = true;
 
+  // A cached column from an earlier build would come without its rows, which that build kept.
+  _comparison_truth_cache.clear();
+  _bool_subtree_cache.clear();
   ConstraintBuildState state(*this);
+  struct ActiveBuild {
+    SciPyCSCCodeGenerator& gen;
+    ConstraintBuildState* previous;
+    ~ActiveBuild() { gen._active_build = previous; }
+  } active{*this, _active_build};
+  _active_build = &state;
   if (!_collected_lbs) {
     _collected_lbs.emplace();
     _collected_ubs.emplace();
@@ -174,7 +209,16 @@ void SciPyCSCCodeGenerator::_build_constraints() {
     const Value& constraints = ast.at("constraints");
     if (!constraints.is_sequence())
       throw TypeError(std::string("'constraints' must be a list, not ") + constraints.type_name());
-    for (const Value& node : constraints.items()) state.handle_constraint(node, Value::dict());
+    record_bounds_before_lowering(*this, constraints);
+    std::size_t position = 0;
+    for (const Value& node : constraints.items()) {
+      ExpansionContext context(*this, describe_constraint(*this, node, ++position));
+      const std::size_t eq_from = state.A_eq_data.size(), ub_from = state.A_ub_data.size();
+      state.handle_constraint(node, Value::dict());
+      check_build_size(*this, state);
+      check_finite_coefficients(*this, state.A_eq_cols, state.A_eq_data, eq_from);
+      check_finite_coefficients(*this, state.A_ub_cols, state.A_ub_data, ub_from);
+    }
   } catch (...) {
     _allow_symbolic_bool = saved_symbolic;
     throw;

@@ -4,11 +4,14 @@
 //   "<=": z = 1 gives d <= 0, z = 0 gives d >= m;
 //   ">=": z = 1 gives d >= 0, z = 0 gives d <= -m;
 //   "==": z = 1 gives d = 0, z = 0 gives d >= m or d <= -m (a side column w chooses which);
-//   "!=": z = 1 - (the truth column of "==" on the same sides).
-// The margin m is 1 when d can only take integer values (integer columns, integral coefficients
-// and constant), which is the exact strict margin there and keeps the rows clear of the solver's
-// tolerances; otherwise it is BOOL_EPS.
+//   "!=": z = 1 - (the truth column of "==" on the same sides);
+//   "<", ">": d < 0 and d > 0 stated as the non-strict comparison of a shifted d.
+// When a.x can only take whole values (whole coefficients on integer columns), an ordering is
+// first stated against a whole threshold (a.x + 2.5 <= 0 is a.x <= -3, a.x < 3 is a.x <= 2), so
+// that the margin m is 1: the exact strict margin there, clear of the solver's tolerances.
+// Otherwise m is BOOL_EPS, and a strict comparison d < 0 reads d + BOOL_EPS <= 0.
 #include <cmath>
+#include <numeric>
 
 #include "sparse_emitter/constraints/constraint_support.hpp"
 #include "sparse_emitter/eval_support.hpp"
@@ -21,18 +24,53 @@ namespace {
 
 bool is_integral(double v) { return std::isfinite(v) && v == std::trunc(v); }
 
-// Whether a.x + c can only take integer values.
-bool integer_valued(const SciPyCSCCodeGenerator& gen, const CoefMap& a, double c) {
-  if (!is_integral(c)) return false;
+// A constant within rounding noise of a whole number (0.1 * 30) as that number.
+double nearly_whole(double v) {
+  if (std::isfinite(v) && std::fabs(v - std::round(v)) <= 1e-9 * std::max(1.0, std::fabs(v)))
+    return std::round(v);
+  return v;
+}
+
+// The least q <= kMaxDenominator with v * q whole (within rounding noise), or 0 when there is
+// none: the denominator of a coefficient such as 0.25 or 1/3 written in the model.
+constexpr std::int64_t kMaxDenominator = 10000;
+std::int64_t denominator_of(double v) {
+  if (!std::isfinite(v)) return 0;
+  const double tol = 1e-9 * std::max(1.0, std::fabs(v));
+  // Convergents p/q of the continued fraction of |v|.
+  double x = std::fabs(v);
+  double p0 = 1, q0 = 0, p1 = std::floor(x), q1 = 1;
+  double rest = x - std::floor(x);
+  for (int k = 0; k < 40; ++k) {
+    if (std::fabs(x - p1 / q1) <= tol) return static_cast<std::int64_t>(q1);
+    if (rest <= 0) return 0;
+    const double inv = 1.0 / rest;
+    const double digit = std::floor(inv);
+    rest = inv - digit;
+    const double p2 = digit * p1 + p0, q2 = digit * q1 + q0;
+    if (q2 > kMaxDenominator) return 0;
+    p0 = p1, q0 = q1, p1 = p2, q1 = q2;
+  }
+  return 0;
+}
+
+// A factor D such that D * a.x takes whole values only (coefficients with small denominators on
+// integer columns), or 0 when there is none.
+double whole_scale(const SciPyCSCCodeGenerator& gen, const CoefMap& a) {
+  std::int64_t scale = 1;
   for (const auto& [name, coef] : a) {
     if (coef == 0.0) continue;
-    if (!is_integral(coef)) return false;
     const std::int64_t* pos = gen.var_indices.find(name);
-    if (!pos || !gen.integrality) return false;
+    if (!pos || !gen.integrality) return 0;
     auto p = static_cast<std::size_t>(*pos);
-    if (p >= gen.integrality->size() || (*gen.integrality)[p] != 1) return false;
+    if (p >= gen.integrality->size() || (*gen.integrality)[p] != 1) return 0;
+    if (is_integral(coef)) continue;
+    const std::int64_t q = denominator_of(coef);
+    if (q == 0) return 0;
+    scale = std::lcm(scale, q);
+    if (scale > kMaxDenominator) return 0;
   }
-  return true;
+  return static_cast<double>(scale);
 }
 
 CoefMap negated(const CoefMap& a) {
@@ -51,7 +89,29 @@ CoefMap with(CoefMap row, const std::string& column, double coef) {
   return row;
 }
 
+// The linear form of a comparison side: the count of its instances' truth columns when it is a
+// sum of comparisons, its evaluation otherwise.
+EvalResult side_form(SciPyCSCCodeGenerator& g, const Value& expr, const Value& env,
+                     const std::optional<std::vector<std::string>>& instances) {
+  if (!instances) return g._eval_expr(expr, env);
+  CoefMap count;
+  for (const std::string& z : *instances) count.get_or_insert(z, 0.0) += 1.0;
+  return EvalResult(std::move(count), Value(0.0));
+}
+
 }  // namespace
+
+std::pair<CoefMap, double> difference_form(const EvalResult& lhs, const EvalResult& rhs) {
+  double lhs_const = _coerce_numeric(lhs.value);
+  double rhs_const = _coerce_numeric(rhs.value);
+  CoefMap a = lhs.coef_dict;
+  for (const auto& [name, coef] : rhs.coef_dict) {
+    double* slot = a.find(name);
+    double present = slot ? *slot : 0.0;
+    a.set(name, present - coef);
+  }
+  return {std::move(a), lhs_const - rhs_const};
+}
 
 std::optional<std::vector<std::string>> ConstraintBuildState::_sum_comparison_truth_vars(
     const Value& sum_node, const Value& env_local) {
@@ -76,13 +136,15 @@ std::optional<std::vector<std::string>> ConstraintBuildState::_sum_comparison_tr
                                       {"left", body.get("left")},
                                       {"right", body.get("right")},
                                       {"sem_type", "boolean"}});
-        columns.push_back(_comparison_truth_var(instance, instance_env));
+        const Value& op = instance.at("op");
+        columns.push_back(is_text(op, "<") || is_text(op, ">")
+                              ? _strict_comparison_truth_var(instance, instance_env)
+                              : _comparison_truth_var(instance, instance_env));
       });
   return columns;
 }
 
 std::string ConstraintBuildState::_comparison_truth_var(const Value& node, const Value& env) {
-  SciPyCSCCodeGenerator& g = generator;
   auto supported = [&] {
     if (!node.is_dict() || !is_text(node.get("type"), "binop") ||
         !is_text(node.get("sem_type"), "boolean"))
@@ -91,13 +153,15 @@ std::string ConstraintBuildState::_comparison_truth_var(const Value& node, const
     return is_text(op, "<=") || is_text(op, ">=") || is_text(op, "!=") || is_text(op, "==");
   };
   if (!supported()) throw SemanticError("Not a supported comparison binop for truth var");
+  return comparison_truth_with_key(node, env, _comparison_key(node, env));
+}
 
-  Value key = _comparison_key(node, env);
+std::string ConstraintBuildState::comparison_truth_with_key(const Value& node, const Value& env,
+                                                            const Value& key) {
+  SciPyCSCCodeGenerator& g = generator;
   if (const std::string* known = comparison_truth_cache.find(key)) return *known;
   const std::string op = node.get("op").as_str();
-  auto truth_column_name = [&] {
-    return add_zero_one_column("cmp_flag_" + std::to_string(comparison_truth_cache.size()));
-  };
+  if (op == "<" || op == ">") return strict_truth_column(node, env, key);
 
   if (op == "!=") {
     // The negation of the equality's truth: both sides of the difference stay possible.
@@ -147,41 +211,113 @@ std::string ConstraintBuildState::_comparison_truth_var(const Value& node, const
       return b;
     }
   }
-  auto side = [&](const Value& expr, const std::optional<std::vector<std::string>>& instances) {
-    if (!instances) return g._eval_expr(expr, env);
-    CoefMap count;
-    for (const std::string& z : *instances) count.get_or_insert(z, 0.0) += 1.0;
-    return EvalResult(std::move(count), Value(0.0));
-  };
 
-  EvalResult lhs = side(node.get("left"), left_list);
-  EvalResult rhs = side(node.get("right"), right_list);
-  double lhs_const = _coerce_numeric(lhs.value);
-  double rhs_const = _coerce_numeric(rhs.value);
-  CoefMap a = lhs.coef_dict;
-  for (const auto& [name, coef] : rhs.coef_dict) {
-    double* slot = a.find(name);
-    double present = slot ? *slot : 0.0;
-    a.set(name, present - coef);
-  }
-  const double c = lhs_const - rhs_const;
-  const double m = integer_valued(g, a, c) ? 1.0 : BOOL_EPS;
-
-  std::string z = truth_column_name();
+  EvalResult lhs = side_form(g, node.get("left"), env, left_list);
+  EvalResult rhs = side_form(g, node.get("right"), env, right_list);
+  auto [a, c] = difference_form(lhs, rhs);
   double M;
   try {
     M = g._big_m_for_comparison(node, env);
   } catch (...) {
     M = BIG_M_DEFAULT;
   }
+  std::string z = reify_linear(a, c, op, M);
+  comparison_truth_cache.set(key, z);
+  g._add_code_line("# comparison truth var for " + op);
+  return z;
+}
 
+std::string ConstraintBuildState::_strict_comparison_truth_var(const Value& node,
+                                                               const Value& env) {
+  const Value op_value = node.is_dict() ? node.get("op") : Value();
+  if (!node.is_dict() || !is_text(node.get("type"), "binop") ||
+      !is_text(node.get("sem_type"), "boolean") ||
+      !(is_text(op_value, "<") || is_text(op_value, ">")))
+    throw SemanticError("Not a strict comparison binop for truth var");
+  return comparison_truth_with_key(node, env, _comparison_key(node, env));
+}
+
+std::string ConstraintBuildState::strict_truth_column(const Value& node, const Value& env,
+                                                      const Value& key) {
+  SciPyCSCCodeGenerator& g = generator;
+  const std::string op = node.get("op").as_str();
+  std::optional<std::vector<std::string>> left_list =
+      _sum_comparison_truth_vars(node.get("left"), env);
+  std::optional<std::vector<std::string>> right_list =
+      _sum_comparison_truth_vars(node.get("right"), env);
+  EvalResult lhs = side_form(g, node.get("left"), env, left_list);
+  EvalResult rhs = side_form(g, node.get("right"), env, right_list);
+  auto [a, c] = difference_form(lhs, rhs);
+  double M = big_m_of_linear(g, a, c);
+  std::string z = reify_linear(a, c, op, M);
+  comparison_truth_cache.set(key, z);
+  g._add_code_line("# comparison truth var for " + op);
+  return z;
+}
+
+std::string ConstraintBuildState::truth_column_name() {
+  return add_zero_one_column("cmp_flag_" + std::to_string(comparison_truth_cache.size()));
+}
+
+NormalComparison normal_comparison(const SciPyCSCCodeGenerator& gen, const CoefMap& a, double c,
+                                   const std::string& op, double M) {
+  NormalComparison n{a, op, c, BOOL_EPS, M};
+  if (const double scale = whole_scale(gen, a); scale > 0) {
+    // D * a.x takes whole values only: every comparison of it with a constant is one of D * a.x
+    // with a whole threshold, stated with the exact margin 1.
+    if (scale != 1.0) {
+      for (auto& entry : n.a) entry.second = nearly_whole(entry.second * scale);
+      c *= scale;
+      n.c = c;
+      n.M = M * scale;
+    }
+    const double k = -nearly_whole(c);
+    double t = 0.0;
+    bool shifted = true;
+    if (op == "<=") {
+      t = std::floor(k);
+    } else if (op == ">=") {
+      t = std::ceil(k);
+    } else if (op == "<") {
+      t = std::ceil(k) - 1.0, n.op = "<=";
+    } else if (op == ">") {
+      t = std::floor(k) + 1.0, n.op = ">=";
+    } else {
+      shifted = false;
+    }
+    if (shifted && -t != c) {
+      n.c = -t;
+      n.M += 2.0;  // |a.x - t| <= |a.x + c| + 2
+    }
+    if (is_integral(n.c)) n.margin = 1.0;
+    n.whole = true;
+  } else if (op == "<") {
+    // d < 0 as d + eps <= 0: the false side keeps d >= 0 exactly.
+    n.c = c + BOOL_EPS, n.op = "<=", n.M += BOOL_EPS;
+  } else if (op == ">") {
+    n.c = c - BOOL_EPS, n.op = ">=", n.M += BOOL_EPS;
+  }
+  return n;
+}
+
+std::string ConstraintBuildState::reify_linear(const CoefMap& a_in, double c_in,
+                                               const std::string& op_in, double M_in) {
+  if (op_in != "<=" && op_in != ">=" && op_in != "==" && op_in != "<" && op_in != ">")
+    throw generator._unsupported_operator_error("comparison truth var", Value(op_in));
+  const NormalComparison n = normal_comparison(generator, a_in, c_in, op_in, M_in);
+  const CoefMap& a = n.a;
+  const std::string& op = n.op;
+  const double c = n.c;
+  const double m = n.margin;
+  const double M = n.M;
+  std::string z = truth_column_name();
   if (op == "<=") {
     add_ub(with(a, z, M), M - c);
     add_ub(with(negated(a), z, -M), c - m);
   } else if (op == ">=") {
     add_ub(with(negated(a), z, M), M + c);
     add_ub(with(a, z, -M), -c - m);
-  } else {
+  } else if (op == "==") {
     add_ub(with(a, z, M), M - c);
     add_ub(with(negated(a), z, M), M + c);
     // z = 0: d >= m when w = 0, d <= -m when w = 1.
@@ -190,8 +326,6 @@ std::string ConstraintBuildState::_comparison_truth_var(const Value& node, const
     add_ub(with(with(negated(a), z, -K), w, -K), c - m);
     add_ub(with(with(a, z, -K), w, K), M - c);
   }
-  comparison_truth_cache.set(key, z);
-  g._add_code_line("# comparison truth var for " + op);
   return z;
 }
 

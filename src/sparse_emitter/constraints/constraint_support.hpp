@@ -4,7 +4,9 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "shared_types/eval_result.hpp"
 #include "shared_types/value.hpp"
 
 namespace zelmar::sparse_emitter {
@@ -27,6 +29,43 @@ std::optional<double> _ground_numeric_value(SciPyCSCCodeGenerator& gen, const Va
 // The constant part of an evaluation pair as a float: numbers by value, numeral texts read as
 // Python's float() reads them; SemanticError for anything else.
 double _coerce_numeric(const Value& v);
+
+// (a, c) with lhs - rhs = a.x + c, from the evaluation pairs of the two sides; a constant that is
+// no number is a SemanticError (as _coerce_numeric).
+std::pair<CoefMap, double> difference_form(const EvalResult& lhs, const EvalResult& rhs);
+
+// A big-M for a.x + c: at least |a.x + c| + 1 over the box the columns are confined to (bounds
+// entries and recorded bounds); BIG_M_DEFAULT, or more, where that range is open.
+double big_m_of_linear(const SciPyCSCCodeGenerator& gen, const CoefMap& expr_coef,
+                       double expr_const);
+
+// A comparison `a.x + c op 0` restated for rows as `a'.x + c' op' 0`: op' "<=", ">=" or "==" (a
+// strict one becomes non-strict), and the margin by which its negation must miss it. Where some D
+// makes D * a.x whole at every integer point (coefficients with small denominators on integer
+// columns), a' = D * a and c' is a whole threshold, so the margin is 1 (when c' is whole): strict
+// comparisons are exact and the rows stay clear of the solver's tolerances. Otherwise a' = a and
+// the margin is BOOL_EPS, a strict d < 0 reading d + BOOL_EPS <= 0. `M` is the given big-M for
+// |a.x + c|, restated for |a'.x + c'|.
+struct NormalComparison {
+  CoefMap a;
+  std::string op;
+  double c;
+  double margin;
+  double M;
+  // Whether a'.x takes whole values only (strict comparisons are then exact).
+  bool whole = false;
+};
+NormalComparison normal_comparison(const SciPyCSCCodeGenerator& gen, const CoefMap& a, double c,
+                                   const std::string& op, double M = 0.0);
+
+// Records the bound that `coef * column + c op 0` (op "<=", ">=", "==") states for the column in
+// the generator's recorded bounds, where the tightest bound of a column wins.
+void record_bound(SciPyCSCCodeGenerator& gen, const std::string& column, double coef, double c,
+                  const std::string& op);
+
+// In a model whose lowering needs big-M rows: records, before any constraint is lowered, the
+// bounds that constraints of one column against data state (bound_recording.cpp).
+void record_bounds_before_lowering(SciPyCSCCodeGenerator& gen, const Value& constraints);
 
 // The operand key of one comparison side under `env`.
 Value _bound_key(SciPyCSCCodeGenerator& gen, const Value& part, const Value& env);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sparse_emitter/constraints/bool_support.hpp"
 #include "sparse_emitter/constraints/constraint_support.hpp"
 #include "sparse_emitter/eval_support.hpp"
 #include "sparse_emitter/iteration.hpp"
@@ -109,8 +110,49 @@ void ConstraintLowering::constraint_branch() {
   left = constr.at("left");
   right = constr.at("right");
   op_sym_top = constr.get("op");
+  if (boolean_relation()) return;
   refuse_unlowered_forms();
   generic_linear_row();
+}
+
+bool ConstraintLowering::boolean_relation() {
+  if (!is_text(op_sym_top, "==") && !is_text(op_sym_top, "!=")) return false;
+  const Value l = _local_unwrap_paren(left);
+  const Value r = _local_unwrap_paren(right);
+  const bool bl = is_bool_operand(build, l, env);
+  const bool br = is_bool_operand(build, r, env);
+  auto plain = [](const Value& s) {
+    const std::string& t = node_type(s);
+    return t == "name" || t == "indexed_name";
+  };
+  auto side_ok = [&](const Value& s, bool is_bool, bool other_bool) {
+    if (is_bool) return true;
+    if (node_type(s) == "boolean_literal") return true;
+    return other_bool && truth_literal(s).has_value();
+  };
+  if (!side_ok(l, bl, br) || !side_ok(r, br, bl)) return false;
+  const bool composite = (bl && !plain(l)) || (br && !plain(r));
+  // b == c and b == true of 0/1 variables are linear rows already.
+  if (is_text(op_sym_top, "==") && !composite) return false;
+  if (!(bl && involves_decision_variables(gen, l)) && !(br && involves_decision_variables(gen, r))) {
+    // Data alone (`(sum(i in R) a[i] < 4) == true;`): decided now, as a row that holds (0 <= 0) or
+    // fails (0 <= -1); a value only the script knows is left to the generic row.
+    EvalResult r_ground = gen._eval_expr(Value::dict({{"type", "binop"},
+                                                     {"op", op_sym_top},
+                                                     {"left", left},
+                                                     {"right", right},
+                                                     {"sem_type", "boolean"}}),
+                                         env);
+    if (!r_ground.coef_dict.empty() || !r_ground.value.is_number()) return false;
+    build.append_ub_row(build.new_row(), r_ground.value.truthy() ? 0.0 : -1.0);
+    return true;
+  }
+  // The relation's truth column, fixed to 1.
+  const std::string z = build._bool_expr_var(constr, env);
+  RowBuilder row = build.new_row();
+  row.add(*gen.var_indices.find(z), 1.0);
+  build.append_eq_row(row, 1.0);
+  return true;
 }
 
 void ConstraintLowering::refuse_unlowered_forms() const {
@@ -194,6 +236,7 @@ void ConstraintLowering::generic_linear_row() {
     for (const auto& [col, value] : row.finish()) neg.add(col, -value);
     return neg;
   };
+  if (o == "==" || o == "<=" || o == ">=") record_column_bound(row, o, rhs_value);
   if (o == "==") return build.append_eq_row(row, rhs_value);
   if (o == "<=") return build.append_ub_row(row, rhs_value);
   if (o == ">=") return build.append_ub_row(negated(), -rhs_value);
@@ -230,6 +273,14 @@ void ConstraintLowering::generic_linear_row() {
   throw gen._unsupported_operator_error("constraint", op);
 }
 
+void ConstraintLowering::record_column_bound(const RowBuilder& row, const std::string& op,
+                                             double rhs) {
+  SparseRow entries = row.finish();
+  if (entries.size() != 1 || !std::isfinite(rhs)) return;
+  const auto [col, a] = entries.front();
+  record_bound(gen, gen.var_names.at(static_cast<std::size_t>(col)), a, -rhs, op);
+}
+
 void ConstraintLowering::forall_branch() {
   Value iterators = constr.get("iterators");
   Value index_constraint = constr.get("index_constraint");
@@ -255,6 +306,7 @@ void ConstraintLowering::forall_branch() {
                                  return;
                                for (const Value& inner : inner_constraints)
                                  build.handle_constraint(inner, env2);
+                               check_build_size(gen, build);
                              });
 }
 

@@ -39,12 +39,19 @@ class ConstraintLowering {
 
  private:
   void constraint_branch();
+  // A relation "==" or "!=" of two booleans of which one is a condition over decision variables
+  // (a condition standing alone, `x <= 3 || y >= 2;`, is that condition == true): lowered through
+  // the relation's truth column, fixed to 1. False when the node is no such relation.
+  bool boolean_relation();
   void forall_branch();
   // Raises NotImplementedError naming the form when the node needs a form that is not lowered
   // yet; returns when the generic linear row states the constraint exactly.
   void refuse_unlowered_forms() const;
   // The last form of the chain: one row from the linear forms of the two sides.
   void generic_linear_row();
+  // A row over one column (a.x op rhs) bounds that column at every feasible point: the bound is
+  // recorded under the column's name for the big-M sizing of later comparisons.
+  void record_column_bound(const RowBuilder& row, const std::string& op, double rhs);
 };
 
 }  // namespace zelmar::sparse_emitter

@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=9
 // expect-solution: x_1_1=0.0 x_1_2=1.0 x_1_3=0.0 x_2_1=1.0 x_2_2=0.0 x_2_3=0.0 x_3_1=0.0 x_3_2=0.0 x_3_3=1.0
+// derivation: enumeration of every integer point (oracles/enumerated_small.py)
 // Assignment: each worker does one job, each job gets one worker.
 int n = 3;
 range R = 1..n;

@@ -1,4 +1,5 @@
 // expect: status=OPTIMAL objective=2
+// derivation: enumeration of every integer point (oracles/enumerated_small.py)
 // Bin packing with three bins: minimise the bins used.
 range Items = 1..5;
 range Bins = 1..3;

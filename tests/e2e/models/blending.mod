@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=11823.529411764706
 // expect-solution: use_veg1=58.8235294117647 use_veg2=0.0 use_oil1=41.1764705882353
+// derivation: restatement in PuLP, solved by CBC (oracles/restated_a.py)
 // Blending with an equality on the total and ratio limits written as linear rows.
 {string} Oils = {"veg1", "veg2", "oil1"};
 float price[Oils] = [110, 120, 130];

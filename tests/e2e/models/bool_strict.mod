@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=5
 // expect-solution: b_1=1 b_2=0 b_3=1 k=1
+// derivation: enumeration of every integer point (oracles/enumerated_small.py)
 // Strict comparisons over booleans, an int dexpr and an integer variable, with constants on both
 // sides.
 dvar boolean b[1..3];

@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=13
 // expect-solution: x=4 y=6 z=1
+// derivation: enumeration of every integer point (oracles/enumerated_small.py)
 // Constants and variables on both sides of rows, and strict '<' and '>' on integer rows (an
 // absolute value |x - 3| through two '>=' rows on a free variable).
 dvar int x in 0..10;

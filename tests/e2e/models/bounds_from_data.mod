@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=13
 // expect-solution: run_('a', 1, 2)_2=1 run_('b', 2, 4)_3=1 run_('c', 4, 4)_4=1 y_1=0 y_2=0 y_3=0 y_4=1
+// derivation: restatement in PuLP, solved by CBC (oracles/restated_a.py)
 // Iterator bounds read from data through earlier loop variables: tuple fields (t in j.first..j.last)
 // and array elements (k in 1..len[i] - 1).
 tuple Job { string name; int first; int last; }

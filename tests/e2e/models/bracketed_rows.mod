@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=14
 // expect-solution: x_1=0 x_2=2 x_3=3 y=1
+// derivation: enumeration of every integer point (oracles/enumerated_small.py)
 // Comparisons and chains written in brackets, once or twice, as rows by themselves and inside
 // forall: the brackets change nothing (they were taken for a condition compared with true).
 range R = 1..3;

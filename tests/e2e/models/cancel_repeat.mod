@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=10
 // expect-solution: x_1=2 x_2=2 x_3=4 y=2
+// derivation: enumeration of every integer point (oracles/enumerated_small.py)
 // An indexed dexpr read with the iterators of forall rows and sums, a dexpr of dexprs in the
 // objective, an equality summing to data, rows whose variables cancel (x - x <= 1, x + y - x == 2)
 // and the same variable several times in one row (x + x + 2 * x >= 16).

@@ -1,4 +1,5 @@
 // expect: status=INFEASIBLE
+// derivation: by hand (oracles/by_hand.py)
 // Rows whose variables all cancel keep their constants: most hold, but one instance of a nested
 // forall inside a labelled block (2 >= 3) cannot, so the model has no solution.
 dvar int x in 0..5;

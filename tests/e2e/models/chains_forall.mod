@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=12
 // expect-solution: x_1=1 x_2=1 x_3=2 y=0
+// derivation: enumeration of every integer point (oracles/enumerated_small.py)
 // Chained comparisons inside forall with sums in the middle and bounds from the iterator, a
 // chain with a strict upper end, a chain whose lower end is a sum over nothing plus a constant,
 // and an unlabelled filtered chain reading the element before.

@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=11
 // expect-solution: x=10 y=1
+// derivation: restatement in PuLP, solved by CBC (oracles/restated_a.py)
 // Coefficients 1e-9 and 1e9 in one row, and data as large as 1e308 as a limit that never binds.
 float big = 1e308;
 float tiny = 1e-9;

@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=36.6
 // expect-solution: x_2=-1 x_3=-1 x_4=3
+// derivation: restatement in PuLP, solved by CBC (oracles/restated_a.py)
 // Parameters computed from other parameters: a count over a dependent domain, an average, a
 // filtered max, div, an indexed parameter per index, a two-dimensional one, and a range whose
 // bounds are computed.

@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=20.25
 // expect-solution: x_1=3 x_2=2 x_3=0 x_4=0 z_1_1=0 z_1_2=0 z_2_1=0 z_2_2=0 z_3_1=1 z_3_2=0 z_4_1=2 z_4_2=1
+// derivation: restatement in PuLP, solved by CBC (oracles/restated_a.py)
 // '?:' on data choosing coefficients and constants (in the objective and on a right-hand side),
 // coefficients that are products and quotients of data, a negated sum, a sum subtracted from a
 // sum, sums in brackets, and sums whose body carries the factor on the right (x * 2, z * c[i]).

@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=26
 // expect-solution: x_1=2.0 x_2=0.0 x_3=0.0 x_4=3.0 big=2.0
+// derivation: enumeration of every integer point (oracles/enumerated_small.py)
 // Dependent ranges inside sums (prefixes up to the forall's k), strict comparisons of integer
 // expressions, and a count of data comparisons on a constraint side.
 int n = 4;

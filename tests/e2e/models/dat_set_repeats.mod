@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=3.75
 // expect-solution: y=1.75 z=2
+// derivation: restatement in PuLP, solved by CBC (oracles/restated_a.py)
 // A set given in the data file with a repeated element holds it once, as a set written in the
 // model does: the sum over K is 3 + 1, and K has two elements.
 {int} K = ...;

@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=22
 // expect-solution: x_ink_3=3 x_ink_7=0 x_pen_3=0 x_pen_7=4
+// derivation: restatement in PuLP, solved by CBC (oracles/restated_a.py)
 // Data file shapes: a keyed array of positional rows over an int set and a range, a positional
 // 2-D array over a string set and an int set, a set of tuples with four fields (one given with
 // field names), tuple fields as indices and as coefficients, and a parameter computed from data.

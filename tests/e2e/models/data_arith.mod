@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=45
 // expect-solution: x_1=0 x_2=2 x_3=0 x_4=3
+// derivation: enumeration of every integer point (oracles/enumerated_small.py)
 // Data computed with `?:`, minl/maxl, sqrt, div and mod (toward zero: (-7) mod 3 is -1), a
 // conditional coefficient over the loop variable, and a constant term in the objective.
 int n = 4;

@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=22
 // expect-solution: m_p=4 m_q=-1 m_r=3 f=4
+// derivation: restatement in PuLP, solved by CBC (oracles/restated_a.py)
 // Variable bounds from data per index (negative ones too) and from data elements, an equality
 // row, a labelled forall block with a filter holding two rows, and a chain lo <= f <= hi.
 {string} J = ...;

@@ -1,4 +1,5 @@
 // expect: status=INFEASIBLE
+// derivation: restatement in PuLP, solved by CBC (oracles/restated_a.py)
 // Variable bounds read from data where one element's lower bound exceeds its upper bound: the
 // model has no solution (the other elements' bounds, one of them fixed, are fine).
 {string} J = ...;

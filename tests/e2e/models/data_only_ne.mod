@@ -1,4 +1,5 @@
 // expect: status=INFEASIBLE
+// derivation: by hand (oracles/by_hand.py)
 // A model without decision variables whose only row, a '!=' of data, fails.
 int a = 3;
 

@@ -1,4 +1,5 @@
 // expect: status=INFEASIBLE
+// derivation: by hand (oracles/by_hand.py)
 // A row without decision variables that fails (3 >= 5) makes the model infeasible.
 int n = 3;
 

@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=3
 // expect-solution: x=3
+// derivation: by hand (oracles/by_hand.py)
 // Rows without decision variables that hold (data compared with data) change nothing; a row
 // whose variable has a zero coefficient still bounds what is left.
 int n = 3;

@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=19
 // expect-solution: x_1=0 x_2=0 x_3=3 s=0
+// derivation: restatement in PuLP, solved by CBC (oracles/restated_a.py)
 // Sums of data as coefficients (in brackets before a variable, after one, divided), as constants
 // on either side, inside a coefficient's sum over the outer iterator, and as a '?:' condition in
 // the objective.

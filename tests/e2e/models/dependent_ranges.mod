@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=12
 // expect-solution: x_1=1 x_2=2 x_3=0 x_4=1
+// derivation: enumeration of every integer point (oracles/enumerated_small.py)
 // Dependent ranges in forall and sum (suffixes i..n, pairs j in i+1..n with a filter), a nested
 // sum with a filter over both loop variables, and empty domains: a sum over nothing and a forall
 // over nothing whose body could never hold.

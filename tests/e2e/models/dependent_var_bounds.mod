@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=-12.5
 // expect-solution: x_1=-1 x_2=-2 x_3=-3 w_1_1=2 w_1_2=3 w_2_1=3 w_2_2=4 y[('a', -2, 1)]=-2 y[('b', 3, 3)]=3 z[('a', -2, 1)]=1 z[('b', 3, 3)]=3
+// derivation: by hand (oracles/by_hand.py)
 // Bounds of array elements that depend on the declaration's own index names: a negated index
 // (-i..i), a two-dimensional i..i + j, and tuple fields (t.lo..t.hi) on integer and real arrays,
 // one of them fixed.

@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=29
 // expect-solution: x_1=1 x_2=1 x_3=2
+// derivation: enumeration of every integer point (oracles/enumerated_small.py)
 // Indexed dexprs whose own sums use the iterator names of the rows that read them (j inside s[j]
 // under forall(j ...) and under sum(j ...)), and a dexpr built on another one.
 range R = 1..3;

@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=18
 // expect-solution: x_1_1=0 x_1_2=2 x_1_3=1 x_2_1=1 x_2_2=0 x_2_3=1
+// derivation: enumeration of every integer point (oracles/enumerated_small.py)
 // Decision expressions indexed by one and by two dimensions, a dexpr built from dexprs, a dexpr
 // divided by a number and scaled in the objective, and a constant term in the objective.
 range R = 1..2;

@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=11
 // expect-solution: x_1=2 x_2=1 x_3=1 x_4=0
+// derivation: enumeration of every integer point (oracles/enumerated_small.py)
 // Indexed dexprs over dependent domains (prefix sums 1..i, suffix sums by a filter), a dexpr
 // that is never used, and a two-dimensional dexpr indexed by expressions of data.
 int n = 4;

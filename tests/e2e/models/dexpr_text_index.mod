@@ -1,4 +1,5 @@
 // expect: status=OPTIMAL objective=9
+// derivation: restatement in PuLP, solved by CBC (oracles/restated_b.py)
 // Dexprs indexed by a set of texts, by a range and by both, read in the objective with a literal
 // index and in forall rows and a filtered forall over two iterators (t - 1, t + 1 as indices).
 {string} S = {"a", "b", "c"};

@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=27
 // expect-solution: open_s1=0.0 open_s2=1.0 open_s3=0.0 assign_s1_c1=0.0 assign_s1_c2=0.0 assign_s1_c3=0.0 assign_s1_c4=0.0 assign_s2_c1=1.0 assign_s2_c2=1.0 assign_s2_c3=1.0 assign_s2_c4=1.0 assign_s3_c1=0.0 assign_s3_c2=0.0 assign_s3_c3=0.0 assign_s3_c4=0.0
+// derivation: enumeration of every integer point (oracles/enumerated_small.py)
 // Facility location: open facilities (fixed cost) and serve every customer from an open one.
 {string} Sites = ...;
 {string} Customers = ...;

@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=-6.75
 // expect-solution: x=-3 k=1 f=1.25 y=4 w=-2
+// derivation: restatement in PuLP, solved by CBC (oracles/restated_b.py)
 // Bound kinds: a symmetric integer range, int+ and float+ raised by rows (an int+ above 0.5 is
 // 1), and variables in no row and not in the objective, fixed by equal bounds (one negative),
 // which the solution still reports.

@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=32
 // expect-solution: x_1_1=2 x_1_2=0 x_1_3=0 x_2_1=1 x_2_2=0 x_2_3=1 x_3_1=1 x_3_2=0 x_3_3=1
+// derivation: enumeration of every integer point (oracles/enumerated_small.py)
 // forall over two iterators with filters that combine data conditions with '&&', '||' and '!',
 // a negated filter on the iterators alone, and a sum whose filter reads the forall's iterator.
 range R = 1..3;

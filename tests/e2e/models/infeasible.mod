@@ -1,4 +1,5 @@
 // expect: status=INFEASIBLE
+// derivation: restatement in PuLP, solved by CBC (oracles/restated_b.py)
 dvar float+ x;
 dvar float+ y;
 

@@ -1,4 +1,5 @@
 // expect: status=INFEASIBLE
+// derivation: by hand (oracles/by_hand.py)
 // A row no finite point can meet (`x >= 1e308 * 10`) makes the model infeasible.
 float big = 1e308 * 10;
 

@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=28
 // expect-solution: x_2=0 x_5=3 x_9=3 y_-2=-1 y_-1=0 y_0=-1 y_1=2
+// derivation: enumeration of every integer point (oracles/enumerated_small.py)
 // An int set with gaps ({2, 5, 9}) and a range with negative bounds as index sets, a forall over
 // ordered pairs of the set, and filters and coefficients that read the index values.
 {int} S = {2, 5, 9};

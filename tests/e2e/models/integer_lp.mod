@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=20
 // expect-solution: x=4.0 y=0.0
+// derivation: enumeration of every integer point (oracles/enumerated_small.py)
 // A small pure integer program whose LP relaxation is fractional.
 dvar int+ x;
 dvar int+ y;

@@ -1,4 +1,5 @@
 // expect: status=OPTIMAL objective=1270
+// derivation: restatement in PuLP, solved by CBC (oracles/restated_b.py)
 // Multi-period production and inventory: balance links each period to the one before.
 int T = 4;
 range Periods = 1..T;

@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=255
 // expect-solution: work_design=10.0 work_build=15.0 work_test=15.0
+// derivation: restatement in PuLP, solved by CBC (oracles/restated_b.py)
 // Keyed data from the .dat file (#[ ]# arrays) and a constant in the objective.
 {string} Tasks = ...;
 float hours[Tasks] = ...;

@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=18
 // expect-solution: x_01=1 x_1=0 x_n=2 x_2=2
+// derivation: enumeration of every integer point (oracles/enumerated_tuples.py)
 // Keyed data over a set of texts whose elements read as numbers ("01", "1", "2") or name a
 // parameter of the model ("n"): each key is the element itself, in one and two dimensions.
 int n = 1;

@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=7
 // expect-solution: x_1=2 x_2=-2 x_3=2 y=3
+// derivation: enumeration of every integer point (oracles/enumerated_tuples.py)
 // Signs and scaling in linear rows: a coefficient times a difference inside a sum, a sum
 // subtracted inside brackets, a negated bracket divided by a number, a conditional choosing a
 // variable, a product of two brackets of data and variables, a nested sum of differences, a sum

@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=7370
 // expect-solution: v_1_x=1131 v_1_y=2212 v_2_x=1473 v_2_y=2554
+// derivation: restatement in PuLP, solved by CBC (oracles/restated_c.py)
 // Arrays of two and three dimensions over ranges, string sets and an int set, each given in the
 // data file with keyed and positional levels mixed (keys in another order than the elements).
 range R = 1..2;

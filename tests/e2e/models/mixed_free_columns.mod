@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=0.3
 // expect-solution: n=2
+// derivation: restatement in PuLP, solved by CBC (oracles/restated_c.py)
 // A mixed-integer model whose continuous columns have no bounds of their own (free columns, which
 // HiGHS's MIP solver has mishandled). By hand: for fixed n, a >= |2n - 3| and
 // a + b >= max(0.5, 2a - 4.5), so a + b = 0.5 for n = 1, 2 (a in [1, 2.5]) and 1.5 for n = 0, 3;

@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=140
 // expect-solution: v_1_2=10 v_1_1=20 v_2_2=30 v_2_1=40
+// derivation: restatement in PuLP, solved by CBC (oracles/restated_c.py)
 // Two-dimensional data over a range and an int set given as positional rows of keyed arrays: each
 // row's keys are the set's elements, whatever their order.
 {int} K = {2, 1};

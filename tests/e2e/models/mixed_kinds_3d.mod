@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=20
 // expect-solution: b[('a b', 1)]=1 b[("c'd", 2)]=1 b[('é"', -3)]=0 c_x y=1 c_q=0 z_2_q_("c'd", 2)=1 z_1_q_('a b', 1)=1 z_1_q_("c'd", 2)=0 z_1_x y_("c'd", 2)=0
+// derivation: restatement in PuLP, solved by CBC (oracles/restated_c.py)
 // Boolean arrays over a set of tuples and over a set of texts with blanks, quotes and a
 // non-ASCII letter, and a three-dimensional array over a range, that text set and that tuple set.
 tuple P { string a; int b; }

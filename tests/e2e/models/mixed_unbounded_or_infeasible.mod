@@ -1,4 +1,5 @@
 // expect: status=INFEASIBLE
+// derivation: enumeration of every integer point (oracles/enumerated_tuples.py)
 // No integers x, y have 1.2 <= x + y <= 1.8, so the model is infeasible, although r could grow
 // without limit; HiGHS with presolve answers "unbounded or infeasible", and the script finds out
 // which.

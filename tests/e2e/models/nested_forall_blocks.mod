@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=19
 // expect-solution: x_1=2 x_2=3 x_3=2 y_1_2=2 y_1_3=1 y_2_3=1
+// derivation: enumeration of every integer point (oracles/enumerated_tuples.py)
 // A labelled forall block holding a row and a nested forall block of labelled and unlabelled
 // rows, and an unlabelled block holding a filtered forall and a row; the inner filters read the
 // outer iterator.

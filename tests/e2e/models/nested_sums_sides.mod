@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=13
 // expect-solution: x_1=1 x_2=0 x_3=3 y_1=0 y_2=0 y_3=-1
+// derivation: enumeration of every integer point (oracles/enumerated_tuples.py)
 // Sums nested two and three deep whose filters read the outer sums' iterators, several sums on
 // both sides of one row, and sums over empty domains (a filter that never holds, a range 4..3)
 // on either side.

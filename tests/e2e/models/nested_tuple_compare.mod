@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=7
 // expect-solution: x[(('s', 't', 2), 1)]=0 x[(('t', 'u', 3), 2)]=2 x[(('s', 't', 2), 3)]=1
+// derivation: enumeration of every integer point (oracles/enumerated_tuples.py)
 // Tuples with a tuple field: whole tuples, tuple fields and fields of fields in filters.
 tuple Arc { string from; string to; float cost; }
 tuple Leg { Arc arc; int day; }

@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=16
 // expect-solution: z_1_(('s', 2), 1)=1 z_2_(('s', 2), 1)=2 z_1_(('t', 3), 2)=1 z_2_(('t', 3), 2)=2
+// derivation: enumeration of every integer point (oracles/enumerated_tuples.py)
 // A two-dimensional array over a range and a set of tuples with a tuple field, with coefficients
 // read from fields of fields.
 tuple A { string f; int c; }

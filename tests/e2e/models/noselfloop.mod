@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=14
 // expect-solution: x_1_1=0.0 x_1_2=1.0 x_1_3=0.0 x_1_4=0.0 x_2_1=1.0 x_2_2=0.0 x_2_3=0.0 x_2_4=0.0 x_3_1=0.0 x_3_2=0.0 x_3_3=0.0 x_3_4=1.0 x_4_1=0.0 x_4_2=0.0 x_4_3=1.0 x_4_4=0.0
+// derivation: enumeration of every integer point (oracles/enumerated_tuples.py)
 // Two-dimensional data with a filtered sum: pick one outgoing and one incoming arc per node,
 // never a self loop (an assignment without fixed points).
 int n = ...;

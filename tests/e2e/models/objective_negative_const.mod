@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=-8
 // expect-solution: x=3 y=-2
+// derivation: restatement in PuLP, solved by CBC (oracles/restated_c.py)
 // A maximised objective whose constant part is negative, part of it inside a dexpr.
 dvar float x in 0..3;
 dvar int y in -2..2;

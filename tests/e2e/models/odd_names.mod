@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=6
 // expect-solution: x_é=0 x_'q'=0 x_{}=1 x_%s=1
+// derivation: enumeration of every integer point (oracles/enumerated_tuples.py)
 // Index texts with quotes, a backslash, a blank, a line break, a non-ASCII letter and format
 // characters reach the script and the solution intact.
 {string} S = {"a\"b", "c\\d", "e f", "é", "x\ny", "'q'", "{}", "%s"};

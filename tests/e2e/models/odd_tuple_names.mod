@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=6
 // expect-solution: x[('a\nb', 'x\\y')]=1 x[('q"r', "'s'")]=2 y_1_('a\nb', 'x\\y')=1 y_2_('a\nb', 'x\\y')=1 y_1_('q"r', "'s'")=1 y_2_('q"r', "'s'")=0
+// derivation: enumeration of every integer point (oracles/enumerated_tuples.py)
 // Tuples whose text fields hold a line break, a backslash and both kinds of quotes index a
 // one-dimensional and a two-dimensional array; tuples written in the model reach their columns.
 tuple P { string a; string b; }

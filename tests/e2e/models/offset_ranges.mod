@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=13
 // expect-solution: x_-3=1 x_-2=3 z_0.5=3 z_2.5=1 z_1=2
+// derivation: restatement in PuLP, solved by CBC (oracles/restated_c.py)
 // A range with negative bounds from the data file and positional arrays over it, a range whose
 // bounds are computed from data, a set of reals as an index set, and filters on a string
 // parameter (one always false).

@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=2258.3333333333335
 // expect-solution: make_chairs=21.666666666666668 make_tables=0.0 make_desks=11.666666666666666
+// derivation: restatement in PuLP, solved by CBC (oracles/restated_c.py)
 // Product mix over string sets: maximise profit within resource limits.
 {string} Products = {"chairs", "tables", "desks"};
 {string} Resources = {"wood", "labour"};

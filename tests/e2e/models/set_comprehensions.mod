@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=36
 // expect-solution: x_2=1 x_4=2 x_6=1 x_8=1 s_b=2 s_a=0 s_c=3
+// derivation: restatement in PuLP, solved by CBC (oracles/restated_c.py)
 // Sets from comprehensions (one of them empty), a copy of a set, a string set with a repeated
 // element, `i, j in S` with a filter, and min/max aggregates of data in a bound.
 {int} Evens = {i | i in 1..8 : i mod 2 == 0};

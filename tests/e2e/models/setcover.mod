@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=7
 // expect-solution: choose_1=1.0 choose_2=0.0 choose_3=1.0 choose_4=0.0 choose_5=0.0
+// derivation: enumeration of every integer point (oracles/enumerated_tuples.py)
 // Set cover: choose the cheapest family of sets covering every element.
 range Elements = 1..6;
 range Sets = 1..5;

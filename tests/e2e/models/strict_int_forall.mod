@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=18
 // expect-solution: x_1=1 x_2=1 x_3=2 b_1=1 b_2=1 b_3=1
+// derivation: enumeration of every integer point (oracles/enumerated_tuples.py)
 // Strict '<' and '>' between integer and boolean variables inside forall: limits from integer and
 // whole float data, an earlier element's boolean on the right, prefix sums, negated variables on
 // both sides, and the constant on the left.

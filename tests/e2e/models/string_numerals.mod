@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=16
 // expect-solution: x_01=1 x_1=1 x_ 2=2 x_+4=0 x_007=1
+// derivation: enumeration of every integer point (oracles/enumerated_tuples.py)
 // A set of texts that read as numbers ("01" and "1" are two elements; " 2", "+4", "007") indexes
 // data and variables through loop variables and text literals; no element is taken for another.
 {string} S = {"01", "1", " 2", "+4", "007"};

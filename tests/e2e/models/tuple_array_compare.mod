@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=13
 // expect-solution: x_p=1 x_q=3 x_r=1
+// derivation: enumeration of every integer point (oracles/enumerated_tuples.py)
 // Elements of an array of tuples compared with each other and with a tuple written in the model
 // (2 and 2.0 are the same value).
 tuple Spec { float width; int height; }

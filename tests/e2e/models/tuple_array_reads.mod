@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=11
 // expect-solution: x[('a', 1)]=1 x[('b', 2)]=1 x[('c', 3)]=1
+// derivation: enumeration of every integer point (oracles/enumerated_tuples.py)
 // Arrays over a set of tuples given positionally in the data file, read in variable bounds,
 // the objective, sum filters, forall filters and constraint bodies; filters on tuple fields.
 tuple Item { string key; int size; }

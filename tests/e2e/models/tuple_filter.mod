@@ -1,4 +1,5 @@
 // expect: status=OPTIMAL objective=6
+// derivation: enumeration of every integer point (oracles/enumerated_tuples.py)
 // Filters that compare two loop variables over a set of tuples (whole tuples, not fields).
 tuple Item {
   string key;

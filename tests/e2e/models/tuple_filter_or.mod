@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=8
 // expect-solution: f[('a', 'b', 3)]=1 f[('b', 'c', 2)]=2 f[('a', 'c', 4)]=0 f[('c', 'a', 1)]=1
+// derivation: enumeration of every integer point (oracles/enumerated_tuples.py)
 // Filters over tuple fields joined by '||' and '&&' that read the iterators of an enclosing
 // forall, a '?:' on a text iterator in a right-hand side, and a forall over pairs of tuples.
 tuple E { string u; string v; int w; }

@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=23
 // expect-solution: y[(1, 2)]=1 y[(2, 5)]=3 y[(-1, 3)]=4 u_small_-1=3 u_small_0=1 u_large_-1=5 u_large_0=0
+// derivation: restatement in PuLP, solved by CBC (oracles/restated_c.py)
 // Data file forms: a keyed array with tuple keys, an array of tuples (one written with field
 // names), bare words, a range with negative bounds, a keyed array of positional rows, a negative
 // real in exponent form, and comments.

@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=9
 // expect-solution: x[('a', 1)]=2 x[('b', 2)]=2 x[('c', 3)]=1
+// derivation: enumeration of every integer point (oracles/enumerated_tuples.py)
 // Filters that compare a loop variable over a set of tuples with a tuple written in the model.
 tuple Item {
   string key;

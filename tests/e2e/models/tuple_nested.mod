@@ -1,5 +1,6 @@
 // expect: status=OPTIMAL objective=16
 // expect-solution: f[('s', 'm', 3)]=2 f[('m', 't', 2)]=2 f[('s', 't', 1)]=1 g[(('s', 'm', 3), 1)]=0 g[(('m', 't', 2), 2)]=1 g[(('s', 't', 1), 1)]=1
+// derivation: restatement in PuLP, solved by CBC (oracles/restated_c.py)
 // A tuple type with a tuple field (l.arc.cap), variable bounds from a tuple field, a set of
 // tuples filtered by a comprehension, and a tuple field as the index of another variable.
 tuple Arc { string from; string to; int cap; }

@@ -101,6 +101,12 @@ async function main() {
     check((await fetch(origin + "/?token=" + "0".repeat(64))).status === 403, "page with wrong token refused");
     check((await fetch(origin + "/api/files", { headers: { "X-Zelmar-Token": "nope" } })).status === 403, "api with wrong token refused");
     check((await fetch(url)).status === 200, "page with token served");
+    // A page of another site cannot save through the token in the address (no preflight for a
+    // text/plain POST), and a page named like another host gets nothing.
+    const crossSite = await fetch(origin + "/api/file?token=" + token, {
+      method: "POST", headers: { "Content-Type": "text/plain" }, body: JSON.stringify({ path: "x.mod", text: "x" }),
+    });
+    check(crossSite.status === 403 && !fs.existsSync(path.join(root, "x.mod")), "token in the query saves nothing");
 
     browser = await chromium.launch({
       executablePath: findChromium(),
@@ -123,6 +129,8 @@ async function main() {
 
     await page.goto(url);
     check((await page.title()) === "Zelmar IDE", "page title");
+    await page.waitForFunction(() => location.search === "");
+    check(!page.url().includes(token), "token gone from the address bar");
     // The file list arrives; the root shown is the IDE's folder.
     await page.waitForSelector('#model-files option[value="knapsack.mod"]', { state: "attached" });
     await page.waitForSelector('#data-files option[value="knapsack.dat"]', { state: "attached" });

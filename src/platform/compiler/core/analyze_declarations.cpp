@@ -106,13 +106,31 @@ Type ModelAnalyzer::resolve_type(const TypeRef& t, const std::string& what) cons
   return ty;
 }
 
-void ModelAnalyzer::declare_tuple_type(const Decl& d) {
+std::unique_ptr<Symbol> ModelAnalyzer::new_symbol(SymKind kind, const Decl& d) {
   check_new_name(d.name, d.name_pos);
   auto sym = std::make_unique<Symbol>();
-  sym->kind = SymKind::TupleType;
+  sym->kind = kind;
   sym->name = d.name;
   sym->pos = d.name_pos;
   sym->line = d.pos.line;
+  return sym;
+}
+
+void ModelAnalyzer::set_dimensions(Value& n, const std::vector<DimInfo>& dims) {
+  if (dims.empty()) return;
+  std::vector<Value> nodes;
+  nodes.reserve(dims.size());
+  for (const DimInfo& dim : dims) nodes.push_back(dim.node);
+  n.set("dimensions", Value::list(std::move(nodes)));
+}
+
+void ModelAnalyzer::add_declaration(Value& n, const Decl& d) {
+  n.set("lineno", d.pos.line);
+  declarations_.as_list().items.push_back(n);
+}
+
+void ModelAnalyzer::declare_tuple_type(const Decl& d) {
+  auto sym = new_symbol(SymKind::TupleType, d);
   sym->tuple_info = std::make_unique<TupleTypeInfo>();
   sym->tuple_info->name = d.name;
   if (d.fields.empty()) fail(d.name_pos, "the tuple type " + quoted(d.name) + " has no fields");
@@ -131,18 +149,12 @@ void ModelAnalyzer::declare_tuple_type(const Decl& d) {
   }
   Value n = decl_node("tuple_type", d);
   n.set("fields", Value::list(std::move(fields)));
-  n.set("lineno", d.pos.line);
-  declarations_.as_list().items.push_back(n);
+  add_declaration(n, d);
   syms_.add(std::move(sym));
 }
 
 void ModelAnalyzer::declare_range(const Decl& d) {
-  check_new_name(d.name, d.name_pos);
-  auto sym = std::make_unique<Symbol>();
-  sym->kind = SymKind::Range;
-  sym->name = d.name;
-  sym->pos = d.name_pos;
-  sym->line = d.pos.line;
+  auto sym = new_symbol(SymKind::Range, d);
   if (d.init == Decl::Init::External) {
     const DatEntry* e = data_for(d.name);
     if (!e)
@@ -167,19 +179,13 @@ void ModelAnalyzer::declare_range(const Decl& d) {
   Value n = decl_node("range_declaration_inline", d);
   n.set("start", number(sym->lo));
   n.set("end", number(sym->hi));
-  n.set("lineno", d.pos.line);
   nodes_ += 2;
-  declarations_.as_list().items.push_back(n);
+  add_declaration(n, d);
   syms_.add(std::move(sym));
 }
 
 void ModelAnalyzer::declare_set(const Decl& d) {
-  check_new_name(d.name, d.name_pos);
-  auto sym = std::make_unique<Symbol>();
-  sym->kind = SymKind::Set;
-  sym->name = d.name;
-  sym->pos = d.name_pos;
-  sym->line = d.pos.line;
+  auto sym = new_symbol(SymKind::Set, d);
   sym->type = resolve_type(d.type, "the element type of a set");
   bool tuples = sym->type.base == Type::Base::Tuple;
   Value n;
@@ -216,8 +222,7 @@ void ModelAnalyzer::declare_set(const Decl& d) {
     }
   }
   if (tuples) n.set("tuple_type", sym->type.tuple->name);
-  n.set("lineno", d.pos.line);
-  declarations_.as_list().items.push_back(n);
+  add_declaration(n, d);
   syms_.add(std::move(sym));
 }
 
@@ -310,13 +315,8 @@ Value ModelAnalyzer::evaluate_indexed(const Decl& d, const std::vector<DimInfo>&
 }
 
 void ModelAnalyzer::declare_param(const Decl& d) {
-  check_new_name(d.name, d.name_pos);
-  auto owned = std::make_unique<Symbol>();
+  auto owned = new_symbol(SymKind::Param, d);
   Symbol& sym = *owned;
-  sym.kind = SymKind::Param;
-  sym.name = d.name;
-  sym.pos = d.name_pos;
-  sym.line = d.pos.line;
   sym.type = resolve_type(d.type, "the type of a parameter");
   sym.dims = resolve_dims(d);
   if (sym.type.base == Type::Base::Tuple) {
@@ -353,13 +353,8 @@ void ModelAnalyzer::declare_param(const Decl& d) {
                            : (indexed ? "parameter_external_indexed" : "parameter_external");
     n = decl_node(kind, d);
   }
-  if (indexed) {
-    std::vector<Value> dims;
-    for (const DimInfo& dim : sym.dims) dims.push_back(dim.node);
-    n.set("dimensions", Value::list(std::move(dims)));
-  }
-  n.set("lineno", d.pos.line);
-  declarations_.as_list().items.push_back(n);
+  set_dimensions(n, sym.dims);
+  add_declaration(n, d);
   syms_.add(std::move(owned));
 }
 
@@ -377,18 +372,12 @@ void ModelAnalyzer::declare_tuple_array(const Decl& d, Symbol& sym) {
   Value n = decl_node(d.init == Decl::Init::External ? "tuple_array_external" : "tuple_array", d);
   n.set("tuple_type", sym.type.tuple->name);
   n.set("index_set", sym.dims[0].label);
-  n.set("lineno", d.pos.line);
-  declarations_.as_list().items.push_back(n);
+  add_declaration(n, d);
 }
 
 void ModelAnalyzer::declare_dvar(const Decl& d) {
-  check_new_name(d.name, d.name_pos);
-  auto owned = std::make_unique<Symbol>();
+  auto owned = new_symbol(SymKind::Dvar, d);
   Symbol& sym = *owned;
-  sym.kind = SymKind::Dvar;
-  sym.name = d.name;
-  sym.pos = d.name_pos;
-  sym.line = d.pos.line;
   std::string var_type;
   switch (d.type.base) {
     case TypeRef::Base::Boolean:
@@ -407,26 +396,16 @@ void ModelAnalyzer::declare_dvar(const Decl& d) {
   sym.dims = resolve_dims(d);
   Value n = decl_node(sym.dims.empty() ? "dvar" : "dvar_indexed", d);
   n.set("var_type", var_type);
-  if (!sym.dims.empty()) {
-    std::vector<Value> dims;
-    for (const DimInfo& dim : sym.dims) dims.push_back(dim.node);
-    n.set("dimensions", Value::list(std::move(dims)));
-  }
-  n.set("lineno", d.pos.line);
-  declarations_.as_list().items.push_back(n);
+  set_dimensions(n, sym.dims);
+  add_declaration(n, d);
   std::vector<DimInfo> dims = sym.dims;
   const Symbol& added = syms_.add(std::move(owned));
   if (d.lo != NO_EXPR) add_bound_constraints(d, added, dims);
 }
 
 void ModelAnalyzer::declare_dexpr(const Decl& d) {
-  check_new_name(d.name, d.name_pos);
-  auto owned = std::make_unique<Symbol>();
+  auto owned = new_symbol(SymKind::Dexpr, d);
   Symbol& sym = *owned;
-  sym.kind = SymKind::Dexpr;
-  sym.name = d.name;
-  sym.pos = d.name_pos;
-  sym.line = d.pos.line;
   sym.type = resolve_type(d.type, "the type of a dexpr");
   sym.dims = resolve_dims(d);
   for (std::size_t k = 0; k < sym.dims.size(); ++k)
@@ -456,14 +435,9 @@ void ModelAnalyzer::declare_dexpr(const Decl& d) {
     }
   }
   Value n = decl_node(sym.dims.empty() ? "dexpr" : "dexpr_indexed", d);
-  if (!sym.dims.empty()) {
-    std::vector<Value> dims;
-    for (const DimInfo& dim : sym.dims) dims.push_back(dim.node);
-    n.set("dimensions", Value::list(std::move(dims)));
-  }
+  set_dimensions(n, sym.dims);
   n.set("expression", body.node.clone());
-  n.set("lineno", d.pos.line);
-  declarations_.as_list().items.push_back(n);
+  add_declaration(n, d);
   syms_.add(std::move(owned));
 }
 

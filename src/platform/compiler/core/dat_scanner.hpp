@@ -35,8 +35,6 @@ class DatScanner {
   void advance(std::size_t n = 1) { pos_ += n; }
 
   DatMark mark() const { return DatMark{pos_, line_, line_start_}; }
-  // Where the last thing consumed before the current white space ended.
-  DatMark last_end() const { return last_end_; }
 
   // Skips white space, // comments and /* */ comments, counting lines.
   void skip_space();

@@ -80,6 +80,12 @@ class ModelAnalyzer {
   // Declarations (analyze_declarations.cpp).
   void declare(const Decl& d);
   void declare_tuple_type(const Decl& d);
+  // A new symbol of `kind` for the declaration, its name checked to be unused.
+  std::unique_ptr<Symbol> new_symbol(SymKind kind, const Decl& d);
+  // The "dimensions" list of an indexed declaration's node (nothing for a scalar).
+  static void set_dimensions(Value& n, const std::vector<DimInfo>& dims);
+  // Closes the node with its "lineno" and appends it to the declarations.
+  void add_declaration(Value& n, const Decl& d);
   void declare_range(const Decl& d);
   void declare_set(const Decl& d);
   void declare_param(const Decl& d);

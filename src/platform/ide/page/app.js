@@ -4,6 +4,9 @@
 
 (() => {
   const TOKEN = document.querySelector('meta[name="zelmar-token"]').content;
+  // The token has done its work in the address: out of the address bar, it is in no bookmark,
+  // history entry or screen share.
+  if (location.search) history.replaceState(null, "", location.pathname);
   const $ = (id) => document.getElementById(id);
 
   // --- Talking to the server -------------------------------------------------------------------

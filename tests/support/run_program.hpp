@@ -13,7 +13,10 @@
 #include <csignal>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+extern char** environ;
 
 namespace zelmar::testing {
 
@@ -33,12 +36,35 @@ struct RunOptions {
   bool own_process_group = false;  // the child leads a new group; signal_after reaches all of it
 };
 
-// Runs argv[0] (a path) with argv, stdin from /dev/null.
+// Runs argv[0] (a path) with argv, stdin from /dev/null. Safe to call from several threads at
+// once: the child only makes system calls between fork and exec.
 inline ProgramRun run_program(const std::vector<std::string>& argv,
                               const RunOptions& options = {}) {
   const auto& cwd = options.cwd;
-  const auto& env = options.env;
   ProgramRun run;
+  // Everything the child needs is built before the fork.
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  // Our environment with options.env set on top, a later entry of a name winning.
+  std::vector<std::string> env_text;
+  auto set_by_options = [&options](std::string_view entry, std::size_t from) {
+    for (std::size_t i = from; i < options.env.size(); ++i) {
+      const std::string& k = options.env[i].first;
+      if (entry.size() > k.size() && entry.substr(0, k.size()) == k && entry[k.size()] == '=')
+        return true;
+    }
+    return false;
+  };
+  for (char** e = environ; *e; ++e)
+    if (!set_by_options(*e, 0)) env_text.emplace_back(*e);
+  for (std::size_t i = 0; i < options.env.size(); ++i) {
+    std::string entry = options.env[i].first + "=" + options.env[i].second;
+    if (!set_by_options(entry, i + 1)) env_text.push_back(std::move(entry));
+  }
+  std::vector<char*> envp;
+  for (auto& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
   int out_pipe[2], err_pipe[2];
   if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) return run;
   pid_t pid = ::fork();
@@ -50,12 +76,12 @@ inline ProgramRun run_program(const std::vector<std::string>& argv,
     ::dup2(err_pipe[1], 2);
     if (options.own_process_group) ::setpgid(0, 0);
     if (cwd && ::chdir(cwd->c_str()) != 0) ::_exit(126);
-    for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
+    ::execve(args[0], args.data(), envp.data());
     ::_exit(127);
+  }
+  if (pid < 0) {
+    for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) ::close(fd);
+    return run;
   }
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);

@@ -1,0 +1,47 @@
+// What the file tools of the MCP servers may read: regular files only (a folder, a device, a FIFO
+// or a socket is refused before anything opens it for reading, so a FIFO cannot hang the server),
+// and, when the server is given a root folder, only files inside it.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace zelmar::mcp_servers {
+
+// The environment variable that names the root folder when no --root option is given.
+inline constexpr const char* ROOT_ENVIRONMENT_VARIABLE = "ZELMAR_MCP_ROOT";
+
+// Python's text of a PurePosixPath: empty and "." components and a trailing separator dropped,
+// ".." kept, exactly two leading separators kept (three or more become one), "" becomes ".".
+std::string path_text(const std::string& path);
+
+// The real path of an existing entry (links and "." / ".." resolved), or none.
+std::optional<std::string> real_path(const std::string& path);
+
+// Whether the real path `real` is the real path `root` or lies below it.
+bool lies_inside(const std::string& real, const std::string& root);
+
+// The running program's own path (for the example configurations of the servers' help), or
+// `argv0` when the system does not say.
+std::string program_path(const char* argv0);
+
+class FileAccess {
+ public:
+  // No root: any readable regular file. With a root: it must be an existing folder (OSError
+  // otherwise); files are accepted only when their real path (links resolved) lies inside it.
+  explicit FileAccess(std::optional<std::string> root = std::nullopt);
+
+  // The root's real path, if there is one.
+  const std::optional<std::string>& root() const { return root_; }
+
+  // Raises unless `path` names a regular, readable file the server may read: FileNotFoundError
+  // or OSError in Python's words ("[Errno 21] Is a directory: 'models'"), OSError "Not a regular
+  // file: 'p' is a FIFO", OSError "Access denied: 'p' lies outside the root folder '/srv/models'",
+  // ValueError "embedded null byte".
+  void check_readable_file(const std::string& path) const;
+
+ private:
+  std::optional<std::string> root_;
+};
+
+}  // namespace zelmar::mcp_servers

@@ -1,0 +1,136 @@
+// The insight tool of "Orvane MCP": generate a model and data file from a prompt into a folder
+// that outlives the call, solve them, have the solution explained for a lay reader and report it.
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "mcp_servers/boundary_checks.hpp"
+#include "mcp_servers/file_access.hpp"
+#include "mcp_servers/orvane_mcp.hpp"
+#include "mcp_servers/scratch_dir.hpp"
+#include "mcp_servers/secret_redaction.hpp"
+#include "mcp_servers/solver_names.hpp"
+#include "platform/genai/insight_text.hpp"
+#include "platform/solve_runner/text_file.hpp"
+#include "shared_types/errors.hpp"
+#include "shared_types/json.hpp"
+
+namespace zelmar::mcp_servers {
+
+namespace {
+
+const char* const kFeedbackRequest =
+    "Translate the following optimization solution into clear, non-technical language for a lay "
+    "user. Include key findings and suggested next steps.\n\nSolution:\n";
+
+// A new folder "zelmar_mcp_XXXXXX" (mode 0700) under the system's temporary folder, by its real
+// path.
+std::string make_artifact_dir() {
+  std::error_code ec;
+  std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+  if (ec) base = "/tmp";
+  std::string pattern = (base / "zelmar_mcp_XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) platform::throw_os_error(errno, pattern);
+  std::optional<std::string> real = real_path(pattern);
+  return real ? *real : pattern;
+}
+
+// What a generated script prints, forwarded to standard error line by line with the providers'
+// keys blanked out (a generated model may carry anything a language model wrote).
+class RedactedOutput {
+ public:
+  explicit RedactedOutput(SecretRedactor redactor) : redactor_(std::move(redactor)) {}
+  ~RedactedOutput() { flush(); }
+
+  void take(std::string_view chunk) {
+    pending_.append(chunk);
+    std::size_t end = pending_.rfind('\n');
+    if (end == std::string::npos) return;
+    write_err(redactor_.text(pending_.substr(0, end + 1)));
+    pending_.erase(0, end + 1);
+  }
+
+  void flush() {
+    if (!pending_.empty()) write_err(redactor_.text(pending_));
+    pending_.clear();
+  }
+
+ private:
+  static void write_err(const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+      ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      done += static_cast<std::size_t>(n);
+    }
+  }
+
+  SecretRedactor redactor_;
+  std::string pending_;
+};
+
+Value error_mapping(const char* prefix, const std::exception& e) {
+  return Value::dict({{"error", std::string(prefix) + e.what()}});
+}
+
+}  // namespace
+
+Value insight_tool(const GenerationSettings& settings, const Value& prompt, const Value& provider,
+                   const Value& llm_model, const Value& iterations, const Value& solver) {
+  check_text_argument("prompt", prompt);
+  check_text_argument("provider", provider, true);
+  check_text_argument("llm_model", llm_model, true);
+  int rounds = bind_iterations(iterations);
+  check_text_argument("solver", solver);
+
+  const std::string artifact_dir = make_artifact_dir();
+  const Workspace artifacts(artifact_dir);
+  const std::string base_name =
+      "gen_zelmar_" + platform::insight_timestamp(std::time(nullptr)).safe_ts;
+  const std::string model_path = artifact_dir + "/" + base_name + ".mod";
+  const std::string data_path = artifact_dir + "/" + base_name + ".dat";
+
+  Value stats = _generate_with_best_available_backend(
+      settings, artifacts, prompt.as_str(), model_path, data_path, rounds, llm_model, provider);
+
+  Value results;
+  try {
+    std::string key = _solve_backend(solver);
+    auto output = std::make_shared<RedactedOutput>(SecretRedactor::from_environment());
+    platform::SolveOptions options;
+    options.output = [output](std::string_view chunk) { output->take(chunk); };
+    results = solve_or_stop(
+        [&](const platform::SolveOptions& o) {
+          return settings.package.solve(model_path, data_path, key, o);
+        },
+        options);
+    output->flush();
+  } catch (const std::exception& e) {
+    results = error_mapping("Error solving generated model: ", e);
+  }
+
+  const std::string feedback_prompt = kFeedbackRequest + py_json_dumps(results);
+  Value feedback;
+  try {
+    feedback = _ask_for_feedback(settings, artifacts, feedback_prompt, model_path, data_path,
+                                 llm_model, provider);
+  } catch (const std::exception& e) {
+    feedback = error_mapping("Error generating feedback: ", e);
+  }
+
+  std::string markdown =
+      platform::insight_report(prompt.as_str(), platform::insight_summary(feedback));
+  return Value::dict({{"model_path", model_path},
+                      {"data_path", data_path},
+                      {"stats", stats},
+                      {"results", results},
+                      {"feedback", feedback},
+                      {"markdown", markdown}});
+}
+
+}  // namespace zelmar::mcp_servers

@@ -1,0 +1,46 @@
+// The zelmar_mcp program: serves "Zelmar MCP" over standard input and output until the client
+// closes its input.
+//   zelmar_mcp [--root DIR]   the file tools read only files inside DIR (default: the
+//                             environment variable ZELMAR_MCP_ROOT, else anywhere)
+//   zelmar_mcp --help         what the server offers and a client configuration
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "mcp_servers/file_access.hpp"
+#include "mcp_servers/scratch_dir.hpp"
+#include "mcp_servers/zelmar_mcp.hpp"
+#include "platform/mcp/tool.hpp"
+
+int main(int argc, char** argv) {
+  using namespace zelmar::mcp_servers;
+  std::optional<std::string> root;
+  if (const char* env = std::getenv(ROOT_ENVIRONMENT_VARIABLE); env && *env) root = env;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::cout << zelmar_mcp_documentation(program_path(argv[0]));
+      std::cout << "\nOptions:\n  --root DIR  read model and data files only inside DIR (default: $"
+                << ROOT_ENVIRONMENT_VARIABLE << ", else anywhere)\n";
+      return 0;
+    }
+    if (arg == "--root" && i + 1 < argc) {
+      root = argv[++i];
+    } else if (arg.rfind("--root=", 0) == 0) {
+      root = arg.substr(7);
+    } else {
+      std::cerr << "zelmar_mcp: unknown argument '" << arg << "' (see --help)\n";
+      return 2;
+    }
+  }
+  try {
+    zelmar::platform::mcp::FastMCP mcp = make_zelmar_mcp(FileAccess(root));
+    remove_scratch_dirs_on_stop_signals();
+    return mcp.run();
+  } catch (const std::exception& e) {
+    std::cerr << "zelmar_mcp: " << zelmar::platform::mcp::describe_exception(e) << "\n";
+    return 1;
+  }
+}

@@ -1,0 +1,92 @@
+#include "mcp_servers/zelmar_services.hpp"
+
+#include <exception>
+
+#include "mcp_servers/boundary_checks.hpp"
+#include "mcp_servers/file_access.hpp"
+#include "mcp_servers/scratch_dir.hpp"
+#include "mcp_servers/solver_names.hpp"
+#include "platform/compiler/opl_compiler.hpp"
+#include "platform/solve_runner/solve_runner.hpp"
+#include "platform/solve_runner/text_file.hpp"
+
+namespace zelmar::mcp_servers {
+
+namespace {
+
+std::optional<std::string> text_or_none(const Value& v) {
+  if (v.is_none()) return std::nullopt;
+  return v.as_str();
+}
+
+}  // namespace
+
+std::string _read_text(const std::string& path) { return platform::read_text_file(path); }
+
+std::string _compile_to_python(const Value& model_text, const Value& data_text,
+                               const Value& solver) {
+  check_text_argument("model_text", model_text);
+  check_text_argument("data_text", data_text, true);
+  check_text_argument("solver", solver);
+  platform::OPLCompiler compiler;
+  std::string key = _normalize_solver(solver);
+  return compiler.compile_model(model_text.as_str(), text_or_none(data_text), key).code;
+}
+
+Value solve_from_files(const std::string& model_path, const std::optional<std::string>& data_path,
+                       const Value& solver) {
+  check_text_argument("solver", solver);
+  std::string model_p = path_text(model_path);
+  std::optional<std::string> data_p;
+  if (data_path && !data_path->empty()) data_p = path_text(*data_path);
+  std::string key = _solve_backend(solver);
+  Value result = solve_or_stop([&](const platform::SolveOptions& options) {
+    return platform::solve(model_p, data_p, key, options);
+  });
+  check_result("dict", result);
+  return result;
+}
+
+Value solve_from_strings(const Value& model_text, const Value& data_text, const Value& solver) {
+  check_text_argument("model_text", model_text);
+  check_text_argument("data_text", data_text, true);
+  check_text_argument("solver", solver);
+  ScratchDir tmp_dir({"model.mod", "data.dat"});
+  Value result;
+  std::exception_ptr failure;
+  try {
+    std::string model_file = tmp_dir.path() + "/model.mod";
+    platform::write_text_file(model_file, model_text.as_str());
+    std::optional<std::string> data_file;
+    if (!data_text.is_none()) {
+      data_file = tmp_dir.path() + "/data.dat";
+      platform::write_text_file(*data_file, data_text.as_str());
+    }
+    result = solve_from_files(model_file, data_file, solver);
+    check_result("dict", result);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  tmp_dir.remove();  // a failure to remove replaces the result or the earlier error
+  if (failure) std::rethrow_exception(failure);
+  return result;
+}
+
+std::string export_py_from_files(const std::string& model_path,
+                                 const std::optional<std::string>& data_path, const Value& solver) {
+  check_text_argument("solver", solver);
+  std::string model_code = _read_text(path_text(model_path));
+  Value data_code;
+  if (data_path && !data_path->empty()) data_code = Value(_read_text(path_text(*data_path)));
+  return _compile_to_python(Value(std::move(model_code)), data_code, solver);
+}
+
+std::string export_py_from_strings(const Value& model_text, const Value& data_text,
+                                   const Value& solver) {
+  check_text_argument("model_text", model_text);
+  check_text_argument("data_text", data_text, true);
+  check_text_argument("solver", solver);
+  return _compile_to_python(model_text, data_text, solver);
+}
+
+}  // namespace zelmar::mcp_servers

@@ -1,0 +1,48 @@
+// The services behind the tools of "Zelmar MCP": solving a model given as files or as text through
+// the solve runner, and exporting its generated script through the compiler core. They catch
+// nothing: every error reaches the tool, and through it the client.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "shared_types/value.hpp"
+
+namespace zelmar::mcp_servers {
+
+// The solver name an operation takes when the caller leaves it out.
+inline constexpr const char* DEFAULT_SOLVER = "highs";
+
+// The whole file as UTF-8 text (strict; CR LF and lone CR read as LF; a byte-order mark kept).
+std::string _read_text(const std::string& path);
+
+// Compile OPL model/data text to Python code.
+// The script text from the compiler core for the back end that _normalize_solver names. TypeError
+// for a model or solver that is not text, or data that is neither text nor None.
+std::string _compile_to_python(const Value& model_text, const Value& data_text = Value(),
+                               const Value& solver = Value(DEFAULT_SOLVER));
+
+// Solve a model from filesystem paths.
+// The solve runner's result mapping for the paths (in their normal text form; an empty data path
+// is no data) with the back-end key of _solve_backend.
+Value solve_from_files(const std::string& model_path,
+                       const std::optional<std::string>& data_path = std::nullopt,
+                       const Value& solver = Value(DEFAULT_SOLVER));
+
+// Solve a model provided as strings.
+// Writes "model.mod" and, unless the data is None, "data.dat" into a fresh private folder, solves
+// them through solve_from_files and removes the folder on every way out.
+Value solve_from_strings(const Value& model_text, const Value& data_text = Value(),
+                         const Value& solver = Value(DEFAULT_SOLVER));
+
+// Compile a model from files into Python code.
+// Reads the model file, then the data file unless its path is absent or empty, and compiles them.
+std::string export_py_from_files(const std::string& model_path,
+                                 const std::optional<std::string>& data_path = std::nullopt,
+                                 const Value& solver = Value(DEFAULT_SOLVER));
+
+// Compile model/data text into Python code.
+std::string export_py_from_strings(const Value& model_text, const Value& data_text = Value(),
+                                   const Value& solver = Value(DEFAULT_SOLVER));
+
+}  // namespace zelmar::mcp_servers

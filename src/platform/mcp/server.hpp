@@ -1,0 +1,72 @@
+// An MCP server over JSON-RPC 2.0: a named server object, tools registered from a table, and a
+// loop that serves one message per line on standard input and output.
+//
+// Both protocol eras are served, chosen by what the client sends: an `initialize` request opens
+// the handshake era (2024-11-05 to 2025-11-25) for the rest of the process; a request whose
+// `_meta` names a protocol version is served on its own, statelessly (2026-07-28). Tool calls run
+// one at a time on the loop's thread, in the order they arrive. A request that fails is answered
+// with an error and the loop goes on; the loop ends at the end of its input.
+#pragma once
+
+#include <cstddef>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/mcp/protocol.hpp"
+#include "platform/mcp/tool.hpp"
+
+namespace zelmar::platform::mcp {
+
+struct ServerOptions {
+  // The server's own version, as `serverInfo` reports it; empty: the project's version.
+  std::string version;
+  // A larger incoming message is refused with an error (and skipped up to its line end).
+  std::size_t max_message_bytes = DEFAULT_MAX_MESSAGE_BYTES;
+};
+
+class FastMCP {
+ public:
+  explicit FastMCP(std::string name, ServerOptions options = {});
+
+  // Registers a tool; tools are listed in registration order. ValueError for a name taken.
+  void tool(Tool tool);
+
+  const std::string& name() const { return name_; }
+  const std::vector<Tool>& tools() const { return tools_; }
+  const ServerOptions& options() const { return options_; }
+
+  // Answers one message (a line without its line end): the response text, or nothing for a
+  // notification, a response from the client or an empty line. Never throws for what the client
+  // sent.
+  std::optional<std::string> handle_message(std::string_view line);
+
+  // The response to an incoming message larger than max_message_bytes.
+  std::string oversized_message_response() const;
+
+  // Serves standard input and output until the end of input; returns the exit status (0). Only
+  // protocol messages reach standard output: whatever else the process writes there is sent to
+  // standard error.
+  int run();
+
+  // The same loop on the given file descriptors.
+  int run(int in_fd, int out_fd);
+
+ private:
+  nlohmann::json dispatch(const std::string& method, const nlohmann::json& params);
+  nlohmann::json initialize(const nlohmann::json& params);
+  nlohmann::json discover() const;
+  nlohmann::json list_tools(const nlohmann::json& params) const;
+  nlohmann::json call_tool(const nlohmann::json& params);
+  nlohmann::json server_info() const;
+
+  std::string name_;
+  ServerOptions options_;
+  std::vector<Tool> tools_;
+  // The version agreed by `initialize`; none until a client has sent one.
+  std::optional<std::string> handshake_version_;
+};
+
+}  // namespace zelmar::platform::mcp

@@ -1,0 +1,158 @@
+// Bounds recorded before any constraint is lowered.
+//
+// A comparison's truth column is tied by big-M rows, and a big-M taken from the default (no bound
+// known) is as large as 1e6, where the solver's integrality tolerance lets a 0/1 column slip by a
+// whole unit. So in a model with conditions, the constraints that bound one column by data
+// (`x <= 5`, `y[i] >= lo[i]` in a forall block, the rows a declaration `in lo..hi` becomes) are
+// read first, wherever they stand in the model, and their bounds recorded under the column's
+// name. Every such bound holds at every feasible point: the constraint is still lowered as a row.
+// Anything that cannot be read here is left to the lowering, which reports it.
+#include <cmath>
+
+#include "sparse_emitter/constraints/constraint_support.hpp"
+#include "sparse_emitter/eval_support.hpp"
+#include "sparse_emitter/iteration.hpp"
+#include "sparse_emitter/sparse_emitter.hpp"
+
+namespace zelmar::sparse_emitter {
+
+namespace {
+
+bool is_condition_node(const Value& node) {
+  const std::string& t = node_type(node);
+  if (t == "and" || t == "or" || t == "not" || t == "implies") return true;
+  return t == "binop" && is_comparison_op(node.get("op"));
+}
+
+bool contains_condition(const Value& v) {
+  if (v.is_dict()) {
+    if (is_condition_node(v)) return true;
+    for (const auto& kv : v.as_dict())
+      if (contains_condition(kv.second)) return true;
+  } else if (v.is_sequence()) {
+    for (const Value& x : v.items())
+      if (contains_condition(x)) return true;
+  }
+  return false;
+}
+
+std::vector<Value> body_of(const Value& forall) {
+  if (forall.has("constraint")) return {forall.get("constraint")};
+  Value body = forall.get("constraints");
+  return body.is_sequence() ? body.items() : std::vector<Value>();
+}
+
+// Whether lowering `constr` needs big-M rows (a condition, an implication, "!=" or a strict
+// comparison over columns).
+bool needs_big_m(const Value& constr) {
+  const std::string& t = node_type(constr);
+  if (t == "implication_constraint") return true;
+  if (t == "forall_constraint") {
+    for (const Value& inner : body_of(constr))
+      if (needs_big_m(inner)) return true;
+    return false;
+  }
+  if (t != "constraint") return false;
+  Value op = constr.get("op");
+  if (is_text(op, "!=") || is_text(op, "<") || is_text(op, ">")) return true;
+  return contains_condition(constr.get("left")) || contains_condition(constr.get("right"));
+}
+
+class BoundRecording {
+ public:
+  explicit BoundRecording(SciPyCSCCodeGenerator& gen) : gen_(gen) {}
+
+  void visit(const Value& constr, const Value& env) {
+    const std::string& t = node_type(constr);
+    if (t == "constraint") return record(constr, env);
+    if (t != "forall_constraint" || !may_bound(constr)) return;
+    std::vector<Value> body = body_of(constr);
+    Value filter = constr.get("index_constraint");
+    try {
+      for_each_index_combination(
+          gen_, constr.get("iterators"), env, [&](const Value& env2, const std::vector<Value>&) {
+            if (!filter.is_none() && !index_filter_passes(gen_, filter, env2, "forall")) return;
+            for (const Value& inner : body) visit(inner, env2);
+          });
+    } catch (const std::exception&) {
+      // The lowering of the block reports what cannot be iterated.
+    }
+  }
+
+ private:
+  // A variable against an expression of data: the shape of a bound.
+  bool bound_shaped(const Value& constr) const {
+    if (node_type(constr) != "constraint") return false;
+    Value op = constr.get("op");
+    if (!is_text(op, "<=") && !is_text(op, ">=") && !is_text(op, "==")) return false;
+    auto variable = [](const Value& side) {
+      const std::string& t = node_type(_local_unwrap_paren(side));
+      return t == "name" || t == "indexed_name";
+    };
+    Value left = constr.get("left"), right = constr.get("right");
+    return (variable(left) && !involves_decision_variables(gen_, right)) ||
+           (variable(right) && !involves_decision_variables(gen_, left));
+  }
+
+  // Whether a forall block holds a bound anywhere (else its domain is not walked here).
+  bool may_bound(const Value& forall) const {
+    for (const Value& inner : body_of(forall)) {
+      if (node_type(inner) == "forall_constraint" ? may_bound(inner) : bound_shaped(inner))
+        return true;
+    }
+    return false;
+  }
+
+  void record(const Value& constr, const Value& env) {
+    if (!bound_shaped(constr)) return;
+    try {
+      EvalResult l = gen_._eval_expr(constr.get("left"), env);
+      EvalResult r = gen_._eval_expr(constr.get("right"), env);
+      if (!l.value.is_number() || !r.value.is_number()) return;
+      auto [a, c] = difference_form(l, r);
+      std::string column;
+      double coef = 0.0;
+      for (const auto& [name, v] : a) {
+        if (v == 0.0) continue;
+        if (!column.empty()) return;
+        column = name, coef = v;
+      }
+      if (column.empty() || !gen_.var_indices.contains(column)) return;
+      record_bound(gen_, column, coef, c, constr.get("op").as_str());
+    } catch (const std::exception&) {
+      // The lowering reports what cannot be evaluated.
+    }
+  }
+
+  SciPyCSCCodeGenerator& gen_;
+};
+
+}  // namespace
+
+void record_bound(SciPyCSCCodeGenerator& gen, const std::string& column, double coef, double c,
+                  const std::string& op) {
+  const double bound = -c / coef;
+  if (!std::isfinite(bound)) return;
+  if (!gen._collected_lbs) gen._collected_lbs.emplace();
+  if (!gen._collected_ubs) gen._collected_ubs.emplace();
+  // coef > 0: coef * x + c <= 0 bounds x above; coef < 0 below; >= the other way; == both.
+  if (op == "==" || (op == ">=") == (coef > 0)) {
+    double& lb = gen._collected_lbs->get_or_insert(column, -HUGE_VAL);
+    lb = std::max(lb, bound);
+  }
+  if (op == "==" || (op == "<=") == (coef > 0)) {
+    double& ub = gen._collected_ubs->get_or_insert(column, HUGE_VAL);
+    ub = std::min(ub, bound);
+  }
+}
+
+void record_bounds_before_lowering(SciPyCSCCodeGenerator& gen, const Value& constraints) {
+  if (!constraints.is_sequence()) return;
+  bool wanted = false;
+  for (const Value& c : constraints.items()) wanted = wanted || needs_big_m(c);
+  if (!wanted) return;
+  BoundRecording recording(gen);
+  for (const Value& c : constraints.items()) recording.visit(c, Value::dict());
+}
+
+}  // namespace zelmar::sparse_emitter

@@ -1,0 +1,85 @@
+"""End-to-end models whose answer follows directly from their data or bounds, worked out here."""
+from oracle import Result, by_hand, trunc_div, trunc_mod
+
+
+@by_hand("cancelled_row_infeasible")
+def cancelled_row_infeasible():
+    # Every row's variables cancel, leaving its constants; the instance i = 2, j = 2 of `gone`
+    # reads 2 >= 3.
+    rows = [0 <= 1] + [0 >= -i for i in range(1, 4)]
+    rows += [i >= j + 1 for i in range(1, 4) for j in range(1, i + 1) if j == 2]
+    assert not all(rows)
+    return Result("INFEASIBLE")
+
+
+@by_hand("data_only_ne")
+def data_only_ne():
+    a = 3
+    return Result("OPTIMAL", a) if a <= 4 and a != 3 else Result("INFEASIBLE")
+
+
+@by_hand("data_row_false")
+def data_row_false():
+    n = 3
+    return Result("INFEASIBLE") if not n >= 5 else Result("OPTIMAL", 4)
+
+
+@by_hand("data_row_true")
+def data_row_true():
+    # The data rows all hold; x + 1 <= 4 + 0 * n leaves x <= 3 of x in 0..5.
+    n = 3
+    assert n >= 2 and sum(range(1, n + 1)) == 6 and n != 4 and n < 4
+    return Result("OPTIMAL", min(5, 4 + 0 * n - 1))
+
+
+@by_hand("dependent_var_bounds")
+def dependent_var_bounds():
+    # No rows: each variable sits on the bound its sign in the objective asks for.
+    x = sum(-i for i in range(1, 4))                                  # x[i] at -i
+    w = sum(i + j for i in (1, 2) for j in (1, 2))                    # w[i][j] at i + j
+    yz = sum(lo - hi for lo, hi in [(-2, 1), (3, 3)])                 # y at lo, z at hi
+    return Result("OPTIMAL", x - w + yz + 8.5)
+
+
+@by_hand("nodata_const")
+def nodata_const():
+    a, b = 3, 4
+    return Result("OPTIMAL", a * b + 1)  # no variables: the objective is a constant
+
+
+@by_hand("infinite_rhs")
+def infinite_rhs():
+    # x in 0..inf, y free; the rows with an infinite side never bind, so x = 1 and y = 2.
+    return Result("OPTIMAL", -1 - 2)
+
+
+@by_hand("infinite_rhs_equality")
+def infinite_rhs_equality():
+    big = 1e308 * 10
+    assert big == float("inf")
+    # No finite x + 0 equals an infinite number.
+    return Result("INFEASIBLE")
+
+
+@by_hand("infinite_rhs_infeasible")
+def infinite_rhs_infeasible():
+    big = 1e308 * 10
+    assert big == float("inf")
+    return Result("INFEASIBLE")  # x <= 5 and x >= inf
+
+
+@by_hand("int_division")
+def int_division():
+    a, b = trunc_mod(7, -3), trunc_div(7, -2)       # 1, -3
+    c, d = trunc_mod(-7, 3), trunc_div(-8, -3)      # -1, 2
+    e, f = trunc_mod(-8, -3), 7 / 2                 # -2, 3.5
+    # Each variable in -20..20 is bounded above by one row (all limits lie inside the box).
+    return Result("OPTIMAL", (a * 10 + b) + (c * 10 + d) + int(e + f * 2))
+
+
+@by_hand("int_huge_bounds")
+def int_huge_bounds():
+    # For a fixed x, y = (2000000000001 - x) // 2 is the best; x + (2000000000001 - x) // 2 does
+    # not decrease with x, so x takes its largest value 999999999999.
+    x = 999999999999
+    return Result("OPTIMAL", x + (2000000000001 - x) // 2)

@@ -1,0 +1,97 @@
+// Drives the real zelmar_mcp program through the official MCP TypeScript SDK: its Client over
+// StdioClientTransport (the initialize handshake era).
+//
+//   node zelmar_mcp_client_test.mjs --server PATH --examples DIR --grammar FILE
+//
+// Lists the tools and their schemas, solves from files and from text (known optima), exports a
+// script, reads the grammar, and checks that a syntax error and a missing file come back as tool
+// errors with their messages.
+import fs from "node:fs";
+import { Client } from "@modelcontextprotocol/sdk/client/index.js";
+import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
+import { check, failures, parseArgs, textOf } from "./checks.mjs";
+
+// max 3x + 2y with x + y <= 4, x + 3y <= 6, x <= 3: best vertex (3, 1), objective 11.
+const SMALL_LP = `dvar float+ x;
+dvar float+ y;
+maximize 3 * x + 2 * y;
+subject to {
+  x + y <= 4;
+  x + 3 * y <= 6;
+  x <= 3;
+}
+`;
+
+const args = parseArgs(process.argv.slice(2), ["server", "examples", "grammar"]);
+const transport = new StdioClientTransport({ command: args.server, args: [], stderr: "pipe" });
+let serverErr = "";
+transport.stderr?.on("data", (d) => (serverErr += d.toString()));
+const client = new Client({ name: "zelmar-mcp-test", version: "1.0.0" });
+await client.connect(transport);
+
+check(client.getServerVersion()?.name === "Zelmar MCP", "server name", JSON.stringify(client.getServerVersion()));
+check(client.getServerCapabilities()?.tools !== undefined, "tools capability");
+
+const { tools } = await client.listTools();
+const names = tools.map((t) => t.name);
+check(
+  JSON.stringify(names) ===
+    JSON.stringify(["read_zelmar_grammar_tool", "solve_files_tool", "export_py_files_tool", "solve_strings_tool",
+                    "export_py_strings_tool"]),
+  "tool order",
+  JSON.stringify(names),
+);
+const filesSchema = tools[1].inputSchema;
+check(JSON.stringify(filesSchema.required) === '["model_path"]', "required model_path", JSON.stringify(filesSchema));
+check(filesSchema.properties.solver.default === "highs", "solver default");
+check(filesSchema.properties.data_path.default === null, "data default");
+check(tools[0].description === "MCP tool returning the Zelmar grammar as a string.", "grammar description");
+check(tools[2].description.startsWith("Compile an OPL model (and optional data) to Python source.\n\n"), "export doc");
+
+// Knapsack: of the 64 subsets of its six items, {3, 4, 5, 6} is best within the capacity: 31.
+let r = await client.callTool({
+  name: "solve_files_tool",
+  arguments: { model_path: `${args.examples}/knapsack.mod`, data_path: `${args.examples}/knapsack.dat` },
+});
+check(!r.isError, "files solve", textOf(r));
+check(Math.abs(r.structuredContent?.objective_value - 31) < 1e-6, "files optimum", JSON.stringify(r.structuredContent));
+check(r.structuredContent?.solution?.take_5 === 1, "files solution", JSON.stringify(r.structuredContent));
+check(JSON.stringify(JSON.parse(textOf(r))) === JSON.stringify(r.structuredContent), "text block is the JSON");
+
+r = await client.callTool({ name: "solve_strings_tool", arguments: { model_text: SMALL_LP, data_text: null } });
+check(Math.abs(r.structuredContent?.objective_value - 11) < 1e-6, "strings optimum", JSON.stringify(r.structuredContent));
+check(Math.abs(r.structuredContent?.solution?.y - 1) < 1e-6, "strings y", JSON.stringify(r.structuredContent));
+
+r = await client.callTool({ name: "export_py_strings_tool", arguments: { model_text: SMALL_LP, solver: "scipy" } });
+check(!r.isError && textOf(r).includes("linprog("), "export from text", textOf(r).slice(0, 200));
+check(r.structuredContent === undefined, "a script is text only");
+
+r = await client.callTool({ name: "read_zelmar_grammar_tool", arguments: {} });
+check(textOf(r) === fs.readFileSync(args.grammar, "utf8"), "grammar text");
+
+r = await client.callTool({
+  name: "solve_strings_tool",
+  arguments: { model_text: "dvar float+ x;\nmaximize x\nsubject to { x <= 1; }" },
+});
+check(r.isError === true, "syntax error is a tool error", JSON.stringify(r));
+check(textOf(r).startsWith("SemanticError: Syntax error at line 3"), "syntax error line", textOf(r));
+
+r = await client.callTool({ name: "export_py_files_tool", arguments: { model_path: `${args.examples}/missing.mod` } });
+check(r.isError === true && textOf(r).includes("No such file or directory"), "missing file", textOf(r));
+
+// An unknown tool is a protocol error.
+let unknown = null;
+try {
+  await client.callTool({ name: "no_such_tool", arguments: {} });
+} catch (e) {
+  unknown = e;
+}
+check(unknown !== null && unknown.code === -32602, "unknown tool error", String(unknown));
+
+await client.close();
+if (failures) {
+  console.error("server stderr:\n" + serverErr.slice(-2000));
+  console.log(`0 passed, ${failures} failed`);
+  process.exit(1);
+}
+console.log("zelmar_mcp through the TypeScript SDK: all checks passed");

@@ -1,0 +1,52 @@
+// Test support: the real orvane_mcp program as a child process, talking to the fake providers,
+// with a workspace root and a temporary folder of its own.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "mcp/mcp_session.hpp"
+#include "mcp/orvane_fake_provider.hpp"
+#include "support/files.hpp"
+#include "support/run_program.hpp"
+
+namespace zelmar::testing {
+
+inline const char* const kOrvaneProgram = ORVANE_MCP_PROGRAM;
+
+class OrvaneProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override { fake.respond_with(orvane_testing::respond); }
+
+  // Starts the server (time limit 1 s unless `args` say otherwise) and shakes hands.
+  McpSession& start(std::vector<std::string> args = {"--timeout", "1"}, bool ollama_up = false) {
+    SessionOptions options;
+    options.args = std::move(args);
+    options.env = orvane_testing::provider_environment(fake, ollama_up);
+    options.env.push_back({"ORVANE_MCP_ROOT", root.path()});
+    options.env.push_back({"TMPDIR", tmp.path()});
+    session = std::make_unique<McpSession>(kOrvaneProgram, options);
+    session->initialize();
+    return *session;
+  }
+
+  // The server's folders under TMPDIR (insight artifacts, leftovers).
+  std::vector<std::string> tmp_entries() const {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(tmp.path()))
+      out.push_back(e.path().filename().string());
+    return out;
+  }
+
+  orvane_testing::FakeProvider fake;
+  ScratchDir root;
+  ScratchDir tmp;
+  ScratchDir outside;
+  std::unique_ptr<McpSession> session;
+};
+
+}  // namespace zelmar::testing

@@ -1,0 +1,313 @@
+// The tools of the real zelmar_mcp program: argument binding and type checks, what the file tools
+// refuse, the private folder of a solve from text, and standard output carrying protocol only.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "mcp/mcp_session.hpp"
+#include "solve_runner/long_solve.hpp"
+
+namespace zelmar::testing {
+namespace {
+
+using nlohmann::json;
+
+const char* const kProgram = ZELMAR_MCP_PROGRAM;
+const std::string kExamples = ZELMAR_EXAMPLES_DIR;
+
+// max 3x + 2y with x + y <= 4, x + 3y <= 6, x <= 3: the vertices are (0,0), (3,0), (3,1),
+// (1.5,1.5), (0,2); the best is (3,1) with 11.
+const char* const kSmallLp =
+    "dvar float+ x;\ndvar float+ y;\nmaximize 3 * x + 2 * y;\n"
+    "subject to {\n  x + y <= 4;\n  x + 3 * y <= 6;\n  x <= 3;\n}\n";
+
+bool folder_is_empty(const std::string& path) {
+  return std::filesystem::is_empty(std::filesystem::path(path));
+}
+
+struct ErrorCase {
+  const char* what;
+  const char* tool;
+  json arguments;
+  const char* message;  // the whole error text the client sees
+};
+
+TEST(McpTools, BindingAndTypeFaultsAreToolErrorsInPythonsWords) {
+  const ErrorCase cases[] = {
+      {"missing model", "solve_strings_tool", json::object(),
+       "TypeError: solve_strings_tool() missing 1 required positional argument: 'model_text'"},
+      {"unknown argument",
+       "export_py_strings_tool",
+       {{"model_text", "x"}, {"verbose", true}},
+       "TypeError: export_py_strings_tool() got an unexpected keyword argument 'verbose'"},
+      {"grammar tool with an argument",
+       "read_zelmar_grammar_tool",
+       {{"x", 1}},
+       "TypeError: read_zelmar_grammar_tool() got an unexpected keyword argument 'x'"},
+      {"model none",
+       "solve_files_tool",
+       {{"model_path", nullptr}},
+       "TypeError: Argument 'model_path' has incorrect type (expected str, got NoneType)"},
+      {"model a number",
+       "export_py_files_tool",
+       {{"model_path", 3}},
+       "TypeError: Argument 'model_path' has incorrect type (expected str, got int)"},
+      {"data a list",
+       "solve_strings_tool",
+       {{"model_text", "x"}, {"data_text", json::array()}},
+       "TypeError: Argument 'data_text' has incorrect type (expected str, got list)"},
+      {"solver none",
+       "solve_strings_tool",
+       {{"model_text", "x"}, {"solver", nullptr}},
+       "TypeError: Argument 'solver' has incorrect type (expected str, got NoneType)"},
+      {"model and solver wrong: the model is named",
+       "export_py_strings_tool",
+       {{"model_text", 1.5}, {"solver", false}},
+       "TypeError: Argument 'model_text' has incorrect type (expected str, got float)"},
+      {"a syntax error names its line",
+       "solve_strings_tool",
+       {{"model_text", "dvar float+ x;\nmaximize x\nsubject to { x <= 1; }"}},
+       "SemanticError: Syntax error at line 3, column 1: expected ';' after the objective but "
+       "found 'subject'\n"
+       "    subject to { x <= 1; }\n    ^"},
+      {"a solver no back end provides",
+       "export_py_strings_tool",
+       {{"model_text", "dvar float+ x; maximize x; subject to { x <= 1; }"},
+        {"solver", " CPL\xc3\x89X\t"}},
+       "ValueError: unknown solver back end 'cpl\xc3\xa9x' (expected 'scipy' or 'gurobi')"},
+  };
+  McpSession server(kProgram);
+  server.initialize();
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    json result = server.call_tool(c.tool, c.arguments);
+    EXPECT_EQ(result.value("isError", false), true) << result.dump();
+    EXPECT_EQ(first_text(result), c.message);
+  }
+}
+
+TEST(McpTools, ArgumentsNestedAMillionDeepAreRefusedWithoutRecursion) {
+  McpSession server(kProgram);
+  server.initialize();
+  const int depth = 1000000;
+  std::string line =
+      R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"solve_strings_tool",)"
+      R"("arguments":{"model_text":)" +
+      std::string(depth, '[') + std::string(depth, ']') + "}}}\n";
+  ASSERT_TRUE(server.send_raw(line));
+  json reply = server.read_message();
+  EXPECT_EQ(reply["result"]["isError"], true);
+  EXPECT_EQ(first_text(reply["result"]),
+            "TypeError: Argument 'model_text' has incorrect type (expected str, got list)");
+}
+
+TEST(McpTools, SolveAndExportFromFilesAndText) {
+  McpSession server(kProgram);
+  server.initialize();
+  // The knapsack example: of the 64 subsets of its six items, {3, 4, 5, 6} (weight 15) is the
+  // most valuable within the capacity 15, with 7 + 8 + 12 + 4 = 31.
+  json solved = server.call_tool("solve_files_tool", {{"model_path", kExamples + "/knapsack.mod"},
+                                                      {"data_path", kExamples + "/knapsack.dat"}});
+  ASSERT_FALSE(solved.value("isError", false)) << solved.dump();
+  EXPECT_EQ(solved["structuredContent"]["status"], "OPTIMAL");
+  EXPECT_NEAR(solved["structuredContent"]["objective_value"].get<double>(), 31.0, 1e-6);
+  for (const char* name : {"take_3", "take_4", "take_5", "take_6"})
+    EXPECT_NEAR(solved["structuredContent"]["solution"][name].get<double>(), 1.0, 1e-6) << name;
+  // The text block holds the same mapping as JSON.
+  EXPECT_EQ(json::parse(first_text(solved)), solved["structuredContent"]);
+
+  // An empty data path is no data; a model that needs none solves.
+  json lp =
+      server.call_tool("solve_strings_tool",
+                       {{"model_text", kSmallLp}, {"data_text", nullptr}, {"solver", "  HiGHS "}});
+  EXPECT_NEAR(lp["structuredContent"]["objective_value"].get<double>(), 11.0, 1e-6);
+  EXPECT_NEAR(lp["structuredContent"]["solution"]["x"].get<double>(), 3.0, 1e-6);
+  EXPECT_NEAR(lp["structuredContent"]["solution"]["y"].get<double>(), 1.0, 1e-6);
+
+  json script =
+      server.call_tool("export_py_files_tool", {{"model_path", kExamples + "/knapsack.mod"},
+                                                {"data_path", kExamples + "/knapsack.dat"},
+                                                {"solver", "scipy"}});
+  ASSERT_FALSE(script.value("isError", false)) << script.dump();
+  EXPECT_FALSE(script.contains("structuredContent"));
+  EXPECT_NE(first_text(script).find("linprog("), std::string::npos);
+  json from_text =
+      server.call_tool("export_py_strings_tool", {{"model_text", kSmallLp}, {"solver", ""}});
+  EXPECT_NE(first_text(from_text).find("linprog("), std::string::npos);
+
+  json grammar = server.call_tool("read_zelmar_grammar_tool", json::object());
+  std::ifstream doc(std::string(ZELMAR_GRAMMAR_DOC), std::ios::binary);
+  std::string expected((std::istreambuf_iterator<char>(doc)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(first_text(grammar), expected);
+}
+
+TEST(McpTools, FileToolsRefuseWhatIsNotARegularFileWithoutHanging) {
+  ScratchDir folder;
+  std::string fifo = folder.file("model.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string model = write_file(folder, "m.mod", kSmallLp);
+  struct Case {
+    const char* what;
+    json arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a missing model",
+       {{"model_path", folder.file("none.mod")}},
+       "FileNotFoundError: [Errno 2] No such file or directory: '" + folder.file("none.mod") + "'"},
+      {"a missing data file",
+       {{"model_path", model}, {"data_path", folder.file("none.dat")}},
+       "FileNotFoundError: [Errno 2] No such file or directory: '" + folder.file("none.dat") + "'"},
+      {"a folder",
+       {{"model_path", folder.path()}},
+       "OSError: [Errno 21] Is a directory: '" + folder.path() + "'"},
+      {"an empty model path: the working folder",
+       {{"model_path", ""}},
+       "OSError: [Errno 21] Is a directory: '.'"},
+      {"a FIFO", {{"model_path", fifo}}, "OSError: Not a regular file: '" + fifo + "' is a FIFO"},
+      {"a FIFO as data",
+       {{"model_path", model}, {"data_path", fifo}},
+       "OSError: Not a regular file: '" + fifo + "' is a FIFO"},
+      {"a device",
+       {{"model_path", "/dev/null"}},
+       "OSError: Not a regular file: '/dev/null' is a character device"},
+      {"bytes that are not UTF-8",
+       {{"model_path", write_file(folder, "latin1.mod", "// co\xfbt\n")}},
+       "UnicodeDecodeError: 'utf-8' codec can't decode byte 0xfb in position 5: invalid start "
+       "byte"},
+      {"a name with a NUL byte",
+       {{"model_path", model + std::string(1, '\0') + "x"}},
+       "ValueError: embedded null byte"},
+  };
+  McpSession server(kProgram);
+  server.initialize();
+  for (const char* tool : {"solve_files_tool", "export_py_files_tool"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(tool) + ": " + c.what);
+      json result = server.call_tool(tool, c.arguments, 20);
+      EXPECT_EQ(result.value("isError", false), true) << result.dump();
+      EXPECT_EQ(first_text(result), c.message);
+    }
+  }
+  // An empty data path means no data.
+  json ok = server.call_tool("solve_files_tool", {{"model_path", model}, {"data_path", ""}});
+  EXPECT_NEAR(ok["structuredContent"]["objective_value"].get<double>(), 11.0, 1e-6);
+}
+
+TEST(McpTools, RootFolderConfinesTheFileTools) {
+  ScratchDir root;
+  ScratchDir outside;
+  std::filesystem::create_directory(root.file("models"));
+  std::string inside = write_file(root, "models/m.mod", kSmallLp);
+  std::string other = write_file(outside, "m.mod", kSmallLp);
+  std::filesystem::create_symlink(other, root.file("link.mod"));
+  auto check = [&](McpSession& server) {
+    server.initialize();
+    json ok = server.call_tool("export_py_files_tool", {{"model_path", inside}});
+    EXPECT_FALSE(ok.value("isError", false)) << ok.dump();
+    // Relative paths are taken from the working folder, then checked like any other.
+    json relative =
+        server.call_tool("export_py_files_tool", {{"model_path", "models/../models/m.mod"}});
+    EXPECT_FALSE(relative.value("isError", false)) << relative.dump();
+    for (const std::string& path :
+         {other, root.file("link.mod"),
+          root.path() + "/../" + std::filesystem::path(outside.path()).filename().string() +
+              "/m.mod"}) {
+      SCOPED_TRACE(path);
+      json refused = server.call_tool("solve_files_tool", {{"model_path", path}});
+      EXPECT_EQ(refused.value("isError", false), true);
+      EXPECT_EQ(first_text(refused).rfind(
+                    "OSError: Access denied: '" + path + "' lies outside the root folder '", 0),
+                0u)
+          << first_text(refused);
+    }
+    json data_outside =
+        server.call_tool("solve_files_tool", {{"model_path", inside}, {"data_path", other}});
+    EXPECT_NE(first_text(data_outside).find("lies outside the root folder"), std::string::npos);
+  };
+  {
+    McpSession by_option(kProgram, {{"--root", root.path()}, {}, root.path()});
+    check(by_option);
+  }
+  {
+    McpSession by_environment(kProgram, {{}, {{"ZELMAR_MCP_ROOT", root.path()}}, root.path()});
+    check(by_environment);
+  }
+  // A root that is no folder stops the start with a message.
+  McpSession bad(kProgram, {{"--root", inside}, {}, std::nullopt});
+  EXPECT_EQ(bad.wait_exit(), 1);
+  EXPECT_NE(bad.stderr_text().find("Not a directory"), std::string::npos) << bad.stderr_text();
+}
+
+TEST(McpTools, SolveFromTextLeavesNoFilesBehindAndStdoutCarriesOnlyMessages) {
+  ScratchDir tmp;
+  McpSession server(kProgram, {{}, {{"TMPDIR", tmp.path()}}, std::nullopt});
+  server.initialize();
+  json solved =
+      server.call_tool("solve_strings_tool", {{"model_text", kSmallLp}, {"data_text", ""}});
+  EXPECT_NEAR(solved["structuredContent"]["objective_value"].get<double>(), 11.0, 1e-6)
+      << solved.dump();
+  EXPECT_TRUE(folder_is_empty(tmp.path()));
+  // Text beyond ASCII reaches the model file as its UTF-8 bytes.
+  json accented =
+      server.call_tool("solve_strings_tool",
+                       {{"model_text", std::string("// co\xc3\xbbt \xe2\x82\xac\n") + kSmallLp}});
+  EXPECT_NEAR(accented["structuredContent"]["objective_value"].get<double>(), 11.0, 1e-6)
+      << accented.dump();
+  json failed =
+      server.call_tool("solve_strings_tool", {{"model_text", "dvar float+ x;\nmaximize y;\n"}});
+  EXPECT_EQ(failed.value("isError", false), true);
+  EXPECT_TRUE(folder_is_empty(tmp.path()));
+  json bad_data =
+      server.call_tool("solve_strings_tool", {{"model_text",
+                                               "int n = ...;\ndvar float+ x;\nmaximize x;\n"
+                                               "subject to { x <= n; }\n"},
+                                              {"data_text", "n = ;"}});
+  EXPECT_EQ(bad_data.value("isError", false), true);
+  EXPECT_TRUE(folder_is_empty(tmp.path()));
+  server.close_input();
+  // Every line that reached standard output is a protocol message; the script's own prints went
+  // to standard error.
+  while (std::optional<std::string> line = server.read_line(30))
+    EXPECT_NO_THROW(json::parse(*line)) << *line;
+  EXPECT_EQ(server.wait_exit(), 0);
+  EXPECT_NE(server.stderr_text().find("Objective value"), std::string::npos)
+      << server.stderr_text();
+}
+
+TEST(McpTools, AStopSignalDuringASolveEndsItsPythonChildAndLeavesNoFiles) {
+  // The server is stopped the way a client ends it (SIGTERM to the server alone) while HiGHS is
+  // busy with a long solve: the child must not outlive it, nor its run folder or the model files.
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(::strsignal(sig));
+    ScratchDir tmp;
+    McpSession server(kProgram, {{}, {{"TMPDIR", tmp.path()}}, std::nullopt});
+    server.initialize();
+    ASSERT_TRUE(server.send(
+        {{"jsonrpc", "2.0"},
+         {"id", 7},
+         {"method", "tools/call"},
+         {"params",
+          {{"name", "solve_strings_tool"}, {"arguments", {{"model_text", long_solve_model()}}}}}}));
+    // Wait until the Python child runs (it names the run folder on its command line).
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (processes_mentioning(tmp.path()).empty() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_FALSE(processes_mentioning(tmp.path()).empty()) << "the solve never started";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ::kill(server.pid(), sig);
+    EXPECT_EQ(server.wait_exit(15), -1);
+    EXPECT_EQ(server.exit_signal(), sig) << server.stderr_text();
+    EXPECT_TRUE(processes_mentioning(tmp.path()).empty());
+    EXPECT_TRUE(folder_is_empty(tmp.path()));
+  }
+}
+
+}  // namespace
+}  // namespace zelmar::testing

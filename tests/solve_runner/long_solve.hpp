@@ -1,0 +1,92 @@
+// A real solve that runs for minutes: a market-split problem (Cornuejols and Dawande), which
+// branch and bound cannot finish quickly, so HiGHS is still busy when a test stops it. And a look
+// at which processes are still running with a given folder on their command line.
+#pragma once
+
+#include <dirent.h>
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace zelmar::testing {
+
+// Rows a[i][j] in 0..99 and right-hand sides d[i] = floor(sum_j a[i][j] / 2); 5 rows, 40 columns.
+struct MarketSplit {
+  std::vector<std::vector<int>> a;
+  std::vector<int> d;
+};
+
+inline MarketSplit market_split() {
+  MarketSplit ms;
+  std::uint64_t state = 20240611;
+  for (int i = 0; i < 5; ++i) {
+    std::vector<int> row;
+    int sum = 0;
+    for (int j = 0; j < 40; ++j) {
+      state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+      row.push_back(static_cast<int>((state >> 33) % 100));
+      sum += row.back();
+    }
+    ms.a.push_back(row);
+    ms.d.push_back(sum / 2);
+  }
+  return ms;
+}
+
+inline std::string int_list(const std::vector<int>& v) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < v.size(); ++i) out += (i ? ", " : "") + std::to_string(v[i]);
+  return out + "]";
+}
+
+// The OPL model: binary x, slack up/down per row, minimise the total slack.
+inline std::string long_solve_model() {
+  MarketSplit ms = market_split();
+  std::string rows;
+  for (std::size_t i = 0; i < ms.a.size(); ++i) rows += (i ? ", " : "") + int_list(ms.a[i]);
+  return "range R = 1..5;\nrange C = 1..40;\nint a[R][C] = [" + rows +
+         "];\nint d[R] = " + int_list(ms.d) +
+         ";\ndvar boolean x[C];\ndvar float+ up[R];\ndvar float+ down[R];\n"
+         "minimize sum(i in R) (up[i] + down[i]);\nsubject to {\n"
+         "  forall(i in R) sum(j in C) a[i][j] * x[j] + up[i] - down[i] == d[i];\n}\n";
+}
+
+// The same problem as a script of its own for run_script.
+inline std::string long_solve_script() {
+  MarketSplit ms = market_split();
+  std::string rows;
+  for (std::size_t i = 0; i < ms.a.size(); ++i) rows += (i ? ", " : "") + int_list(ms.a[i]);
+  return "import numpy as np\nfrom scipy.optimize import linprog\n"
+         "a = np.array([" +
+         rows + "], dtype=float)\nd = np.array(" + int_list(ms.d) +
+         ", dtype=float)\nm, n = a.shape\n"
+         "A = np.hstack([a, np.eye(m), -np.eye(m)])\n"
+         "c = np.concatenate([np.zeros(n), np.ones(2 * m)])\n"
+         "bounds = [(0, 1)] * n + [(0, None)] * (2 * m)\n"
+         "integrality = [1] * n + [0] * (2 * m)\n"
+         "print('solving', flush=True)\n"
+         "r = linprog(c, A_eq=A, b_eq=d, bounds=bounds, integrality=integrality, method='highs')\n"
+         "results_container['scipy_output'] = {'status': int(r.status)}\n";
+}
+
+// The ids of the processes whose command line mentions `text`.
+inline std::vector<int> processes_mentioning(const std::string& text) {
+  std::vector<int> found;
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return found;
+  while (dirent* e = ::readdir(proc)) {
+    std::string name = e->d_name;
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in("/proc/" + name + "/cmdline", std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    if (ss.str().find(text) != std::string::npos) found.push_back(std::stoi(name));
+  }
+  ::closedir(proc);
+  return found;
+}
+
+}  // namespace zelmar::testing
