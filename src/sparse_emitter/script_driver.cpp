@@ -101,10 +101,14 @@ std::string SciPyCSCCodeGenerator::generate_code() {
     for (const auto& line : scipy_code_lines) total += line.size() + 1;
     std::string script;
     script.reserve(total);
+    // Each line is given back as soon as it is copied, so the buffer and the script are not
+    // both held whole.
     for (std::size_t i = 0; i < scipy_code_lines.size(); ++i) {
       if (i) script += '\n';
       script += scipy_code_lines[i];
+      std::string().swap(scipy_code_lines[i]);
     }
+    scipy_code_lines.clear();
     return script;
   });
 }
