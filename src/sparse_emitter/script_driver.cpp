@@ -4,6 +4,7 @@
 
 #include "shared_types/large_stack.hpp"
 #include "shared_types/pytext.hpp"
+#include "sparse_emitter/big_blocks.hpp"
 #include "sparse_emitter/lookup_caches.hpp"
 #include "sparse_emitter/solver_block_text.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
@@ -101,6 +102,7 @@ std::string SciPyCSCCodeGenerator::generate_code() {
     for (const auto& line : scipy_code_lines) total += line.size() + 1;
     std::string script;
     script.reserve(total);
+    advise_huge_pages(script.data(), script.capacity());
     // Each line is given back as soon as it is copied, so the buffer and the script are not
     // both held whole.
     for (std::size_t i = 0; i < scipy_code_lines.size(); ++i) {

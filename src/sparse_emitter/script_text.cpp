@@ -9,6 +9,7 @@
 
 #include "shared_types/errors.hpp"
 #include "shared_types/pytext.hpp"
+#include "sparse_emitter/big_blocks.hpp"
 
 namespace zelmar::sparse_emitter {
 
@@ -229,8 +230,19 @@ void write_int_list(std::string& out, const std::vector<Int>& xs) {
 
 }  // namespace
 
+namespace {
+
+// Room for a list line of up to millions of items, in huge pages where the kernel offers them.
+void reserve_big(std::string& out, std::size_t size) {
+  if (size <= out.capacity()) return;
+  out.reserve(size);
+  advise_huge_pages(out.data() + out.size(), out.capacity() - out.size());
+}
+
+}  // namespace
+
 void append_float_list(std::string& out, const std::vector<double>& xs) {
-  out.reserve(out.size() + xs.size() * 6 + 2);
+  reserve_big(out, out.size() + xs.size() * 6 + 2);
   ListWriter w(out);
   for (std::size_t i = 0; i < xs.size(); ++i) {
     w.advance(w.room(2 + kFloatReprMax + 16));
@@ -268,12 +280,12 @@ void append_int_list(std::string& out, const std::vector<std::int64_t>& xs) {
   // The exact length: a list of millions of entries is written once, without regrowing.
   std::size_t length = 2 + (xs.empty() ? 0 : 2 * (xs.size() - 1));
   for (std::int64_t x : xs) length += decimal_length(x);
-  out.reserve(out.size() + length);
+  reserve_big(out, out.size() + length);
   write_int_list(out, xs);
 }
 
 void append_int_list(std::string& out, const std::vector<int>& xs) {
-  out.reserve(out.size() + xs.size() * 3 + 2);
+  reserve_big(out, out.size() + xs.size() * 3 + 2);
   write_int_list(out, xs);
 }
 
@@ -281,7 +293,7 @@ void append_str_list(std::string& out, const std::vector<std::string>& xs) {
   // Every text and its quotes and separator (escapes may need a little more).
   std::size_t length = 2;
   for (const std::string& x : xs) length += x.size() + 4;
-  out.reserve(out.size() + length);
+  reserve_big(out, out.size() + length);
   ListWriter w(out);
   std::string quoted;
   for (std::size_t i = 0; i < xs.size(); ++i) {
@@ -331,7 +343,7 @@ void bound_side(ListWriter& w, const Value& v) {
 }  // namespace
 
 void append_bounds_list(std::string& out, const std::vector<BoundPair>& bounds) {
-  out.reserve(out.size() + bounds.size() * 12 + 2);
+  reserve_big(out, out.size() + bounds.size() * 12 + 2);
   ListWriter w(out);
   for (std::size_t i = 0; i < bounds.size(); ++i) {
     w.advance(w.room(3));
