@@ -340,6 +340,10 @@ class TypedSink {
  public:
   bool refused = false;
 
+  // `room`: the characters left on the literal's line. A leaf takes at least two of them ("0,"),
+  // so arrays reserved for room / 2 leaves never grow (and pages never written cost nothing).
+  explicit TypedSink(std::size_t room) : room_(room / 2 + 1) {}
+
   bool none(int depth) {
     if (!leaf(depth, kNone)) return false;
     ++leaves_.none_count;
@@ -359,18 +363,21 @@ class TypedSink {
       // Out of range: Python's reading (inf, or 0.0) is left to the JSON reader.
       if (ec != std::errc() || ptr != last) return refuse();
       if (!leaf(depth, kFloat)) return false;
+      if (leaves_.floats.capacity() == 0) leaves_.floats.reserve(room_);
       leaves_.floats.push_back(d);
     } else {
       std::int64_t v = 0;
       auto [ptr, ec] = std::from_chars(first, last, v);
       if (ec != std::errc() || ptr != last) return refuse();  // beyond 64 bits
       if (!leaf(depth, kInt)) return false;
+      if (leaves_.ints.capacity() == 0) leaves_.ints.reserve(room_);
       leaves_.ints.push_back(v);
     }
     return true;
   }
   bool text(std::string_view t, int depth) {
     if (!leaf(depth, kText)) return false;
+    if (leaves_.texts.capacity() < 2 * room_) leaves_.texts.reserve(2 * room_);
     leaves_.add_text(t);
     return true;
   }
@@ -402,6 +409,9 @@ class TypedSink {
   // Appends the arrays to `binary` and returns the value's spec. Leaves of several kinds in rows
   // of a few items (bounds pairs) go column by column: each column usually has one kind.
   std::string finish(std::string& binary) const {
+    // Room for every array at once (each may be padded to a multiple of 8 bytes).
+    binary.reserve(binary.size() + leaves_.bools.size() + 8 * leaves_.ints.size() +
+                   8 * leaves_.floats.size() + leaves_.texts.size() + 8 * (2 * kMaxColumns + 8));
     std::string spec = "[\"a\",[";
     for (std::size_t d = 0; d < dims_.size(); ++d) {
       if (d) spec += ',';
@@ -438,10 +448,12 @@ class TypedSink {
     } else if (depth != leaf_depth_) {
       return refuse();
     }
+    if (leaves_.kinds.capacity() == 0) leaves_.kinds.reserve(room_);
     leaves_.kinds.push_back(kind);
     return true;
   }
 
+  std::size_t room_;
   std::vector<std::size_t> dims_;
   std::vector<bool> dims_set_;
   int list_depth_ = 0;
@@ -485,7 +497,8 @@ bool LiteralEncoder::read_line(std::string_view s, std::size_t pos, std::string&
   if (at(i) != '[' && at(i) != '{') return false;
   const std::size_t value_start = i;
 
-  TypedSink typed;
+  const std::size_t line_end = s.find('\n', value_start);
+  TypedSink typed((line_end == std::string_view::npos ? s.size() : line_end) - value_start);
   ValueReader<TypedSink> reader(s, value_start, typed);
   if (reader.top()) {
     std::size_t end = reader.position();
