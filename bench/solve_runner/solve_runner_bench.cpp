@@ -1,18 +1,19 @@
 // Times run_script on a script shaped like a large generated one: sparse-matrix triplets, column
 // names and bounds as literal lists, 4 M entries in all, then the matrix built from them. The two
 // runs, plain execution and the literal fast path, must return the same mapping.
-//   solve_runner_bench [--python=/usr/bin/python3] [benchmark options]
+//   solve_runner_bench [--python=PATH] [benchmark options]   (default: the configured interpreter)
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "platform/solve_runner/python_finder.hpp"
 #include "platform/solve_runner/solve_runner.hpp"
 #include "shared_types/pytext.hpp"
 
 namespace {
 
-std::string g_python = "/usr/bin/python3";
+std::string g_python;
 
 constexpr int kNonzeros = 1'000'000;  // rows, cols and data: 3 M entries
 constexpr int kColumns = 333'334;     // names and bound pairs: 1 M entries
@@ -83,6 +84,7 @@ int main(int argc, char** argv) {
     std::string a = argv[i];
     if (a.rfind("--python=", 0) == 0) g_python = a.substr(9);
   }
+  if (g_python.empty()) g_python = zelmar::platform::detail::python_candidates(std::nullopt).front();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

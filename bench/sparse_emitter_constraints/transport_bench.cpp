@@ -1,26 +1,45 @@
-// Generates a transportation model (P plants, M markets, P*M shipments; 2*P*M constraint
-// nonzeros), compiles it to the SciPy script and solves it, at a base size and at ten times the
-// markets. Prints, per size: nonzeros, compile time (parse + back end) and the back end's share,
-// script size, end-to-end solve time of the script, and the time linprog (HiGHS) itself took on
-// the same matrices inside Python. Generation must grow linearly: the ten-times model may take at
-// most eleven times as long (exit code 1 otherwise).
+// The transportation model (P plants, M markets, P*M shipments, 2*P*M constraint nonzeros) at a
+// base size and at ten times the markets, measured in one run:
+//   - generation: parse + back end in this process (best of --repeat), and its peak memory;
+//   - PuLP building the same model in the interpreter (when PuLP is installed there);
+//   - `zelmar solve` end to end (the real program on model and data files, output discarded);
+//   - a bare SciPy run: the same matrices built with NumPy from binary data files, then linprog.
+// Every figure is printed with the ratios that matter: PuLP / generation (goal: 20 or more),
+// zelmar solve / bare SciPy (goal: 1.4 or less), `--out py` at 10x / base (limit 11, exit code 1
+// beyond it).
 //
-//   transport_bench [--plants=P] [--markets=M] [--python=/usr/bin/python3] [--no-solve]
-//                   [--repeat=K]
+//   transport_bench [--plants=P] [--markets=M] [--python=PATH] [--repeat=K] [--no-solve]
+//                   [--solve-big]
+//
+// The interpreter defaults to the configured one (ZELMAR_PYTHON), as `zelmar solve` uses it.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/compiler/core/model_compiler.hpp"
-#include "platform/solve_runner/solve_runner.hpp"
+#include "platform/solve_runner/python_finder.hpp"
 #include "shared_types/value.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
 
+extern char** environ;
+
 namespace {
 
+namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point t0) {
@@ -49,91 +68,243 @@ subject to {
 )";
 
 // Deterministic data: costs 1..100, demands 1..20, supplies 20% above an even share of demand.
-std::string data_text(int plants, int markets) {
+struct Data {
+  int plants = 0, markets = 0;
+  std::vector<double> cost, demand, supply;  // cost row-major, plants x markets
+};
+
+Data make_data(int plants, int markets) {
+  Data d;
+  d.plants = plants;
+  d.markets = markets;
   std::uint64_t state = 12345;
   auto next = [&](int mod) {
     state = state * 6364136223846793005ULL + 1442695040888963407ULL;
     return static_cast<int>((state >> 33) % static_cast<std::uint64_t>(mod)) + 1;
   };
-  std::string s = "P = " + std::to_string(plants) + ";\nM = " + std::to_string(markets) + ";\n";
-  std::string demand = "demand = [";
   long long total = 0;
   for (int m = 0; m < markets; ++m) {
-    int d = next(20);
-    total += d;
-    demand += (m ? ", " : "") + std::to_string(d);
+    d.demand.push_back(next(20));
+    total += static_cast<long long>(d.demand.back());
   }
-  s += demand + "];\n";
-  long long share = total * 12 / (10 * plants) + 1;
-  s += "supply = [";
-  for (int p = 0; p < plants; ++p) s += (p ? ", " : "") + std::to_string(share);
-  s += "];\ncost = [";
-  for (int p = 0; p < plants; ++p) {
-    s += p ? ",\n  [" : "[";
-    for (int m = 0; m < markets; ++m) s += (m ? ", " : "") + std::to_string(next(100));
-    s += "]";
+  const long long share = total * 12 / (10 * plants) + 1;
+  d.supply.assign(static_cast<std::size_t>(plants), static_cast<double>(share));
+  for (int p = 0; p < plants; ++p)
+    for (int m = 0; m < markets; ++m) d.cost.push_back(next(100));
+  return d;
+}
+
+std::string whole(double v) { return std::to_string(static_cast<long long>(v)); }
+
+std::string dat_text(const Data& d) {
+  std::string s = "P = " + std::to_string(d.plants) + ";\nM = " + std::to_string(d.markets) + ";\n";
+  auto list = [&](const std::vector<double>& xs, std::size_t from, std::size_t n) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < n; ++i) out += (i ? ", " : "") + whole(xs[from + i]);
+    return out + "]";
+  };
+  s += "demand = " + list(d.demand, 0, d.demand.size()) + ";\n";
+  s += "supply = " + list(d.supply, 0, d.supply.size()) + ";\ncost = [";
+  for (int p = 0; p < d.plants; ++p) {
+    s += p ? ",\n  " : "";
+    s += list(d.cost, static_cast<std::size_t>(p) * static_cast<std::size_t>(d.markets),
+              static_cast<std::size_t>(d.markets));
   }
   return s + "];\n";
 }
 
-struct Figures {
-  long long nonzeros = 0;
-  double compile_s = 0, backend_s = 0, solve_s = 0, highs_s = 0, objective = 0;
-  std::size_t script_bytes = 0;
-  std::string status;
+void write_file(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
+
+void write_doubles(const fs::path& p, const std::vector<double>& xs) {
+  std::ofstream out(p, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(xs.data()),
+            static_cast<std::streamsize>(xs.size() * sizeof(double)));
+}
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Runs argv (no shell) with standard output and standard error into files; the exit status and
+// the wall time.
+struct RunResult {
+  int status = -1;
+  double seconds = 0;
+  double peak_mb = 0;  // the child's peak resident memory
 };
 
-Figures measure(int plants, int markets, bool solve, const std::string& python, int repeat) {
-  Figures f;
-  f.nonzeros = 2LL * plants * markets;
-  std::string dat = data_text(plants, markets);
-  std::string script;
-  f.compile_s = f.backend_s = 1e300;
+RunResult run(const std::vector<std::string>& argv, const fs::path& out, const fs::path& err) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<char*> cargv;
+  for (const auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
+  cargv.push_back(nullptr);
+  RunResult r;
+  auto t0 = Clock::now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ) == 0) {
+    int status = 0;
+    rusage ru{};
+    while (wait4(pid, &status, 0, &ru) < 0 && errno == EINTR) {
+    }
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.peak_mb = static_cast<double>(ru.ru_maxrss) / 1024.0;
+  }
+  r.seconds = seconds_since(t0);
+  posix_spawn_file_actions_destroy(&actions);
+  return r;
+}
+
+const char* kBare = R"PY(import sys
+import numpy as np
+from scipy.optimize import linprog
+from scipy.sparse import csr_matrix
+folder, P, M = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+cost = np.fromfile(folder + '/cost.f64')
+demand = np.fromfile(folder + '/demand.f64')
+supply = np.fromfile(folder + '/supply.f64')
+n = P * M
+rows = np.concatenate([np.repeat(np.arange(P), M), P + np.tile(np.arange(M), P)])
+cols = np.concatenate([np.arange(n), np.arange(n)])
+data = np.concatenate([np.ones(n), -np.ones(n)])
+A_ub = csr_matrix((data, (rows, cols)), shape=(P + M, n))
+b_ub = np.concatenate([supply, -demand])
+res = linprog(cost, A_ub=A_ub, b_ub=b_ub, bounds=(0, None), method='highs')
+x = res.x
+print(res.status, repr(res.fun))
+)PY";
+
+const char* kPulp = R"PY(import sys, time
+import numpy as np
+try:
+    import pulp
+except ImportError:
+    print('none')
+    sys.exit(0)
+folder, P, M = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+cost = np.fromfile(folder + '/cost.f64').reshape(P, M).tolist()
+demand = np.fromfile(folder + '/demand.f64').tolist()
+supply = np.fromfile(folder + '/supply.f64').tolist()
+t0 = time.perf_counter()
+prob = pulp.LpProblem('transport', pulp.LpMinimize)
+ship = [[pulp.LpVariable('ship_%d_%d' % (p + 1, m + 1), lowBound=0) for m in range(M)]
+        for p in range(P)]
+prob += pulp.lpSum(cost[p][m] * ship[p][m] for p in range(P) for m in range(M))
+for p in range(P):
+    prob += pulp.lpSum(ship[p][m] for m in range(M)) <= supply[p]
+for m in range(M):
+    prob += pulp.lpSum(ship[p][m] for p in range(P)) >= demand[m]
+print('%.6f' % (time.perf_counter() - t0))
+)PY";
+
+struct Figures {
+  long long nonzeros = 0;
+  double generate_s = 0, backend_s = 0;
+  double export_s = 0, export_peak_mb = 0;  // `zelmar solve --out py`
+  std::size_t script_bytes = 0;
+  std::optional<double> pulp_s, solve_s, bare_s;
+  std::string solve_note;
+};
+
+void measure_generation(Figures& f, const std::string& dat, int repeat) {
+  f.generate_s = f.backend_s = 1e300;
   for (int r = 0; r < repeat; ++r) {
     auto t0 = Clock::now();
     zelmar::platform::ParsedModel parsed =
         zelmar::platform::parse_model(kModel, std::string_view(dat));
     auto t1 = Clock::now();
-    zelmar::sparse_emitter::SciPyCSCCodeGenerator gen(parsed.ast, parsed.data_dict);
-    script = gen.generate_code();
+    std::string script;
+    {
+      zelmar::sparse_emitter::SciPyCSCCodeGenerator gen(parsed.ast, parsed.data_dict);
+      script = gen.generate_code();
+    }
     f.backend_s = std::min(f.backend_s, seconds_since(t1));
-    f.compile_s = std::min(f.compile_s, seconds_since(t0));
+    f.generate_s = std::min(f.generate_s, seconds_since(t0));
+    f.script_bytes = script.size();
   }
-  f.script_bytes = script.size();
-  if (solve) {
-    zelmar::platform::SolveOptions options;
-    options.python = python;
-    options.output = [](std::string_view) {
-    };  // the script's prints (every shipment) are not wanted
-    auto t0 = Clock::now();
-    zelmar::Value result = zelmar::platform::run_script(script, "scipy", options);
-    f.solve_s = seconds_since(t0);
-    f.status = result.get("status").is_str() ? result.get("status").as_str() : "?";
-    zelmar::Value stats = result.get("stats");
-    if (stats.is_dict() && stats.get("time").is_number()) f.highs_s = stats.get("time").as_float();
-    if (result.get("objective_value").is_number())
-      f.objective = result.get("objective_value").as_float();
-  }
-  return f;
 }
 
-void print(const char* label, int plants, int markets, const Figures& f, bool solve) {
-  std::printf("%-5s %4d x %-6d nnz %9lld  compile %7.3f s (back end %7.3f s)  script %8.1f MB",
-              label, plants, markets, f.nonzeros, f.compile_s, f.backend_s,
+void write_model(const Data& d, const fs::path& dir) {
+  write_file(dir / "transport.mod", kModel);
+  write_file(dir / "transport.dat", dat_text(d));
+}
+
+// `zelmar solve --out py`: the program's own generation time and peak memory (best of `repeat`).
+void measure_export(Figures& f, const fs::path& dir, int repeat) {
+  f.export_s = 1e300;
+  for (int r = 0; r < repeat; ++r) {
+    RunResult e = run({ZELMAR_CLI, "solve", (dir / "transport.mod").string(),
+                       (dir / "transport.dat").string(), "--out", "py"},
+                      "/dev/null", dir / "export.err");
+    f.export_s = std::min(f.export_s, e.seconds);
+    f.export_peak_mb = std::max(f.export_peak_mb, e.peak_mb);
+  }
+}
+
+void measure_runs(Figures& f, const Data& d, const fs::path& dir, const std::string& python) {
+  write_doubles(dir / "cost.f64", d.cost);
+  write_doubles(dir / "demand.f64", d.demand);
+  write_doubles(dir / "supply.f64", d.supply);
+  write_file(dir / "bare.py", kBare);
+  write_file(dir / "pulp_build.py", kPulp);
+  const std::string P = std::to_string(d.plants), M = std::to_string(d.markets);
+
+  RunResult pulp = run({python, (dir / "pulp_build.py").string(), dir.string(), P, M},
+                       dir / "pulp.out", dir / "pulp.err");
+  std::string pulp_out = read_file(dir / "pulp.out");
+  if (pulp.status == 0 && pulp_out.rfind("none", 0) != 0) f.pulp_s = std::atof(pulp_out.c_str());
+
+  // The interpreter `zelmar solve` picks first is the configured one; the bench asks for the
+  // same through the search order's first place.
+  RunResult bare = run({python, (dir / "bare.py").string(), dir.string(), P, M}, dir / "bare.out",
+                       dir / "bare.err");
+  if (bare.status == 0) f.bare_s = bare.seconds;
+  RunResult solve =
+      run({ZELMAR_CLI, "solve", (dir / "transport.mod").string(), (dir / "transport.dat").string()},
+          dir / "solve.json", dir / "solve.err");
+  if (solve.status == 0) f.solve_s = solve.seconds;
+  std::string json = read_file(dir / "solve.json");
+  std::size_t at = json.find("\"objective_value\": ");
+  std::string bare_out = read_file(dir / "bare.out");
+  f.solve_note = "objective " +
+                 (at == std::string::npos ? std::string("?")
+                                          : json.substr(at + 19, json.find(',', at) - at - 19)) +
+                 ", bare " + bare_out.substr(0, bare_out.find('\n'));
+}
+
+void print(const char* label, int plants, int markets, const Figures& f) {
+  std::printf("%-5s %4d x %-6d nnz %9lld  generation %7.3f s (back end %7.3f s), script %7.1f MB\n",
+              label, plants, markets, f.nonzeros, f.generate_s, f.backend_s,
               static_cast<double>(f.script_bytes) / 1e6);
-  if (solve)
-    std::printf("  solve %7.3f s (linprog %7.3f s, %.0f%% of it)  %s %.6g", f.solve_s, f.highs_s,
-                f.solve_s > 0 ? 100.0 * f.highs_s / f.solve_s : 0.0, f.status.c_str(), f.objective);
+  std::printf("      zelmar solve --out py %7.3f s, peak memory %7.1f MB", f.export_s,
+              f.export_peak_mb);
+  if (f.pulp_s)
+    std::printf("  | PuLP build %7.3f s = %5.1fx --out py, %5.1fx generation", *f.pulp_s,
+                *f.pulp_s / f.export_s, *f.pulp_s / f.generate_s);
   std::printf("\n");
+  if (f.solve_s || f.bare_s) {
+    std::printf("      zelmar solve %7.3f s  | bare SciPy %7.3f s  | solve / bare %5.2f  (%s)\n",
+                f.solve_s.value_or(0), f.bare_s.value_or(0),
+                f.solve_s && f.bare_s ? *f.solve_s / *f.bare_s : 0.0, f.solve_note.c_str());
+  }
   std::fflush(stdout);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int plants = 100, markets = 500, repeat = 1;
-  bool solve = true;
-  std::string python = "/usr/bin/python3";
+  int plants = 707, markets = 707, repeat = 2;
+  bool solve = true, solve_big = false;
+  std::string python;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](const char* key) { return a.substr(std::string(key).size()); };
@@ -147,18 +318,43 @@ int main(int argc, char** argv) {
       repeat = std::max(1, std::atoi(value("--repeat=").c_str()));
     else if (a == "--no-solve")
       solve = false;
+    else if (a == "--solve-big")
+      solve_big = true;
     else {
       std::fprintf(stderr, "unknown argument: %s\n", argv[i]);
       return 2;
     }
   }
-  Figures base = measure(plants, markets, solve, python, repeat);
-  print("base", plants, markets, base, solve);
-  Figures big = measure(plants, markets * 10, solve, python, repeat);
-  print("10x", plants, markets * 10, big, solve);
-  double ratio = big.compile_s / base.compile_s;
-  double backend_ratio = big.backend_s / base.backend_s;
-  std::printf("compile time ratio 10x/base: %.2f (back end %.2f); limit 11\n", ratio,
-              backend_ratio);
+  if (python.empty()) python = zelmar::platform::detail::python_candidates(std::nullopt).front();
+  std::printf("interpreter %s\n", python.c_str());
+
+  // The program's own runs first, while this process is small (a child started by it counts its
+  // size in its peak), then generation in this process, then the solves.
+  Data base_data = make_data(plants, markets);
+  Data big_data = make_data(plants, markets * 10);
+  Figures base, big;
+  base.nonzeros = 2LL * plants * markets;
+  big.nonzeros = 10 * base.nonzeros;
+  fs::path dir = fs::temp_directory_path() / ("transport_bench_" + std::to_string(::getpid()));
+  fs::create_directories(dir / "base");
+  fs::create_directories(dir / "big");
+  write_model(base_data, dir / "base");
+  write_model(big_data, dir / "big");
+  measure_export(base, dir / "base", repeat);
+  measure_export(big, dir / "big", repeat);
+  measure_generation(base, dat_text(base_data), repeat);
+  measure_generation(big, dat_text(big_data), repeat);
+  if (solve) measure_runs(base, base_data, dir / "base", python);
+  if (solve && solve_big) measure_runs(big, big_data, dir / "big", python);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+
+  print("base", plants, markets, base);
+  print("10x", plants, markets * 10, big);
+  // Linearity is judged on fresh processes (`--out py`): in this process the base size runs on
+  // memory the allocator already holds, the ten times larger model mostly on fresh pages.
+  const double ratio = big.export_s / base.export_s;
+  std::printf("generation 10x / base: --out py %.2f (limit 11), in process %.2f\n", ratio,
+              big.generate_s / base.generate_s);
   return ratio <= 11.0 ? 0 : 1;
 }

@@ -12,6 +12,11 @@ namespace zelmar::sparse_emitter {
 void* allocate_big_block(std::size_t bytes);
 void free_big_block(void* p, std::size_t bytes) noexcept;
 
+// Offers the whole huge pages inside [p, p + bytes) of memory not yet written (a buffer just
+// reserved on the heap) to the kernel for transparent huge pages: filling a buffer of hundreds of
+// megabytes then takes a page fault per 2 MiB instead of per 4 KiB. Small buffers are left alone.
+void advise_huge_pages(void* p, std::size_t bytes) noexcept;
+
 template <class T>
 struct BigBlockAllocator {
   using value_type = T;

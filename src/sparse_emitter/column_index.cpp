@@ -54,6 +54,8 @@ ColumnIndex::ColumnIndex() : revision_(fresh_revision()), heads_version_(fresh_r
 ColumnIndex::ColumnIndex(const ColumnIndex& other)
     : entries_(other.entries_),
       slots_(other.slots_),
+      placed_(other.placed_),
+      pending_prefixes_(other.pending_prefixes_),
       heads_(other.heads_),
       last_head_(other.last_head_),
       any_head_(other.any_head_),
@@ -63,11 +65,14 @@ ColumnIndex::ColumnIndex(const ColumnIndex& other)
 ColumnIndex::ColumnIndex(ColumnIndex&& other) noexcept
     : entries_(std::move(other.entries_)),
       slots_(std::move(other.slots_)),
+      placed_(other.placed_),
+      pending_prefixes_(std::move(other.pending_prefixes_)),
       heads_(std::move(other.heads_)),
       last_head_(std::move(other.last_head_)),
       any_head_(other.any_head_),
       revision_(fresh_revision()),
       heads_version_(fresh_revision()) {
+  other.placed_ = 0;
   other.changed();
 }
 
@@ -75,6 +80,8 @@ ColumnIndex& ColumnIndex::operator=(const ColumnIndex& other) {
   if (this != &other) {
     entries_ = other.entries_;
     slots_ = other.slots_;
+    placed_ = other.placed_;
+    pending_prefixes_ = other.pending_prefixes_;
     heads_ = other.heads_;
     last_head_ = other.last_head_;
     any_head_ = other.any_head_;
@@ -87,6 +94,9 @@ ColumnIndex& ColumnIndex::operator=(ColumnIndex&& other) noexcept {
   if (this != &other) {
     entries_ = std::move(other.entries_);
     slots_ = std::move(other.slots_);
+    placed_ = other.placed_;
+    pending_prefixes_ = std::move(other.pending_prefixes_);
+    other.placed_ = 0;
     heads_ = std::move(other.heads_);
     last_head_ = std::move(other.last_head_);
     any_head_ = other.any_head_;
@@ -122,7 +132,15 @@ std::size_t ColumnIndex::probe(std::string_view key, std::uint64_t h) const {
   }
 }
 
+bool ColumnIndex::may_be_pending(std::string_view key) const {
+  for (const std::string& prefix : pending_prefixes_)
+    if (key.substr(0, prefix.size()) == prefix) return true;
+  return false;
+}
+
 std::size_t ColumnIndex::search(std::string_view key) const {
+  // Entries not in the table yet all begin with a known prefix: another key needs no settling.
+  if (placed_ != entries_.size() && may_be_pending(key)) place_pending();
   if (slots_.empty()) return npos;
   const std::uint64_t h = hash_of(key);
   Recent& r = recent_slot(h);
@@ -134,7 +152,7 @@ std::size_t ColumnIndex::search(std::string_view key) const {
   return last_pos_ = r.pos;
 }
 
-void ColumnIndex::place(std::size_t pos, std::uint64_t h) {
+void ColumnIndex::place(std::size_t pos, std::uint64_t h) const {
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = static_cast<std::size_t>(h) & mask;
   while (slots_[i] != 0) i = (i + 1) & mask;
@@ -142,11 +160,31 @@ void ColumnIndex::place(std::size_t pos, std::uint64_t h) {
 }
 
 void ColumnIndex::rebuild() {
+  grow_for(entries_.size());
   std::fill(slots_.begin(), slots_.end(), Slot{0});
   for (std::size_t pos = 0; pos < entries_.size(); ++pos) place(pos, hash_of(entries_[pos].first));
+  placed_ = entries_.size();
+  pending_prefixes_.clear();
 }
 
-void ColumnIndex::grow_for(std::size_t count) {
+void ColumnIndex::place_pending() const {
+  grow_for(entries_.size());
+  for (std::size_t pos = placed_; pos < entries_.size(); ++pos)
+    place(pos, hash_of(entries_[pos].first));
+  placed_ = entries_.size();
+  pending_prefixes_.clear();
+}
+
+void ColumnIndex::append_absent(const std::string& key, std::int64_t value,
+                                std::string_view prefix) {
+  if (entries_.size() + 1 >= 0xFFFFFFFFULL) throw std::length_error("too many columns");
+  if (pending_prefixes_.empty() || pending_prefixes_.back() != prefix)
+    pending_prefixes_.emplace_back(prefix);
+  entries_.emplace_back(key, value);
+  note_head(key);
+}
+
+void ColumnIndex::grow_for(std::size_t count) const {
   // Positions are kept in 32 bits of a slot.
   if (count >= 0xFFFFFFFFULL) throw std::length_error("too many columns");
   // At most two thirds full: short probe runs, and for millions of columns a table of not much
@@ -155,7 +193,8 @@ void ColumnIndex::grow_for(std::size_t count) {
   std::size_t want = slots_.empty() ? 16 : slots_.size();
   while (count * 3 > want * 2) want *= 2;
   slots_.assign(want, Slot{0});
-  for (std::size_t pos = 0; pos < entries_.size(); ++pos) place(pos, hash_of(entries_[pos].first));
+  // Only the entries placed so far: the pending ones are placed by their caller.
+  for (std::size_t pos = 0; pos < placed_; ++pos) place(pos, hash_of(entries_[pos].first));
 }
 
 void ColumnIndex::reserve(std::size_t n) {
@@ -175,14 +214,17 @@ void ColumnIndex::note_head(const std::string& key) {
 }
 
 std::int64_t& ColumnIndex::append(const std::string& key, std::int64_t value, std::uint64_t h) {
+  settle();
   grow_for(entries_.size() + 1);
   entries_.emplace_back(key, value);
   place(entries_.size() - 1, h);
+  placed_ = entries_.size();
   note_head(key);
   return entries_.back().second;
 }
 
 std::int64_t& ColumnIndex::set(const std::string& key, std::int64_t value) {
+  settle();
   const std::uint64_t h = hash_of(key);
   if (!slots_.empty()) {
     const Slot s = slots_[probe(key, h)];
@@ -197,6 +239,7 @@ std::int64_t& ColumnIndex::set(const std::string& key, std::int64_t value) {
 }
 
 std::int64_t& ColumnIndex::get_or_insert(const std::string& key, std::int64_t value) {
+  settle();
   const std::uint64_t h = hash_of(key);
   if (!slots_.empty()) {
     const Slot s = slots_[probe(key, h)];
@@ -218,6 +261,8 @@ void ColumnIndex::clear() {
   changed();
   entries_.clear();
   slots_.clear();
+  placed_ = 0;
+  pending_prefixes_.clear();
   heads_.clear();
   last_head_.clear();
   any_head_ = false;

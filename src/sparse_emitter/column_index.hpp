@@ -55,6 +55,12 @@ class ColumnIndex {
   }
   bool contains(std::string_view key) const { return position(key) != npos; }
 
+  // Appends `key`, which begins with `prefix`, for a caller that knows it to be absent (the columns
+  // of one variable over integer ranges, none of whose names any earlier key can spell): the key
+  // is put into the hash table only when a look-up of a key with that prefix (or an insertion)
+  // needs it, so a run of millions of columns is written without a search per name.
+  void append_absent(const std::string& key, std::int64_t value, std::string_view prefix);
+
   // Inserts or overwrites (an existing key keeps its place).
   std::int64_t& set(const std::string& key, std::int64_t value);
   // The existing value, or `value` inserted.
@@ -93,13 +99,20 @@ class ColumnIndex {
   static constexpr std::size_t kRecentSlots = 512;  // a power of two
 
   std::size_t search(std::string_view key) const;
+  // Puts the entries appended by append_absent into the hash table.
+  void settle() const {
+    if (placed_ != entries_.size()) place_pending();
+  }
+  void place_pending() const;
+  // Whether `key` begins with the prefix of some entry not yet in the hash table.
+  bool may_be_pending(std::string_view key) const;
   static std::uint64_t hash_of(std::string_view key);
   static std::uint32_t tag_of(std::uint64_t h) { return static_cast<std::uint32_t>(h >> 32); }
   static std::uint64_t fresh_revision();
   // The slot holding `key`, or the empty slot where it would go.
   std::size_t probe(std::string_view key, std::uint64_t h) const;
-  void place(std::size_t pos, std::uint64_t h);
-  void grow_for(std::size_t count);
+  void place(std::size_t pos, std::uint64_t h) const;
+  void grow_for(std::size_t count) const;
   void rebuild();
   void note_head(const std::string& key);
   std::int64_t& append(const std::string& key, std::int64_t value, std::uint64_t h);
@@ -108,7 +121,11 @@ class ColumnIndex {
   Recent& recent_slot(std::uint64_t h) const;
 
   std::vector<value_type, BigBlockAllocator<value_type>> entries_;
-  std::vector<Slot, BigBlockAllocator<Slot>> slots_;  // a power of two long (or empty)
+  // A power of two long (or empty); holds the entries before placed_ (see settle).
+  mutable std::vector<Slot, BigBlockAllocator<Slot>> slots_;
+  mutable std::size_t placed_ = 0;
+  // The prefixes of the entries from placed_ on.
+  mutable std::vector<std::string> pending_prefixes_;
   // The text before the first "_" of every key that has one (kept after an erase: it only ever
   // answers "maybe").
   struct HeadHash {

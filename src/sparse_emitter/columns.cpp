@@ -32,12 +32,13 @@ bool is_alnum(char32_t cp) {
   return cp <= it->hi;
 }
 
-// The comment line "# Alias: base['rest']" for a column name that reads as an indexed name
-// (base, then "_", then letters and digits possibly joined by "_"); empty when it does not.
-std::string alias_line(const std::string& name) {
-  if (name.find('[') != std::string::npos) return {};
+// Appends the comment line "# Alias: base['rest']" (after `indent`, ended by a newline) for a
+// column name that reads as an indexed name (base, then "_", then letters and digits possibly
+// joined by "_"); false, appending nothing, when it does not.
+bool append_alias_line(std::string& out, const std::string& indent, const std::string& name) {
+  if (name.find('[') != std::string::npos) return false;
   std::size_t cut = name.find('_');
-  if (cut == std::string::npos || cut == 0 || cut + 1 == name.size()) return {};
+  if (cut == std::string::npos || cut == 0 || cut + 1 == name.size()) return false;
   std::string_view rest = std::string_view(name).substr(cut + 1);
   bool any = false;
   for (std::size_t i = 0; i < rest.size();) {
@@ -47,20 +48,21 @@ std::string alias_line(const std::string& name) {
       continue;
     }
     if (b < 0x80) {
-      if (!is_alnum(b)) return {};
+      if (!is_alnum(b)) return false;
       ++i;
     } else if (!is_alnum(utf8_decode_one(rest, i))) {
-      return {};
+      return false;
     }
     any = true;
   }
-  if (!any) return {};
-  std::string line = "# Alias: ";
-  line.append(name, 0, cut);
-  line += "['";
-  line += rest;
-  line += "']";
-  return line;
+  if (!any) return false;
+  out += indent;
+  out += "# Alias: ";
+  out.append(name, 0, cut);
+  out += "['";
+  out += rest;
+  out += "']\n";
+  return true;
 }
 
 bool is_one_of(const std::string& t, std::initializer_list<std::string_view> texts) {
@@ -157,15 +159,24 @@ void SciPyCSCCodeGenerator::_build_variables() {
   bounds = std::move(entries);
   integrality = std::move(flags);
 
-  std::string line = "var_names = ";
-  append_str_list(line, var_names);
-  _add_code_line(std::move(line));
-  // Room for an alias line per column and the three lines after them.
-  scipy_code_lines.reserve(scipy_code_lines.size() + var_names.size() + 3);
-  for (const std::string& name : var_names) {
-    std::string alias = alias_line(name);
-    if (!alias.empty()) _add_code_line(std::move(alias));
+  // Inside generate_code a program with columns gets its column lines written anew at its end
+  // (the columns can only grow), and these are dropped then: they are not made at all.
+  const bool written_at_end = lookup_caches(*this).final_column_lines && !var_names.empty();
+  std::string line;
+  if (!written_at_end) {
+    line = "var_names = ";
+    append_str_list(line, var_names);
+    _add_code_line(std::move(line));
   }
+  // The alias comments are one entry of the line buffer (their names hold no line breaks).
+  const std::string indent = _indent();
+  std::string aliases;
+  for (const std::string& name : var_names) append_alias_line(aliases, indent, name);
+  if (!aliases.empty()) {
+    aliases.pop_back();
+    scipy_code_lines.push_back(std::move(aliases));
+  }
+  if (written_at_end) return;
   line = "bounds = ";
   append_bounds_list(line, bounds);
   _add_code_line(std::move(line));

@@ -98,10 +98,9 @@ void make_plan(SciPyCSCCodeGenerator& gen, const Value& expr, IndexedNamePlan& p
 std::optional<EvalResult> planned_integer_lookup(SciPyCSCCodeGenerator& gen,
                                                  IndexedNamePlan& plan, const std::string& name,
                                                  const Value& env) {
-  constexpr std::size_t kMaxDims = 8;
   const std::size_t n = plan.dims.size();
-  if (n == 0 || n > kMaxDims || !gen.data_dict.is_dict()) return std::nullopt;
-  std::int64_t index[kMaxDims];
+  if (n == 0 || n > kMaxPlannedDims || !gen.data_dict.is_dict()) return std::nullopt;
+  std::int64_t index[kMaxPlannedDims];
   const Dict& bound = env.as_dict();
   const Dict& data = gen.data_dict.as_dict();
   for (std::size_t d = 0; d < n; ++d) {
@@ -117,50 +116,24 @@ std::optional<EvalResult> planned_integer_lookup(SciPyCSCCodeGenerator& gen,
     if (!v->is_int()) return std::nullopt;
     index[d] = v->as_int();
   }
-  ColumnIndex& columns = gen.var_indices;
   if (plan.parameter) {
-    if (plan.heads != columns.heads_version()) {
-      plan.name_has_columns = columns.may_have_indexed_names(name);
-      plan.heads = columns.heads_version();
-    }
-    if (plan.name_has_columns) return std::nullopt;
-    if (!plan.data_known) {
-      plan.data = positional_data(gen, name);
-      plan.data_known = true;
-    }
-    const Value* cur = &plan.data;
-    for (std::size_t d = 0; d < n; ++d) {
-      if (!cur->is_list()) return std::nullopt;
-      if (plan.starts.size() <= d) plan.starts.push_back(positional_start(gen, name, d));
-      const std::vector<Value>& items = cur->items();
-      const std::int64_t offset = index[d] - plan.starts[d];
-      if (offset < 0 || offset >= static_cast<std::int64_t>(items.size())) return std::nullopt;
-      cur = &items[static_cast<std::size_t>(offset)];
-    }
-    if (!cur->is_number()) return std::nullopt;
-    return EvalResult(CoefMap(), Value(cur->as_float()));
+    std::optional<double> value = planned_parameter_value(gen, plan, name, index, n);
+    if (!value) return std::nullopt;
+    return EvalResult(CoefMap(), Value(*value));
   }
-  if (!plan.grids_known) {
-    const auto& all = lookup_caches(gen).column_grids;
-    auto it = all.find(name);
-    if (it != all.end()) plan.grids = it->second;
-    plan.grids_known = true;
-  }
-  const std::uint64_t now = columns.revision();
-  for (const auto& grid : plan.grids) {
-    const std::size_t entry = grid->entry_of(index, n, now);
-    if (entry != ColumnGrid::npos && entry < columns.size()) {
-      columns.remember(entry);
-      return EvalResult(single_column(columns.entry(entry).first), Value(0.0));
-    }
-  }
-  return std::nullopt;
+  std::optional<std::size_t> entry = planned_column_entry(gen, plan, name, index, n);
+  if (!entry) return std::nullopt;
+  gen.var_indices.remember(*entry);
+  return EvalResult(single_column(gen.var_indices.entry(*entry).first), Value(0.0));
 }
 
-// The plan of `expr` for the running build, or null when the node takes the general path now:
-// outside a build, with the debug log on (it records each step of the general path), or with a
-// resolution installed by a caller in place of the default one.
 IndexedNamePlan* plan_for(SciPyCSCCodeGenerator& gen, const Value& expr) {
+  return indexed_name_plan(gen, expr);
+}
+
+}  // namespace
+
+IndexedNamePlan* indexed_name_plan(SciPyCSCCodeGenerator& gen, const Value& expr) {
   LookupCaches& caches = lookup_caches(gen);
   if (caches.build.depth == 0 || debug_on() || !resolves_by_default(gen._resolve_param_value, gen))
     return nullptr;
@@ -169,7 +142,49 @@ IndexedNamePlan* plan_for(SciPyCSCCodeGenerator& gen, const Value& expr) {
   return it->second.usable ? &it->second : nullptr;
 }
 
-}  // namespace
+std::optional<double> planned_parameter_value(SciPyCSCCodeGenerator& gen, IndexedNamePlan& plan,
+                                              const std::string& name, const std::int64_t* index,
+                                              std::size_t n) {
+  ColumnIndex& columns = gen.var_indices;
+  if (plan.heads != columns.heads_version()) {
+    plan.name_has_columns = columns.may_have_indexed_names(name);
+    plan.heads = columns.heads_version();
+  }
+  if (plan.name_has_columns) return std::nullopt;
+  if (!plan.data_known) {
+    plan.data = positional_data(gen, name);
+    plan.data_known = true;
+  }
+  const Value* cur = &plan.data;
+  for (std::size_t d = 0; d < n; ++d) {
+    if (!cur->is_list()) return std::nullopt;
+    if (plan.starts.size() <= d) plan.starts.push_back(positional_start(gen, name, d));
+    const std::vector<Value>& items = cur->items();
+    const std::int64_t offset = index[d] - plan.starts[d];
+    if (offset < 0 || offset >= static_cast<std::int64_t>(items.size())) return std::nullopt;
+    cur = &items[static_cast<std::size_t>(offset)];
+  }
+  if (!cur->is_number()) return std::nullopt;
+  return cur->as_float();
+}
+
+std::optional<std::size_t> planned_column_entry(SciPyCSCCodeGenerator& gen, IndexedNamePlan& plan,
+                                                const std::string& name, const std::int64_t* index,
+                                                std::size_t n) {
+  if (!plan.grids_known) {
+    const auto& all = lookup_caches(gen).column_grids;
+    auto it = all.find(name);
+    if (it != all.end()) plan.grids = it->second;
+    plan.grids_known = true;
+  }
+  ColumnIndex& columns = gen.var_indices;
+  const std::uint64_t now = columns.revision();
+  for (const auto& grid : plan.grids) {
+    const std::size_t entry = grid->entry_of(index, n, now);
+    if (entry != ColumnGrid::npos && entry < columns.size()) return entry;
+  }
+  return std::nullopt;
+}
 
 EvalResult ExpressionEvaluator::_eval_name(const Value& expr, const Value& env) {
   require_mappings(expr, "expr", env, "env");

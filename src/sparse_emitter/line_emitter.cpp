@@ -8,9 +8,8 @@ namespace zelmar::sparse_emitter {
 
 namespace {
 
-// Characters that would end a physical line of Python source (or make it unreadable: NUL).
-bool breaks_line(char ch) { return ch == '\n' || ch == '\r' || ch == '\0'; }
-
+// Escapes the characters that would end a physical line of Python source (or make it
+// unreadable: NUL).
 void append_escaped(std::string& out, const std::string& line) {
   for (char ch : line) {
     switch (ch) {
@@ -51,12 +50,11 @@ std::string SciPyCSCCodeGenerator::_indent() const {
 }
 
 void SciPyCSCCodeGenerator::_add_code_line(std::string line) {
-  bool clean = true;
-  for (char ch : line)
-    if (breaks_line(ch)) {
-      clean = false;
-      break;
-    }
+  // Lines of millions of characters come here: each breaking character is looked for with
+  // memchr, which reads many bytes at a time.
+  const bool clean = std::memchr(line.data(), '\n', line.size()) == nullptr &&
+                     std::memchr(line.data(), '\r', line.size()) == nullptr &&
+                     std::memchr(line.data(), '\0', line.size()) == nullptr;
   if (clean && indent_level <= 0) {
     scipy_code_lines.push_back(std::move(line));
     return;

@@ -40,6 +40,8 @@ class LinearCoefs {
   // The value under `key`, or `value` inserted at the end. `hint`: for a name key, the entry of
   // the column index that held the name when it was found (kept with a new entry only).
   double& get_or_insert(const ColumnKey& key, double value = 0.0, std::size_t hint = npos);
+  // Appends `key` with `value`, for a key the caller knows to be absent (no search).
+  void append_absent(ColumnKey key, double value, std::size_t hint = npos);
   // The value under `key`, or null.
   const double* find(const ColumnKey& key) const;
   // The hint given when entry `i` was made (npos: none).
@@ -49,14 +51,20 @@ class LinearCoefs {
   static constexpr std::size_t kScanLimit = 12;
   static std::uint64_t hash_of(const ColumnKey& key);
   std::size_t position(const ColumnKey& key, std::uint64_t h) const;
-  void index_entry(std::size_t pos, std::uint64_t h);
-  void rebuild_index();
+  void index_entry(std::size_t pos, std::uint64_t h) const;
+  void rebuild_index() const;
 
   std::vector<value_type> entries_;
   std::vector<std::size_t> hints_;
   // Open addressing over the entries once there are more than kScanLimit: 0 empty, else the
-  // entry's position + 1; a power of two in size, at most half full.
-  std::vector<std::uint32_t> index_;
+  // entry's position + 1; a power of two in size, at most half full. Entries appended by
+  // append_absent are indexed by the next search (a side that is only read never needs it).
+  mutable std::vector<std::uint32_t> index_;
+  mutable std::size_t indexed_ = 0;
+  void catch_up() const {
+    if (indexed_ != entries_.size()) index_pending();
+  }
+  void index_pending() const;
 };
 
 }  // namespace zelmar::sparse_emitter

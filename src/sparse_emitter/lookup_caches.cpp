@@ -35,6 +35,13 @@ BuildScope::~BuildScope() {
 
 void forget_build_answers(SciPyCSCCodeGenerator& gen) { lookup_caches(gen).build.clear(); }
 
+FinalColumnLines::FinalColumnLines(SciPyCSCCodeGenerator& gen)
+    : caches_(lookup_caches(gen)), previous_(caches_.final_column_lines) {
+  caches_.final_column_lines = true;
+}
+
+FinalColumnLines::~FinalColumnLines() { caches_.final_column_lines = previous_; }
+
 namespace {
 
 void make_indexed_name_facts(SciPyCSCCodeGenerator& gen, const Value& name, IndexedNameFacts& f) {

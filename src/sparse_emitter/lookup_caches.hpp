@@ -113,6 +113,16 @@ struct LookupCaches {
   // The column grids of each variable name (see ColumnGrid).
   std::unordered_map<std::string, std::vector<std::shared_ptr<const ColumnGrid>>> column_grids;
 
+  // Set while generate_code runs: the script driver writes the column lines (var_names, bounds,
+  // integrality) again at the end whenever there is a column, so rewriting them on the way is
+  // wasted (see FinalColumnLines).
+  bool final_column_lines = false;
+  // The objective line as the objective section wrote it: its position in the line buffer, its
+  // length and the vector it shows, so that a rewrite of an unchanged line can be skipped.
+  std::size_t c_line = static_cast<std::size_t>(-1);
+  std::size_t c_line_size = 0;
+  std::vector<double> c_written;
+
   // Answers kept while a build of the generator runs (see BuildScope); empty outside one.
   struct BuildMemo {
     int depth = 0;
@@ -122,10 +132,15 @@ struct LookupCaches {
     std::unordered_map<std::string, IndexedNameFacts> indexed_names;
     // The plan of each indexed-name node evaluated so far, by node identity.
     std::unordered_map<const void*, IndexedNamePlan> plans;
+    // Stamps over the column-index entries, for telling whether a planned sum repeats a column.
+    std::vector<std::uint32_t> planned_columns_seen;
+    std::uint32_t planned_columns_stamp = 0;
     void clear() {
       list_starts.clear();
       indexed_names.clear();
       plans.clear();
+      planned_columns_seen.clear();
+      planned_columns_stamp = 0;
     }
   };
   BuildMemo build;
@@ -147,6 +162,19 @@ class BuildScope {
   LookupCaches& caches_;
 };
 
+// Marks the run of generate_code for as long as it lives (see LookupCaches::final_column_lines).
+class FinalColumnLines {
+ public:
+  explicit FinalColumnLines(SciPyCSCCodeGenerator& gen);
+  ~FinalColumnLines();
+  FinalColumnLines(const FinalColumnLines&) = delete;
+  FinalColumnLines& operator=(const FinalColumnLines&) = delete;
+
+ private:
+  LookupCaches& caches_;
+  bool previous_;
+};
+
 // Drops every answer kept for the running build (the data changed under it).
 void forget_build_answers(SciPyCSCCodeGenerator& gen);
 
@@ -158,6 +186,25 @@ void note_column_grid(SciPyCSCCodeGenerator& gen, const std::string& name, std::
 // recorded grid holds it (integer values inside its ranges); nullopt says nothing either way.
 std::optional<std::size_t> grid_column(SciPyCSCCodeGenerator& gen, const std::string& name,
                                        const std::vector<Value>& index);
+
+// Plans take at most this many indices.
+inline constexpr std::size_t kMaxPlannedDims = 8;
+
+// The plan of the indexed-name node `expr` for the running build (made on first use), or null
+// when the node takes the general path now: outside a build, with the debug log on (it records
+// each step of the general path), with a resolution installed by a caller in place of the
+// default one, or when the node is not of a planned shape.
+IndexedNamePlan* indexed_name_plan(SciPyCSCCodeGenerator& gen, const Value& expr);
+// What the evaluator answers for a planned parameter node `name` at the integer index `index` (n
+// values): the element of its nested-list data; nullopt when the evaluator would take its
+// general path instead.
+std::optional<double> planned_parameter_value(SciPyCSCCodeGenerator& gen, IndexedNamePlan& plan,
+                                              const std::string& name, const std::int64_t* index,
+                                              std::size_t n);
+// The same for a planned node of a variable: the column-index entry of its column in a grid.
+std::optional<std::size_t> planned_column_entry(SciPyCSCCodeGenerator& gen, IndexedNamePlan& plan,
+                                                const std::string& name, const std::int64_t* index,
+                                                std::size_t n);
 
 // The facts of the indexed name `name`: made in `scratch`, or kept for the rest of a build.
 const IndexedNameFacts& indexed_name_facts(SciPyCSCCodeGenerator& gen, const Value& name,

@@ -14,6 +14,7 @@
 #include "shared_types/pytext.hpp"
 #include "sparse_emitter/eval_support.hpp"
 #include "sparse_emitter/iteration.hpp"
+#include "sparse_emitter/linear_sum_plan.hpp"
 #include "sparse_emitter/lookup_caches.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
 
@@ -103,6 +104,10 @@ void SciPyCSCCodeGenerator::_build_objective() {
   c = std::move(vec);
   std::string line = "c = ";
   append_float_list(line, c);
+  LookupCaches& caches = lookup_caches(*this);
+  caches.c_line = scipy_code_lines.size();
+  caches.c_line_size = line.size() + _indent().size();
+  caches.c_written = c;
   _add_code_line(std::move(line));
   _add_code_line("objective_offset = " + float_literal(obj_const_offset));
 }
@@ -136,6 +141,23 @@ void SciPyCSCCodeGenerator::_accumulate_objective_sum(const Value& expr, std::ve
   const Value& body = expr.at("expression");
   _add_code_line("# Symbolic objective: sum(" + _emit_python_expr(body, naming) + " for " + ranges +
                  ")");
+
+  // A sum the compiled plan covers gives the same terms at once (applied only when every column
+  // is in range, as the term-by-term way below would find them).
+  PlannedTerms planned;
+  if (plan_sum_terms(*this, expr, Value::dict(), planned)) {
+    bool in_range = true;
+    for (const auto& term : planned.coefs) {
+      const std::int64_t column = var_indices.entry(term.entry).second;
+      in_range = in_range && column >= 0 && static_cast<std::size_t>(column) < vec.size();
+    }
+    if (in_range) {
+      for (const auto& [entry, coef] : planned.coefs)
+        vec[static_cast<std::size_t>(var_indices.entry(entry).second)] += sign * coef;
+      for (double constant : planned.constants) obj_const_offset += sign * constant;
+      return;
+    }
+  }
 
   // The evaluator's own test of an index condition, so that a sum means the same here as inside
   // any expression: a condition that cannot be decided is an error, never a term let through.

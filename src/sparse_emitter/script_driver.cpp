@@ -4,6 +4,9 @@
 
 #include "shared_types/large_stack.hpp"
 #include "shared_types/pytext.hpp"
+#include "sparse_emitter/big_blocks.hpp"
+#include "sparse_emitter/lookup_caches.hpp"
+#include "sparse_emitter/solver_block_text.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
 
 namespace zelmar::sparse_emitter {
@@ -23,6 +26,9 @@ bool stripped_starts_with(const std::string& line, std::string_view prefix) {
 }
 
 bool is_stale_column_line(const std::string& line) {
+  // Most lines (comments, data) are told apart by their first character.
+  const char first = line.empty() ? '\0' : line[0];
+  if (first != 'v' && first != 'b' && first != 'i' && !is_space(first)) return false;
   return stripped_starts_with(line, "var_names = ") || stripped_starts_with(line, "bounds = ") ||
          stripped_starts_with(line, "integrality = ");
 }
@@ -62,6 +68,7 @@ std::string SciPyCSCCodeGenerator::generate_code() {
   // Evaluating and printing recurse over expression trees, which a long explicit sum makes as
   // high as it has terms: the work runs on a stack sized for the compiler's depth limit.
   return with_large_stack([this] {
+    FinalColumnLines final_lines(*this);
     _add_code_line("import numpy as np");
     _add_code_line("import time");
     _add_code_line("from scipy.optimize import linprog");
@@ -95,10 +102,15 @@ std::string SciPyCSCCodeGenerator::generate_code() {
     for (const auto& line : scipy_code_lines) total += line.size() + 1;
     std::string script;
     script.reserve(total);
+    advise_huge_pages(script.data(), script.capacity());
+    // Each line is given back as soon as it is copied, so the buffer and the script are not
+    // both held whole.
     for (std::size_t i = 0; i < scipy_code_lines.size(); ++i) {
       if (i) script += '\n';
       script += scipy_code_lines[i];
+      std::string().swap(scipy_code_lines[i]);
     }
+    scipy_code_lines.clear();
     return script;
   });
 }
@@ -164,100 +176,12 @@ void SciPyCSCCodeGenerator::_emit_solver_block() {
       if (flag != 0) any_integral = true;
   }
 
-  const std::string& R = results_varname;
-  _add_code_line("");
-  _add_code_line(R + " = {}");
-  _add_code_line("try:");
-  {
-    Deeper l1(indent_level);
-    const std::string matrices =
-        "A_ub=A_ub, b_ub=b_ub if b_ub else None, A_eq=A_eq, b_eq=b_eq if b_eq else None, "
-        "bounds=bounds, method='highs'";
-    std::string mip_keywords;
-    _add_code_line("import scipy");
-    if (any_integral) {
-      // The HiGHS bundled with SciPy before 1.15 can stop at a wrong optimum of a mixed-integer
-      // model when its presolve is on; scripts run under users' own Pythons, so the script decides.
-      _add_code_line(
-          "highs_options = {'presolve': False} if np.lib.NumpyVersion(scipy.__version__) < "
-          "'1.15.0' else {}");
-      mip_keywords = ", integrality=integrality, options=highs_options";
-    }
-    _add_code_line("start_time = time.time()");
-    _add_code_line("res = linprog(c, " + matrices + mip_keywords + ")");
-    // With presolve on HiGHS may only learn that no optimum exists; a solve for any feasible
-    // point (a zero objective) tells an unbounded model from an infeasible one.
-    _add_code_line("if res.status == 4 and 'unbounded or infeasible' in res.message:");
-    {
-      Deeper l2(indent_level);
-      _add_code_line("probe = linprog(np.zeros(len(c)), " + matrices + mip_keywords + ")");
-      _add_code_line("if probe.status in (0, 2):");
-      {
-        Deeper l3(indent_level);
-        _add_code_line(
-            "res.message = ('The problem is unbounded.' if probe.status == 0 else 'The problem "
-            "is infeasible.') + ' (' + res.message + ' A solve without the objective ' + ('found "
-            "a feasible point.)' if probe.status == 0 else 'found none.)')");
-        _add_code_line("res.status = 3 if probe.status == 0 else 2");
-      }
-    }
-    _add_code_line("end_time = time.time()");
-    _add_code_line(
-        "status_map = {0: 'OPTIMAL', 1: 'ITERATION_LIMIT', 2: 'INFEASIBLE', 3: 'UNBOUNDED'}");
-    _add_code_line("status_str = status_map.get(res.status, 'ERROR')");
-    _add_code_line("if res.success and res.status == 0:");
-    {
-      Deeper l2(indent_level);
-      _add_code_line("print('Optimal solution found:')");
-      _add_code_line("solution = {}");
-      _add_code_line("for i, name in enumerate(var_names):");
-      {
-        Deeper l3(indent_level);
-        _add_code_line("solution[name] = res.x[i]");
-        _add_code_line("if abs(res.x[i]) > 1e-8:");
-        {
-          Deeper l4(indent_level);
-          _add_code_line("print(f'{name}: {res.x[i]}')");
-        }
-      }
-      _add_code_line("# Patch: Fix objective sign for maximization");
-      _add_code_line("objective_value = res.fun");
-      _add_code_line("if sense == 'maximize':");
-      {
-        Deeper l3(indent_level);
-        _add_code_line("objective_value = -objective_value");
-      }
-      _add_code_line("objective_value += objective_offset");
-      _add_code_line("print(f'Objective value: {objective_value}')");
-      _add_code_line(R + "['solution'] = solution");
-      _add_code_line(R + "['objective_value'] = objective_value");
-      _add_code_line(R + "['status'] = status_str");
-      _add_code_line("stats = {}");
-      _add_code_line("stats['status'] = res.status");
-      _add_code_line("stats['message'] = res.message");
-      _add_code_line("stats['nit'] = res.nit");
-      _add_code_line("stats['crossover_nit'] = getattr(res, 'crossover_nit', None)");
-      _add_code_line("stats['time'] = end_time - start_time");
-      _add_code_line("stats['scipy_version'] = scipy.__version__");
-      _add_code_line(R + "['stats'] = stats");
-    }
-    _add_code_line("else:");
-    {
-      Deeper l2(indent_level);
-      _add_code_line("print('Optimization failed: ' + res.message)");
-      _add_code_line(R + "['status'] = status_str");
-      _add_code_line(R + "['message'] = res.message");
-      _add_code_line(R + "['objective_value'] = None");
-    }
+  const int base = indent_level;
+  for (auto& [level, text] : solver_block_lines(results_varname, any_integral)) {
+    indent_level = base + level;
+    _add_code_line(std::move(text));
   }
-  _add_code_line("except Exception as e:");
-  {
-    Deeper l1(indent_level);
-    _add_code_line(R + "['status'] = 'ERROR'");
-    _add_code_line(R + "['message'] = str(e)");
-    _add_code_line(R + "['objective_value'] = None");
-  }
-  _add_code_line("results_container['scipy_output'] = " + R);
+  indent_level = base;
 }
 
 }  // namespace zelmar::sparse_emitter

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <unordered_set>
 
 #include "shared_types/errors.hpp"
 #include "shared_types/pytext.hpp"
+#include "sparse_emitter/big_blocks.hpp"
 
 namespace zelmar::sparse_emitter {
 
@@ -143,14 +146,110 @@ std::string script_literal(const Value& v) {
   return s;
 }
 
-void append_float_list(std::string& out, const std::vector<double>& xs) {
-  out.reserve(out.size() + xs.size() * 6 + 2);
-  out += '[';
-  for (std::size_t i = 0; i < xs.size(); ++i) {
-    if (i) out += ", ";
-    append_float_literal(out, xs[i]);
+namespace {
+
+// Writes a long list through a buffer on the stack: the items are formatted at a pointer instead
+// of being appended one by one to a string that checks its room at every character.
+class ListWriter {
+ public:
+  explicit ListWriter(std::string& out) : out_(out), p_(buf_) { *p_++ = '['; }
+  ~ListWriter() = default;
+  ListWriter(const ListWriter&) = delete;
+  ListWriter& operator=(const ListWriter&) = delete;
+
+  // Room for `n` more chars (at most kRoom).
+  char* room(std::size_t n) {
+    if (static_cast<std::size_t>(buf_ + sizeof buf_ - p_) < n) flush();
+    return p_;
   }
-  out += ']';
+  void advance(char* to) { p_ = to; }
+  void separator(std::size_t i) {
+    if (i) {
+      p_[0] = ',';
+      p_[1] = ' ';
+      p_ += 2;
+    }
+  }
+  void text(std::string_view t) {
+    if (t.size() > kRoom) {
+      flush();
+      out_.append(t);
+      return;
+    }
+    char* at = room(t.size());
+    std::memcpy(at, t.data(), t.size());
+    p_ = at + t.size();
+  }
+  void close() {
+    room(1);
+    *p_++ = ']';
+    flush();
+  }
+  static constexpr std::size_t kRoom = 1024;
+
+ private:
+  void flush() {
+    out_.append(buf_, static_cast<std::size_t>(p_ - buf_));
+    p_ = buf_;
+  }
+  std::string& out_;
+  char buf_[1 << 16];
+  char* p_;
+};
+
+// A float as its script literal at `p` (room for kFloatReprMax chars). Whole numbers below 1e15
+// print as Python prints them, digits and ".0", without the search for the shortest digits.
+char* float_literal_chars(char* p, double d) {
+  if (d == std::trunc(d) && std::fabs(d) < 1e15 && !(d == 0.0 && std::signbit(d))) {
+    p = std::to_chars(p, p + 24, static_cast<std::int64_t>(d)).ptr;
+    p[0] = '.';
+    p[1] = '0';
+    return p + 2;
+  }
+  if (!std::isfinite(d)) {
+    std::string text;
+    append_float_literal(text, d);
+    std::memcpy(p, text.data(), text.size());
+    return p + text.size();
+  }
+  return py_float_repr_chars(p, d);
+}
+
+template <class Int>
+void write_int_list(std::string& out, const std::vector<Int>& xs) {
+  ListWriter w(out);
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    char* p = w.room(24);
+    w.advance(p);
+    w.separator(i);
+    p = w.room(22);
+    w.advance(std::to_chars(p, p + 22, static_cast<std::int64_t>(xs[i])).ptr);
+  }
+  w.close();
+}
+
+}  // namespace
+
+namespace {
+
+// Room for a list line of up to millions of items, in huge pages where the kernel offers them.
+void reserve_big(std::string& out, std::size_t size) {
+  if (size <= out.capacity()) return;
+  out.reserve(size);
+  advise_huge_pages(out.data() + out.size(), out.capacity() - out.size());
+}
+
+}  // namespace
+
+void append_float_list(std::string& out, const std::vector<double>& xs) {
+  reserve_big(out, out.size() + xs.size() * 6 + 2);
+  ListWriter w(out);
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    w.advance(w.room(2 + kFloatReprMax + 16));
+    w.separator(i);
+    w.advance(float_literal_chars(w.room(kFloatReprMax + 16), xs[i]));
+  }
+  w.close();
 }
 
 namespace {
@@ -166,56 +265,96 @@ std::size_t decimal_length(std::int64_t x) {
   return n;
 }
 
+// A text whose repr is itself in single quotes: printable ASCII without quote or backslash.
+bool plain_text(const std::string& s) {
+  for (char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c >= 0x7f || c == '\'' || c == '\\') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void append_int_list(std::string& out, const std::vector<std::int64_t>& xs) {
   // The exact length: a list of millions of entries is written once, without regrowing.
   std::size_t length = 2 + (xs.empty() ? 0 : 2 * (xs.size() - 1));
   for (std::int64_t x : xs) length += decimal_length(x);
-  out.reserve(out.size() + length);
-  out += '[';
-  for (std::size_t i = 0; i < xs.size(); ++i) {
-    if (i) out += ", ";
-    py_int_repr_to(out, xs[i]);
-  }
-  out += ']';
+  reserve_big(out, out.size() + length);
+  write_int_list(out, xs);
 }
 
 void append_int_list(std::string& out, const std::vector<int>& xs) {
-  out.reserve(out.size() + xs.size() * 3 + 2);
-  out += '[';
-  for (std::size_t i = 0; i < xs.size(); ++i) {
-    if (i) out += ", ";
-    py_int_repr_to(out, xs[i]);
-  }
-  out += ']';
+  reserve_big(out, out.size() + xs.size() * 3 + 2);
+  write_int_list(out, xs);
 }
 
 void append_str_list(std::string& out, const std::vector<std::string>& xs) {
   // Every text and its quotes and separator (escapes may need a little more).
   std::size_t length = 2;
   for (const std::string& x : xs) length += x.size() + 4;
-  out.reserve(out.size() + length);
-  out += '[';
+  reserve_big(out, out.size() + length);
+  ListWriter w(out);
+  std::string quoted;
   for (std::size_t i = 0; i < xs.size(); ++i) {
-    if (i) out += ", ";
-    py_str_repr_to(out, xs[i]);
+    w.advance(w.room(2));
+    w.separator(i);
+    const std::string& x = xs[i];
+    if (x.size() + 2 <= ListWriter::kRoom && plain_text(x)) {
+      char* p = w.room(x.size() + 2);
+      *p++ = '\'';
+      std::memcpy(p, x.data(), x.size());
+      p += x.size();
+      *p++ = '\'';
+      w.advance(p);
+    } else {
+      quoted.clear();
+      py_str_repr_to(quoted, x);
+      w.text(quoted);
+    }
   }
-  out += ']';
+  w.close();
 }
 
-void append_bounds_list(std::string& out, const std::vector<BoundPair>& bounds) {
-  out.reserve(out.size() + bounds.size() * 12 + 2);
-  out += '[';
-  for (std::size_t i = 0; i < bounds.size(); ++i) {
-    if (i) out += ", ";
-    out += '[';
-    append_script_literal(out, bounds[i].lower);
-    out += ", ";
-    append_script_literal(out, bounds[i].upper);
-    out += ']';
+namespace {
+
+// One side of a bounds pair: None, an int, a float (as its literal), or any other value.
+void bound_side(ListWriter& w, const Value& v) {
+  switch (v.kind()) {
+    case Kind::None:
+      w.text("None");
+      return;
+    case Kind::Int: {
+      char* p = w.room(22);
+      w.advance(std::to_chars(p, p + 22, v.as_int()).ptr);
+      return;
+    }
+    case Kind::Float:
+      w.advance(float_literal_chars(w.room(kFloatReprMax + 16), v.as_float()));
+      return;
+    default: {
+      std::string text;
+      append_script_literal(text, v);
+      w.text(text);
+    }
   }
-  out += ']';
+}
+
+}  // namespace
+
+void append_bounds_list(std::string& out, const std::vector<BoundPair>& bounds) {
+  reserve_big(out, out.size() + bounds.size() * 12 + 2);
+  ListWriter w(out);
+  for (std::size_t i = 0; i < bounds.size(); ++i) {
+    w.advance(w.room(3));
+    w.separator(i);
+    w.text("[");
+    bound_side(w, bounds[i].lower);
+    w.text(", ");
+    bound_side(w, bounds[i].upper);
+    w.text("]");
+  }
+  w.close();
 }
 
 namespace {

@@ -83,8 +83,10 @@ SparseRow RowBuilder::finish() const {
   // A NaN entry is kept: it is no vanishing coefficient, and the build reports it.
   for (const auto& [col, value] : entries_)
     if (!(std::fabs(value) <= ROW_ENTRY_EPS)) out.emplace_back(col, value);
-  std::sort(out.begin(), out.end(),
-            [](const RowEntry& a, const RowEntry& b) { return a.first < b.first; });
+  // Rows of sums over a variable's grid arrive in column order already.
+  auto by_column = [](const RowEntry& a, const RowEntry& b) { return a.first < b.first; };
+  if (!std::is_sorted(out.begin(), out.end(), by_column))
+    std::sort(out.begin(), out.end(), by_column);
   return out;
 }
 

@@ -227,6 +227,13 @@ void SciPyCSCCodeGenerator::_handle_indexed_variable_declaration(const Value& de
   prefix[0] = column.size();
   std::size_t changed = 0;  // first dimension whose value changed since the last name
   const std::size_t first_entry = var_indices.size();
+  // Over integer ranges the names differ from one another, and when no earlier column begins
+  // with name + "_" none of them can be taken already: they are added without a search each, and
+  // their bounds and flags in one go.
+  bool all_ranges = true;
+  for (const auto& span : int_spans) all_ranges = all_ranges && span.has_value();
+  const bool fresh = all_ranges && !debug && !var_indices.may_have_indexed_names(name) &&
+                     var_indices.size() == names.size();
   bool done = false;
   while (!done) {
     column.resize(prefix[changed]);
@@ -236,7 +243,11 @@ void SciPyCSCCodeGenerator::_handle_indexed_variable_declaration(const Value& de
       prefix[d + 1] = column.size();
     }
     if (debug) log.debug("[SciPyCSCCodeGenerator] Adding range-indexed variable: " + column);
-    if (!add_model_column(*this, column, kind, names, entries, flags)) {
+    if (fresh) {
+      var_indices.append_absent(column, static_cast<std::int64_t>(names.size()),
+                                std::string_view(column).substr(0, name.size() + 1));
+      names.push_back(column);
+    } else if (!add_model_column(*this, column, kind, names, entries, flags)) {
       std::vector<Value> combination;
       for (std::size_t d = 0; d < k; ++d) combination.push_back(value_lists[d][at[d]]);
       Value index = k == 1 ? combination[0] : Value::tuple(std::move(combination));
@@ -249,9 +260,14 @@ void SciPyCSCCodeGenerator::_handle_indexed_variable_declaration(const Value& de
       at[d] = 0;
       if (d == 0) done = true;
     }
-    if (k == 0) return;
+    if (k == 0) break;
     changed = d;
   }
+  if (fresh) {
+    entries.insert(entries.end(), total, kind.bounds);
+    flags.insert(flags.end(), total, kind.integral);
+  }
+  if (k == 0) return;
 
   // Over integer ranges alone, the columns just made form a grid that name resolution can index
   // without spelling and searching each name.

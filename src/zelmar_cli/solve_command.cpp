@@ -40,7 +40,9 @@ void deliver(const Value& args, const std::string& text) {
   if (out_file && !out_file->empty()) {
     _write_text(*out_file, text);
   } else {
-    write_stdout(text + "\n");
+    // Two writes rather than a copy of a script of many megabytes with its line end.
+    write_stdout(text);
+    write_stdout("\n");
   }
 }
 
@@ -108,8 +110,7 @@ std::string _export_py(const std::string& model_path, const std::optional<std::s
   if (data_path) data_text = _read_text(*data_path);
   platform::OPLCompiler compiler;
   compiler.max_size = max_size;
-  platform::CompileResult compiled = compiler.compile_model(model_text, data_text, solver_key);
-  return compiled.code;
+  return std::move(compiler.compile_model(model_text, data_text, solver_key).code);
 }
 
 namespace {

@@ -2,6 +2,8 @@
 // runs as written.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <regex>
 
 #include "platform/solve_runner/literal_fast_path.hpp"
@@ -18,7 +20,7 @@ using platform::detail::plan_literal_bindings;
 std::vector<std::string> bound_names(const std::string& script) {
   std::vector<std::string> names;
   for (const auto& seg : plan_literal_bindings(script).segments)
-    if (seg.is_literal) names.push_back(seg.name);
+    if (seg.kind == platform::detail::LiteralPlan::Kind::Literal) names.push_back(seg.name);
   return names;
 }
 
@@ -65,13 +67,38 @@ TEST(LiteralPlan, TakesOnlyTopLevelLinesOfPlainLiterals) {
   }
 }
 
-TEST(LiteralPlan, WritesTheValuesAsJsonAndTheRestAsCodeSegments) {
+TEST(LiteralPlan, SendsRectangularListsAsTypedArraysAndTheRestAsJson) {
   const std::string script =
-      "import x\na = [1, 'x', None, True, False, -2.5e-3]\nb = {'k': [0]}\nprint(a)\n";
+      "import x\na = [1, 'x', None, True, False, -2.5e-3]\nb = {'k': [0]}\n# note\n\nprint(a)\n"
+      "c = [[1, 2], [3, 4]]\nd = [[1], [2, 3]]\n";
   auto plan = plan_literal_bindings(script);
-  EXPECT_EQ(plan.literals_json, "[[1,\"x\",null,true,false,-2.5e-3],{\"k\":[0]}]");
+  EXPECT_EQ(plan.literals_json, "[{\"k\":[0]},[[1],[2,3]]]");
+  // Kind codes at 0, flags at 8, ints at 16, floats at 24, names at 32; c's ints at 40.
   EXPECT_EQ(platform::detail::plan_segments_json(plan),
-            "[[\"c\",0,9,1],[\"l\",\"a\",0],[\"l\",\"b\",1],[\"c\",65,74,4]]");
+            "[[\"c\",0,9,1],[\"l\",\"a\",[\"a\",[6],[\"m\",0,6,[[0,[\"n\",1]],[1,[\"b\",8,2]],[2,"
+            "[\"i\",16,1]],[3,[\"f\",24,1]],[4,[\"s\",32,1,1]]]]],false],[\"l\",\"b\",[\"j\",0],"
+            "false],[\"c\",65,82,4],[\"l\",\"c\",[\"a\",[2,2],[\"i\",40,4]],false],[\"l\",\"d\","
+            "[\"j\",1],false]]");
+  const std::string& bin = plan.binary;
+  ASSERT_EQ(bin.size(), 72u);
+  EXPECT_EQ(bin.substr(0, 6), std::string("\x02\x04\x00\x01\x01\x03", 6));
+  EXPECT_EQ(bin.substr(8, 2), std::string("\x01\x00", 2));
+  std::int64_t one = 0, four = 0;
+  double f = 0;
+  std::memcpy(&one, bin.data() + 16, 8);
+  std::memcpy(&f, bin.data() + 24, 8);
+  std::memcpy(&four, bin.data() + 64, 8);
+  EXPECT_EQ(one, 1);
+  EXPECT_EQ(f, -2.5e-3);
+  EXPECT_EQ(bin.substr(32, 1), "x");
+  EXPECT_EQ(four, 4);
+}
+
+TEST(LiteralPlan, LeavesOutCodeThatIsOnlyCommentsAndBlankLines) {
+  auto plan = plan_literal_bindings("# head\n\na = [1]\n  # indented\n\t\nb = [2]\nx = 1  # y\n");
+  EXPECT_EQ(platform::detail::plan_segments_json(plan),
+            "[[\"l\",\"a\",[\"a\",[1],[\"i\",0,1]],false],[\"l\",\"b\",[\"a\",[1],[\"i\",8,1]],"
+            "false],[\"c\",39,50,7]]");
 }
 
 // The run folder differs between runs; everything else of the output must match.
@@ -127,6 +154,16 @@ TEST(LiteralFastPath, GivesTheSameResultAndOutputAsRunningTheScriptAsWritten) {
           kStore + "repr(a)\n",
       std::string("a = [99999999999999999999999999999999, -1]\n") + kStore + "str(a[0] + 1)\n",
       std::string(kStore) + "{}\nlast = [1, 2]",
+      // Typed arrays of every shape and kind, and what they must not take over.
+      std::string("a = [[1, 2.5], [None, 3], [True, 'x']]\nb = [[[1], [2]], [[3], [4]]]\n"
+                  "c = [[], []]\nd = [[]]\ne = [[[]]]\nf = [1.5, -0.0, 0e0, 1E5, 2.5e-3]\n"
+                  "g = [True, False]\nh = ['a', '', \"b c\"]\ni = [None, None]\n"
+                  "j = [[0, None], [0, 1], [0.5, None]]\nk = [9223372036854775807, "
+                  "-9223372036854775808]\nl = [[1], [2, 3]]\nm = [[1], 2]\nn = [1e-400, 1e400]\n") +
+          kStore + "[repr(v) for v in (a, b, c, d, e, f, g, h, i, j, k, l, m, n)] + "
+                   "[type(v).__name__ for v in (a, b, j)]\n",
+      std::string("a = [[1, 2], [3, 4]]\nb = a[0]\nb.append(5)\na = [7]\n") + kStore +
+          "[a, b]\n",
   };
   for (const auto& script : cases) {
     SCOPED_TRACE(script);

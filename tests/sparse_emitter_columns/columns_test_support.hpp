@@ -22,9 +22,17 @@ namespace zelmar::sparse_emitter::columns_test {
 
 using namespace test_support;
 
-// The lines a pass emitted on a fresh generator (indentation included).
-inline const std::vector<std::string>& lines(const SciPyCSCCodeGenerator& gen) {
-  return gen.scipy_code_lines;
+// The script lines a pass emitted on a fresh generator (indentation included); an entry of the
+// line buffer may hold several (the alias comments are one).
+inline std::vector<std::string> lines(const SciPyCSCCodeGenerator& gen) {
+  std::vector<std::string> out;
+  for (const std::string& entry : gen.scipy_code_lines) {
+    std::size_t from = 0;
+    for (std::size_t nl; (nl = entry.find('\n', from)) != std::string::npos; from = nl + 1)
+      out.push_back(entry.substr(from, nl - from));
+    out.push_back(entry.substr(from));
+  }
+  return out;
 }
 
 }  // namespace zelmar::sparse_emitter::columns_test

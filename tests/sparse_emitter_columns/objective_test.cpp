@@ -14,8 +14,8 @@ std::vector<std::string> objective_lines(SciPyCSCCodeGenerator& gen) {
   gen._build_variables();
   std::size_t from = lines(gen).size();
   gen._build_objective();
-  return std::vector<std::string>(lines(gen).begin() + static_cast<std::ptrdiff_t>(from),
-                                  lines(gen).end());
+  const std::vector<std::string> all = lines(gen);
+  return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
 }
 
 Value xyz_decls() {

@@ -29,14 +29,16 @@ CompileResult compile_here(const std::string& model_text,
         std::max(limits.max_eval_steps, *max_size > UINT64_MAX / 4 ? UINT64_MAX : *max_size * 4);
   ParsedModel parsed = parse_model(model_text, data, limits);
 
-  // The back end rewrites nodes in place, so it gets a tree (and a data mapping) of its own.
+  // The back end rewrites nodes in place, so it gets a tree of its own. The data mapping it
+  // copies itself: it replaces entries of its copy and never changes a value in place, so the
+  // values (millions of them in a large model) are shared rather than cloned.
   CompileResult result;
   result.ast = parsed.ast.clone();
   parsed.ast = Value();  // not read again: a long model's tree is large
   result.data_dict = parsed.data_dict;
   // The Gurobi back end is not in this tree yet; its key is known and refused clearly.
   if (solver != "scipy") backend_missing(solver);
-  sparse_emitter::SciPyCSCCodeGenerator gen(result.ast, parsed.data_dict.clone());
+  sparse_emitter::SciPyCSCCodeGenerator gen(result.ast, parsed.data_dict);
   if (max_size) gen.size_limits = sparse_emitter::SizeLimits::for_size(*max_size);
   result.code = gen.generate_code();
   return result;

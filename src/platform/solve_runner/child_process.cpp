@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <thread>
 
 #include "platform/solve_runner/text_file.hpp"
 #include "shared_types/errors.hpp"
@@ -34,21 +36,6 @@ struct SpawnSetup {
   }
   SpawnSetup(const SpawnSetup&) = delete;
   SpawnSetup& operator=(const SpawnSetup&) = delete;
-};
-
-// Kills and reaps the child (and its group, when it leads one) if we leave before it has been
-// waited for (a sink that throws).
-struct ChildGuard {
-  pid_t pid;
-  bool own_group;
-  bool reaped = false;
-  ~ChildGuard() {
-    if (reaped) return;
-    ::kill(own_group ? -pid : pid, SIGKILL);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
 };
 
 struct FdCloser {
@@ -116,17 +103,53 @@ std::string describe_wait_status(int wait_status) {
   return "ended with wait status " + std::to_string(wait_status);
 }
 
-ChildOutcome run_child(const std::vector<std::string>& argv,
-                       const std::function<void(std::string_view)>& sink,
-                       const ChildControl& control,
-                       const std::function<bool(std::string_view)>& drop_variable) {
+StartedChild::StartedChild(StartedChild&& o) noexcept
+    : pid(o.pid), own_group(o.own_group), output(o.output), input(o.input) {
+  o.pid = o.output = o.input = -1;
+}
+
+StartedChild& StartedChild::operator=(StartedChild&& o) noexcept {
+  if (this != &o) {
+    this->~StartedChild();
+    pid = o.pid;
+    own_group = o.own_group;
+    output = o.output;
+    input = o.input;
+    o.pid = o.output = o.input = -1;
+  }
+  return *this;
+}
+
+StartedChild::~StartedChild() {
+  if (pid > 0) {
+    ::kill(own_group ? -pid : pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (output >= 0) ::close(output);
+  if (input >= 0) ::close(input);
+}
+
+StartedChild start_child(const std::vector<std::string>& argv, bool with_input, bool own_group,
+                         const std::function<bool(std::string_view)>& drop_variable) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) throw OSError(std::string("pipe: ") + std::strerror(errno));
   FdCloser read_end{fds[0]};
   FdCloser write_end{fds[1]};
+  // Standard input as one end of a stream socket: sending to a child that has gone fails with
+  // EPIPE under MSG_NOSIGNAL instead of raising SIGPIPE in the host.
+  int in_fds[2] = {-1, -1};
+  if (with_input && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in_fds) != 0)
+    throw OSError(std::string("socketpair: ") + std::strerror(errno));
+  FdCloser in_ours{in_fds[0]};
+  FdCloser in_theirs{in_fds[1]};
 
   SpawnSetup setup;
-  posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
+  if (with_input)
+    posix_spawn_file_actions_adddup2(&setup.actions, in_fds[1], 0);
+  else
+    posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&setup.actions, fds[1], 1);
   posix_spawn_file_actions_adddup2(&setup.actions, fds[1], 2);
   // The child starts with no blocked signals and with the default actions for the signals a host
@@ -139,7 +162,7 @@ ChildOutcome run_child(const std::vector<std::string>& argv,
   posix_spawnattr_setsigmask(&setup.attr, &none);
   posix_spawnattr_setsigdefault(&setup.attr, &defaults);
   short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-  if (control.own_group) {
+  if (own_group) {
     posix_spawnattr_setpgroup(&setup.attr, 0);
     flags |= POSIX_SPAWN_SETPGROUP;
   }
@@ -154,12 +177,41 @@ ChildOutcome run_child(const std::vector<std::string>& argv,
   pid_t pid = 0;
   int rc = ::posix_spawn(&pid, cargv[0], &setup.actions, &setup.attr, cargv.data(), env.data());
   if (rc != 0) throw_os_error(rc, argv[0]);
-  ChildGuard child{pid, control.own_group};
-  const pid_t target = control.own_group ? -pid : pid;
-  ::close(write_end.fd);
-  write_end.fd = -1;
-  ::fcntl(read_end.fd, F_SETFL, ::fcntl(read_end.fd, F_GETFL) | O_NONBLOCK);
+  StartedChild child;
+  child.pid = pid;
+  child.own_group = own_group;
+  child.output = read_end.fd;
+  read_end.fd = -1;
+  if (with_input) {
+    child.input = in_ours.fd;
+    in_ours.fd = -1;
+  }
+  ::fcntl(child.output, F_SETFL, ::fcntl(child.output, F_GETFL) | O_NONBLOCK);
+  return child;
+}
 
+bool send_input(StartedChild& child, std::string_view bytes) {
+  if (child.input < 0) return false;
+  bool ok = true;
+  while (!bytes.empty()) {
+    ssize_t put = ::send(child.input, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  ::close(child.input);
+  child.input = -1;
+  return ok;
+}
+
+ChildOutcome wait_child(StartedChild& child, const std::function<void(std::string_view)>& sink,
+                        const ChildControl& control, const std::function<bool()>& finished) {
+  const pid_t pid = child.pid;
+  const int out = child.output;
+  const pid_t target = child.own_group ? -pid : pid;
   ChildOutcome outcome;
   // After a stop request: when what is left of the child is killed.
   std::optional<Clock::time_point> kill_at;
@@ -167,28 +219,28 @@ ChildOutcome run_child(const std::vector<std::string>& argv,
     ::kill(target, SIGKILL);
     while (::waitpid(pid, &outcome.wait_status, 0) < 0 && errno == EINTR) {
     }
-    child.reaped = true;
+    child.pid = -1;
   };
   bool eof = false;
   int pause_ms = 1;
   for (;;) {
     pid_t r = ::waitpid(pid, &outcome.wait_status, WNOHANG);
     if (r == pid) {
-      child.reaped = true;
+      child.pid = -1;
       // Whatever is still in the pipe; a grandchild that keeps it open does not hold us up.
-      if (!eof) drain(read_end.fd, sink);
+      if (!eof) drain(out, sink);
       break;
     }
     const Clock::time_point now = Clock::now();
     if (control.deadline && now >= *control.deadline && outcome.stopped_by == 0) {
       end_now();
-      if (!eof) drain(read_end.fd, sink);
+      if (!eof) drain(out, sink);
       outcome.timed_out = true;
       break;
     }
     if (kill_at && now >= *kill_at) {
       end_now();
-      if (!eof) drain(read_end.fd, sink);
+      if (!eof) drain(out, sink);
       break;
     }
     if (outcome.stopped_by == 0 && control.stop_requested) {
@@ -197,6 +249,17 @@ ChildOutcome run_child(const std::vector<std::string>& argv,
         ::kill(target, sig);
         kill_at = Clock::now() + control.grace;
       }
+    }
+    if (eof && outcome.stopped_by == 0 && finished && finished()) {
+      const pid_t running = pid;
+      child.pid = -1;
+      std::thread([running] {
+        int status = 0;
+        while (::waitpid(running, &status, 0) < 0 && errno == EINTR) {
+        }
+      }).detach();
+      outcome.left_running = true;
+      break;
     }
     // Wake for output, and at least every 50 ms to look at the child and the stop request.
     const std::optional<Clock::time_point> next = earlier(control.deadline, kill_at);
@@ -207,12 +270,20 @@ ChildOutcome run_child(const std::vector<std::string>& argv,
       pause_ms = std::min(pause_ms * 2, 50);
       continue;
     }
-    pollfd p{read_end.fd, POLLIN, 0};
+    pollfd p{out, POLLIN, 0};
     int ready = ::poll(&p, 1, millis_left(next, 50));
     if (ready < 0 && errno != EINTR) throw OSError(std::string("poll: ") + std::strerror(errno));
-    if (ready > 0) eof = !drain(read_end.fd, sink);
+    if (ready > 0) eof = !drain(out, sink);
   }
   return outcome;
+}
+
+ChildOutcome run_child(const std::vector<std::string>& argv,
+                       const std::function<void(std::string_view)>& sink,
+                       const ChildControl& control,
+                       const std::function<bool(std::string_view)>& drop_variable) {
+  StartedChild child = start_child(argv, false, control.own_group, drop_variable);
+  return wait_child(child, sink, control);
 }
 
 }  // namespace zelmar::platform::detail

@@ -17,6 +17,8 @@ struct ChildOutcome {
   bool timed_out = false;
   // The signal a stop request ended the child with (0: no stop was requested).
   int stopped_by = 0;
+  // The child had finished its work (see wait_child) but not yet exited; it is reaped later.
+  bool left_running = false;
 };
 
 // How a child may be ended before it finishes by itself.
@@ -32,11 +34,43 @@ struct ChildControl {
   bool own_group = false;
 };
 
+// A child started by start_child and not yet waited for.
+struct StartedChild {
+  int pid = -1;
+  bool own_group = false;
+  int output = -1;  // read end of the pipe of its standard output and standard error
+  int input = -1;   // our end of its standard input, or -1 (then /dev/null)
+  StartedChild() = default;
+  StartedChild(const StartedChild&) = delete;
+  StartedChild& operator=(const StartedChild&) = delete;
+  StartedChild(StartedChild&& o) noexcept;
+  StartedChild& operator=(StartedChild&& o) noexcept;
+  // Kills (with its group, when it leads one) and reaps a child still running, and closes the
+  // descriptors.
+  ~StartedChild();
+};
+
 // Starts argv[0] (a path; no PATH search) with argv, the caller's environment less the names
-// for which `drop_variable` is true, standard input from /dev/null, and standard output and
-// standard error joined into one pipe whose bytes go to `sink` in order. Waits for the child,
-// ending it as `control` says. Raises OSError when the program cannot be started (errno in the
-// message).
+// for which `drop_variable` is true, and standard output and standard error joined into one
+// pipe; in a process group of its own with `own_group` (see ChildControl). Standard input is
+// /dev/null, or with `with_input` a stream whose other end is `input` (writes to it after the
+// child ended fail with EPIPE, never a signal). Raises OSError when the program cannot be
+// started (errno in the message).
+StartedChild start_child(const std::vector<std::string>& argv, bool with_input, bool own_group,
+                         const std::function<bool(std::string_view)>& drop_variable = {});
+
+// Sends `bytes` to the child's standard input and closes it; false when the child no longer reads.
+bool send_input(StartedChild& child, std::string_view bytes);
+
+// Forwards what the child writes to `sink` in order and waits for it, ending it as `control`
+// says (its own_group is the one the child was started with). When the child has closed its
+// output and `finished` says that its work is done, returns without waiting for the exit (a
+// process of a large model takes a while to give its memory back); the child is then reaped in
+// the background.
+ChildOutcome wait_child(StartedChild& child, const std::function<void(std::string_view)>& sink,
+                        const ChildControl& control, const std::function<bool()>& finished = {});
+
+// start_child and wait_child in one, standard input from /dev/null.
 ChildOutcome run_child(const std::vector<std::string>& argv,
                        const std::function<void(std::string_view)>& sink,
                        const ChildControl& control,

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/compiler/opl_compiler.hpp"
+#include "platform/solve_runner/prepared_run.hpp"
 #include "platform/solve_runner/solve_runner.hpp"
 #include "platform/solve_runner/text_file.hpp"
 
@@ -14,10 +15,15 @@ Value solve(const std::string& model_path, const std::optional<std::string>& dat
   std::string model_text = read_text_file(model_path);
   std::optional<std::string> data_text;
   if (data_path) data_text = read_text_file(*data_path);
-  OPLCompiler compiler;
-  compiler.max_size = options.max_size;
-  CompileResult compiled = compiler.compile_model(model_text, data_text, solver);
-  return run_script(compiled.code, solver, options);
+  // The interpreter starts (and loads NumPy and SciPy) while the model compiles.
+  detail::PreparedRun run(solver, options);
+  std::string code;
+  {
+    OPLCompiler compiler;
+    compiler.max_size = options.max_size;
+    code = compiler.compile_model(model_text, data_text, solver).code;
+  }
+  return run.run(code);
 }
 
 }  // namespace zelmar::platform

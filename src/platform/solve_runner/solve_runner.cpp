@@ -7,13 +7,17 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <exception>
+#include <thread>
 #include <vector>
 
 #include "platform/solve_runner/child_process.hpp"
 #include "platform/solve_runner/escaped_output.hpp"
 #include "platform/solve_runner/harness.hpp"
 #include "platform/solve_runner/literal_fast_path.hpp"
+#include "platform/solve_runner/prepared_run.hpp"
 #include "platform/solve_runner/python_finder.hpp"
+#include "platform/solve_runner/result_files.hpp"
 #include "platform/solve_runner/stop_signals.hpp"
 #include "platform/solve_runner/text_file.hpp"
 #include "shared_types/errors.hpp"
@@ -22,9 +26,9 @@
 
 namespace zelmar::platform {
 
-namespace {
-
 namespace fs = std::filesystem;
+
+namespace detail {
 
 // A fresh private folder (mkdtemp creates it with mode 0700), removed with all it holds.
 class RunFolder {
@@ -48,6 +52,10 @@ class RunFolder {
  private:
   std::string path_;
 };
+
+}  // namespace detail
+
+namespace {
 
 void write_to_stderr(std::string_view text) {
   while (!text.empty()) {
@@ -102,65 +110,101 @@ std::string text_of(const Value& outcome, const char* key) {
 
 }  // namespace
 
-Value run_script(const std::string& script, const std::string& solver,
-                 const SolveOptions& options) {
+namespace detail {
+
+PreparedRun::PreparedRun(const std::string& solver, const SolveOptions& options)
+    : solver_(solver), options_(options) {
   if (solver != "scipy" && solver != "gurobi") {
     throw ValueError("unknown solver back end " + py_str_repr(solver) +
                      " (expected 'scipy' or 'gurobi')");
   }
-  const std::string& requirement = solver;
-  const std::string key = solver + "_output";
-
-  std::optional<std::chrono::steady_clock::time_point> deadline;
-  if (options.timeout_seconds) {
-    deadline = std::chrono::steady_clock::now() +
-               std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                   std::chrono::duration<double>(*options.timeout_seconds));
-  }
-  const auto& sink =
-      options.output ? options.output : std::function<void(std::string_view)>(write_to_stderr);
-
-  // Declared before the folder, so that the run counts as in progress until the folder is gone.
-  detail::ForegroundRun foreground_run;
-  RunFolder folder;
-  const std::string script_path = folder.file("script.py");
-  const std::string harness_path = folder.file("harness.py");
-  const std::string outcome_path = folder.file("outcome.json");
-  write_text_file(script_path, script);
-  write_text_file(harness_path, std::string(detail::kHarnessSource));
-  std::string plan_path, literals_path;
-  if (options.literal_fast_path) {
-    detail::LiteralPlan plan = detail::plan_literal_bindings(script);
-    if (!plan.empty()) {
-      plan_path = folder.file("plan.json");
-      literals_path = folder.file("literals.json");
-      write_text_file(plan_path, detail::plan_segments_json(plan));
-      write_text_file(literals_path, plan.literals_json);
-    }
-  }
-
-  std::vector<std::string> candidates = detail::python_candidates(options.python);
-  std::string memory_key = requirement;
-  for (const auto& c : candidates) memory_key += "\n" + c;
-  if (auto known = detail::remembered_python(memory_key)) {
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-      if (candidates[i] == *known) {
-        candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(i));
-        candidates.insert(candidates.begin(), *known);
+  own_group_ = foreground_stop_signals_active() || static_cast<bool>(options.stop_requested);
+  folder_ = std::make_unique<RunFolder>();
+  write_text_file(folder_->file("harness.py"), std::string(kHarnessSource));
+  candidates_ = python_candidates(options.python);
+  memory_key_ = solver;
+  for (const auto& c : candidates_) memory_key_ += "\n" + c;
+  if (auto known = remembered_python(memory_key_)) {
+    for (std::size_t i = 0; i < candidates_.size(); ++i) {
+      if (candidates_[i] == *known) {
+        candidates_.erase(candidates_.begin() + static_cast<std::ptrdiff_t>(i));
+        candidates_.insert(candidates_.begin(), *known);
         break;
       }
     }
   }
+  // The first interpreter checks itself and loads its modules while the caller makes the script.
+  try {
+    first_ = start(candidates_.front());
+  } catch (const OSError& e) {
+    first_error_ = e.what();
+  }
+}
 
-  const bool foreground = detail::foreground_stop_signals_active();
-  detail::ChildControl control;
+PreparedRun::~PreparedRun() = default;
+
+StartedChild PreparedRun::start(const std::string& python) const {
+  // The plan's files are named whether or not the script gets one: the harness runs the script
+  // as written when there is no plan file.
+  return start_child({python, folder_->file("harness.py"), folder_->file("script.py"),
+                      folder_->file("outcome.json"), solver_ + "_output", solver_,
+                      folder_->file("plan.json"), folder_->file("literals.json"),
+                      folder_->file("literals.bin")},
+                     true, own_group_, is_provider_key);
+}
+
+Value PreparedRun::run(const std::string& script) {
+  // The run counts as in progress until its folder is gone (foreground_ outlives folder_).
+  foreground_.emplace();
+  const std::string key = solver_ + "_output";
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  if (options_.timeout_seconds) {
+    deadline = std::chrono::steady_clock::now() +
+               std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                   std::chrono::duration<double>(*options_.timeout_seconds));
+  }
+  const auto& sink =
+      options_.output ? options_.output : std::function<void(std::string_view)>(write_to_stderr);
+
+  const std::string outcome_path = folder_->file("outcome.json");
+  {
+    // The script is written while its plan is made.
+    std::exception_ptr write_failure;
+    std::thread writer([&] {
+      try {
+        write_text_file(folder_->file("script.py"), script);
+      } catch (...) {
+        write_failure = std::current_exception();
+      }
+    });
+    struct Join {
+      std::thread& t;
+      ~Join() {
+        if (t.joinable()) t.join();
+      }
+    } join{writer};
+    if (options_.literal_fast_path) {
+      LiteralPlan plan = plan_literal_bindings(script);
+      if (!plan.empty()) {
+        write_text_file(folder_->file("plan.json"), plan_segments_json(plan));
+        write_text_file(folder_->file("literals.json"), plan.literals_json);
+        write_text_file(folder_->file("literals.bin"), plan.binary);
+      }
+    }
+    writer.join();
+    if (write_failure) std::rethrow_exception(write_failure);
+  }
+
+  const bool foreground = foreground_stop_signals_active();
+  ChildControl control;
   control.deadline = deadline;
-  control.own_group = foreground || static_cast<bool>(options.stop_requested);
+  control.own_group = own_group_;
   control.grace = std::chrono::milliseconds(
-      static_cast<long long>(std::max(0.0, options.stop_grace_seconds) * 1000));
+      static_cast<long long>(std::max(0.0, options_.stop_grace_seconds) * 1000));
+  const SolveOptions& options = options_;
   control.stop_requested = [&options, foreground]() -> int {
     if (foreground)
-      if (int sig = detail::foreground_stop_signal()) return sig;
+      if (int sig = foreground_stop_signal()) return sig;
     return options.stop_requested ? options.stop_requested() : 0;
   };
   auto stop_if_asked = [&control] {
@@ -169,47 +213,59 @@ Value run_script(const std::string& script, const std::string& solver,
   };
 
   std::vector<std::string> tried;
-  for (const auto& python : candidates) {
+  for (std::size_t i = 0; i < candidates_.size(); ++i) {
+    const std::string& python = candidates_[i];
     std::error_code ec;
-    fs::remove(outcome_path, ec);
-    fs::remove(outcome_path + ".started", ec);
+    if (i == 0 && first_error_) {
+      tried.push_back(python + ": " + *first_error_);
+      continue;
+    }
     stop_if_asked();
-    detail::ChildOutcome child;
-    detail::EscapedOutput escaped(sink);
+    StartedChild child;
     try {
-      child = detail::run_child(
-          {python, harness_path, script_path, outcome_path, key, requirement, plan_path,
-           literals_path},
-          [&escaped](std::string_view text) { escaped.write(text); }, control, is_provider_key);
+      if (i == 0) {
+        child = std::move(first_);
+      } else {
+        fs::remove(outcome_path, ec);
+        fs::remove(outcome_path + ".started", ec);
+        child = start(python);
+      }
     } catch (const OSError& e) {
       tried.push_back(python + ": " + e.what());
       continue;
     }
+    // A child that is gone already (an unsuitable interpreter) does not read it: no matter.
+    send_input(child, "run\n");
+    EscapedOutput escaped(sink);
+    ChildOutcome outcome_of_child = wait_child(
+        child, [&escaped](std::string_view text) { escaped.write(text); }, control,
+        [&] { return exists(outcome_path); });
     escaped.finish();
-    if (child.stopped_by != 0) throw SolveStopped(child.stopped_by);
-    if (child.timed_out) {
+    if (outcome_of_child.stopped_by != 0) throw SolveStopped(outcome_of_child.stopped_by);
+    if (outcome_of_child.timed_out) {
       throw TimeoutError("the solver script did not finish within " +
-                         py_float_repr(*options.timeout_seconds) + " seconds and was stopped");
+                         py_float_repr(*options_.timeout_seconds) + " seconds and was stopped");
     }
     if (!exists(outcome_path)) {
       if (exists(outcome_path + ".started")) {
         throw RuntimeError("the Python process running the solver script (" + python + ") " +
-                           detail::describe_wait_status(child.wait_status) +
+                           describe_wait_status(outcome_of_child.wait_status) +
                            " before it stored a result");
       }
       tried.push_back(python + ": could not run the harness (it " +
-                      detail::describe_wait_status(child.wait_status) + ")");
+                      describe_wait_status(outcome_of_child.wait_status) + ")");
       continue;
     }
     Value outcome = py_json_loads(read_text_file(outcome_path));
     std::string kind = text_of(outcome, "kind");
     if (kind == "unsuitable") {
       tried.push_back(python + ": " + text_of(outcome, "reason"));
-      detail::forget_python(memory_key);
+      forget_python(memory_key_);
       continue;
     }
-    detail::remember_python(memory_key, python);
-    if (kind == "result") return outcome.get(Value("value"));
+    remember_python(memory_key_, python);
+    if (options_.run_mode) *options_.run_mode = text_of(outcome, "mode");
+    if (kind == "result") return result_value(outcome, outcome_path);
     if (kind == "error") {
       throw RuntimeError("the solver script raised " + text_of(outcome, "type") + ": " +
                          text_of(outcome, "message"));
@@ -223,7 +279,14 @@ Value run_script(const std::string& script, const std::string& solver,
     throw RuntimeError("the result mapping of the solver script has no JSON form: " +
                        text_of(outcome, "message"));
   }
-  throw RuntimeError(no_python_message(requirement, tried));
+  throw RuntimeError(no_python_message(solver_, tried));
+}
+
+}  // namespace detail
+
+Value run_script(const std::string& script, const std::string& solver,
+                 const SolveOptions& options) {
+  return detail::PreparedRun(solver, options).run(script);
 }
 
 }  // namespace zelmar::platform

@@ -68,9 +68,13 @@ struct SolveOptions {
   // The compiler's size limit (OPLCompiler::max_size) for solve(); unset: from this machine's
   // memory.
   std::optional<std::uint64_t> max_size;
-  // Bind large literal lists through a JSON reader instead of compiling them. The result is the
-  // same either way; switching it off serves comparisons.
+  // Bind large literal lists from typed arrays instead of compiling them, and run a generated
+  // solver block in one pass. The result and the output are the same either way; switching it off
+  // serves comparisons.
   bool literal_fast_path = true;
+  // When set, receives how the script ran: "whole" (as written), "segments" (its literal lines
+  // bound from arrays) or "solver block" (the generated solver block run in one pass as well).
+  std::string* run_mode = nullptr;
 };
 
 // Reads the files, compiles through OPLCompiler and runs the script; returns the result mapping

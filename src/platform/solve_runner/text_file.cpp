@@ -21,7 +21,7 @@ void throw_os_error(int err, const std::string& path) {
   throw OSError(message);
 }
 
-std::string read_text_file(const std::string& path) {
+std::string read_file_bytes(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw_os_error(errno, path);
   FdGuard guard(fd);
@@ -29,7 +29,11 @@ std::string read_text_file(const std::string& path) {
   if (::fstat(fd, &st) != 0) throw_os_error(errno, path);
   // open() succeeds on a folder; reading it is what fails, as in Python.
   if (S_ISDIR(st.st_mode)) throw_os_error(EISDIR, path);
-  std::string bytes = read_all(fd, path, S_ISREG(st.st_mode) ? st.st_size : 0);
+  return read_all(fd, path, S_ISREG(st.st_mode) ? st.st_size : 0);
+}
+
+std::string read_text_file(const std::string& path) {
+  std::string bytes = read_file_bytes(path);
   std::string fault = utf8_fault(bytes);
   if (!fault.empty()) throw UnicodeDecodeError(fault);
   if (bytes.find('\r') == std::string::npos) return bytes;

@@ -14,6 +14,9 @@ namespace zelmar::platform {
 // UnicodeDecodeError when its bytes are not strict UTF-8.
 std::string read_text_file(const std::string& path);
 
+// The whole file as it is, byte for byte; the same errors as read_text_file except decoding.
+std::string read_file_bytes(const std::string& path);
+
 // Creates or empties the file and writes exactly `text`; creates no missing folder. Raises
 // FileNotFoundError or OSError on failure.
 void write_text_file(const std::string& path, const std::string& text);

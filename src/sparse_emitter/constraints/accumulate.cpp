@@ -6,6 +6,7 @@
 #include "sparse_emitter/constraints/constraint_support.hpp"
 #include "sparse_emitter/eval_support.hpp"
 #include "sparse_emitter/iteration.hpp"
+#include "sparse_emitter/linear_sum_plan.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
 
 namespace zelmar::sparse_emitter {
@@ -126,6 +127,21 @@ void SciPyCSCCodeGenerator::_accumulate_sum_expr(const Value& expr, const Value&
   const Value& iterators = expr.at("iterators");
   Value index_constraint = expr.get("index_constraint");
   Value outer = env.is_dict() && env.size() > 0 ? env : Value::dict();
+  // A sum the compiled plan covers gives the same terms at once; the loop below is the general
+  // way, which every other sum (and every error) takes.
+  PlannedTerms planned;
+  if (plan_sum_terms(*this, expr, outer, planned)) {
+    const bool fresh = coef_dict.empty() && planned.distinct;
+    for (const auto& [entry, coef] : planned.coefs) {
+      const std::string& name = var_indices.entry(entry).first;
+      if (fresh)
+        coef_dict.append_absent(ColumnKey(name), 0.0 + sign * coef, entry);
+      else
+        coef_dict.get_or_insert(ColumnKey(name), 0.0, entry) += sign * coef;
+    }
+    for (double c : planned.constants) const_ref += sign * c;
+    return;
+  }
   // The body and whether it is a comparison are read at the first term (a sum without terms reads
   // nothing) and are the same for every term.
   const Value* body_node = nullptr;

@@ -30,13 +30,7 @@ class BoundTightening {
  public:
   BoundTightening(SciPyCSCCodeGenerator& gen, const std::vector<BoundPair>& bounds,
                   const VarIndices& var_indices)
-      : gen_(gen), var_indices_(var_indices) {
-    lower_bounds.reserve(bounds.size());
-    upper_bounds.reserve(bounds.size());
-    for (const BoundPair& entry : bounds) {
-      lower_bounds.push_back(entry.lower);
-      upper_bounds.push_back(entry.upper);
-    }
+      : gen_(gen), var_indices_(var_indices), source_(bounds) {
     Value decls = gen.ast.is_dict() ? gen.ast.get("declarations") : Value();
     if (decls.is_sequence()) {
       for (const Value& d : decls.items()) {
@@ -51,8 +45,11 @@ class BoundTightening {
     }
   }
 
+  // The working copies of both sides, made when the first bound is written (most models give
+  // none, and a model of millions of columns should not copy them all for nothing).
   std::vector<Value> lower_bounds;
   std::vector<Value> upper_bounds;
+  bool copied() const { return !source_.empty() && lower_bounds.size() == source_.size(); }
 
   // Applies `op` val to column `idx`: ">=" raises the lower side, "<=" lowers the upper side,
   // "==" does both. Each side only ever moves inward.
@@ -61,7 +58,15 @@ class BoundTightening {
     // A non-finite constant states nothing a bound can carry (x <= inf), or states an
     // infeasibility that the constraint's own row reports.
     if (!std::isfinite(*val)) return;
-    if (*idx < 0 || static_cast<std::size_t>(*idx) >= lower_bounds.size()) return;
+    if (*idx < 0 || static_cast<std::size_t>(*idx) >= source_.size()) return;
+    if (!copied()) {
+      lower_bounds.reserve(source_.size());
+      upper_bounds.reserve(source_.size());
+      for (const BoundPair& entry : source_) {
+        lower_bounds.push_back(entry.lower);
+        upper_bounds.push_back(entry.upper);
+      }
+    }
     const auto k = static_cast<std::size_t>(*idx);
     const bool raise_lower = is_text(op, ">=") || is_text(op, "==");
     const bool lower_upper = is_text(op, "<=") || is_text(op, "==");
@@ -240,6 +245,7 @@ class BoundTightening {
 
   SciPyCSCCodeGenerator& gen_;
   const VarIndices& var_indices_;
+  const std::vector<BoundPair>& source_;
   std::set<std::string> indexed_variables_;
   Value inline_ranges_ = Value::dict();
 };
@@ -258,6 +264,7 @@ void SciPyCSCCodeGenerator::_tighten_bounds_from_constraints(
     }
   }
   // Written back only once every constraint was read, so an error leaves `bounds` untouched.
+  if (!pass.copied()) return;
   for (std::size_t k = 0; k < bounds.size(); ++k) {
     bounds[k].lower = pass.lower_bounds[k];
     bounds[k].upper = pass.upper_bounds[k];

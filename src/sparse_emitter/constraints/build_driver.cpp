@@ -1,6 +1,7 @@
 // The constraint build: one ConstraintBuildState per call, the row protocol, the sparse block of
 // the script and the refresh of the column lines written before auxiliary columns existed.
 #include <cmath>
+#include <cstring>
 
 #include "shared_types/pytext.hpp"
 #include "sparse_emitter/constraints/constraint_support.hpp"
@@ -247,7 +248,18 @@ void SciPyCSCCodeGenerator::_build_constraints() {
                             state.b_ub.size(), n, "b_ub"));
 
   // Auxiliary columns may have been added: bring the column lines written earlier up to date.
-  for (std::string& line : scipy_code_lines) {
+  // (Inside generate_code a program with columns gets them written anew at its end, and an
+  // objective line that still shows the vector needs no rewrite.)
+  LookupCaches& caches = lookup_caches(*this);
+  const bool written_at_end = caches.final_column_lines && !var_names.empty();
+  for (std::size_t at = 0; at < scipy_code_lines.size(); ++at) {
+    std::string& line = scipy_code_lines[at];
+    // Only lines beginning with one of these letters can be rewritten.
+    const char first = line.empty() ? '\0' : line[0];
+    if (first != 'v' && first != 'b' && first != 'i' && first != 'c') continue;
+    if (written_at_end && (starts_with(line, "var_names = ") || starts_with(line, "bounds = ") ||
+                           starts_with(line, "integrality = ")))
+      continue;
     if (starts_with(line, "var_names = ")) {
       line = "var_names = ";
       append_str_list(line, var_names);
@@ -260,6 +272,10 @@ void SciPyCSCCodeGenerator::_build_constraints() {
       append_int_list(line, *integrality);
     } else if (starts_with(line, "c = ")) {
       c.resize(var_names.size(), 0.0);
+      if (at == caches.c_line && line.size() == caches.c_line_size &&
+          c.size() == caches.c_written.size() &&
+          std::memcmp(c.data(), caches.c_written.data(), c.size() * sizeof(double)) == 0)
+        continue;
       line = "c = ";
       append_float_list(line, c);
     }

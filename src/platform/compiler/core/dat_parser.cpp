@@ -232,8 +232,15 @@ class DatParser {
     sc_.advance();
     Context inner = ctx;
     ++inner.dim;
+    // Arrays of one depth tend to have one length (the rows of a table): each starts with the
+    // room the previous one needed, and gives back what it did not use.
+    if (static_cast<std::size_t>(depth) >= array_lengths_.size())
+      array_lengths_.resize(static_cast<std::size_t>(depth) + 1, 0);
     std::vector<Value> items;
+    items.reserve(array_lengths_[static_cast<std::size_t>(depth)]);
     parse_items(open, "]", "array", [&] { items.push_back(parse_value(inner, depth + 1)); });
+    array_lengths_[static_cast<std::size_t>(depth)] = items.size();
+    if (items.size() < items.capacity() / 2) items.shrink_to_fit();
     return Value::list(std::move(items));
   }
 
@@ -348,6 +355,7 @@ class DatParser {
 
   DatScanner sc_;
   const DatSchema* schema_;
+  std::vector<std::size_t> array_lengths_;  // length of the last array read, by depth
   TupleType entry_type_{nullptr, nullptr};
 };
 
