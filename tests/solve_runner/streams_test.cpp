@@ -53,8 +53,9 @@ TEST(RunnerStreams, CtrlCEndsTheHostAndLeavesNoRunFolder) {
   testing::RunOptions options;
   options.env = {{"TMPDIR", tmp.path()}};
   options.own_process_group = true;  // Ctrl-C reaches the terminal's whole foreground group
-  options.signal_after = std::make_pair(2.0, SIGINT);
-  options.timeout_seconds = 20;
+  options.signal_after = std::make_pair(0.5, SIGINT);
+  options.signal_after_text = "waiting\n";
+  options.timeout_seconds = 60;
   auto run = testing::run_program({RUN_SCRIPT_PROBE, dir.file("s.py")}, options);
   EXPECT_EQ(run.signal, SIGINT);
   EXPECT_NE(run.err.find("waiting\n"), std::string::npos) << run.err;

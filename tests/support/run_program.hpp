@@ -33,6 +33,9 @@ struct RunOptions {
   double timeout_seconds = 60.0;                         // then the child is killed
   std::vector<std::pair<std::string, std::string>> env;  // set in the child
   std::optional<std::pair<double, int>> signal_after;    // (seconds, signal) to send once
+  // When set, the seconds of signal_after count from when this text first shows on the child's
+  // stdout or stderr (a busy machine can take seconds to start an interpreter).
+  std::string signal_after_text;
   bool own_process_group = false;  // the child leads a new group; signal_after reaches all of it
 };
 
@@ -92,7 +95,9 @@ inline ProgramRun run_program(const std::vector<std::string>& argv,
   };
   auto deadline = after(options.timeout_seconds);
   bool signal_pending = options.signal_after.has_value();
-  Clock::time_point signal_at = signal_pending ? after(options.signal_after->first) : deadline;
+  bool waiting_for_text = signal_pending && !options.signal_after_text.empty();
+  Clock::time_point signal_at =
+      signal_pending && !waiting_for_text ? after(options.signal_after->first) : deadline;
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&run.out, &run.err};
   int open_count = 2;
@@ -117,6 +122,10 @@ inline ProgramRun run_program(const std::vector<std::string>& argv,
       ssize_t got = ::read(fds[i].fd, buf, sizeof buf);
       if (got > 0) {
         sinks[i]->append(buf, static_cast<std::size_t>(got));
+        if (waiting_for_text && sinks[i]->find(options.signal_after_text) != std::string::npos) {
+          waiting_for_text = false;
+          signal_at = after(options.signal_after->first);
+        }
       } else if (got == 0 || errno != EINTR) {
         ::close(fds[i].fd);
         fds[i].fd = -1;
