@@ -17,8 +17,8 @@
 #include "mcp_servers/scratch_dir.hpp"
 #include "mcp_servers/solver_names.hpp"
 #include "mcp_servers/worker_thread.hpp"
+#include "platform/files/text_file.hpp"
 #include "platform/genai/brastel.hpp"
-#include "platform/solve_runner/text_file.hpp"
 #include "shared_types/errors.hpp"
 
 namespace zelmar::mcp_servers {

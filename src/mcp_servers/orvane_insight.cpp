@@ -14,8 +14,8 @@
 #include "mcp_servers/scratch_dir.hpp"
 #include "mcp_servers/secret_redaction.hpp"
 #include "mcp_servers/solver_names.hpp"
+#include "platform/files/text_file.hpp"
 #include "platform/genai/insight_text.hpp"
-#include "platform/solve_runner/text_file.hpp"
 #include "shared_types/errors.hpp"
 #include "shared_types/json.hpp"
 

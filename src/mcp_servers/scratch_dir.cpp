@@ -13,8 +13,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "platform/files/text_file.hpp"
 #include "platform/solve_runner/solve_runner.hpp"
-#include "platform/solve_runner/text_file.hpp"
 #include "shared_types/errors.hpp"
 
 namespace zelmar::mcp_servers {

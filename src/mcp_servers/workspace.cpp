@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "mcp_servers/file_access.hpp"
-#include "platform/solve_runner/text_file.hpp"
+#include "platform/files/text_file.hpp"
 #include "shared_types/errors.hpp"
 #include "shared_types/pytext.hpp"
 

@@ -7,8 +7,8 @@
 #include "mcp_servers/scratch_dir.hpp"
 #include "mcp_servers/solver_names.hpp"
 #include "platform/compiler/opl_compiler.hpp"
+#include "platform/files/text_file.hpp"
 #include "platform/solve_runner/solve_runner.hpp"
-#include "platform/solve_runner/text_file.hpp"
 
 namespace zelmar::mcp_servers {
 

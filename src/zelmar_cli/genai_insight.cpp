@@ -8,8 +8,8 @@
 #include <exception>
 #include <filesystem>
 
+#include "platform/files/text_file.hpp"
 #include "platform/genai/genai.hpp"
-#include "platform/solve_runner/text_file.hpp"
 #include "shared_types/errors.hpp"
 #include "shared_types/json.hpp"
 #include "zelmar_cli/commands.hpp"

@@ -8,8 +8,8 @@
 #include <stdexcept>
 
 #include "platform/compiler/opl_compiler.hpp"
+#include "platform/files/text_file.hpp"
 #include "platform/solve_runner/solve_runner.hpp"
-#include "platform/solve_runner/text_file.hpp"
 #include "shared_types/json.hpp"
 #include "zelmar_cli/commands.hpp"
 #include "zelmar_cli/output.hpp"

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "support/files.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace zelmar::genai_testing {
 
@@ -217,23 +218,7 @@ class EnvGuard {
   std::map<std::string, std::optional<std::string>> saved_;
 };
 
-// A fresh folder under the system's temporary directory, removed with the object.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (fs::temp_directory_path() / "zelmar_genai_test_XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-};
+using ::zelmar::testing::ScratchDir;
 
 using ::zelmar::testing::read_file;
 

@@ -30,11 +30,11 @@ std::string wait_for_file(const fs::path& p) {
 
 TEST(BrowserLauncher, FindsAnOpenerOnlyWithADisplay) {
   ScratchDir dir;
-  const fs::path both = dir.path() / "both", only_www = dir.path() / "www",
-                 none = dir.path() / "none";
-  fake_program(both, "xdg-open", dir.path() / "log");
-  fake_program(both, "x-www-browser", dir.path() / "log");
-  fake_program(only_www, "x-www-browser", dir.path() / "log");
+  const fs::path both = dir.fs_path() / "both", only_www = dir.fs_path() / "www",
+                 none = dir.fs_path() / "none";
+  fake_program(both, "xdg-open", dir.fs_path() / "log");
+  fake_program(both, "x-www-browser", dir.fs_path() / "log");
+  fake_program(only_www, "x-www-browser", dir.fs_path() / "log");
   fs::create_directories(none);
   write_file(none / "xdg-open", "not executable");
   struct Case {
@@ -58,13 +58,13 @@ TEST(BrowserLauncher, FindsAnOpenerOnlyWithADisplay) {
 
 TEST(BrowserLauncher, OpensAPrivateStartPageSoTheTokenStaysOffTheCommandLine) {
   ScratchDir dir;
-  const fs::path log = dir.path() / "args.log";
-  fake_program(dir.path() / "bin", "xdg-open", log);
-  const fs::path runtime = dir.path() / "runtime";
+  const fs::path log = dir.fs_path() / "args.log";
+  fake_program(dir.fs_path() / "bin", "xdg-open", log);
+  const fs::path runtime = dir.fs_path() / "runtime";
   fs::create_directory(runtime);
   const std::string url = "http://127.0.0.1:4242/?token=" + std::string(64, 'a');
   ASSERT_TRUE(
-      open_in_browser(url, runtime, DesktopEnvironment{(dir.path() / "bin").string(), true}));
+      open_in_browser(url, runtime, DesktopEnvironment{(dir.fs_path() / "bin").string(), true}));
 
   const std::string args = wait_for_file(log);
   const fs::path page = runtime / "open.html";
@@ -84,7 +84,7 @@ TEST(BrowserLauncher, NoOpenerMeansNoBrowserAndNoFailure) {
       open_in_browser("http://127.0.0.1:1/?token=x", dir.path(), DesktopEnvironment{"", true}));
   EXPECT_FALSE(open_in_browser("http://127.0.0.1:1/?token=x", dir.path(),
                                DesktopEnvironment{"/usr/bin:/bin", false}));
-  EXPECT_FALSE(fs::exists(dir.path() / "open.html"));
+  EXPECT_FALSE(fs::exists(dir.fs_path() / "open.html"));
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ std::string body_of(const std::string& response) {
 class IdeHostile : public ::testing::Test {
  protected:
   void start(IDEServerSettings settings = {}) {
-    root_ = scratch_.path() / "work";
+    root_ = scratch_.fs_path() / "work";
     fs::create_directories(root_);
     server_ = std::make_unique<RunningServer>(root_, fake_.backend(), generate_access_token(),
                                               std::move(settings));

@@ -18,7 +18,7 @@ using nlohmann::json;
 class IdeHttp : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = scratch_.path() / "work";
+    root_ = scratch_.fs_path() / "work";
     fs::create_directories(root_);
     server_ = std::make_unique<RunningServer>(root_, fake_.backend());
   }
@@ -142,8 +142,8 @@ TEST_F(IdeHttp, ListsModelAndDataFilesInsideOnly) {
   write_file(root_ / "sub" / "c.mod", "");
   write_file(root_ / "notes.txt", "");
   write_file(root_ / ".hidden" / "d.mod", "");
-  write_file(scratch_.path() / "outside.mod", "");
-  fs::create_symlink(scratch_.path() / "outside.mod", root_ / "link_out.mod");
+  write_file(scratch_.fs_path() / "outside.mod", "");
+  fs::create_symlink(scratch_.fs_path() / "outside.mod", root_ / "link_out.mod");
   fs::create_symlink(root_ / "b.mod", root_ / "link_in.mod");
   fs::create_directory_symlink(scratch_.path(), root_ / "up");
   auto r = get("/api/files");
@@ -175,11 +175,11 @@ TEST_F(IdeHttp, OpensFilesInsideTheFolder) {
 }
 
 TEST_F(IdeHttp, RefusesToOpenAnythingOutsideOrNotAModelFile) {
-  write_file(scratch_.path() / "secret.mod", "SECRET");
+  write_file(scratch_.fs_path() / "secret.mod", "SECRET");
   write_file(root_ / "notes.txt", "SECRET");
   write_file(root_ / "bad.dat", std::string("\xff\xfe", 2));
   fs::create_directories(root_ / "dir.mod");
-  fs::create_symlink(scratch_.path() / "secret.mod", root_ / "link.mod");
+  fs::create_symlink(scratch_.fs_path() / "secret.mod", root_ / "link.mod");
   fs::create_directory_symlink(scratch_.path(), root_ / "up");
   fs::create_symlink(root_ / "notes.txt", root_ / "notes.mod");
   ASSERT_EQ(::mkfifo((root_ / "pipe.dat").c_str(), 0600), 0);
@@ -187,7 +187,7 @@ TEST_F(IdeHttp, RefusesToOpenAnythingOutsideOrNotAModelFile) {
       {"../secret.mod", 403},
       {"sub/../../secret.mod", 403},
       {"..", 403},
-      {(scratch_.path() / "secret.mod").string(), 403},
+      {(scratch_.fs_path() / "secret.mod").string(), 403},
       {"/etc/passwd", 403},
       {"link.mod", 403},       // a link that leads out
       {"up/secret.mod", 403},  // a folder link that leads out
@@ -250,15 +250,15 @@ TEST_F(IdeHttp, SaveThenOpenGivesTheSameTextAndKeepsPermissions) {
 }
 
 TEST_F(IdeHttp, RefusesToSaveOutsideTheFolder) {
-  write_file(scratch_.path() / "victim.mod", "UNTOUCHED");
-  fs::create_symlink(scratch_.path() / "victim.mod", root_ / "link.mod");
-  fs::create_symlink(scratch_.path() / "nowhere.mod", root_ / "dangling.mod");
+  write_file(scratch_.fs_path() / "victim.mod", "UNTOUCHED");
+  fs::create_symlink(scratch_.fs_path() / "victim.mod", root_ / "link.mod");
+  fs::create_symlink(scratch_.fs_path() / "nowhere.mod", root_ / "dangling.mod");
   fs::create_directory_symlink(scratch_.path(), root_ / "up");
   fs::create_directories(root_ / "dir.mod");
   const std::vector<std::pair<std::string, int>> cases = {
       {"../victim.mod", 403},
       {"../new.mod", 403},
-      {(scratch_.path() / "new.mod").string(), 403},
+      {(scratch_.fs_path() / "new.mod").string(), 403},
       {"link.mod", 403},      // through a link that leads out
       {"dangling.mod", 403},  // a dangling link could lead anywhere
       {"up/new.mod", 403},    // into a folder link that leads out
@@ -275,9 +275,9 @@ TEST_F(IdeHttp, RefusesToSaveOutsideTheFolder) {
     EXPECT_EQ(r->status, status) << "'" << rel << "': " << r->body;
     EXPECT_EQ(body_json(r)["error"]["type"], "FileError") << rel;
   }
-  EXPECT_EQ(read_file(scratch_.path() / "victim.mod"), "UNTOUCHED");
-  EXPECT_FALSE(fs::exists(scratch_.path() / "new.mod"));
-  EXPECT_FALSE(fs::exists(scratch_.path() / "nowhere.mod"));
+  EXPECT_EQ(read_file(scratch_.fs_path() / "victim.mod"), "UNTOUCHED");
+  EXPECT_FALSE(fs::exists(scratch_.fs_path() / "new.mod"));
+  EXPECT_FALSE(fs::exists(scratch_.fs_path() / "nowhere.mod"));
   EXPECT_FALSE(fs::exists(root_ / "notes.txt"));
 
   // Bodies that are not a save request.
@@ -484,7 +484,7 @@ TEST(IdeServer, StopBeforeServeMakesServeReturnAtOnce) {
 TEST(IdeServer, RefusesAFolderThatIsNotThere) {
   ScratchDir dir;
   FakeBackend fake;
-  EXPECT_THROW(IDEServer(dir.path() / "missing", fake.backend()), WorkspaceError);
+  EXPECT_THROW(IDEServer(dir.fs_path() / "missing", fake.backend()), WorkspaceError);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include "ide_test_support.hpp"
 #include "solve_runner/long_solve.hpp"
-#include "solve_runner/test_support.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace zelmar::platform::ide::testing {
 namespace {

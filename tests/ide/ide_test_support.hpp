@@ -20,28 +20,13 @@
 #include "ide_server.hpp"
 #include "platform/ide/oplide.hpp"
 #include "support/files.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace zelmar::platform::ide::testing {
 
 namespace fs = std::filesystem;
 
-// A fresh folder under the system's temporary directory, removed with the object.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (fs::temp_directory_path() / "zelmar_ide_test_XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = fs::canonical(pattern);
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using ::zelmar::testing::ScratchDir;
 
 inline void write_file(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());

@@ -82,7 +82,7 @@ TEST(Mainloop, PrintsTheAddressAndReturnsOnQuit) {
   const std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("Zelmar IDE is running at:\n    " + ide.url() + "\n"), std::string::npos)
       << out;
-  EXPECT_NE(out.find(dir.path().string()), std::string::npos) << out;
+  EXPECT_NE(out.find(dir.path()), std::string::npos) << out;
 }
 
 std::atomic<int> g_host_handler_calls{0};

@@ -15,7 +15,7 @@
 
 #include "mcp_servers/orvane_mcp.hpp"
 #include "mcp_servers/worker_thread.hpp"
-#include "platform/solve_runner/text_file.hpp"
+#include "platform/files/text_file.hpp"
 #include "shared_types/errors.hpp"
 #include "shared_types/pytext.hpp"
 #include "solve_runner/test_support.hpp"

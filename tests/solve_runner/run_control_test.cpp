@@ -30,7 +30,7 @@ TEST(RunControl, AStopRequestEndsALongSolveAndLeavesNothingBehind) {
   o.stop_requested = [&] {
     ++asked;
     // Once the script reports that it is inside the solver, and a moment more.
-    if (!stop_asked && output.find("solving") != std::string::npos &&
+    if (!stop_asked && output.find("solving\n") != std::string::npos &&
         Clock::now() - start > std::chrono::milliseconds(1500))
       stop_asked = Clock::now();
     return stop_asked ? SIGTERM : 0;

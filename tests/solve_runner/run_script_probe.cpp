@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include "platform/solve_runner/solve_runner.hpp"
-#include "platform/solve_runner/text_file.hpp"
+#include "platform/files/text_file.hpp"
 #include "shared_types/errors.hpp"
 #include "shared_types/json.hpp"
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "shared_types/json.hpp"
-#include "solve_runner/test_support.hpp"
 #include "support/run_program.hpp"
+#include "support/scratch_dir.hpp"
 #include "zelmar_cli/scratch_program_fixture.hpp"
 
 namespace zelmar {

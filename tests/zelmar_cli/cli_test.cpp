@@ -10,9 +10,9 @@
 #include <sstream>
 
 #include "shared_types/json.hpp"
-#include "solve_runner/test_support.hpp"
 #include "support/files.hpp"
 #include "support/run_program.hpp"
+#include "support/scratch_dir.hpp"
 #include "zelmar_cli/arg_parser.hpp"
 
 namespace zelmar {

@@ -12,8 +12,8 @@
 
 #include "genai/genai_fixture.hpp"
 #include "shared_types/json.hpp"
-#include "solve_runner/test_support.hpp"
 #include "support/run_program.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace zelmar::genai_cli_testing {
 

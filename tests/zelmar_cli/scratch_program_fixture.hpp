@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "solve_runner/test_support.hpp"
 #include "support/run_program.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace zelmar {
 

@@ -4,12 +4,12 @@
 #include <filesystem>
 
 #include "platform/compiler/opl_compiler.hpp"
+#include "platform/files/text_file.hpp"
 #include "platform/genai/genai.hpp"
 #include "platform/genai/prompts.hpp"
 #include "platform/genai/providers.hpp"
 #include "platform/genai/reply_files.hpp"
 #include "platform/grammars/grammar.hpp"
-#include "platform/solve_runner/text_file.hpp"
 #include "shared_types/logger.hpp"
 
 namespace zelmar::platform::genai {

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/solve_runner/text_file.hpp"
+#include "platform/files/text_file.hpp"
 #include "shared_types/errors.hpp"
 
 namespace zelmar::platform::detail {

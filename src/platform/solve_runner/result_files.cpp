@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/solve_runner/text_file.hpp"
+#include "platform/files/text_file.hpp"
 #include "shared_types/errors.hpp"
 
 namespace zelmar::platform::detail {

@@ -6,7 +6,7 @@
 #include "platform/compiler/opl_compiler.hpp"
 #include "platform/solve_runner/prepared_run.hpp"
 #include "platform/solve_runner/solve_runner.hpp"
-#include "platform/solve_runner/text_file.hpp"
+#include "platform/files/text_file.hpp"
 
 namespace zelmar::platform {
 

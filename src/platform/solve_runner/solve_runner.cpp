@@ -19,7 +19,7 @@
 #include "platform/solve_runner/python_finder.hpp"
 #include "platform/solve_runner/result_files.hpp"
 #include "platform/solve_runner/stop_signals.hpp"
-#include "platform/solve_runner/text_file.hpp"
+#include "platform/files/text_file.hpp"
 #include "shared_types/errors.hpp"
 #include "shared_types/json.hpp"
 #include "shared_types/pytext.hpp"

@@ -1,4 +1,4 @@
-#include "platform/solve_runner/text_file.hpp"
+#include "platform/files/text_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

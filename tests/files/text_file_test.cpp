@@ -1,5 +1,5 @@
 // Whole-file text reading and writing as Python's open() does it.
-#include "platform/solve_runner/text_file.hpp"
+#include "platform/files/text_file.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "shared_types/errors.hpp"
-#include "test_support.hpp"
 #include "support/files.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace zelmar {
 namespace {
