@@ -235,6 +235,24 @@ TEST(LogicForms, NotEqualAndBooleanRelations) {
   });
 }
 
+TEST(LogicForms, Disjunctions) {
+  check_cases({
+      {"b || !c;", [](const Point& p) { return p.b || !p.c; }},
+      {"!b || !c;", [](const Point& p) { return !p.b || !p.c; }},
+      {"x <= 1 || y >= 3;", [](const Point& p) { return p.x <= 1 || p.y >= 3; }},
+      {"x < 1 || y > 3 || x == y;",
+       [](const Point& p) { return p.x < 1 || p.y > 3 || p.x == p.y; }},
+      {"x != 2 || y == 0;", [](const Point& p) { return p.x != 2 || p.y == 0; }},
+      {"(x <= 1 && y <= 1) || x + y >= 7;",
+       [](const Point& p) { return (p.x <= 1 && p.y <= 1) || p.x + p.y >= 7; }},
+      {"(x <= 1 || y <= 1) != false;", [](const Point& p) { return p.x <= 1 || p.y <= 1; }},
+      {"x >= 4 || b || (y >= 2 && c);",
+       [](const Point& p) { return p.x >= 4 || p.b || (p.y >= 2 && p.c); }},
+      {"forall(i in 1..2) x <= i || y >= i + 2;",
+       [](const Point& p) { return (p.x <= 1 || p.y >= 3) && (p.x <= 2 || p.y >= 4); }},
+  });
+}
+
 // Continuous sides: points away from the 1e-6 margin of strict comparisons.
 TEST(LogicForms, ContinuousSides) {
   const std::string mod = R"(

@@ -64,6 +64,8 @@ void ConstraintLowering::constraint_branch() {
   right = constr.at("right");
   op_sym_top = constr.get("op");
   if (asserted_conjunction()) return;
+  if (asserted_disjunction()) return;
+  if (relation_of_conditions()) return;
   if (boolean_relation()) return;
   if (is_text(op_sym_top, "!=") &&
       (build.mentions_variables(left) || build.mentions_variables(right)))
@@ -90,6 +92,104 @@ bool ConstraintLowering::asserted_conjunction() {
   }
   if (conj.is_none()) return false;
   _emit_conj(conj);
+  return true;
+}
+
+namespace {
+
+// The "or" operand of `X == true`, `X != false` (X an "or" tree), or None.
+Value asserted_or(const Value& left, const Value& right, const Value& op) {
+  const Value l = _local_unwrap_paren(left);
+  const Value r = _local_unwrap_paren(right);
+  for (const auto& [side, other] : {std::pair<const Value&, const Value&>{l, r}, {r, l}}) {
+    if (node_type(side) != "or" || !_is_bool_literal(other)) continue;
+    const bool truth = other.get("value").truthy();
+    if ((is_text(op, "==") && truth) || (is_text(op, "!=") && !truth)) return side;
+  }
+  return Value();
+}
+
+}  // namespace
+
+bool ConstraintLowering::asserted_disjunction() {
+  const Value tree = asserted_or(left, right, op_sym_top);
+  if (tree.is_none()) return false;
+  // Disjuncts of 0/1 literals alone (b || !c || d == 0): one row, the literals sum to >= 1.
+  std::vector<std::pair<std::string, int>> literals;
+  bool all_literals = true;
+  std::vector<Value> leaves{tree};
+  for (std::size_t k = 0; k < leaves.size() && all_literals; ++k) {
+    const Value n = _local_unwrap_paren(leaves[k]);
+    if (node_type(n) == "or") {
+      leaves.push_back(n.at("left"));
+      leaves.push_back(n.at("right"));
+      continue;
+    }
+    const bool negated = node_type(n) == "not";
+    const Value v = negated ? _local_unwrap_paren(n.get("value")) : n;
+    if (_is_var(v)) {
+      if (std::optional<std::string> col = build.zero_one_column_of(v, env)) {
+        literals.emplace_back(*col, negated ? -1 : 1);
+        continue;
+      }
+      all_literals = false;
+    } else if (!negated && node_type(v) == "constraint") {
+      try {
+        literals.push_back(resolve_var_and_polarity(v));
+      } catch (const SemanticError&) {
+        all_literals = false;
+      }
+    } else {
+      all_literals = false;
+    }
+  }
+  if (all_literals) {
+    // sum(pos) + sum(1 - neg) >= 1, stored as -sum(pos) + sum(neg) <= n_neg - 1.
+    RowBuilder row = build.new_row();
+    double negatives = 0;
+    for (const auto& [col, polarity] : literals) {
+      row.add(column_at(gen, col), polarity > 0 ? -1.0 : 1.0);
+      if (polarity < 0) negatives += 1;
+    }
+    build.append_ub_row(row, negatives - 1.0);
+    return true;
+  }
+  // Disjuncts that are comparisons or conjunctions of comparisons: one 0/1 flag per disjunct,
+  // the disjunct's rows under its flag, and at least one flag set. Any other leaf takes the or's
+  // truth column.
+  std::vector<std::vector<Value>> disjuncts;
+  try {
+    disjuncts = _disjuncts(gen, tree);
+  } catch (const SemanticError&) {
+    return false;
+  }
+  std::vector<std::string> flags;
+  for (const std::vector<Value>& comparisons : disjuncts) {
+    flag_name = build._new_aux();
+    flags.push_back(flag_name);
+    for (const Value& comparison : comparisons) enforce_under_flag(comparison);
+  }
+  RowBuilder row = build.new_row();
+  for (const std::string& f : flags) row.add(column_at(gen, f), -1.0);
+  build.append_ub_row(row, -1.0);
+  return true;
+}
+
+bool ConstraintLowering::relation_of_conditions() {
+  if (!is_text(op_sym_top, "==") && !is_text(op_sym_top, "<=") && !is_text(op_sym_top, ">="))
+    return false;
+  const Value l = _local_unwrap_paren(left);
+  const Value r = _local_unwrap_paren(right);
+  if (!is_bool_operand(build, l, env) || !is_bool_operand(build, r, env)) return false;
+  // Two 0/1 variables: the generic row says the same.
+  if (_is_var(l) && _is_var(r)) return false;
+  const std::string zl = build._bool_expr_var(l, env);
+  const std::string zr = build._bool_expr_var(r, env);
+  rel_op = op_sym_top.as_str();
+  if (_emit_bool_relation(zl, zr) == "eq")
+    ++build.eq_row_idx;
+  else
+    ++build.ub_row_idx;
   return true;
 }
 
