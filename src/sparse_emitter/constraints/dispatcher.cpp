@@ -114,15 +114,24 @@ Value asserted_or(const Value& left, const Value& right, const Value& op) {
 bool ConstraintLowering::asserted_disjunction() {
   const Value tree = asserted_or(left, right, op_sym_top);
   if (tree.is_none()) return false;
-  // Disjuncts of 0/1 literals alone (b || !c || d == 0): one row, the literals sum to >= 1.
+  // At least one leaf holds: sum of the leaves' 0/1 literals >= 1. A 0/1 variable (or its
+  // negation, or `v == 0/1` over a 0/1 column) is its own literal; a comparison or a conjunction
+  // of comparisons gets a flag that switches its rows on, as an implication's consequent is
+  // (`d != 0` as the two flagged disjuncts d < 0 and d > 0); any other condition its truth
+  // column.
   std::vector<std::pair<std::string, int>> literals;
-  bool all_literals = true;
+  auto flagged = [&](const std::vector<Value>& comparisons) {
+    flag_name = build._new_aux();
+    literals.emplace_back(flag_name, 1);
+    for (const Value& comparison : comparisons) enforce_under_flag(comparison);
+  };
   std::vector<Value> leaves{tree};
-  for (std::size_t k = 0; k < leaves.size() && all_literals; ++k) {
-    const Value n = _local_unwrap_paren(leaves[k]);
+  while (!leaves.empty()) {
+    const Value n = _local_unwrap_paren(leaves.back());
+    leaves.pop_back();
     if (node_type(n) == "or") {
-      leaves.push_back(n.at("left"));
       leaves.push_back(n.at("right"));
+      leaves.push_back(n.at("left"));
       continue;
     }
     const bool negated = node_type(n) == "not";
@@ -132,46 +141,45 @@ bool ConstraintLowering::asserted_disjunction() {
         literals.emplace_back(*col, negated ? -1 : 1);
         continue;
       }
-      all_literals = false;
-    } else if (!negated && node_type(v) == "constraint") {
+    }
+    if (!negated && node_type(v) == "constraint" && _is_atomic_bool(v)) {
       try {
         literals.push_back(resolve_var_and_polarity(v));
+        continue;
       } catch (const SemanticError&) {
-        all_literals = false;
+        // Not over a 0/1 column: a comparison like any other.
       }
-    } else {
-      all_literals = false;
     }
-  }
-  if (all_literals) {
-    // sum(pos) + sum(1 - neg) >= 1, stored as -sum(pos) + sum(neg) <= n_neg - 1.
-    RowBuilder row = build.new_row();
-    double negatives = 0;
-    for (const auto& [col, polarity] : literals) {
-      row.add(column_at(gen, col), polarity > 0 ? -1.0 : 1.0);
-      if (polarity < 0) negatives += 1;
+    if (is_comparison_node(n) && is_text(n.get("op"), "!=") &&
+        !is_bool_operand(build, _local_unwrap_paren(n.get("left")), env) &&
+        !is_bool_operand(build, _local_unwrap_paren(n.get("right")), env) &&
+        !_is_bool_literal(_local_unwrap_paren(n.get("left"))) &&
+        !_is_bool_literal(_local_unwrap_paren(n.get("right")))) {
+      for (const char* op : {"<", ">"})
+        flagged({Value::dict({{"type", "binop"},
+                              {"op", op},
+                              {"left", n.at("left")},
+                              {"right", n.at("right")},
+                              {"sem_type", "boolean"}})});
+      continue;
     }
-    build.append_ub_row(row, negatives - 1.0);
-    return true;
+    std::vector<std::vector<Value>> disjuncts;
+    try {
+      disjuncts = _disjuncts(gen, n);
+    } catch (const SemanticError&) {
+      literals.emplace_back(build._bool_expr_var(n, env), 1);
+      continue;
+    }
+    for (const std::vector<Value>& comparisons : disjuncts) flagged(comparisons);
   }
-  // Disjuncts that are comparisons or conjunctions of comparisons: one 0/1 flag per disjunct,
-  // the disjunct's rows under its flag, and at least one flag set. Any other leaf takes the or's
-  // truth column.
-  std::vector<std::vector<Value>> disjuncts;
-  try {
-    disjuncts = _disjuncts(gen, tree);
-  } catch (const SemanticError&) {
-    return false;
-  }
-  std::vector<std::string> flags;
-  for (const std::vector<Value>& comparisons : disjuncts) {
-    flag_name = build._new_aux();
-    flags.push_back(flag_name);
-    for (const Value& comparison : comparisons) enforce_under_flag(comparison);
-  }
+  // sum(pos) + sum(1 - neg) >= 1, stored as -sum(pos) + sum(neg) <= n_neg - 1.
   RowBuilder row = build.new_row();
-  for (const std::string& f : flags) row.add(column_at(gen, f), -1.0);
-  build.append_ub_row(row, -1.0);
+  double negatives = 0;
+  for (const auto& [col, polarity] : literals) {
+    row.add(column_at(gen, col), polarity > 0 ? -1.0 : 1.0);
+    if (polarity < 0) negatives += 1;
+  }
+  build.append_ub_row(row, negatives - 1.0);
   return true;
 }
 
