@@ -1,10 +1,10 @@
 // The grammar document describes the language exactly: every example it gives as accepted
 // compiles, and every example it gives as refused is refused.
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/compiler/core/model_compiler.hpp"
 #include "platform/grammars/grammar.hpp"
@@ -66,7 +66,8 @@ TEST(GrammarDocumentTest, ExamplesCompileAndRefusedExamplesAreRefused) {
       try {
         parse_model(b.text, data);
       } catch (const SemanticError& e) {
-        ADD_FAILURE() << "example at line " << b.line << " of the grammar document fails:\n" << e.what();
+        ADD_FAILURE() << "example at line " << b.line << " of the grammar document fails:\n"
+                      << e.what();
       }
     } else {
       ++refused;

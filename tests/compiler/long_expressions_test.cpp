@@ -1,10 +1,10 @@
 // Explicit sums of very many terms, as generated models write them, and the bounds on how high an
 // expression tree may grow.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "platform/compiler/core/model_compiler.hpp"
 #include "shared_types/errors.hpp"
@@ -19,7 +19,9 @@ std::int64_t coefficient(int i) { return (static_cast<std::int64_t>(i) * 7919) %
 // "dvar float+ x[1..n]; maximize c1*x[1] + ... ; subject to { cap: x[1] + ... <= k; }", with
 // x[i] written as `x[i]` (indexed) or `xi` (one scalar dvar per term).
 std::string long_model(int n, bool indexed) {
-  auto var = [indexed](int i) { return indexed ? "x[" + std::to_string(i) + "]" : "x" + std::to_string(i); };
+  auto var = [indexed](int i) {
+    return indexed ? "x[" + std::to_string(i) + "]" : "x" + std::to_string(i);
+  };
   std::string mod;
   if (indexed) {
     mod = "dvar float+ x[1.." + std::to_string(n) + "];\n";
@@ -27,7 +29,8 @@ std::string long_model(int n, bool indexed) {
     for (int i = 1; i <= n; ++i) mod += "dvar float+ x" + std::to_string(i) + ";\n";
   }
   mod += "maximize ";
-  for (int i = 1; i <= n; ++i) mod += (i > 1 ? " + " : "") + std::to_string(coefficient(i)) + "*" + var(i);
+  for (int i = 1; i <= n; ++i)
+    mod += (i > 1 ? " + " : "") + std::to_string(coefficient(i)) + "*" + var(i);
   mod += ";\nsubject to {\n  cap: ";
   for (int i = 1; i <= n; ++i) mod += (i > 1 ? " + " : "") + var(i);
   mod += " <= 7;\n}\n";
@@ -97,16 +100,18 @@ std::string chain_of(int plus) {
 TEST(LongExpressions, ChainAtTheDepthLimitIsAcceptedOneLevelMoreIsRefused) {
   ModelLimits limits;
   limits.max_depth = 3000;
-  EXPECT_NO_THROW(parse_model("dvar float x;\nminimize " + chain_of(2999) + ";", std::nullopt, limits));
+  EXPECT_NO_THROW(
+      parse_model("dvar float x;\nminimize " + chain_of(2999) + ";", std::nullopt, limits));
   try {
     parse_model("dvar float x;\nminimize " + chain_of(3000) + ";", std::nullopt, limits);
     FAIL() << "no error";
   } catch (const SemanticError& e) {
     std::string what = e.what();
     // The 3000th '+' stands at column 9 + 2 * 3000.
-    EXPECT_EQ(what.substr(0, what.find('\n')),
-              "Syntax error at line 2, column 6009: this expression is nested too deeply or is too long "
-              "(more than 3000 levels); split it, for example with sum(...) or a dexpr");
+    EXPECT_EQ(
+        what.substr(0, what.find('\n')),
+        "Syntax error at line 2, column 6009: this expression is nested too deeply or is too long "
+        "(more than 3000 levels); split it, for example with sum(...) or a dexpr");
     EXPECT_EQ(e.lineno(), std::optional<int>(2));
     EXPECT_EQ(e.column(), std::optional<int>(6009));
   }
@@ -126,9 +131,10 @@ TEST(LongExpressions, DexprsExpandedIntoALongChainCannotPassTheLimit) {
   } catch (const SemanticError& e) {
     std::string what = e.what();
     EXPECT_EQ(what.substr(0, what.find(':')), "Model error at line 3, column 1413");
-    EXPECT_NE(what.find("with its dexprs expanded in place, this expression is nested too deeply (more "
-                        "than 2000 levels); split it, for example with sum(...)"),
-              std::string::npos)
+    EXPECT_NE(
+        what.find("with its dexprs expanded in place, this expression is nested too deeply (more "
+                  "than 2000 levels); split it, for example with sum(...)"),
+        std::string::npos)
         << what;
   }
 }

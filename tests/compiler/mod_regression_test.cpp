@@ -1,12 +1,12 @@
 // Inputs that the fuzzer found faults with (crashes, hangs, unsound errors, trees the back ends
 // cannot read), replayed through the fuzz target's own check: each must now compile to a tree of
 // known nodes or end in a sound SemanticError.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "mod_fuzz_check.hpp"
 

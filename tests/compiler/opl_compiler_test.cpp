@@ -1,9 +1,10 @@
 // OPLCompiler: the back end chosen by key, each with its own copy of the tree; model and data
 // faults reach the caller as SemanticError; an unknown or absent back end is a clear error.
+#include "platform/compiler/opl_compiler.hpp"
+
 #include <gtest/gtest.h>
 
 #include "platform/compiler/core/model_compiler.hpp"
-#include "platform/compiler/opl_compiler.hpp"
 #include "shared_types/errors.hpp"
 #include "test_values.hpp"
 
@@ -12,8 +13,9 @@ namespace {
 
 using ::zelmar::testing::lit;
 
-const char* kModel = "int n = ...;\ndvar float+ x[1..n];\nmaximize sum(i in 1..n) x[i];\n"
-                     "subject to { forall(i in 1..n) x[i] <= i; }";
+const char* kModel =
+    "int n = ...;\ndvar float+ x[1..n];\nmaximize sum(i in 1..n) x[i];\n"
+    "subject to { forall(i in 1..n) x[i] <= i; }";
 const char* kData = "n = 2;";
 
 TEST(OPLCompilerTest, UnknownBackEndKeyIsAValueError) {
@@ -22,7 +24,8 @@ TEST(OPLCompilerTest, UnknownBackEndKeyIsAValueError) {
     c.compile_model(kModel, std::string(kData), "cplex");
     FAIL() << "no error";
   } catch (const ValueError& e) {
-    EXPECT_EQ(std::string(e.what()), "unknown solver back end 'cplex' (expected 'scipy' or 'gurobi')");
+    EXPECT_EQ(std::string(e.what()),
+              "unknown solver back end 'cplex' (expected 'scipy' or 'gurobi')");
   }
 }
 

@@ -95,7 +95,8 @@ class LiteralReader {
       return Value(out);
     }
     for (auto [word, value] : {std::pair<std::string_view, Value>{"True", Value(true)},
-                               {"False", Value(false)}, {"None", Value()}})
+                               {"False", Value(false)},
+                               {"None", Value()}})
       if (s_.substr(i_).starts_with(word)) {
         i_ += word.size();
         return value;
@@ -103,9 +104,10 @@ class LiteralReader {
     std::size_t start = i_;
     if (s_[i_] == '-') ++i_;
     bool real = false;
-    while (i_ < s_.size() && (std::isdigit(static_cast<unsigned char>(s_[i_])) || s_[i_] == '.' ||
-                              s_[i_] == 'e' || s_[i_] == 'E' ||
-                              ((s_[i_] == '-' || s_[i_] == '+') && (s_[i_ - 1] == 'e' || s_[i_ - 1] == 'E')))) {
+    while (i_ < s_.size() &&
+           (std::isdigit(static_cast<unsigned char>(s_[i_])) || s_[i_] == '.' || s_[i_] == 'e' ||
+            s_[i_] == 'E' ||
+            ((s_[i_] == '-' || s_[i_] == '+') && (s_[i_ - 1] == 'e' || s_[i_ - 1] == 'E')))) {
       real = real || !std::isdigit(static_cast<unsigned char>(s_[i_]));
       ++i_;
     }
@@ -138,7 +140,8 @@ bool same_value(const Value& a, const Value& b) {
       }
       return true;
     }
-    default: return a == b;
+    default:
+      return a == b;
   }
 }
 
@@ -161,8 +164,8 @@ Value without_keys(const Value& v, std::initializer_list<std::string_view> keys)
 ::testing::AssertionResult values_equal(const char* a_expr, const char* b_expr, const Value& a,
                                         const Value& b) {
   if (same_value(a, b)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << a_expr << " and " << b_expr << " differ:\n  " << py_repr(a)
-                                       << "\n  " << py_repr(b);
+  return ::testing::AssertionFailure()
+         << a_expr << " and " << b_expr << " differ:\n  " << py_repr(a) << "\n  " << py_repr(b);
 }
 
 }  // namespace zelmar::testing

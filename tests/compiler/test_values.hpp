@@ -2,10 +2,10 @@
 // from a float and a list from a tuple (Python's == does not), with both sides shown on failure.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <string_view>
-
-#include <gtest/gtest.h>
 
 #include "shared_types/value.hpp"
 

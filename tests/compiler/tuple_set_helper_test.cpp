@@ -1,11 +1,12 @@
 // The tuple-set reader: elements from the data mapping first, else from the first set_of_tuples
 // declaration that has a value; lists, tuples and {"elements": ...} records become tuples at every
 // depth, single values stay.
-#include <cctype>
+#include "platform/compiler/core/tuple_set_helper.hpp"
 
 #include <gtest/gtest.h>
 
-#include "platform/compiler/core/tuple_set_helper.hpp"
+#include <cctype>
+
 #include "test_values.hpp"
 
 namespace zelmar::platform {
@@ -21,25 +22,32 @@ struct ReaderCase {
 };
 
 const ReaderCase kCases[] = {
-    {"list of pairs, duplicates kept", "{'S': [[1, 2], [1, 2], ('a', 4)]}", "{}", "[(1, 2), (1, 2), ('a', 4)]"},
-    {"record holding elements", "{'S': {'elements': [[1, 2], [3, 4]], 'other': 5}}", "{}", "[(1, 2), (3, 4)]"},
+    {"list of pairs, duplicates kept", "{'S': [[1, 2], [1, 2], ('a', 4)]}", "{}",
+     "[(1, 2), (1, 2), ('a', 4)]"},
+    {"record holding elements", "{'S': {'elements': [[1, 2], [3, 4]], 'other': 5}}", "{}",
+     "[(1, 2), (3, 4)]"},
     {"nested members become nested tuples", "{'S': [[1, [2, 3]], [4, {'elements': [5]}]]}", "{}",
      "[(1, (2, 3)), (4, (5,))]"},
     {"single values stay single", "{'S': [1, 'a', [2]]}", "{}", "[1, 'a', (2,)]"},
-    {"members keyed by field names stay mappings", "{'S': [{'x': 1, 'y': 2}]}", "{}", "[{'x': 1, 'y': 2}]"},
+    {"members keyed by field names stay mappings", "{'S': [{'x': 1, 'y': 2}]}", "{}",
+     "[{'x': 1, 'y': 2}]"},
     {"an empty data list wins over the declaration", "{'S': []}",
      "{'declarations': [{'type': 'set_of_tuples', 'name': 'S', 'value': [[1, 2]]}]}", "[]"},
     {"declaration value when the data lacks the set", "{'T': [[9, 9]]}",
-     "{'declarations': [{'type': 'set_of_tuples', 'name': 'S', 'value': [{'elements': [1, 2]}, [3, 4]]}]}",
+     "{'declarations': [{'type': 'set_of_tuples', 'name': 'S', 'value': [{'elements': [1, 2]}, [3, "
+     "4]]}]}",
      "[(1, 2), (3, 4)]"},
     {"an external declaration gives nothing", "{}",
-     "{'declarations': [{'type': 'set_of_tuples_external', 'name': 'S', 'tuple_type': 'T'}]}", "[]"},
+     "{'declarations': [{'type': 'set_of_tuples_external', 'name': 'S', 'tuple_type': 'T'}]}",
+     "[]"},
     {"the first declaration with a value answers", "{}",
-     "{'declarations': [{'type': 'set_of_tuples', 'name': 'S'}, {'type': 'set_of_tuples', 'name': 'S', 'value': [[1]]},"
+     "{'declarations': [{'type': 'set_of_tuples', 'name': 'S'}, {'type': 'set_of_tuples', 'name': "
+     "'S', 'value': [[1]]},"
      " {'type': 'set_of_tuples', 'name': 'S', 'value': [[2]]}]}",
      "[(1,)]"},
     {"an empty declared value answers too", "{}",
-     "{'declarations': [{'type': 'set_of_tuples', 'name': 'S', 'value': []}, {'type': 'set_of_tuples', 'name': 'S', 'value': [[2]]}]}",
+     "{'declarations': [{'type': 'set_of_tuples', 'name': 'S', 'value': []}, {'type': "
+     "'set_of_tuples', 'name': 'S', 'value': [[2]]}]}",
      "[]"},
     {"other declaration kinds of the name do not count", "{}",
      "{'declarations': [{'type': 'typed_set', 'name': 'S', 'value': [1, 2]}]}", "[]"},
@@ -80,9 +88,11 @@ TEST(TupleSetHelperTest, AnEntryOfAnotherShapeIsReturnedItself) {
 
 TEST(TupleSetHelperTest, ReadsTheSetsOfACompiledModel) {
   // The reader and the compiler agree on the declaration's shape.
-  Value ast = lit("{'declarations': [{'type': 'set_of_tuples', 'name': 'S', 'tuple_type': 'P',"
-                  " 'value': [{'elements': ['a', 1]}, {'elements': ['b', 2]}]}]}");
-  EXPECT_SAME_VALUE(TupleSetHelper::get_tuple_set("S", ast, Value::dict()), lit("[('a', 1), ('b', 2)]"));
+  Value ast =
+      lit("{'declarations': [{'type': 'set_of_tuples', 'name': 'S', 'tuple_type': 'P',"
+          " 'value': [{'elements': ['a', 1]}, {'elements': ['b', 2]}]}]}");
+  EXPECT_SAME_VALUE(TupleSetHelper::get_tuple_set("S", ast, Value::dict()),
+                    lit("[('a', 1), ('b', 2)]"));
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include "platform/compiler/core/model_compiler.hpp"
 #include "shared_types/errors.hpp"
 #include "shared_types/large_stack.hpp"
-
 #include "sparse_emitter/sparse_emitter.hpp"
 
 namespace zelmar::platform {

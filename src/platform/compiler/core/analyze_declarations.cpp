@@ -20,11 +20,16 @@ Value number(std::int64_t v) {
 
 std::string type_keyword(const TypeRef& t) {
   switch (t.base) {
-    case TypeRef::Base::Int: return t.plus ? "int+" : "int";
-    case TypeRef::Base::Float: return t.plus ? "float+" : "float";
-    case TypeRef::Base::String: return "string";
-    case TypeRef::Base::Boolean: return "boolean";
-    case TypeRef::Base::Named: return t.name;
+    case TypeRef::Base::Int:
+      return t.plus ? "int+" : "int";
+    case TypeRef::Base::Float:
+      return t.plus ? "float+" : "float";
+    case TypeRef::Base::String:
+      return "string";
+    case TypeRef::Base::Boolean:
+      return "boolean";
+    case TypeRef::Base::Named:
+      return t.name;
   }
   return "";
 }
@@ -55,19 +60,26 @@ bool ModelAnalyzer::reads_variables(ExprId id) const {
 }
 
 void ModelAnalyzer::declare(const Decl& d) {
-  bool has_init = d.init == Decl::Init::Expr && d.kind != Decl::Kind::Dexpr && d.init_expr != NO_EXPR;
+  bool has_init =
+      d.init == Decl::Init::Expr && d.kind != Decl::Kind::Dexpr && d.init_expr != NO_EXPR;
   if (has_init && reads_variables(d.init_expr)) {
     if (d.after_model && skip_result_decl(d)) return;
     fail(d.init_pos, "the value of " + quoted(d.name) +
                          " reads decision variables; declare it as 'dexpr' to use it in the model");
   }
   switch (d.kind) {
-    case Decl::Kind::TupleType: return declare_tuple_type(d);
-    case Decl::Kind::Range: return declare_range(d);
-    case Decl::Kind::Set: return declare_set(d);
-    case Decl::Kind::Param: return declare_param(d);
-    case Decl::Kind::Dvar: return declare_dvar(d);
-    case Decl::Kind::Dexpr: return declare_dexpr(d);
+    case Decl::Kind::TupleType:
+      return declare_tuple_type(d);
+    case Decl::Kind::Range:
+      return declare_range(d);
+    case Decl::Kind::Set:
+      return declare_set(d);
+    case Decl::Kind::Param:
+      return declare_param(d);
+    case Decl::Kind::Dvar:
+      return declare_dvar(d);
+    case Decl::Kind::Dexpr:
+      return declare_dexpr(d);
   }
 }
 
@@ -91,11 +103,20 @@ Type ModelAnalyzer::resolve_type(const TypeRef& t, const std::string& what) cons
   Type ty;
   ty.plus = t.plus;
   switch (t.base) {
-    case TypeRef::Base::Int: ty.base = Type::Base::Int; return ty;
-    case TypeRef::Base::Float: ty.base = Type::Base::Float; return ty;
-    case TypeRef::Base::String: ty.base = Type::Base::String; return ty;
-    case TypeRef::Base::Boolean: ty.base = Type::Base::Bool; return ty;
-    case TypeRef::Base::Named: break;
+    case TypeRef::Base::Int:
+      ty.base = Type::Base::Int;
+      return ty;
+    case TypeRef::Base::Float:
+      ty.base = Type::Base::Float;
+      return ty;
+    case TypeRef::Base::String:
+      ty.base = Type::Base::String;
+      return ty;
+    case TypeRef::Base::Boolean:
+      ty.base = Type::Base::Bool;
+      return ty;
+    case TypeRef::Base::Named:
+      break;
   }
   const Symbol* s = syms_.find(t.name);
   if (!s || s->kind != SymKind::TupleType)
@@ -159,12 +180,14 @@ void ModelAnalyzer::declare_range(const Decl& d) {
     const DatEntry* e = data_for(d.name);
     if (!e)
       fail(d.name_pos, "no data for " + quoted(d.name) +
-                           ": it is declared with '= ...', so the data must give it (e.g. " + d.name +
-                           " = 1..10;)");
+                           ": it is declared with '= ...', so the data must give it (e.g. " +
+                           d.name + " = 1..10;)");
     Value v = dat_.data.get(d.name);
     bool ok = e->kind == DatValueKind::Range && v.is_dict() && v.get("start").is_int() &&
               v.get("end").is_int();
-    if (!ok) fail_data(*e, quoted(d.name) + " is a range: give it as lo..hi with integers (e.g. " + d.name + " = 1..10;)");
+    if (!ok)
+      fail_data(*e, quoted(d.name) + " is a range: give it as lo..hi with integers (e.g. " +
+                        d.name + " = 1..10;)");
     sym->lo = v.get("start").as_int();
     sym->hi = v.get("end").as_int();
     sym->external = true;
@@ -202,7 +225,8 @@ void ModelAnalyzer::declare_set(const Decl& d) {
   } else {
     GroundEvaluator::Env env;
     Value v = eval_.eval(d.init_expr, env);
-    if (!v.is_list()) fail(d.init_pos, "the value of the set " + quoted(d.name) + " is written in braces: {...}");
+    if (!v.is_list())
+      fail(d.init_pos, "the value of the set " + quoted(d.name) + " is written in braces: {...}");
     for (const Value& el : v.items()) {
       std::string p = leaf_problem(el, sym->type);
       if (!p.empty()) fail(d.init_pos, "wrong element of the set " + quoted(d.name) + ": " + p);
@@ -275,7 +299,8 @@ std::vector<DimInfo> ModelAnalyzer::resolve_dims(const Decl& d) {
       check_loop_var(spec.index_name, spec.index_pos);
       for (const DimInfo& other : dims)
         if (other.index_name == spec.index_name)
-          fail(spec.index_pos, "two indices of " + quoted(d.name) + " are named " + quoted(spec.index_name));
+          fail(spec.index_pos,
+               "two indices of " + quoted(d.name) + " are named " + quoted(spec.index_name));
     }
     dims.push_back(resolve_dim(spec));
   }
@@ -290,7 +315,8 @@ Value ModelAnalyzer::evaluate_indexed(const Decl& d, const std::vector<DimInfo>&
   for (const DimInfo& dim : dims) named += dim.index_name.empty() ? 0 : 1;
   if (named == 0) return eval_.eval(d.init_expr, env);
   if (named != dims.size())
-    fail(d.dims[0].domain.pos, "name every index of " + quoted(d.name) + " (i in I) or none of them");
+    fail(d.dims[0].domain.pos,
+         "name every index of " + quoted(d.name) + " (i in I) or none of them");
   std::function<Value(std::size_t)> build = [&](std::size_t k) -> Value {
     if (k == dims.size()) return eval_.eval(d.init_expr, env);
     const DimInfo& dim = dims[k];
@@ -339,18 +365,23 @@ void ModelAnalyzer::declare_param(const Decl& d) {
     const DatEntry* e = data_for(d.name);
     if (!e) {
       if (d.init == Decl::Init::External)
-        fail(d.name_pos, "no data for " + quoted(d.name) + ": it is declared with '= ...', so the data must give it");
+        fail(d.name_pos, "no data for " + quoted(d.name) +
+                             ": it is declared with '= ...', so the data must give it");
       fail(d.name_pos, "no data for " + quoted(d.name) +
-                           ": it is declared without a value, so the data must give it (write '= ...' to say so)");
+                           ": it is declared without a value, so the data must give it (write '= "
+                           "...' to say so)");
     }
     Value v = dat_.data.get(d.name);
-    if (indexed) check_array_data(sym, *e, v);
-    else check_scalar_data(sym, *e, v);
+    if (indexed)
+      check_array_data(sym, *e, v);
+    else
+      check_scalar_data(sym, *e, v);
     sym.value = v;
     sym.external = true;
-    const char* kind = d.init == Decl::Init::External
-                           ? (indexed ? "parameter_external_explicit_indexed" : "parameter_external_explicit")
-                           : (indexed ? "parameter_external_indexed" : "parameter_external");
+    const char* kind =
+        d.init == Decl::Init::External
+            ? (indexed ? "parameter_external_explicit_indexed" : "parameter_external_explicit")
+            : (indexed ? "parameter_external_indexed" : "parameter_external");
     n = decl_node(kind, d);
   }
   set_dimensions(n, sym.dims);
@@ -360,7 +391,8 @@ void ModelAnalyzer::declare_param(const Decl& d) {
 
 void ModelAnalyzer::declare_tuple_array(const Decl& d, Symbol& sym) {
   if (sym.dims.size() != 1 || sym.dims[0].kind != DimInfo::Kind::Set)
-    fail(d.name_pos, "an array of tuples is indexed by one set: " + type_keyword(d.type) + " " + d.name + "[S]");
+    fail(d.name_pos, "an array of tuples is indexed by one set: " + type_keyword(d.type) + " " +
+                         d.name + "[S]");
   if (d.init == Decl::Init::Expr)
     fail(d.init_pos, "give the tuples of " + quoted(d.name) + " in the data: write '= ...'");
   const DatEntry* e = data_for(d.name);

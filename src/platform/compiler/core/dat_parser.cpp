@@ -119,11 +119,16 @@ class DatParser {
 
   DatValueKind kind_at() const {
     switch (sc_.peek()) {
-      case '[': return DatValueKind::Array;
-      case '{': return DatValueKind::Set;
-      case '<': return DatValueKind::Tuple;
-      case '"': return DatValueKind::String;
-      case '#': return sc_.peek(1) == '<' ? DatValueKind::Tuple : DatValueKind::KeyedArray;
+      case '[':
+        return DatValueKind::Array;
+      case '{':
+        return DatValueKind::Set;
+      case '<':
+        return DatValueKind::Tuple;
+      case '"':
+        return DatValueKind::String;
+      case '#':
+        return sc_.peek(1) == '<' ? DatValueKind::Tuple : DatValueKind::KeyedArray;
       default:
         return DatScanner::is_ident_start(sc_.peek()) ? DatValueKind::String : DatValueKind::Number;
     }
@@ -166,9 +171,12 @@ class DatParser {
   Value parse_value(const Context& ctx, int depth) {
     char c = sc_.peek();
     switch (c) {
-      case '[': return parse_array(ctx, depth);
-      case '{': return parse_set(ctx, depth);
-      case '<': return parse_tuple(ctx.value_type, depth);
+      case '[':
+        return parse_array(ctx, depth);
+      case '{':
+        return parse_set(ctx, depth);
+      case '<':
+        return parse_tuple(ctx.value_type, depth);
       case '#':
         if (sc_.peek(1) == '[') return parse_keyed(ctx, depth);
         if (sc_.peek(1) == '<') return parse_named_tuple(ctx.value_type, depth);

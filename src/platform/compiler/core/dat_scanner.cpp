@@ -123,9 +123,12 @@ bool DatScanner::value_follows() const {
     case '"':
     case '[':
     case '{':
-    case '<': return true;
-    case '#': return peek(1) == '[' || peek(1) == '<';
-    default: return false;
+    case '<':
+      return true;
+    case '#':
+      return peek(1) == '[' || peek(1) == '<';
+    default:
+      return false;
   }
 }
 
@@ -222,15 +225,33 @@ std::string DatScanner::scan_string() {
     out.append(s + chunk, p - chunk);
     char e = p + 1 < n ? s[p + 1] : '\0';
     switch (e) {
-      case '"': out += '"'; break;
-      case '\\': out += '\\'; break;
-      case '\'': out += '\''; break;
-      case '/': out += '/'; break;
-      case 'n': out += '\n'; break;
-      case 't': out += '\t'; break;
-      case 'r': out += '\r'; break;
-      case 'b': out += '\b'; break;
-      case 'f': out += '\f'; break;
+      case '"':
+        out += '"';
+        break;
+      case '\\':
+        out += '\\';
+        break;
+      case '\'':
+        out += '\'';
+        break;
+      case '/':
+        out += '/';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 'b':
+        out += '\b';
+        break;
+      case 'f':
+        out += '\f';
+        break;
       default: {
         pos_ = p;
         if (e == '\n' || e == '\0')

@@ -27,13 +27,20 @@ std::string show(const Value& v) {
 
 std::string kind_phrase(DatValueKind k) {
   switch (k) {
-    case DatValueKind::Number: return "a number";
-    case DatValueKind::String: return "a text";
-    case DatValueKind::Tuple: return "a tuple";
-    case DatValueKind::Array: return "an array [...]";
-    case DatValueKind::Set: return "a set {...}";
-    case DatValueKind::KeyedArray: return "a keyed array #[...]#";
-    case DatValueKind::Range: return "a range lo..hi";
+    case DatValueKind::Number:
+      return "a number";
+    case DatValueKind::String:
+      return "a text";
+    case DatValueKind::Tuple:
+      return "a tuple";
+    case DatValueKind::Array:
+      return "an array [...]";
+    case DatValueKind::Set:
+      return "a set {...}";
+    case DatValueKind::KeyedArray:
+      return "a keyed array #[...]#";
+    case DatValueKind::Range:
+      return "a range lo..hi";
   }
   return "a value";
 }
@@ -41,7 +48,8 @@ std::string kind_phrase(DatValueKind k) {
 std::string dim_phrase(const DimInfo& dim) {
   if (dim.kind == DimInfo::Kind::Set) return "the set " + quoted(dim.label);
   if (!dim.range_name.empty())
-    return "the range " + quoted(dim.range_name) + " (" + std::to_string(dim.lo) + ".." + std::to_string(dim.hi) + ")";
+    return "the range " + quoted(dim.range_name) + " (" + std::to_string(dim.lo) + ".." +
+           std::to_string(dim.hi) + ")";
   return "the range " + dim.label;
 }
 
@@ -72,16 +80,18 @@ std::string ModelAnalyzer::leaf_problem(const Value& v, const Type& t) const {
       if (!v.is_tuple()) return show(v) + " is not a tuple";
       if (!t.tuple) return "";
       if (v.size() != t.tuple->fields.size())
-        return show(v) + " has " + std::to_string(v.size()) + " field" + (v.size() == 1 ? "" : "s") +
-               ", but the tuple type " + quoted(t.tuple->name) + " has " +
-               std::to_string(t.tuple->fields.size());
+        return show(v) + " has " + std::to_string(v.size()) + " field" +
+               (v.size() == 1 ? "" : "s") + ", but the tuple type " + quoted(t.tuple->name) +
+               " has " + std::to_string(t.tuple->fields.size());
       for (std::size_t i = 0; i < v.size(); ++i) {
         std::string p = leaf_problem(v[i], t.tuple->fields[i].type);
-        if (!p.empty()) return "the field " + quoted(t.tuple->fields[i].name) + " of " + show(v) + ": " + p;
+        if (!p.empty())
+          return "the field " + quoted(t.tuple->fields[i].name) + " of " + show(v) + ": " + p;
       }
       return "";
     }
-    default: return "";
+    default:
+      return "";
   }
 }
 
@@ -105,7 +115,7 @@ std::string ModelAnalyzer::array_problem(const Symbol& sym, const Value& v, std:
       bool leaf = d + 1 == sym.dims.size();
       if (leaf && leaf_problem(items[i], sym.type).empty()) continue;
       Value index = dim.kind == DimInfo::Kind::Set ? dim.set->value[i]
-                                                    : Value(dim.lo + static_cast<std::int64_t>(i));
+                                                   : Value(dim.lo + static_cast<std::int64_t>(i));
       std::string p = array_problem(sym, items[i], d + 1, item_path(index));
       if (!p.empty()) return p;
     }
@@ -114,7 +124,8 @@ std::string ModelAnalyzer::array_problem(const Symbol& sym, const Value& v, std:
   if (v.is_dict() && v.get("type") != Value("range_data")) {
     for (const auto& [key, val] : v.as_dict()) {
       if (!key_in_dim(dim, key))
-        return "the data for " + quoted(path) + " has the key " + show(key) + ", which is not in " + dim_phrase(dim);
+        return "the data for " + quoted(path) + " has the key " + show(key) + ", which is not in " +
+               dim_phrase(dim);
       std::string p = array_problem(sym, val, d + 1, item_path(key));
       if (!p.empty()) return p;
     }
@@ -123,14 +134,18 @@ std::string ModelAnalyzer::array_problem(const Symbol& sym, const Value& v, std:
              std::to_string(n) + " values over " + dim_phrase(dim);
     return "";
   }
-  return "the data for " + quoted(path) + " must be an array over " + dim_phrase(dim) + ", not " + show(v);
+  return "the data for " + quoted(path) + " must be an array over " + dim_phrase(dim) + ", not " +
+         show(v);
 }
 
 void ModelAnalyzer::check_scalar_data(const Symbol& sym, const DatEntry& e, const Value& v) {
   if (e.kind != DatValueKind::Number && e.kind != DatValueKind::String)
-    fail_data(e, quoted(sym.name) + " is a single " + sym.type.describe() + ", but the data gives " + kind_phrase(e.kind));
+    fail_data(e, quoted(sym.name) + " is a single " + sym.type.describe() +
+                     ", but the data gives " + kind_phrase(e.kind));
   std::string p = leaf_problem(v, sym.type);
-  if (!p.empty()) fail_data(e, "wrong value for " + quoted(sym.name) + ": " + p + " (it is declared " + sym.type.describe() + ")");
+  if (!p.empty())
+    fail_data(e, "wrong value for " + quoted(sym.name) + ": " + p + " (it is declared " +
+                     sym.type.describe() + ")");
 }
 
 void ModelAnalyzer::check_array_data(const Symbol& sym, const DatEntry& e, const Value& v) {
@@ -155,7 +170,9 @@ void ModelAnalyzer::check_inline_value(const Symbol& sym, Pos pos, const Value& 
   std::string p;
   if (sym.dims.empty()) {
     p = leaf_problem(v, sym.type);
-    if (!p.empty()) p = "wrong value for " + quoted(sym.name) + ": " + p + " (it is declared " + sym.type.describe() + ")";
+    if (!p.empty())
+      p = "wrong value for " + quoted(sym.name) + ": " + p + " (it is declared " +
+          sym.type.describe() + ")";
   } else {
     p = array_problem(sym, v, 0, sym.name);
   }
@@ -165,15 +182,27 @@ void ModelAnalyzer::check_inline_value(const Symbol& sym, Pos pos, const Value& 
 void ModelAnalyzer::check_unused_data() {
   for (const DatEntry& e : dat_.entries) {
     const Symbol* s = syms_.find(e.name);
-    if (!s) fail_data(e, quoted(e.name) + " is given in the data, but the model does not declare it");
+    if (!s)
+      fail_data(e, quoted(e.name) + " is given in the data, but the model does not declare it");
     if (s->external) continue;
     std::string what;
     switch (s->kind) {
-      case SymKind::Dvar: what = "is a decision variable; the data cannot give it"; break;
-      case SymKind::Dexpr: what = "is a dexpr; the data cannot give it"; break;
-      case SymKind::TupleType: what = "is a tuple type; the data cannot give it"; break;
-      case SymKind::Result: what = "is computed from the solution; the data cannot give it"; break;
-      default: what = "gets its value in the model (line " + std::to_string(s->line) + "); write '= ...' there to take it from the data"; break;
+      case SymKind::Dvar:
+        what = "is a decision variable; the data cannot give it";
+        break;
+      case SymKind::Dexpr:
+        what = "is a dexpr; the data cannot give it";
+        break;
+      case SymKind::TupleType:
+        what = "is a tuple type; the data cannot give it";
+        break;
+      case SymKind::Result:
+        what = "is computed from the solution; the data cannot give it";
+        break;
+      default:
+        what = "gets its value in the model (line " + std::to_string(s->line) +
+               "); write '= ...' there to take it from the data";
+        break;
     }
     fail_data(e, quoted(e.name) + " is given in the data, but it " + what);
   }

@@ -15,13 +15,20 @@ bool is_intlike(const Value& v) { return v.is_int() || v.is_bool(); }
 
 std::string kind_text(const Value& v) {
   switch (v.kind()) {
-    case Kind::Int: return "an integer";
-    case Kind::Float: return "a real";
-    case Kind::Str: return "a text";
-    case Kind::Bool: return "a truth value";
-    case Kind::Tuple: return "a tuple";
-    case Kind::List: return "a set or an array";
-    default: return "a value";
+    case Kind::Int:
+      return "an integer";
+    case Kind::Float:
+      return "a real";
+    case Kind::Str:
+      return "a text";
+    case Kind::Bool:
+      return "a truth value";
+    case Kind::Tuple:
+      return "a tuple";
+    case Kind::List:
+      return "a set or an array";
+    default:
+      return "a value";
   }
 }
 
@@ -76,13 +83,15 @@ void GroundEvaluator::fail(Pos pos, const std::string& message) const {
 void GroundEvaluator::undeclared(const std::string& name, Pos pos) const {
   for (const Decl& d : syn_.decls)
     if (d.name == name)
-      fail(pos, quoted(name) + " is used before its declaration (line " + std::to_string(d.pos.line) + ")");
+      fail(pos, quoted(name) + " is used before its declaration (line " +
+                    std::to_string(d.pos.line) + ")");
   fail(pos, quoted(name) + " is not declared");
 }
 
 void GroundEvaluator::count_step(Pos pos) {
   if (++steps_ > limits_.max_eval_steps)
-    fail(pos, "evaluating the model's data takes more than " + std::to_string(limits_.max_eval_steps) +
+    fail(pos, "evaluating the model's data takes more than " +
+                  std::to_string(limits_.max_eval_steps) +
                   " steps here; the model is too large to compile");
 }
 
@@ -90,7 +99,8 @@ std::int64_t GroundEvaluator::to_int(const Value& v, Pos pos, const std::string&
   if (is_intlike(v)) return v.as_int();
   if (v.is_float()) {
     double d = v.as_float();
-    if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.2e18) return static_cast<std::int64_t>(d);
+    if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 9.2e18)
+      return static_cast<std::int64_t>(d);
   }
   fail(pos, what + " must be an integer, not " + kind_text(v) + " (" + show(v) + ")");
 }
@@ -99,27 +109,39 @@ Value GroundEvaluator::eval(ExprId id, Env& env) {
   const Expr& x = syn_.at(id);
   count_step(x.pos);
   switch (x.kind) {
-    case ExprKind::Number: return x.literal;
-    case ExprKind::String: return Value(x.text);
-    case ExprKind::Bool: return x.literal;
-    case ExprKind::Name: return eval_name(x, env);
-    case ExprKind::Subscript: return eval_subscript(x, env);
-    case ExprKind::Field: return eval_field(x, env);
-    case ExprKind::Unary: return eval_unary(x, env);
-    case ExprKind::Binary: return eval_binary(x, env);
-    case ExprKind::Paren: return eval(x.args[0], env);
+    case ExprKind::Number:
+      return x.literal;
+    case ExprKind::String:
+      return Value(x.text);
+    case ExprKind::Bool:
+      return x.literal;
+    case ExprKind::Name:
+      return eval_name(x, env);
+    case ExprKind::Subscript:
+      return eval_subscript(x, env);
+    case ExprKind::Field:
+      return eval_field(x, env);
+    case ExprKind::Unary:
+      return eval_unary(x, env);
+    case ExprKind::Binary:
+      return eval_binary(x, env);
+    case ExprKind::Paren:
+      return eval(x.args[0], env);
     case ExprKind::Conditional:
       return eval_condition(x.args[0], env, "the condition of '?'") ? eval(x.args[1], env)
-                                                                     : eval(x.args[2], env);
-    case ExprKind::Call: return eval_call(x, env);
-    case ExprKind::Aggregate: return eval_aggregate(x, env);
+                                                                    : eval(x.args[2], env);
+    case ExprKind::Call:
+      return eval_call(x, env);
+    case ExprKind::Aggregate:
+      return eval_aggregate(x, env);
     case ExprKind::TupleLiteral: {
       std::vector<Value> comps;
       for (ExprId a : x.args) comps.push_back(eval(a, env));
       return Value::tuple(std::move(comps));
     }
     case ExprKind::SetLiteral:
-    case ExprKind::Comprehension: return eval_set(x, env);
+    case ExprKind::Comprehension:
+      return eval_set(x, env);
     case ExprKind::ArrayLiteral: {
       std::vector<Value> items;
       items.reserve(x.args.size());
@@ -134,7 +156,8 @@ Value GroundEvaluator::eval(ExprId id, Env& env) {
 
 bool GroundEvaluator::eval_condition(ExprId e, Env& env, const char* what) {
   Value v = eval(e, env);
-  if (!v.is_bool()) fail(syn_.at(e).start, std::string(what) + " must be true or false, not " + kind_text(v));
+  if (!v.is_bool())
+    fail(syn_.at(e).start, std::string(what) + " must be true or false, not " + kind_text(v));
   return v.as_bool();
 }
 
@@ -145,7 +168,8 @@ Value GroundEvaluator::eval_name(const Expr& x, Env& env) {
   if (!s) undeclared(x.text, x.pos);
   switch (s->kind) {
     case SymKind::Param:
-    case SymKind::Set: return s->value;
+    case SymKind::Set:
+      return s->value;
     case SymKind::Dexpr:
       if (!s->dims.empty()) fail(x.pos, quoted(x.text) + " is indexed: write " + x.text + "[...]");
       return dexpr_value(*s, {}, x.pos);
@@ -153,15 +177,18 @@ Value GroundEvaluator::eval_name(const Expr& x, Env& env) {
       fail(x.pos, "the range " + quoted(x.text) + " stands only after 'in' or in brackets");
     case SymKind::Dvar:
     case SymKind::Result:
-      fail(x.pos, quoted(x.text) + " depends on decision variables, so its value is not known before solving");
-    case SymKind::TupleType: break;
+      fail(x.pos, quoted(x.text) +
+                      " depends on decision variables, so its value is not known before solving");
+    case SymKind::TupleType:
+      break;
   }
   fail(x.pos, quoted(x.text) + " is a tuple type, not a value");
 }
 
 Value GroundEvaluator::dexpr_value(const Symbol& s, const std::vector<Value>& idx, Pos pos) {
   if (s.reads_variables)
-    fail(pos, quoted(s.name) + " depends on decision variables, so its value is not known before solving");
+    fail(pos, quoted(s.name) +
+                  " depends on decision variables, so its value is not known before solving");
   Env inner;
   for (std::size_t d = 0; d < s.dims.size(); ++d)
     inner.push_back(Binding{s.dims[d].index_name, idx[d], s.dims[d].element_type()});
@@ -173,7 +200,8 @@ Value GroundEvaluator::eval_subscript(const Expr& x, Env& env) {
   if (!s) undeclared(x.text, x.pos);
   if (s->kind != SymKind::Param && s->kind != SymKind::Dexpr) {
     if (s->kind == SymKind::Dvar || s->kind == SymKind::Result)
-      fail(x.pos, quoted(x.text) + " depends on decision variables, so its value is not known before solving");
+      fail(x.pos, quoted(x.text) +
+                      " depends on decision variables, so its value is not known before solving");
     fail(x.pos, quoted(x.text) + " cannot be indexed");
   }
   if (x.args.size() != s->dims.size())
@@ -199,15 +227,17 @@ std::size_t GroundEvaluator::dim_position(const Symbol& s, std::size_t d, const 
                     std::to_string(d + 1) + " of " + quoted(s.name) + ")");
     return *found;
   }
-  bool integral = is_intlike(v) || (v.is_float() && std::isfinite(v.as_float()) &&
-                                    std::floor(v.as_float()) == v.as_float() &&
-                                    std::fabs(v.as_float()) < 9e18);
+  bool integral =
+      is_intlike(v) || (v.is_float() && std::isfinite(v.as_float()) &&
+                        std::floor(v.as_float()) == v.as_float() && std::fabs(v.as_float()) < 9e18);
   if (!integral)
-    fail(pos, "the index " + show(v) + " of " + quoted(s.name) + " must be an integer in " + dim.label);
+    fail(pos,
+         "the index " + show(v) + " of " + quoted(s.name) + " must be an integer in " + dim.label);
   std::int64_t iv = is_intlike(v) ? v.as_int() : static_cast<std::int64_t>(v.as_float());
   if (iv < dim.lo || iv > dim.hi)
     fail(pos, "the index " + show(v) + " of " + quoted(s.name) + " is outside " + dim.label);
-  return static_cast<std::size_t>(static_cast<std::uint64_t>(iv) - static_cast<std::uint64_t>(dim.lo));
+  return static_cast<std::size_t>(static_cast<std::uint64_t>(iv) -
+                                  static_cast<std::uint64_t>(dim.lo));
 }
 
 Value GroundEvaluator::index_into(const Symbol& s, const std::vector<Value>& idx, Pos pos) {
@@ -217,7 +247,8 @@ Value GroundEvaluator::index_into(const Symbol& s, const std::vector<Value>& idx
     std::size_t p = dim_position(s, d, v, pos);  // also checks keyed data against the dimension
     if (cur.is_dict()) {
       const Value* found = cur.as_dict().find(v);
-      if (!found) fail(pos, "the data of " + quoted(s.name) + " has no value for the index " + show(v));
+      if (!found)
+        fail(pos, "the data of " + quoted(s.name) + " has no value for the index " + show(v));
       cur = *found;
       continue;
     }
@@ -234,19 +265,26 @@ Value GroundEvaluator::eval_field(const Expr& x, Env& env) {
   if (!base.is_tuple() || t.base != Type::Base::Tuple || !t.tuple)
     fail(x.pos, "'." + x.text + "' needs a tuple of a declared tuple type");
   int k = t.tuple->field_index(x.text);
-  if (k < 0) fail(x.pos, quoted(x.text) + " is not a field of the tuple type " + quoted(t.tuple->name));
-  if (static_cast<std::size_t>(k) >= base.size()) fail(x.pos, "the tuple has no field " + quoted(x.text));
+  if (k < 0)
+    fail(x.pos, quoted(x.text) + " is not a field of the tuple type " + quoted(t.tuple->name));
+  if (static_cast<std::size_t>(k) >= base.size())
+    fail(x.pos, "the tuple has no field " + quoted(x.text));
   return base[static_cast<std::size_t>(k)];
 }
 
 Type GroundEvaluator::type_of(ExprId id, const Env& env) const {
   const Expr& x = syn_.at(id);
   switch (x.kind) {
-    case ExprKind::Number: return Type::of(x.literal.is_int() ? Type::Base::Int : Type::Base::Float);
-    case ExprKind::String: return Type::of(Type::Base::String);
-    case ExprKind::Bool: return Type::of(Type::Base::Bool);
-    case ExprKind::Paren: return type_of(x.args[0], env);
-    case ExprKind::TupleLiteral: return Type::of(Type::Base::Tuple);
+    case ExprKind::Number:
+      return Type::of(x.literal.is_int() ? Type::Base::Int : Type::Base::Float);
+    case ExprKind::String:
+      return Type::of(Type::Base::String);
+    case ExprKind::Bool:
+      return Type::of(Type::Base::Bool);
+    case ExprKind::Paren:
+      return type_of(x.args[0], env);
+    case ExprKind::TupleLiteral:
+      return Type::of(Type::Base::Tuple);
     case ExprKind::Name: {
       for (auto it = env.rbegin(); it != env.rend(); ++it)
         if (it->name == x.text) return it->type;
@@ -267,7 +305,8 @@ Type GroundEvaluator::type_of(ExprId id, const Env& env) const {
       }
       return Type{};
     }
-    default: return Type{};
+    default:
+      return Type{};
   }
 }
 
@@ -277,7 +316,8 @@ Value GroundEvaluator::eval_unary(const Expr& x, Env& env) {
     if (!v.is_bool()) fail(x.pos, "'!' needs true or false, not " + kind_text(v));
     return Value(!v.as_bool());
   }
-  if (!v.is_number()) fail(x.pos, "'" + std::string(op_text(x.op)) + "' needs a number, not " + kind_text(v));
+  if (!v.is_number())
+    fail(x.pos, "'" + std::string(op_text(x.op)) + "' needs a number, not " + kind_text(v));
   if (x.op == Op::Plus) return v;
   if (v.is_float()) return Value(-v.as_float());
   std::int64_t i = v.as_int();
@@ -287,7 +327,9 @@ Value GroundEvaluator::eval_unary(const Expr& x, Env& env) {
 
 Value GroundEvaluator::eval_binary(const Expr& x, Env& env) {
   if (x.op == Op::And || x.op == Op::Or || x.op == Op::Implies) {
-    const char* what = x.op == Op::And ? "an operand of '&&'" : x.op == Op::Or ? "an operand of '||'" : "an operand of '=>'";
+    const char* what = x.op == Op::And  ? "an operand of '&&'"
+                       : x.op == Op::Or ? "an operand of '||'"
+                                        : "an operand of '=>'";
     bool a = eval_condition(x.args[0], env, what);
     if (x.op == Op::And && !a) return Value(false);
     if (x.op == Op::Or && a) return Value(true);
@@ -301,14 +343,21 @@ Value GroundEvaluator::eval_binary(const Expr& x, Env& env) {
     bool num = a.is_number() && b.is_number();
     bool same = num || (a.is_str() && b.is_str()) || (a.is_tuple() && b.is_tuple());
     if (!same) fail(x.pos, "cannot compare " + kind_text(a) + " with " + kind_text(b));
-    if (a.is_tuple() && x.op != Op::Eq && x.op != Op::Ne) fail(x.pos, "tuples can only be compared with '==' or '!='");
+    if (a.is_tuple() && x.op != Op::Eq && x.op != Op::Ne)
+      fail(x.pos, "tuples can only be compared with '==' or '!='");
     switch (x.op) {
-      case Op::Eq: return Value(a == b);
-      case Op::Ne: return Value(a != b);
-      case Op::Lt: return Value(py_lt(a, b));
-      case Op::Le: return Value(py_le(a, b));
-      case Op::Gt: return Value(py_gt(a, b));
-      default: return Value(py_ge(a, b));
+      case Op::Eq:
+        return Value(a == b);
+      case Op::Ne:
+        return Value(a != b);
+      case Op::Lt:
+        return Value(py_lt(a, b));
+      case Op::Le:
+        return Value(py_le(a, b));
+      case Op::Gt:
+        return Value(py_gt(a, b));
+      default:
+        return Value(py_ge(a, b));
     }
   }
   if (!a.is_number() || !b.is_number())
@@ -374,12 +423,14 @@ Value GroundEvaluator::eval_aggregate(const Expr& x, Env& env) {
   Value acc = is_sum ? Value(0) : Value();
   for_each(x.iters, x.filter, env, [&] {
     Value v = eval(x.args[0], env);
-    if (!v.is_number()) fail(syn_.at(x.args[0]).start, quoted(x.text) + " takes numbers, not " + kind_text(v));
+    if (!v.is_number())
+      fail(syn_.at(x.args[0]).start, quoted(x.text) + " takes numbers, not " + kind_text(v));
     if (v.is_bool()) v = Value(v.as_int());
     if (is_sum) {
       if (acc.is_int() && v.is_int()) {
         std::int64_t r = 0;
-        if (__builtin_add_overflow(acc.as_int(), v.as_int(), &r)) fail(x.pos, "integer overflow in 'sum'");
+        if (__builtin_add_overflow(acc.as_int(), v.as_int(), &r))
+          fail(x.pos, "integer overflow in 'sum'");
         acc = Value(r);
       } else {
         acc = Value(acc.as_float() + v.as_float());
@@ -396,7 +447,8 @@ Value GroundEvaluator::eval_set(const Expr& x, Env& env) {
   std::vector<Value> items;
   std::unordered_set<Value, PyHash, PyEq> seen;
   auto add = [&](Value v, Pos pos) {
-    if (v.is_list() || v.is_dict()) fail(pos, "a set element is a number, a text or a tuple, not " + kind_text(v));
+    if (v.is_list() || v.is_dict())
+      fail(pos, "a set element is a number, a text or a tuple, not " + kind_text(v));
     if (seen.insert(v).second) items.push_back(std::move(v));
   };
   if (x.kind == ExprKind::SetLiteral) {

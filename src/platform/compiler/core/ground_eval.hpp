@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/compiler/core/model_symbols.hpp"
 #include "platform/compiler/core/mod_syntax.hpp"
+#include "platform/compiler/core/model_symbols.hpp"
 #include "shared_types/value.hpp"
 
 namespace zelmar::platform::mod {

@@ -18,13 +18,15 @@ void ModelAnalyzer::lower_objective(const Objective& o) {
   Lowered e = lower(o.expr);
   if (!e.type.is_numeric() && e.type.base != Type::Base::Unknown)
     fail(syn_.at(o.expr).start, "the objective must be a number");
-  if (e.type.is_bool() && e.node.get("type") != Value("name") && e.node.get("type") != Value("indexed_name"))
+  if (e.type.is_bool() && e.node.get("type") != Value("name") &&
+      e.node.get("type") != Value("indexed_name"))
     fail(syn_.at(o.expr).start, "the objective must be a number, not a true/false condition");
   objective_ = node(o.maximize ? "maximize" : "minimize");
   objective_.set("expression", e.node);
 }
 
-Value ModelAnalyzer::comparison_node(const char* type, Op op, Lowered l, Lowered r, bool mark_boolean) {
+Value ModelAnalyzer::comparison_node(const char* type, Op op, Lowered l, Lowered r,
+                                     bool mark_boolean) {
   Value n = node(type);
   n.set("op", op_text(op));
   n.set("left", l.node);
@@ -53,7 +55,8 @@ void ModelAnalyzer::lower_block(const std::vector<Stmt>& stmts, std::vector<Valu
   for (const Stmt& s : stmts) lower_stmt(s, out, label);
 }
 
-void ModelAnalyzer::lower_stmt(const Stmt& s, std::vector<Value>& out, const std::string& inherited) {
+void ModelAnalyzer::lower_stmt(const Stmt& s, std::vector<Value>& out,
+                               const std::string& inherited) {
   const std::string& label = s.label.empty() ? inherited : s.label;
   current_ = s.pos;
   if (s.kind == Stmt::Kind::Constraint) return lower_constraint(s, out, label);
@@ -63,8 +66,10 @@ void ModelAnalyzer::lower_stmt(const Stmt& s, std::vector<Value>& out, const std
   Value filter;
   if (s.filter != NO_EXPR) {
     Lowered f = lower(s.filter);
-    if (!f.type.is_bool()) fail(syn_.at(s.filter).start, "the filter after ':' must be true or false");
-    if (f.reads_vars) fail(syn_.at(s.filter).start, "the filter after ':' cannot depend on decision variables");
+    if (!f.type.is_bool())
+      fail(syn_.at(s.filter).start, "the filter after ':' must be true or false");
+    if (f.reads_vars)
+      fail(syn_.at(s.filter).start, "the filter after ':' cannot depend on decision variables");
     filter = f.node;
   }
   // A label on the forall names the constraints inside it.
@@ -75,12 +80,15 @@ void ModelAnalyzer::lower_stmt(const Stmt& s, std::vector<Value>& out, const std
   Value n = node("forall_constraint");
   n.set("iterators", iters);
   if (!filter.is_none()) n.set("index_constraint", filter);
-  if (body.size() == 1) n.set("constraint", body[0]);
-  else n.set("constraints", Value::list(std::move(body)));
+  if (body.size() == 1)
+    n.set("constraint", body[0]);
+  else
+    n.set("constraints", Value::list(std::move(body)));
   out.push_back(n);
 }
 
-void ModelAnalyzer::lower_constraint(const Stmt& s, std::vector<Value>& out, const std::string& label) {
+void ModelAnalyzer::lower_constraint(const Stmt& s, std::vector<Value>& out,
+                                     const std::string& label) {
   // Brackets around a whole comparison or chain (`(x <= 2);`) change nothing: the row is the
   // comparison inside. Any other bracketed condition stays as written.
   ExprId top = s.expr;
@@ -126,8 +134,9 @@ void ModelAnalyzer::lower_constraint(const Stmt& s, std::vector<Value>& out, con
   } else {
     Lowered e = lower(s.expr);
     if (!e.type.is_bool())
-      fail(s.pos, "a constraint is a comparison (==, !=, <=, >=, <, >), an implication (=>) or a "
-                  "true/false condition");
+      fail(s.pos,
+           "a constraint is a comparison (==, !=, <=, >=, <, >), an implication (=>) or a "
+           "true/false condition");
     // A condition standing alone must hold: condition == true.
     n = node("constraint");
     n.set("op", "==");
@@ -165,7 +174,8 @@ Value ModelAnalyzer::implication_side(ExprId id) {
   };
   ExprId var = NO_EXPR;
   int value = 1;
-  if (boolean_var(id)) var = id;
+  if (boolean_var(id))
+    var = id;
   else if (x.kind == ExprKind::Unary && x.op == Op::Not && boolean_var(x.args[0])) {
     var = x.args[0];
     value = 0;
@@ -190,7 +200,8 @@ Value ModelAnalyzer::implication_side(ExprId id) {
   return n;
 }
 
-void ModelAnalyzer::add_bound_constraints(const Decl& d, const Symbol& sym, const std::vector<DimInfo>& dims) {
+void ModelAnalyzer::add_bound_constraints(const Decl& d, const Symbol& sym,
+                                          const std::vector<DimInfo>& dims) {
   if (reads_variables(d.lo) || reads_variables(d.hi))
     fail(d.bounds_pos, "the bounds of a variable are data, not decision variables");
   std::size_t outer = scope_.size();

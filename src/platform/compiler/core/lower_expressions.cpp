@@ -30,16 +30,21 @@ Type arithmetic_type(Op op, const Type& a, const Type& b) {
 
 std::string what_is(const Type& t) {
   switch (t.base) {
-    case Type::Base::String: return "a text";
-    case Type::Base::Bool: return "a true/false condition";
-    case Type::Base::Tuple: return "a tuple";
-    default: return "a number";
+    case Type::Base::String:
+      return "a text";
+    case Type::Base::Bool:
+      return "a true/false condition";
+    case Type::Base::Tuple:
+      return "a tuple";
+    default:
+      return "a number";
   }
 }
 
 }  // namespace
 
-ModelAnalyzer::Lowered ModelAnalyzer::finish(Value n, Type t, std::initializer_list<const Lowered*> kids) {
+ModelAnalyzer::Lowered ModelAnalyzer::finish(Value n, Type t,
+                                             std::initializer_list<const Lowered*> kids) {
   Lowered out;
   int depth = 0;
   for (const Lowered* k : kids) {
@@ -104,10 +109,14 @@ ModelAnalyzer::Lowered ModelAnalyzer::lower_node(ExprId id) {
       n.set("value", x.literal);
       return finish(n, Type::of(Type::Base::Bool), {});
     }
-    case ExprKind::Name: return lower_name(x);
-    case ExprKind::Subscript: return lower_subscript(x);
-    case ExprKind::Field: return lower_field(x);
-    case ExprKind::Unary: return lower_unary(x);
+    case ExprKind::Name:
+      return lower_name(x);
+    case ExprKind::Subscript:
+      return lower_subscript(x);
+    case ExprKind::Field:
+      return lower_field(x);
+    case ExprKind::Unary:
+      return lower_unary(x);
     case ExprKind::Binary:
       if (x.op == Op::IntDiv || x.op == Op::Mod) return fold(x, id, quoted(op_text(x.op)));
       return lower_binary(x);
@@ -121,7 +130,9 @@ ModelAnalyzer::Lowered ModelAnalyzer::lower_node(ExprId id) {
     }
     case ExprKind::Conditional: {
       Lowered c = lower(x.args[0]);
-      if (!c.type.is_bool()) fail(syn_.at(x.args[0]).start, "the condition before '?' must be true or false, not " + what_is(c.type));
+      if (!c.type.is_bool())
+        fail(syn_.at(x.args[0]).start,
+             "the condition before '?' must be true or false, not " + what_is(c.type));
       Lowered t = lower(x.args[1]);
       Lowered e = lower(x.args[2]);
       Value n = node("conditional");
@@ -133,7 +144,8 @@ ModelAnalyzer::Lowered ModelAnalyzer::lower_node(ExprId id) {
                                                      : Type::of(Type::Base::Float);
       return finish(n, ty, {&c, &t, &e});
     }
-    case ExprKind::Call: return lower_call(x);
+    case ExprKind::Call:
+      return lower_call(x);
     case ExprKind::Aggregate:
       if (x.text == "sum") return lower_sum(x);
       return fold(x, id, quoted(x.text + "(...)"));
@@ -173,7 +185,8 @@ ModelAnalyzer::Lowered ModelAnalyzer::lower_name(const Expr& x) {
     case SymKind::Param:
     case SymKind::Dvar: {
       if (!s.dims.empty())
-        fail(x.pos, quoted(x.text) + " is indexed: write " + x.text + "[" + std::string(s.dims.size() - 1, ',') + "...]" );
+        fail(x.pos, quoted(x.text) + " is indexed: write " + x.text + "[" +
+                        std::string(s.dims.size() - 1, ',') + "...]");
       Value n = node("name");
       n.set("value", x.text);
       Lowered out = finish(n, s.type, {});
@@ -185,10 +198,13 @@ ModelAnalyzer::Lowered ModelAnalyzer::lower_name(const Expr& x) {
       return use_dexpr(s, {}, x.pos);
     case SymKind::Range:
     case SymKind::Set:
-      fail(x.pos, "the " + std::string(s.kind == SymKind::Range ? "range " : "set ") + quoted(x.text) +
-                      " stands only after 'in' (e.g. sum(i in " + x.text + ")) or in a declaration's brackets");
-    case SymKind::TupleType: fail(x.pos, quoted(x.text) + " is a tuple type, not a value");
-    case SymKind::Result: break;
+      fail(x.pos, "the " + std::string(s.kind == SymKind::Range ? "range " : "set ") +
+                      quoted(x.text) + " stands only after 'in' (e.g. sum(i in " + x.text +
+                      ")) or in a declaration's brackets");
+    case SymKind::TupleType:
+      fail(x.pos, quoted(x.text) + " is a tuple type, not a value");
+    case SymKind::Result:
+      break;
   }
   fail(x.pos, quoted(x.text) + " is computed from the solution, so the model cannot use it");
 }
@@ -197,7 +213,8 @@ ModelAnalyzer::Lowered ModelAnalyzer::lower_subscript(const Expr& x) {
   for (const LoopVar& v : scope_)
     if (v.name == x.text) fail(x.pos, "the loop variable " + quoted(x.text) + " cannot be indexed");
   const Symbol& s = resolve(x.text, x.pos);
-  if (s.kind == SymKind::Result) fail(x.pos, quoted(x.text) + " is computed from the solution, so the model cannot use it");
+  if (s.kind == SymKind::Result)
+    fail(x.pos, quoted(x.text) + " is computed from the solution, so the model cannot use it");
   if (s.kind != SymKind::Param && s.kind != SymKind::Dvar && s.kind != SymKind::Dexpr)
     fail(x.pos, quoted(x.text) + " cannot be indexed");
   if (s.dims.size() != x.args.size()) {
@@ -209,7 +226,8 @@ ModelAnalyzer::Lowered ModelAnalyzer::lower_subscript(const Expr& x) {
   std::vector<Lowered> idx;
   for (ExprId a : x.args) {
     idx.push_back(lower(a));
-    if (idx.back().reads_vars) fail(syn_.at(a).start, "an index cannot depend on decision variables");
+    if (idx.back().reads_vars)
+      fail(syn_.at(a).start, "an index cannot depend on decision variables");
   }
   if (s.kind == SymKind::Dexpr) return use_dexpr(s, idx, x.pos);
   std::vector<Value> dims;
@@ -254,7 +272,8 @@ ModelAnalyzer::Lowered ModelAnalyzer::lower_unary(const Expr& x) {
     n.set("value", v.node);
     return finish(n, v.type, {&v});
   }
-  if (!numeric_or_unknown(v.type)) fail(x.pos, "'" + std::string(op_text(x.op)) + "' needs a number, not " + what_is(v.type));
+  if (!numeric_or_unknown(v.type))
+    fail(x.pos, "'" + std::string(op_text(x.op)) + "' needs a number, not " + what_is(v.type));
   if (x.op == Op::Plus) return v;
   Type t = v.type.is_bool() ? Type::of(Type::Base::Int) : v.type;
   Value lit0 = v.node.get("type") == Value("number") ? v.node.get("value") : Value();
@@ -277,19 +296,23 @@ ModelAnalyzer::Lowered ModelAnalyzer::lower_binary(const Expr& x) {
   std::string op = op_text(x.op);
   if (x.op == Op::And || x.op == Op::Or || x.op == Op::Implies) {
     for (const Lowered* side : {&l, &r})
-      if (!side->type.is_bool()) fail(x.pos, "'" + op + "' needs true/false conditions on both sides, not " + what_is(side->type));
+      if (!side->type.is_bool())
+        fail(x.pos,
+             "'" + op + "' needs true/false conditions on both sides, not " + what_is(side->type));
     Value n = node(x.op == Op::And ? "and" : x.op == Op::Or ? "or" : "implies");
     n.set("left", l.node);
     n.set("right", r.node);
     return finish(n, Type::of(Type::Base::Bool), {&l, &r});
   }
   if (is_comparison(x.op)) {
-    if (!comparable(l.type, r.type)) fail(x.pos, "cannot compare " + what_is(l.type) + " with " + what_is(r.type));
+    if (!comparable(l.type, r.type))
+      fail(x.pos, "cannot compare " + what_is(l.type) + " with " + what_is(r.type));
     if (l.type.base == Type::Base::Tuple && x.op != Op::Eq && x.op != Op::Ne)
       fail(x.pos, "tuples can only be compared with '==' or '!='");
   } else {
     for (const Lowered* side : {&l, &r})
-      if (!numeric_or_unknown(side->type)) fail(x.pos, "'" + op + "' needs numbers, not " + what_is(side->type));
+      if (!numeric_or_unknown(side->type))
+        fail(x.pos, "'" + op + "' needs numbers, not " + what_is(side->type));
   }
   Value n = node("binop");
   n.set("op", op);
@@ -303,7 +326,8 @@ ModelAnalyzer::Lowered ModelAnalyzer::lower_call(const Expr& x) {
   const std::string& f = x.text;
   bool is_min = f == "minl" || f == "min";
   bool is_max = f == "maxl" || f == "max";
-  if (!is_min && !is_max && f != "sqrt") fail(x.pos, "unknown function " + quoted(f) + " (known: minl, maxl, sqrt)");
+  if (!is_min && !is_max && f != "sqrt")
+    fail(x.pos, "unknown function " + quoted(f) + " (known: minl, maxl, sqrt)");
   if (f == "sqrt" && x.args.size() != 1) fail(x.pos, "'sqrt' takes one value");
   if (x.args.empty()) fail(x.pos, quoted(f) + " needs at least one value");
   std::vector<Lowered> args;
@@ -312,7 +336,8 @@ ModelAnalyzer::Lowered ModelAnalyzer::lower_call(const Expr& x) {
   Lowered out;
   for (ExprId a : x.args) {
     args.push_back(lower(a));
-    if (!numeric_or_unknown(args.back().type)) fail(syn_.at(a).start, quoted(f) + " takes numbers, not " + what_is(args.back().type));
+    if (!numeric_or_unknown(args.back().type))
+      fail(syn_.at(a).start, quoted(f) + " takes numbers, not " + what_is(args.back().type));
     ints = ints && (args.back().type.base == Type::Base::Int);
     nodes.push_back(args.back().node);
   }
@@ -340,13 +365,17 @@ ModelAnalyzer::Lowered ModelAnalyzer::lower_sum(const Expr& x) {
   Lowered f;
   if (x.filter != NO_EXPR) {
     f = lower(x.filter);
-    if (!f.type.is_bool()) fail(syn_.at(x.filter).start, "the filter after ':' must be true or false, not " + what_is(f.type));
-    if (f.reads_vars) fail(syn_.at(x.filter).start, "the filter after ':' cannot depend on decision variables");
+    if (!f.type.is_bool())
+      fail(syn_.at(x.filter).start,
+           "the filter after ':' must be true or false, not " + what_is(f.type));
+    if (f.reads_vars)
+      fail(syn_.at(x.filter).start, "the filter after ':' cannot depend on decision variables");
     filter = f.node;
   }
   Lowered body = lower(x.args[0]);
   scope_.resize(outer);
-  if (!numeric_or_unknown(body.type)) fail(syn_.at(x.args[0]).start, "'sum' adds numbers, not " + what_is(body.type));
+  if (!numeric_or_unknown(body.type))
+    fail(syn_.at(x.args[0]).start, "'sum' adds numbers, not " + what_is(body.type));
   Value n = node("sum");
   n.set("iterators", iters);
   n.set("expression", body.node);
@@ -358,19 +387,26 @@ ModelAnalyzer::Lowered ModelAnalyzer::lower_sum(const Expr& x) {
 ModelAnalyzer::Lowered ModelAnalyzer::fold(const Expr& x, ExprId id, const std::string& what) {
   std::vector<std::string> bound;
   if (!is_ground(id, bound))
-    fail(x.pos, what + " can only be applied to values known before solving (data and constants), "
-                       "not to decision variables or the model's loop variables");
+    fail(x.pos, what +
+                    " can only be applied to values known before solving (data and constants), "
+                    "not to decision variables or the model's loop variables");
   GroundEvaluator::Env env;
   Value v = eval_.eval(id, env);
   Value n = literal_node(v);
   nodes_ += 1 + (v.is_tuple() ? v.size() : 0);
   Type t;
-  if (v.is_bool()) t = Type::of(Type::Base::Bool);
-  else if (v.is_int()) t = Type::of(Type::Base::Int);
-  else if (v.is_float()) t = Type::of(Type::Base::Float);
-  else if (v.is_str()) t = Type::of(Type::Base::String);
-  else if (v.is_tuple()) t = Type::of(Type::Base::Tuple);
-  else fail(x.pos, what + " gives a set or an array here, where a single value is needed");
+  if (v.is_bool())
+    t = Type::of(Type::Base::Bool);
+  else if (v.is_int())
+    t = Type::of(Type::Base::Int);
+  else if (v.is_float())
+    t = Type::of(Type::Base::Float);
+  else if (v.is_str())
+    t = Type::of(Type::Base::String);
+  else if (v.is_tuple())
+    t = Type::of(Type::Base::Tuple);
+  else
+    fail(x.pos, what + " gives a set or an array here, where a single value is needed");
   return finish(n, t, {});
 }
 
@@ -456,7 +492,8 @@ Value ModelAnalyzer::lower_bound(ExprId e) {
   return l.node;
 }
 
-ModelAnalyzer::Lowered ModelAnalyzer::use_dexpr(const Symbol& s, const std::vector<Lowered>& idx, Pos pos) {
+ModelAnalyzer::Lowered ModelAnalyzer::use_dexpr(const Symbol& s, const std::vector<Lowered>& idx,
+                                                Pos pos) {
   std::unordered_map<std::string, Value> subs;
   std::unordered_set<std::string> used;  // names the substituted indices mention
   int depth = 0;
@@ -469,7 +506,8 @@ ModelAnalyzer::Lowered ModelAnalyzer::use_dexpr(const Symbol& s, const std::vect
     while (!stack.empty()) {
       const Value* v = stack.back();
       stack.pop_back();
-      if (v->is_str()) used.insert(v->as_str());
+      if (v->is_str())
+        used.insert(v->as_str());
       else if (v->is_dict())
         for (const auto& kv : v->as_dict()) stack.push_back(&kv.second);
       else if (v->is_list())
@@ -493,13 +531,15 @@ ModelAnalyzer::Lowered ModelAnalyzer::use_dexpr(const Symbol& s, const std::vect
   out.reads_vars = reads;
   out.depth = s.body_depth + depth;
   if (out.depth > limits_.max_depth)
-    fail(pos, "after " + quoted(s.name) + " is expanded in place, this expression is nested too deeply (more than " +
+    fail(pos, "after " + quoted(s.name) +
+                  " is expanded in place, this expression is nested too deeply (more than " +
                   std::to_string(limits_.max_depth) + " levels)");
   return out;
 }
 
 Value ModelAnalyzer::substitute(const Value& t, const std::unordered_map<std::string, Value>& subs,
-                                const std::unordered_map<std::string, std::string>& renames, int depth) {
+                                const std::unordered_map<std::string, std::string>& renames,
+                                int depth) {
   if (t.is_list()) {
     std::vector<Value> items;
     items.reserve(t.size());

@@ -34,25 +34,44 @@ void fail_at(std::string_view what, std::string_view source, Pos pos, const std:
 
 const char* op_text(Op op) {
   switch (op) {
-    case Op::Add: return "+";
-    case Op::Sub: return "-";
-    case Op::Mul: return "*";
-    case Op::Div: return "/";
-    case Op::IntDiv: return "div";
-    case Op::Mod: return "mod";
-    case Op::Eq: return "==";
-    case Op::Ne: return "!=";
-    case Op::Lt: return "<";
-    case Op::Le: return "<=";
-    case Op::Gt: return ">";
-    case Op::Ge: return ">=";
-    case Op::And: return "&&";
-    case Op::Or: return "||";
-    case Op::Implies: return "=>";
-    case Op::Neg: return "-";
-    case Op::Plus: return "+";
-    case Op::Not: return "!";
-    case Op::None: break;
+    case Op::Add:
+      return "+";
+    case Op::Sub:
+      return "-";
+    case Op::Mul:
+      return "*";
+    case Op::Div:
+      return "/";
+    case Op::IntDiv:
+      return "div";
+    case Op::Mod:
+      return "mod";
+    case Op::Eq:
+      return "==";
+    case Op::Ne:
+      return "!=";
+    case Op::Lt:
+      return "<";
+    case Op::Le:
+      return "<=";
+    case Op::Gt:
+      return ">";
+    case Op::Ge:
+      return ">=";
+    case Op::And:
+      return "&&";
+    case Op::Or:
+      return "||";
+    case Op::Implies:
+      return "=>";
+    case Op::Neg:
+      return "-";
+    case Op::Plus:
+      return "+";
+    case Op::Not:
+      return "!";
+    case Op::None:
+      break;
   }
   return "?";
 }

@@ -79,7 +79,9 @@ class Lexer {
     for (std::size_t i = 0; i < n; ++i) step();
   }
 
-  [[noreturn]] void fail(Pos p, const std::string& msg) const { fail_at("Syntax error", src_, p, msg); }
+  [[noreturn]] void fail(Pos p, const std::string& msg) const {
+    fail_at("Syntax error", src_, p, msg);
+  }
 
   void skip_space() {
     for (;;) {
@@ -122,7 +124,8 @@ class Lexer {
       step(2);
       while (is_digit(peek())) step();
     }
-    if (is_ident_start(peek())) fail(here(), "unexpected " + quoted(std::string(1, peek())) + " after a number");
+    if (is_ident_start(peek()))
+      fail(here(), "unexpected " + quoted(std::string(1, peek())) + " after a number");
     std::string_view digits = src_.substr(start, pos_ - start);
     const char* first = digits.data();
     const char* last = digits.data() + digits.size();
@@ -135,7 +138,8 @@ class Lexer {
       t.kind = Tok::Int;
       auto r = std::from_chars(first, last, t.int_value);
       if (r.ec != std::errc() || r.ptr != last)
-        fail(p, "the integer " + std::string(digits) + " is too large (at most 9223372036854775807)");
+        fail(p,
+             "the integer " + std::string(digits) + " is too large (at most 9223372036854775807)");
     }
   }
 
@@ -144,7 +148,8 @@ class Lexer {
     step();
     t.kind = Tok::String;
     for (;;) {
-      if (pos_ >= src_.size() || peek() == '\n') fail(open, "the text opened here is never closed with '\"'");
+      if (pos_ >= src_.size() || peek() == '\n')
+        fail(open, "the text opened here is never closed with '\"'");
       char c = peek();
       if (c == '"') {
         step();
@@ -165,24 +170,45 @@ class Lexer {
     Pos p = here();
     char c = peek();
     char d = peek(1);
-    auto one = [&](Tok k) { t.kind = k; step(); };
-    auto two = [&](Tok k) { t.kind = k; step(2); };
+    auto one = [&](Tok k) {
+      t.kind = k;
+      step();
+    };
+    auto two = [&](Tok k) {
+      t.kind = k;
+      step(2);
+    };
     switch (c) {
-      case '{': return one(Tok::LBrace);
-      case '}': return one(Tok::RBrace);
-      case '(': return one(Tok::LParen);
-      case ')': return one(Tok::RParen);
-      case '[': return one(Tok::LBracket);
-      case ']': return one(Tok::RBracket);
-      case ';': return one(Tok::Semi);
-      case ',': return one(Tok::Comma);
-      case ':': return one(Tok::Colon);
-      case '?': return one(Tok::Question);
-      case '+': return one(Tok::Plus);
-      case '-': return one(Tok::Minus);
-      case '*': return one(Tok::Star);
-      case '/': return one(Tok::Slash);
-      case '%': return one(Tok::Percent);
+      case '{':
+        return one(Tok::LBrace);
+      case '}':
+        return one(Tok::RBrace);
+      case '(':
+        return one(Tok::LParen);
+      case ')':
+        return one(Tok::RParen);
+      case '[':
+        return one(Tok::LBracket);
+      case ']':
+        return one(Tok::RBracket);
+      case ';':
+        return one(Tok::Semi);
+      case ',':
+        return one(Tok::Comma);
+      case ':':
+        return one(Tok::Colon);
+      case '?':
+        return one(Tok::Question);
+      case '+':
+        return one(Tok::Plus);
+      case '-':
+        return one(Tok::Minus);
+      case '*':
+        return one(Tok::Star);
+      case '/':
+        return one(Tok::Slash);
+      case '%':
+        return one(Tok::Percent);
       case '.':
         if (d == '.' && peek(2) == '.') {
           t.kind = Tok::Ellipsis;
@@ -210,7 +236,8 @@ class Lexer {
       case '|':
         if (d == '|') return two(Tok::OrOr);
         return one(Tok::Pipe);
-      default: break;
+      default:
+        break;
     }
     std::string shown;
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
@@ -221,8 +248,7 @@ class Lexer {
     } else {
       shown = quoted(std::string(1, c));
     }
-    if (c == '&' || c == '|')
-      fail(p, "unexpected " + shown + " (logical and is '&&', or is '||')");
+    if (c == '&' || c == '|') fail(p, "unexpected " + shown + " (logical and is '&&', or is '||')");
     fail(p, "unexpected " + shown);
   }
 
@@ -280,14 +306,17 @@ std::string string_content(const Token& t) {
 
 std::string describe_token(const Token& t) {
   switch (t.kind) {
-    case Tok::End: return "the end of the model";
+    case Tok::End:
+      return "the end of the model";
     case Tok::Int:
-    case Tok::Float: return "the number " + std::string(t.text);
+    case Tok::Float:
+      return "the number " + std::string(t.text);
     case Tok::String:
       // Long texts are cut; the caret shows where the text starts.
       if (t.text.size() > 40) return "the text " + std::string(t.text.substr(0, 37)) + "...";
       return "the text " + std::string(t.text);
-    default: return quoted(t.text);
+    default:
+      return quoted(t.text);
   }
 }
 

@@ -44,13 +44,20 @@ Expr binary(Op op, Pos pos, ExprId l, ExprId r) {
 
 Op comparison_op(Tok k) {
   switch (k) {
-    case Tok::EqEq: return Op::Eq;
-    case Tok::NotEq: return Op::Ne;
-    case Tok::Lt: return Op::Lt;
-    case Tok::Le: return Op::Le;
-    case Tok::Gt: return Op::Gt;
-    case Tok::Ge: return Op::Ge;
-    default: return Op::None;
+    case Tok::EqEq:
+      return Op::Eq;
+    case Tok::NotEq:
+      return Op::Ne;
+    case Tok::Lt:
+      return Op::Lt;
+    case Tok::Le:
+      return Op::Le;
+    case Tok::Gt:
+      return Op::Gt;
+    case Tok::Ge:
+      return Op::Ge;
+    default:
+      return Op::None;
   }
 }
 
@@ -140,10 +147,14 @@ ExprId Parser::parse_multiplicative() {
   ExprId left = parse_unary();
   for (;;) {
     Op op = Op::None;
-    if (at(Tok::Star)) op = Op::Mul;
-    else if (at(Tok::Slash)) op = Op::Div;
-    else if (at(Tok::Percent) || at_word("mod")) op = Op::Mod;
-    else if (at_word("div")) op = Op::IntDiv;
+    if (at(Tok::Star))
+      op = Op::Mul;
+    else if (at(Tok::Slash))
+      op = Op::Div;
+    else if (at(Tok::Percent) || at_word("mod"))
+      op = Op::Mod;
+    else if (at_word("div"))
+      op = Op::IntDiv;
     if (op == Op::None) return left;
     Pos p = next().pos;
     left = make(binary(op, p, left, parse_unary()));
@@ -231,7 +242,10 @@ std::vector<ExprId> Parser::parse_list(Tok close, const std::string& what) {
     items.push_back(parse_expr());
     if (accept(close)) return items;
     if (!accept(Tok::Comma))
-      fail_expected("',' or " + std::string(close == Tok::RBracket ? "']'" : close == Tok::RParen ? "')'" : "'}'") +
+      fail_expected("',' or " +
+                    std::string(close == Tok::RBracket ? "']'"
+                                : close == Tok::RParen ? "')'"
+                                                       : "'}'") +
                     " after " + what);
   }
 }
@@ -281,7 +295,8 @@ ExprId Parser::parse_primary() {
       e.args = parse_list(Tok::RBracket, "an item of the array");
       return make(std::move(e));
     }
-    case Tok::LBrace: return parse_braces();
+    case Tok::LBrace:
+      return parse_braces();
     case Tok::Ident: {
       if (t.text == "true" || t.text == "false") {
         e.kind = ExprKind::Bool;
@@ -301,7 +316,8 @@ ExprId Parser::parse_primary() {
       e.kind = ExprKind::Name;
       return make(std::move(e));
     }
-    default: break;
+    default:
+      break;
   }
   fail_expected("an expression");
 }

@@ -11,9 +11,9 @@ namespace zelmar::platform::mod {
 
 bool is_reserved_word(std::string_view w) {
   static constexpr std::array<std::string_view, 20> words = {
-      "int",      "float",    "string", "boolean", "range", "dvar", "dexpr",
-      "tuple",    "maximize", "minimize", "subject", "forall", "sum",  "in",
-      "main",     "true",     "false",  "div",     "mod",   "execute"};
+      "int",   "float",    "string",   "boolean", "range",  "dvar",   "dexpr",
+      "tuple", "maximize", "minimize", "subject", "forall", "sum",    "in",
+      "main",  "true",     "false",    "div",     "mod",    "execute"};
   for (auto r : words)
     if (r == w) return true;
   return false;
@@ -130,10 +130,14 @@ TypeRef Parser::parse_type(const std::string& what) {
   const Token& t = peek();
   ty.pos = t.pos;
   if (t.kind != Tok::Ident) fail_expected(what);
-  if (t.text == "int") ty.base = TypeRef::Base::Int;
-  else if (t.text == "float") ty.base = TypeRef::Base::Float;
-  else if (t.text == "string") ty.base = TypeRef::Base::String;
-  else if (t.text == "boolean") ty.base = TypeRef::Base::Boolean;
+  if (t.text == "int")
+    ty.base = TypeRef::Base::Int;
+  else if (t.text == "float")
+    ty.base = TypeRef::Base::Float;
+  else if (t.text == "string")
+    ty.base = TypeRef::Base::String;
+  else if (t.text == "boolean")
+    ty.base = TypeRef::Base::Boolean;
   else if (!is_reserved_word(t.text)) {
     ty.base = TypeRef::Base::Named;
     ty.name = std::string(t.text);
@@ -175,7 +179,8 @@ void Parser::parse_initialiser(Decl& d, bool allow_external) {
   if (!accept(Tok::Assign)) return;
   d.init_pos = peek().pos;
   if (at(Tok::Ellipsis)) {
-    if (!allow_external) fail(peek().pos, quoted(d.name) + " cannot take its value from the data ('...')");
+    if (!allow_external)
+      fail(peek().pos, quoted(d.name) + " cannot take its value from the data ('...')");
     next();
     d.init = Decl::Init::External;
     return;
@@ -278,7 +283,8 @@ void Parser::parse_dvar_decl() {
     expect(Tok::DotDot, "'..' between the variable's bounds");
     d.hi = parse_additive();
   }
-  if (at(Tok::Assign)) fail(peek().pos, "a decision variable takes no value; write 'dexpr' for an expression");
+  if (at(Tok::Assign))
+    fail(peek().pos, "a decision variable takes no value; write 'dexpr' for an expression");
   expect(Tok::Semi, "';' after the declaration of " + quoted(d.name));
   add_decl(std::move(d));
 }
@@ -339,8 +345,7 @@ Stmt Parser::parse_stmt() {
     s.label = std::string(l.text);
     s.label_pos = l.pos;
     next();
-    if (at(Tok::Ident) && at(Tok::Colon, 1))
-      fail(peek().pos, "a constraint has at most one label");
+    if (at(Tok::Ident) && at(Tok::Colon, 1)) fail(peek().pos, "a constraint has at most one label");
   }
   if (at_word("forall")) {
     s.kind = Stmt::Kind::Forall;

@@ -21,7 +21,7 @@ struct Pos {
 
 // Bounds on the work one model may cause, so that no input overflows the stack or runs away.
 struct ModelLimits {
-  int max_nesting = 200;          // brackets, unary operators and forall blocks inside each other
+  int max_nesting = 200;  // brackets, unary operators and forall blocks inside each other
   // Height of an expression tree (a chain a + b + ... counts one level per operator, so this is
   // also the longest explicit sum). The passes that walk trees recurse, on a stack of
   // kLargeStackBytes (large_stack.hpp); the deepest, the back end's evaluator, takes about 2 KiB
@@ -56,10 +56,24 @@ enum class ExprKind : std::uint8_t {
 
 enum class Op : std::uint8_t {
   None,
-  Add, Sub, Mul, Div, IntDiv, Mod,
-  Eq, Ne, Lt, Le, Gt, Ge,
-  And, Or, Implies,
-  Neg, Plus, Not,
+  Add,
+  Sub,
+  Mul,
+  Div,
+  IntDiv,
+  Mod,
+  Eq,
+  Ne,
+  Lt,
+  Le,
+  Gt,
+  Ge,
+  And,
+  Or,
+  Implies,
+  Neg,
+  Plus,
+  Not,
 };
 
 // Whether `op` compares two values.
@@ -125,8 +139,8 @@ struct Decl {
   Pos pos;  // first token
   std::string name;
   Pos name_pos;
-  TypeRef type;                // Param, Dvar, Dexpr; Set: the element type
-  std::vector<DimSpec> dims;   // Param, Dvar, Dexpr
+  TypeRef type;                    // Param, Dvar, Dexpr; Set: the element type
+  std::vector<DimSpec> dims;       // Param, Dvar, Dexpr
   std::vector<TupleField> fields;  // TupleType
   // Initialiser: none (`int n;`), `= ...` (external) or an expression.
   enum class Init : std::uint8_t { None, External, Expr } init = Init::None;

@@ -18,7 +18,8 @@ ModelAnalyzer::ModelAnalyzer(std::string_view model_source, const ModSyntax& syn
       limits_(limits),
       eval_(model_source, syntax, syms_, limits_, steps_) {
   for (const Decl& d : syn_.decls) declared_names_.emplace(d.name, &d);
-  for (std::size_t i = 0; i < dat_.entries.size(); ++i) data_entry_.emplace(dat_.entries[i].name, i);
+  for (std::size_t i = 0; i < dat_.entries.size(); ++i)
+    data_entry_.emplace(dat_.entries[i].name, i);
 }
 
 void ModelAnalyzer::fail(Pos pos, const std::string& message) const {
@@ -28,7 +29,8 @@ void ModelAnalyzer::fail(Pos pos, const std::string& message) const {
 void ModelAnalyzer::fail_data(const DatEntry& e, const std::string& message) const {
   int line = e.value_line ? e.value_line : e.line;
   int column = e.value_line ? e.value_column : e.column;
-  throw SemanticError(describe_at("Data error", dat_src_, Pos{line, column}, message), line, column);
+  throw SemanticError(describe_at("Data error", dat_src_, Pos{line, column}, message), line,
+                      column);
 }
 
 void ModelAnalyzer::warn(Pos pos, const std::string& message) {
@@ -42,16 +44,19 @@ void ModelAnalyzer::check_new_name(const std::string& name, Pos pos) {
     fail(pos, "duplicate declaration of " + quoted(name) + " (first declared at line " +
                   std::to_string(s->line) + ")");
   if (is_python_keyword(name))
-    fail(pos, quoted(name) + " cannot be used as a name: it is a keyword of Python, the language of "
-                             "the generated script");
+    fail(pos, quoted(name) +
+                  " cannot be used as a name: it is a keyword of Python, the language of "
+                  "the generated script");
 }
 
 void ModelAnalyzer::check_loop_var(const std::string& name, Pos pos) {
   if (is_python_keyword(name))
-    fail(pos, quoted(name) + " cannot be used as a loop variable: it is a keyword of Python, the "
-                             "language of the generated script");
+    fail(pos, quoted(name) +
+                  " cannot be used as a loop variable: it is a keyword of Python, the "
+                  "language of the generated script");
   for (const LoopVar& v : scope_)
-    if (v.name == name) fail(pos, "the loop variable " + quoted(name) + " is already bound by an enclosing loop");
+    if (v.name == name)
+      fail(pos, "the loop variable " + quoted(name) + " is already bound by an enclosing loop");
   auto it = declared_names_.find(name);
   if (it != declared_names_.end())
     fail(pos, "the loop variable " + quoted(name) + " has the name of a declaration (line " +
@@ -71,7 +76,8 @@ std::string ModelAnalyzer::fresh_name(const std::string& base,
 
 Value ModelAnalyzer::node(const char* type) {
   if (++nodes_ > limits_.max_nodes)
-    fail(current_, "the model is too large: its AST would have more than " + std::to_string(limits_.max_nodes) +
+    fail(current_, "the model is too large: its AST would have more than " +
+                       std::to_string(limits_.max_nodes) +
                        " nodes (each use of a dexpr is expanded in place)");
   Value n = Value::dict();
   n.as_dict().reserve(4);  // most nodes hold a handful of keys

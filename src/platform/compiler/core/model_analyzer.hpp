@@ -13,8 +13,8 @@
 
 #include "platform/compiler/core/dat_parser.hpp"
 #include "platform/compiler/core/ground_eval.hpp"
-#include "platform/compiler/core/model_symbols.hpp"
 #include "platform/compiler/core/mod_syntax.hpp"
+#include "platform/compiler/core/model_symbols.hpp"
 #include "shared_types/value.hpp"
 
 namespace zelmar::platform::mod {
@@ -28,8 +28,8 @@ struct AnalyzedModel {
 
 class ModelAnalyzer {
  public:
-  ModelAnalyzer(std::string_view model_source, const ModSyntax& syntax, std::string_view data_source,
-                const DatDocument& data, const ModelLimits& limits);
+  ModelAnalyzer(std::string_view model_source, const ModSyntax& syntax,
+                std::string_view data_source, const DatDocument& data, const ModelLimits& limits);
   AnalyzedModel run();
 
  private:
@@ -107,7 +107,8 @@ class ModelAnalyzer {
   void check_unused_data();
   // A message when `v` is not a value of type `t` (empty when it is).
   std::string leaf_problem(const Value& v, const Type& t) const;
-  std::string array_problem(const Symbol& sym, const Value& v, std::size_t dim, const std::string& path);
+  std::string array_problem(const Symbol& sym, const Value& v, std::size_t dim,
+                            const std::string& path);
   void check_inline_value(const Symbol& sym, Pos pos, const Value& v);
 
   // Expressions (lower_expressions.cpp).
@@ -134,7 +135,8 @@ class ModelAnalyzer {
 
   // Constraints and objective (lower_constraints.cpp).
   void lower_objective(const Objective& o);
-  void lower_block(const std::vector<Stmt>& stmts, std::vector<Value>& out, const std::string& label);
+  void lower_block(const std::vector<Stmt>& stmts, std::vector<Value>& out,
+                   const std::string& label);
   void lower_stmt(const Stmt& s, std::vector<Value>& out, const std::string& label);
   void lower_constraint(const Stmt& s, std::vector<Value>& out, const std::string& label);
   Value implication_side(ExprId e);

@@ -20,7 +20,8 @@ DatSchema dat_schema_of(const mod::ModSyntax& syntax) {
         std::vector<DatTupleField> fields;
         for (const mod::TupleField& f : d.fields) {
           std::string tt;
-          if (f.type.base == TypeRef::Base::Named && schema.tuple_types.count(f.type.name)) tt = f.type.name;
+          if (f.type.base == TypeRef::Base::Named && schema.tuple_types.count(f.type.name))
+            tt = f.type.name;
           fields.push_back(DatTupleField{f.name, tt});
         }
         schema.tuple_types.emplace(d.name, std::move(fields));
@@ -49,7 +50,8 @@ DatSchema dat_schema_of(const mod::ModSyntax& syntax) {
         if (any) schema.key_tuple_types.emplace(d.name, std::move(keys));
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
   return schema;
@@ -58,7 +60,8 @@ DatSchema dat_schema_of(const mod::ModSyntax& syntax) {
 namespace {
 
 // parse_model's work, on the calling thread's stack.
-ParsedModel parse_here(std::string_view model_text, const std::optional<std::string_view>& data_text,
+ParsedModel parse_here(std::string_view model_text,
+                       const std::optional<std::string_view>& data_text,
                        const ModelLimits& limits) {
   mod::ModSyntax syntax = mod::parse_model_syntax(model_text, limits);
   DatSchema schema = dat_schema_of(syntax);
@@ -74,7 +77,8 @@ ParsedModel parse_here(std::string_view model_text, const std::optional<std::str
 
 }  // namespace
 
-ParsedModel parse_model(std::string_view model_text, const std::optional<std::string_view>& data_text,
+ParsedModel parse_model(std::string_view model_text,
+                        const std::optional<std::string_view>& data_text,
                         const ModelLimits& limits) {
   // Checking and lowering recurse over expression trees as high as the depth limit allows.
   return with_large_stack([&] { return parse_here(model_text, data_text, limits); });

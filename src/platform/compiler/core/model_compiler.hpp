@@ -25,7 +25,8 @@ struct ParsedModel {
 
 // Parses and checks the model and its data (none: no data file). Every fault of either text is
 // a SemanticError with the line and column and a message quoting the line.
-ParsedModel parse_model(std::string_view model_text, const std::optional<std::string_view>& data_text,
+ParsedModel parse_model(std::string_view model_text,
+                        const std::optional<std::string_view>& data_text,
                         const ModelLimits& limits = {});
 
 // What the model declares about the tuples of its data, for reading named tuples in field order.

@@ -6,12 +6,18 @@ namespace zelmar::platform::mod {
 
 std::string Type::describe() const {
   switch (base) {
-    case Base::Int: return plus ? "int+" : "int";
-    case Base::Float: return plus ? "float+" : "float";
-    case Base::String: return "string";
-    case Base::Bool: return "boolean";
-    case Base::Tuple: return tuple ? tuple->name : "tuple";
-    case Base::Unknown: break;
+    case Base::Int:
+      return plus ? "int+" : "int";
+    case Base::Float:
+      return plus ? "float+" : "float";
+    case Base::String:
+      return "string";
+    case Base::Bool:
+      return "boolean";
+    case Base::Tuple:
+      return tuple ? tuple->name : "tuple";
+    case Base::Unknown:
+      break;
   }
   return "value";
 }
@@ -25,7 +31,8 @@ int TupleTypeInfo::field_index(std::string_view field) const {
 std::size_t DimInfo::size() const {
   if (kind == Kind::Set) return set ? set->set_size() : 0;
   if (hi < lo) return 0;
-  return static_cast<std::size_t>(static_cast<std::uint64_t>(hi) - static_cast<std::uint64_t>(lo)) + 1;
+  return static_cast<std::size_t>(static_cast<std::uint64_t>(hi) - static_cast<std::uint64_t>(lo)) +
+         1;
 }
 
 Type DimInfo::element_type() const {
@@ -66,11 +73,10 @@ Symbol& SymbolTable::add(std::unique_ptr<Symbol> s) {
 
 bool is_python_keyword(std::string_view name) {
   static constexpr std::array<std::string_view, 35> words = {
-      "False", "None",   "True",    "and",      "as",     "assert", "async",
-      "await", "break",  "class",   "continue", "def",    "del",    "elif",
-      "else",  "except", "finally", "for",      "from",   "global", "if",
-      "import", "in",    "is",      "lambda",   "nonlocal", "not",  "or",
-      "pass",  "raise",  "return",  "try",      "while",  "with",   "yield"};
+      "False", "None",     "True",  "and",    "as",   "assert", "async",  "await",    "break",
+      "class", "continue", "def",   "del",    "elif", "else",   "except", "finally",  "for",
+      "from",  "global",   "if",    "import", "in",   "is",     "lambda", "nonlocal", "not",
+      "or",    "pass",     "raise", "return", "try",  "while",  "with",   "yield"};
   for (auto w : words)
     if (w == name) return true;
   return false;

@@ -27,7 +27,8 @@ Value convert_all(const Value& seq) {
 
 }  // namespace
 
-Value TupleSetHelper::get_tuple_set(const std::string& set_name, const Value& ast, const Value& data_dict) {
+Value TupleSetHelper::get_tuple_set(const std::string& set_name, const Value& ast,
+                                    const Value& data_dict) {
   Value key(set_name);
   if (data_dict.is_dict() && data_dict.has(key)) {
     const Value& entry = data_dict.at(key);
