@@ -215,14 +215,19 @@ void SciPyCSCCodeGenerator::_build_constraints() {
   state.eq_row_idx = static_cast<std::int64_t>(state.b_eq.size());
   state.ub_row_idx = static_cast<std::int64_t>(state.b_ub.size());
 
+  // The row matrices serve callers that run a build on its own; generate_code reads the rows
+  // from the triplet lines alone, so at millions of entries it is spared a second copy of them.
   const std::size_t n = var_names.size();
-  A_eq = state.b_eq.empty() ? SparseRowMatrix()
-                            : SparseRowMatrix::from_triplets(state.b_eq.size(), n, state.A_eq_rows,
-                                                             state.A_eq_cols, state.A_eq_data);
+  const bool keep_rows = !lookup_caches(*this).final_column_lines;
+  A_eq = state.b_eq.empty() || !keep_rows
+             ? SparseRowMatrix()
+             : SparseRowMatrix::from_triplets(state.b_eq.size(), n, state.A_eq_rows,
+                                              state.A_eq_cols, state.A_eq_data);
   b_eq = state.b_eq;
-  A_ub = state.b_ub.empty() ? SparseRowMatrix()
-                            : SparseRowMatrix::from_triplets(state.b_ub.size(), n, state.A_ub_rows,
-                                                             state.A_ub_cols, state.A_ub_data);
+  A_ub = state.b_ub.empty() || !keep_rows
+             ? SparseRowMatrix()
+             : SparseRowMatrix::from_triplets(state.b_ub.size(), n, state.A_ub_rows,
+                                              state.A_ub_cols, state.A_ub_data);
   b_ub = state.b_ub;
 
   _add_code_line("from scipy.sparse import csr_matrix");
