@@ -92,6 +92,14 @@ std::string SciPyCSCCodeGenerator::generate_code() {
     _build_variables();
     _build_objective();
     _build_constraints();
+    // The copy of the objective vector that let the constraint build tell an unchanged objective
+    // line is not read again; at millions of columns it is worth giving back before the script is
+    // joined.
+    {
+      LookupCaches& caches = lookup_caches(*this);
+      std::vector<double>().swap(caches.c_written);
+      caches.c_line = static_cast<std::size_t>(-1);
+    }
 
     if (var_names.empty())
       _emit_short_cut();
