@@ -198,9 +198,10 @@ void ColumnIndex::grow_for(std::size_t count) const {
 }
 
 void ColumnIndex::reserve(std::size_t n) {
-  // Geometric, so that many small reservations stay linear in all.
+  // Geometric, so that many small reservations stay linear in all. The hash table is left to grow
+  // when something is placed in it: a run of columns appended as absent may never be looked up
+  // by name, and a table for millions of them is tens of megabytes of zeros.
   if (n > entries_.capacity()) entries_.reserve(std::max(n, 2 * entries_.capacity()));
-  grow_for(n);
 }
 
 void ColumnIndex::note_head(const std::string& key) {

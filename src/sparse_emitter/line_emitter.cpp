@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "shared_types/pytext.hpp"
+#include "sparse_emitter/code_line.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
 
 namespace zelmar::sparse_emitter {
@@ -49,24 +50,29 @@ std::string SciPyCSCCodeGenerator::_indent() const {
   return std::string(static_cast<std::size_t>(indent_level > 0 ? indent_level : 0) * 4, ' ');
 }
 
-void SciPyCSCCodeGenerator::_add_code_line(std::string line) {
+bool has_line_breaking_char(std::string_view line) {
   // Lines of millions of characters come here: each breaking character is looked for with
   // memchr, which reads many bytes at a time.
-  const bool clean = std::memchr(line.data(), '\n', line.size()) == nullptr &&
-                     std::memchr(line.data(), '\r', line.size()) == nullptr &&
-                     std::memchr(line.data(), '\0', line.size()) == nullptr;
-  if (clean && indent_level <= 0) {
-    scipy_code_lines.push_back(std::move(line));
-    return;
-  }
-  std::string out = _indent();
+  return std::memchr(line.data(), '\n', line.size()) != nullptr ||
+         std::memchr(line.data(), '\r', line.size()) != nullptr ||
+         std::memchr(line.data(), '\0', line.size()) != nullptr;
+}
+
+std::string code_line_text(int indent_level, std::string line) {
+  const bool clean = !has_line_breaking_char(line);
+  if (clean && indent_level <= 0) return line;
+  std::string out(static_cast<std::size_t>(indent_level > 0 ? indent_level : 0) * 4, ' ');
   if (clean) {
     out += line;
   } else {
     out.reserve(out.size() + line.size() + 8);
     append_escaped(out, line);
   }
-  scipy_code_lines.push_back(std::move(out));
+  return out;
+}
+
+void SciPyCSCCodeGenerator::_add_code_line(std::string line) {
+  scipy_code_lines.push_back(code_line_text(indent_level, std::move(line)));
 }
 
 }  // namespace zelmar::sparse_emitter

@@ -139,7 +139,7 @@ struct LookupCaches {
       list_starts.clear();
       indexed_names.clear();
       plans.clear();
-      planned_columns_seen.clear();
+      std::vector<std::uint32_t>().swap(planned_columns_seen);  // one stamp per column
       planned_columns_stamp = 0;
     }
   };

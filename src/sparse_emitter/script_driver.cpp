@@ -1,10 +1,15 @@
 // generate_code: the whole script, from the imports to the result block.
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "shared_types/large_stack.hpp"
 #include "shared_types/pytext.hpp"
 #include "sparse_emitter/big_blocks.hpp"
+#include "sparse_emitter/code_line.hpp"
 #include "sparse_emitter/lookup_caches.hpp"
 #include "sparse_emitter/solver_block_text.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
@@ -62,6 +67,98 @@ double objective_constant(const Value& value) {
                   value.type_name() + "'");
 }
 
+// Gives the columns the tables do not cover yet their 0/1 entries and drops the column lines
+// written on the way, which the solver block writes anew. Whether some column is integral.
+bool settle_column_tables(SciPyCSCCodeGenerator& gen) {
+  while (gen.bounds.size() < gen.var_names.size()) gen.bounds.push_back(zero_one_bounds());
+  if (gen.integrality)
+    while (gen.integrality->size() < gen.var_names.size()) gen.integrality->push_back(1);
+  std::vector<std::string> kept;
+  kept.reserve(gen.scipy_code_lines.size());
+  for (std::string& line : gen.scipy_code_lines)
+    if (!is_stale_column_line(line)) kept.push_back(std::move(line));
+  gen.scipy_code_lines = std::move(kept);
+  if (gen.integrality)
+    for (int flag : *gen.integrality)
+      if (flag != 0) return true;
+  return false;
+}
+
+// A column line of the solver block: its head, the writer of its list, and at least its length.
+struct ColumnLine {
+  const char* head;
+  std::function<void(std::string&)> write;
+  std::size_t room;
+};
+
+std::vector<ColumnLine> column_lines(SciPyCSCCodeGenerator& gen) {
+  std::vector<ColumnLine> lines;
+  std::size_t names = 16;
+  for (const std::string& name : gen.var_names) names += name.size() + 4;
+  lines.push_back(
+      {"var_names = ", [&gen](std::string& out) { append_str_list(out, gen.var_names); }, names});
+  // Room is only reserved, never touched until written: an ample guess costs nothing.
+  lines.push_back({"bounds = ", [&gen](std::string& out) { append_bounds_list(out, gen.bounds); },
+                   16 + gen.bounds.size() * 64});
+  if (gen.integrality)
+    lines.push_back(
+        {"integrality = ", [&gen](std::string& out) { append_int_list(out, *gen.integrality); },
+         16 + gen.integrality->size() * 13});
+  return lines;
+}
+
+// Every line joined with "\n", each line given back as soon as it is copied (so the buffer and
+// the script are not both held whole), with `extra` more bytes of room.
+std::string join_lines(std::vector<std::string>& lines, std::size_t extra) {
+  std::size_t total = extra;
+  for (const auto& line : lines) total += line.size() + 1;
+  std::string script;
+  script.reserve(total);
+  advise_huge_pages(script.data(), script.capacity());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i) script += '\n';
+    script += lines[i];
+    std::string().swap(lines[i]);
+  }
+  lines.clear();
+  return script;
+}
+
+// The script of a program with columns: the buffered lines, then the column lines and the solver
+// block as _emit_solver_block writes them, the long column lists written straight into the
+// script rather than made as lines of their own first.
+std::string script_with_solver_block(SciPyCSCCodeGenerator& gen) {
+  const bool any_integral = settle_column_tables(gen);
+  const std::vector<ColumnLine> columns = column_lines(gen);
+  const int base = gen.indent_level;
+  std::vector<SolverBlockLine> block = solver_block_lines(gen.results_varname, any_integral);
+  std::size_t extra = 0;
+  for (const ColumnLine& line : columns) extra += line.room + 4 * (base > 0 ? base : 0) + 1;
+  for (const SolverBlockLine& line : block)
+    extra += line.text.size() + 4 * static_cast<std::size_t>(std::max(0, base + line.level)) + 1;
+  const bool any_line = !gen.scipy_code_lines.empty();
+  std::string script = join_lines(gen.scipy_code_lines, extra);
+  bool first = !any_line;
+  for (const ColumnLine& line : columns) {
+    if (!first) script += '\n';
+    first = false;
+    const std::size_t at = script.size();
+    script += line.head;
+    line.write(script);
+    // The text the line buffer would hold: indented, breaking characters escaped.
+    if (base > 0 || has_line_breaking_char(std::string_view(script).substr(at))) {
+      std::string text = script.substr(at);
+      script.resize(at);
+      script += code_line_text(base, std::move(text));
+    }
+  }
+  for (SolverBlockLine& line : block) {
+    script += '\n';
+    script += code_line_text(base + line.level, std::move(line.text));
+  }
+  return script;
+}
+
 }  // namespace
 
 std::string SciPyCSCCodeGenerator::generate_code() {
@@ -92,26 +189,18 @@ std::string SciPyCSCCodeGenerator::generate_code() {
     _build_variables();
     _build_objective();
     _build_constraints();
-
-    if (var_names.empty())
-      _emit_short_cut();
-    else
-      _emit_solver_block();
-
-    std::size_t total = 0;
-    for (const auto& line : scipy_code_lines) total += line.size() + 1;
-    std::string script;
-    script.reserve(total);
-    advise_huge_pages(script.data(), script.capacity());
-    // Each line is given back as soon as it is copied, so the buffer and the script are not
-    // both held whole.
-    for (std::size_t i = 0; i < scipy_code_lines.size(); ++i) {
-      if (i) script += '\n';
-      script += scipy_code_lines[i];
-      std::string().swap(scipy_code_lines[i]);
+    // The copy of the objective vector that let the constraint build tell an unchanged objective
+    // line is not read again; at millions of columns it is worth giving back before the script is
+    // joined.
+    {
+      LookupCaches& caches = lookup_caches(*this);
+      std::vector<double>().swap(caches.c_written);
+      caches.c_line = static_cast<std::size_t>(-1);
     }
-    scipy_code_lines.clear();
-    return script;
+
+    if (!var_names.empty()) return script_with_solver_block(*this);
+    _emit_short_cut();
+    return join_lines(scipy_code_lines, 0);
   });
 }
 
@@ -151,31 +240,12 @@ void SciPyCSCCodeGenerator::_emit_short_cut() {
 }
 
 void SciPyCSCCodeGenerator::_emit_solver_block() {
-  // Columns the tables do not cover yet are 0/1 columns.
-  while (bounds.size() < var_names.size()) bounds.push_back(zero_one_bounds());
-  if (integrality)
-    while (integrality->size() < var_names.size()) integrality->push_back(1);
-  std::vector<std::string> kept;
-  kept.reserve(scipy_code_lines.size());
-  for (std::string& line : scipy_code_lines)
-    if (!is_stale_column_line(line)) kept.push_back(std::move(line));
-  scipy_code_lines = std::move(kept);
-
-  std::string line = "var_names = ";
-  append_str_list(line, var_names);
-  _add_code_line(std::move(line));
-  line = "bounds = ";
-  append_bounds_list(line, bounds);
-  _add_code_line(std::move(line));
-  bool any_integral = false;
-  if (integrality) {
-    line = "integrality = ";
-    append_int_list(line, *integrality);
+  const bool any_integral = settle_column_tables(*this);
+  for (const ColumnLine& column_line : column_lines(*this)) {
+    std::string line = column_line.head;
+    column_line.write(line);
     _add_code_line(std::move(line));
-    for (int flag : *integrality)
-      if (flag != 0) any_integral = true;
   }
-
   const int base = indent_level;
   for (auto& [level, text] : solver_block_lines(results_varname, any_integral)) {
     indent_level = base + level;

@@ -319,7 +319,7 @@ void append_str_list(std::string& out, const std::vector<std::string>& xs) {
 namespace {
 
 // One side of a bounds pair: None, an int, a float (as its literal), or any other value.
-void bound_side(ListWriter& w, const Value& v) {
+void bound_side(ListWriter& w, const BoundSide& v) {
   switch (v.kind()) {
     case Kind::None:
       w.text("None");
@@ -334,7 +334,7 @@ void bound_side(ListWriter& w, const Value& v) {
       return;
     default: {
       std::string text;
-      append_script_literal(text, v);
+      append_script_literal(text, v.value());
       w.text(text);
     }
   }

@@ -14,14 +14,143 @@
 
 namespace zelmar::sparse_emitter {
 
+// One side of a column's bounds: None (open), an int or a float, kept in 16 bytes (a Value takes
+// 40, and models have millions of columns); any other value, which no variable type gives but a
+// caller may store, is held behind a pointer. It reads and compares as the Value it stands for.
+class BoundSide {
+ public:
+  BoundSide() noexcept = default;
+  BoundSide(const Value& v) { assign(v); }  // NOLINT(google-explicit-constructor)
+  BoundSide(const BoundSide& o) { copy_from(o); }
+  BoundSide(BoundSide&& o) noexcept : kind_(o.kind_), bits_(o.bits_) { o.kind_ = Kind::None; }
+  BoundSide& operator=(const BoundSide& o) {
+    if (this != &o) {
+      release();
+      copy_from(o);
+    }
+    return *this;
+  }
+  BoundSide& operator=(BoundSide&& o) noexcept {
+    if (this != &o) {
+      release();
+      kind_ = o.kind_;
+      bits_ = o.bits_;
+      o.kind_ = Kind::None;
+    }
+    return *this;
+  }
+  BoundSide& operator=(const Value& v) {
+    release();
+    assign(v);
+    return *this;
+  }
+  ~BoundSide() { release(); }
+
+  Value value() const {
+    switch (kind_) {
+      case Kind::None:
+        return Value();
+      case Kind::Bool:
+        return Value(bits_.b);
+      case Kind::Int:
+        return Value(bits_.i);
+      case Kind::Float:
+        return Value(bits_.d);
+      default:
+        return *bits_.other;
+    }
+  }
+  operator Value() const { return value(); }  // NOLINT(google-explicit-constructor)
+
+  Kind kind() const noexcept { return kind_; }
+  bool is_none() const noexcept { return kind_ == Kind::None; }
+  bool is_int() const noexcept { return kind_ == Kind::Int; }
+  bool is_float() const noexcept { return kind_ == Kind::Float; }
+  bool is_bool() const noexcept { return kind_ == Kind::Bool; }
+  bool is_number() const noexcept {
+    return kind_ == Kind::Bool || kind_ == Kind::Int || kind_ == Kind::Float;
+  }
+  std::int64_t as_int() const {
+    if (kind_ == Kind::Int) return bits_.i;
+    if (kind_ == Kind::Bool) return bits_.b ? 1 : 0;
+    return value().as_int();
+  }
+  double as_float() const {
+    if (kind_ == Kind::Float) return bits_.d;
+    if (kind_ == Kind::Int) return static_cast<double>(bits_.i);
+    if (kind_ == Kind::Bool) return bits_.b ? 1.0 : 0.0;
+    return value().as_float();
+  }
+
+  friend bool operator==(const BoundSide& a, const BoundSide& b) {
+    if (a.kind_ == b.kind_) {
+      switch (a.kind_) {
+        case Kind::None:
+          return true;
+        case Kind::Bool:
+          return a.bits_.b == b.bits_.b;
+        case Kind::Int:
+          return a.bits_.i == b.bits_.i;
+        case Kind::Float:
+          return a.bits_.d == b.bits_.d;
+        default:
+          break;
+      }
+    }
+    return a.value() == b.value();
+  }
+  friend bool operator==(const BoundSide& a, const Value& b) { return a.value() == b; }
+
+ private:
+  union Bits {
+    bool b;
+    std::int64_t i;
+    double d;
+    Value* other;
+  };
+  void assign(const Value& v) {
+    kind_ = v.kind();
+    switch (kind_) {
+      case Kind::None:
+        break;
+      case Kind::Bool:
+        bits_.b = v.as_bool();
+        break;
+      case Kind::Int:
+        bits_.i = v.as_int();
+        break;
+      case Kind::Float:
+        bits_.d = v.as_float();
+        break;
+      default:
+        bits_.other = new Value(v);
+    }
+  }
+  void copy_from(const BoundSide& o) {
+    kind_ = o.kind_;
+    bits_ = o.bits_;
+    if (holds_other()) bits_.other = new Value(*o.bits_.other);
+  }
+  bool holds_other() const noexcept {
+    return kind_ != Kind::None && kind_ != Kind::Bool && kind_ != Kind::Int && kind_ != Kind::Float;
+  }
+  void release() noexcept {
+    if (holds_other()) delete bits_.other;
+    kind_ = Kind::None;
+  }
+
+  Kind kind_ = Kind::None;
+  Bits bits_{};
+};
+
 // The bounds of one column. Each side is None (open), an int or a float: the script writes 0 and
 // 0.0 differently, so the kind is kept. Index 0 is the lower side, 1 the upper side.
 struct BoundPair {
-  Value lower;
-  Value upper;
+  BoundSide lower;
+  BoundSide upper;
 
-  Value& operator[](std::size_t side) { return side == 0 ? lower : upper; }
-  const Value& operator[](std::size_t side) const { return side == 0 ? lower : upper; }
+  BoundSide& operator[](std::size_t side) { return side == 0 ? lower : upper; }
+  const BoundSide& operator[](std::size_t side) const { return side == 0 ? lower : upper; }
   friend bool operator==(const BoundPair& a, const BoundPair& b) {
     return a.lower == b.lower && a.upper == b.upper;
   }

@@ -215,14 +215,19 @@ void SciPyCSCCodeGenerator::_build_constraints() {
   state.eq_row_idx = static_cast<std::int64_t>(state.b_eq.size());
   state.ub_row_idx = static_cast<std::int64_t>(state.b_ub.size());
 
+  // The row matrices serve callers that run a build on its own; generate_code reads the rows
+  // from the triplet lines alone, so at millions of entries it is spared a second copy of them.
   const std::size_t n = var_names.size();
-  A_eq = state.b_eq.empty() ? SparseRowMatrix()
-                            : SparseRowMatrix::from_triplets(state.b_eq.size(), n, state.A_eq_rows,
-                                                             state.A_eq_cols, state.A_eq_data);
+  const bool keep_rows = !lookup_caches(*this).final_column_lines;
+  A_eq = state.b_eq.empty() || !keep_rows
+             ? SparseRowMatrix()
+             : SparseRowMatrix::from_triplets(state.b_eq.size(), n, state.A_eq_rows,
+                                              state.A_eq_cols, state.A_eq_data);
   b_eq = state.b_eq;
-  A_ub = state.b_ub.empty() ? SparseRowMatrix()
-                            : SparseRowMatrix::from_triplets(state.b_ub.size(), n, state.A_ub_rows,
-                                                             state.A_ub_cols, state.A_ub_data);
+  A_ub = state.b_ub.empty() || !keep_rows
+             ? SparseRowMatrix()
+             : SparseRowMatrix::from_triplets(state.b_ub.size(), n, state.A_ub_rows,
+                                              state.A_ub_cols, state.A_ub_data);
   b_ub = state.b_ub;
 
   _add_code_line("from scipy.sparse import csr_matrix");
@@ -234,13 +239,19 @@ void SciPyCSCCodeGenerator::_build_constraints() {
       append_int_list(line, xs);
     _add_code_line(std::move(line));
   };
-  list_line("A_eq_rows = ", state.A_eq_rows);
-  list_line("A_eq_cols = ", state.A_eq_cols);
-  list_line("A_eq_data = ", state.A_eq_data);
+  // Each triplet list is given back once its line is written: at millions of entries the lists
+  // and their lines would otherwise be held whole side by side.
+  auto triplet_line = [&list_line](const char* head, auto& xs) {
+    list_line(head, xs);
+    std::decay_t<decltype(xs)>().swap(xs);
+  };
+  triplet_line("A_eq_rows = ", state.A_eq_rows);
+  triplet_line("A_eq_cols = ", state.A_eq_cols);
+  triplet_line("A_eq_data = ", state.A_eq_data);
   list_line("b_eq = ", state.b_eq);
-  list_line("A_ub_rows = ", state.A_ub_rows);
-  list_line("A_ub_cols = ", state.A_ub_cols);
-  list_line("A_ub_data = ", state.A_ub_data);
+  triplet_line("A_ub_rows = ", state.A_ub_rows);
+  triplet_line("A_ub_cols = ", state.A_ub_cols);
+  triplet_line("A_ub_data = ", state.A_ub_data);
   list_line("b_ub = ", state.b_ub);
   _add_code_line(shape_line("A_eq = csr_matrix((A_eq_data, (A_eq_rows, A_eq_cols)), shape=(",
                             state.b_eq.size(), n, "b_eq"));
