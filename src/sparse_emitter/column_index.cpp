@@ -11,15 +11,6 @@ namespace {
 
 constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ULL;
 
-std::uint64_t mix(std::uint64_t x) {
-  x ^= x >> 32;
-  x *= 0xD6E8FEB86659FD93ULL;
-  x ^= x >> 32;
-  x *= 0xD6E8FEB86659FD93ULL;
-  x ^= x >> 32;
-  return x;
-}
-
 }  // namespace
 
 // Column names are short and differ mostly in their last characters (the index values), so every
@@ -41,7 +32,7 @@ std::uint64_t ColumnIndex::hash_of(std::string_view key) {
     std::memcpy(&w, p, n);
     h = (h ^ w) * kMul;
   }
-  return mix(h);
+  return mix_bits(h);
 }
 
 std::uint64_t ColumnIndex::fresh_revision() {

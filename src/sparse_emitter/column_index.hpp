@@ -78,6 +78,16 @@ class ColumnIndex {
   std::uint64_t heads_version() const { return heads_version_; }
   // The hash the map uses for a text (also good for other short keys).
   static std::uint64_t hash_text(std::string_view key) { return hash_of(key); }
+  // Spreads the bits of an integer over all 64, as the text hash does for its last step (for
+  // tables keyed by integers).
+  static std::uint64_t mix_bits(std::uint64_t x) {
+    x ^= x >> 32;
+    x *= 0xD6E8FEB86659FD93ULL;
+    x ^= x >> 32;
+    x *= 0xD6E8FEB86659FD93ULL;
+    x ^= x >> 32;
+    return x;
+  }
   // Notes that entry `pos` was just found by other means, so that the look-ups of its key that
   // follow are answered from the table of recent keys.
   void remember(std::size_t pos) const;

@@ -8,13 +8,8 @@ namespace zelmar::sparse_emitter {
 
 std::uint64_t LinearCoefs::hash_of(const ColumnKey& key) {
   if (const std::string* name = std::get_if<std::string>(&key)) return ColumnIndex::hash_text(*name);
-  std::uint64_t x = static_cast<std::uint64_t>(std::get<std::int64_t>(key)) ^ 0x5bd1e9955bd1e995ULL;
-  x ^= x >> 33;
-  x *= 0xff51afd7ed558ccdULL;
-  x ^= x >> 33;
-  x *= 0xc4ceb9fe1a85ec53ULL;
-  x ^= x >> 33;
-  return x;
+  return ColumnIndex::mix_bits(static_cast<std::uint64_t>(std::get<std::int64_t>(key)) ^
+                              0x5bd1e9955bd1e995ULL);
 }
 
 std::size_t LinearCoefs::position(const ColumnKey& key, std::uint64_t h) const {
