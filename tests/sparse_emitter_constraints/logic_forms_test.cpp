@@ -315,6 +315,21 @@ TEST(LogicForms, ContinuousSides) {
   }
 }
 
+// A whole expression against a fractional threshold misses it by that fraction, whatever the
+// bound range: x == 1.5 is false at every integer x, and its truth column must be free to be 0.
+TEST(LogicForms, WholeComparisonsWithFractionalThresholdsOverWideRanges) {
+  auto gen = generator_for(
+      "dvar int x in 0..1000000; dvar boolean b; minimize 0;"
+      "subject to { b == (x == 1.5); }");
+  ASSERT_EQ(error_of([&] { gen->_build_constraints(); }), "no error");
+  const Rows rows = rows_of(*gen);
+  Completion completion(rows, gen->var_names.size());
+  for (double x : {0.0, 1.0, 2.0, 10.0, 999999.0}) {
+    EXPECT_TRUE(completion.exists({x, 0.0})) << "x=" << x;
+    EXPECT_FALSE(completion.exists({x, 1.0})) << "x=" << x;
+  }
+}
+
 // A 0/1 column within HiGHS's integrality tolerance (1e-6) of 0 or 1 counts as whole there. At a
 // point the constraint forbids, the rows must stay violated by clearly more than the solver's
 // feasibility tolerance for every such value of the auxiliary columns, or the solver reports the

@@ -297,7 +297,10 @@ NormalComparison normal_comparison(const SciPyCSCCodeGenerator& gen, const CoefM
       n.c = -t;
       n.M += 2.0;  // |a.x - t| <= |a.x + c| + 2
     }
-    if (is_integral(n.c)) n.margin = 1.0;
+    // a'.x + c' misses 0 by at least 1 with c' whole, else by the distance of c' to a whole number
+    // (2x == 3 never holds, and |2x - 3| >= 1 everywhere).
+    const double frac = std::fabs(n.c - std::round(n.c));
+    n.margin = is_integral(nearly_whole(n.c)) ? 1.0 : frac;
     n.whole = true;
   } else if (op == "<") {
     // d < 0 as d + m <= 0: the false side keeps d >= 0 exactly.
