@@ -158,10 +158,13 @@ TEST(Dispatcher, LogicalFormsBecomeRowsAndStrictContinuousRowsAreRefused) {
        "SemanticError: Semantic Error: Strict comparison '<' over continuous variables or "
        "fractional "
        "coefficients cannot be stated exactly; use '<='"},
-      {"n > 0.5 * m;",
+      {"2.5 * x > 0.5 * n;",
        "SemanticError: Semantic Error: Strict comparison '>' over continuous variables or "
        "fractional "
        "coefficients cannot be stated exactly; use '>='"},
+      // Over integer columns decimal coefficients scale to a whole row: 2n >= m + 1.
+      {"n > 0.5 * m;", "ub {n: -2.0, m: 1.0} <= -1.0"},
+      {"0.5 * n - 0.25 * m < 1.1;", "ub {n: 2.0, m: -1.0} <= 4.0"},
       {"(x <= 1) * x <= 1;", "SemanticError: Weighted boolean sums require numeric weights"},
   };
   for (const Case& c : cases)

@@ -214,6 +214,24 @@ TEST(LogicForms, CountsAndWeightedSums) {
   });
 }
 
+// Decimal coefficients on integer or 0/1 columns: scaled by their common denominator a strict
+// comparison is exact against a whole threshold, standing alone, in a conjunction or in a count.
+TEST(LogicForms, StrictComparisonsWithDecimalCoefficients) {
+  check_cases({
+      {"sum(i in 1..3) 1.5 * (x >= i) < 3.5;", [](const Point& p) { return p.x <= 2; }},
+      {"1.5 * (x >= 2) + 2 * (y >= 2) > 3;", [](const Point& p) { return p.x >= 2 && p.y >= 2; }},
+      {"1.5 * (x >= 2) + 2 * (y >= 2) > 2;", [](const Point& p) { return p.x >= 2 && p.y >= 2; }},
+      {"1.5 * (x >= 2) + 2 * (y >= 2) > 1.5;", [](const Point& p) { return p.y >= 2; }},
+      {"(2.5 * x - 0.5 < 2 && y <= 2) == true;",
+       [](const Point& p) { return p.x == 0 && p.y <= 2; }},
+      {"2.5 * x - 0.5 < 2 && y <= 2;", [](const Point& p) { return p.x == 0 && p.y <= 2; }},
+      {"y > 0.5 * x;", [](const Point& p) { return 2 * p.y > p.x; }},
+      {"0.25 * x + 0.5 * y < 1.5;", [](const Point& p) { return p.x + 2 * p.y < 6; }},
+      {"0.1 * x + 0.2 * b > 0.3;", [](const Point& p) { return p.x + 2 * p.b > 3; }},
+      {"x >= 1 => 0.5 * y > 1;", [](const Point& p) { return implies(p.x >= 1, p.y > 2); }},
+  });
+}
+
 TEST(LogicForms, NotEqualAndBooleanRelations) {
   check_cases({
       {"x != y;", [](const Point& p) { return p.x != p.y; }},
@@ -260,7 +278,7 @@ TEST(LogicForms, Disjunctions) {
   });
 }
 
-// Continuous sides: points away from the 1e-6 margin of strict comparisons.
+// Continuous sides: points away from the margin of strict comparisons.
 TEST(LogicForms, ContinuousSides) {
   const std::string mod = R"(
     dvar int x in 0..4;
@@ -294,6 +312,80 @@ TEST(LogicForms, ContinuousSides) {
     for (int x = 0; x <= 4; ++x)
       for (double z : {0.0, 2.5, 4.0, 4.5, 5.0, 5.5, 6.5, 10.0})
         EXPECT_EQ(completion.exists({double(x), z}), c.holds(x, z)) << "x=" << x << " z=" << z;
+  }
+}
+
+// A whole expression against a fractional threshold misses it by that fraction, whatever the
+// bound range: x == 1.5 is false at every integer x, and its truth column must be free to be 0.
+TEST(LogicForms, WholeComparisonsWithFractionalThresholdsOverWideRanges) {
+  auto gen = generator_for(
+      "dvar int x in 0..1000000; dvar boolean b; minimize 0;"
+      "subject to { b == (x == 1.5); }");
+  ASSERT_EQ(error_of([&] { gen->_build_constraints(); }), "no error");
+  const Rows rows = rows_of(*gen);
+  Completion completion(rows, gen->var_names.size());
+  for (double x : {0.0, 1.0, 2.0, 10.0, 999999.0}) {
+    EXPECT_TRUE(completion.exists({x, 0.0})) << "x=" << x;
+    EXPECT_FALSE(completion.exists({x, 1.0})) << "x=" << x;
+  }
+}
+
+// A 0/1 column within HiGHS's integrality tolerance (1e-6) of 0 or 1 counts as whole there. At a
+// point the constraint forbids, the rows must stay violated by clearly more than the solver's
+// feasibility tolerance for every such value of the auxiliary columns, or the solver reports the
+// point as feasible (or ends in a solve error): the margin of a continuous comparison must exceed
+// what its big-M coefficient times 1e-6 gives back.
+TEST(LogicForms, ContinuousMarginsStayClearOfSolverTolerances) {
+  struct Case {
+    const char* model;
+    std::vector<double> forbidden;  // a point just inside the forbidden region
+  };
+  const std::vector<Case> cases = {
+      // x = 2.5 makes the antecedent hold: y = 3 breaks y <= 1.
+      {"dvar float x in 0..5; dvar float y in 0..3; minimize 0;"
+       "subject to { x >= 2.5 => y <= 1; }",
+       {2.5, 3.0}},
+      {"dvar float x in 0..5; dvar float y in 0..3; minimize 0;"
+       "subject to { (x >= 2.5 => y <= 1) == true; }",
+       {2.5, 3.0}},
+      // z = 1.5 is no z > 1.5, so only x >= 1 can hold the disjunction.
+      {"dvar float z in 0..5; dvar float x in 0..3; minimize 0;"
+       "subject to { z > 1.5 || x >= 1; }",
+       {1.5, 0.0}},
+      // A wide range: the big-M coefficients are about 1000.
+      {"dvar float x in 0..1000; dvar float y in 0..3; minimize 0;"
+       "subject to { x >= 500 => y <= 1; }",
+       {500.0, 3.0}},
+      {"dvar float x in 0..1000; dvar int y in 0..3; minimize 0;"
+       "subject to { y >= 1 => x < 500; }",
+       {500.0, 1.0}},
+  };
+  constexpr double kIntegrality = 1e-6, kFeasibility = 1e-6;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    auto gen = generator_for(c.model);
+    ASSERT_EQ(error_of([&] { gen->_build_constraints(); }), "no error");
+    const Rows rows = rows_of(*gen);
+    const std::size_t n = gen->var_names.size(), first = c.forbidden.size();
+    ASSERT_LE(n - first, 12u);
+    std::vector<double> point = c.forbidden;
+    point.resize(n);
+    // The largest row violation is what the solver would have to accept.
+    for (std::size_t mask = 0; mask < (std::size_t{1} << (n - first)); ++mask) {
+      for (std::size_t j = first; j < n; ++j)
+        point[j] = (mask >> (j - first)) & 1 ? 1.0 - kIntegrality : kIntegrality;
+      double worst = 0.0;
+      auto value = [&](const std::map<std::int64_t, double>& row) {
+        double v = 0.0;
+        for (const auto& [j, coef] : row) v += coef * point[static_cast<std::size_t>(j)];
+        return v;
+      };
+      for (std::size_t i = 0; i < rows.ub.size(); ++i)
+        worst = std::max(worst, value(rows.ub[i]) - rows.b_ub[i]);
+      for (std::size_t i = 0; i < rows.eq.size(); ++i)
+        worst = std::max(worst, std::fabs(value(rows.eq[i]) - rows.b_eq[i]));
+      EXPECT_GT(worst, 10 * kFeasibility) << "auxiliary values " << mask;
+    }
   }
 }
 

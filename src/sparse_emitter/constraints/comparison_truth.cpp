@@ -9,7 +9,9 @@
 // When a.x can only take whole values (whole coefficients on integer columns), an ordering is
 // first stated against a whole threshold (a.x + 2.5 <= 0 is a.x <= -3, a.x < 3 is a.x <= 2), so
 // that the margin m is 1: the exact strict margin there, clear of the solver's tolerances.
-// Otherwise m is BOOL_EPS, and a strict comparison d < 0 reads d + BOOL_EPS <= 0.
+// Otherwise m is continuous_margin (see constraint_support.hpp), and a strict comparison d < 0
+// reads d + m <= 0.
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -258,9 +260,16 @@ std::string ConstraintBuildState::truth_column_name() {
   return add_zero_one_column("cmp_flag_" + std::to_string(comparison_truth_cache.size()));
 }
 
+double continuous_margin(const SciPyCSCCodeGenerator& gen, const CoefMap& a, double c) {
+  const auto [lo, hi] = linear_range(gen, a, c);
+  if (!std::isfinite(lo) || !std::isfinite(hi)) return STRICT_MARGIN;
+  const double range = std::max({std::fabs(lo), std::fabs(hi), hi - lo});
+  return std::max(STRICT_MARGIN, STRICT_MARGIN_PER_RANGE * range);
+}
+
 NormalComparison normal_comparison(const SciPyCSCCodeGenerator& gen, const CoefMap& a, double c,
                                    const std::string& op, double M) {
-  NormalComparison n{a, op, c, BOOL_EPS, M};
+  NormalComparison n{a, op, c, continuous_margin(gen, a, c), M};
   if (const double scale = whole_scale(gen, a); scale > 0) {
     // D * a.x takes whole values only: every comparison of it with a constant is one of D * a.x
     // with a whole threshold, stated with the exact margin 1.
@@ -288,13 +297,16 @@ NormalComparison normal_comparison(const SciPyCSCCodeGenerator& gen, const CoefM
       n.c = -t;
       n.M += 2.0;  // |a.x - t| <= |a.x + c| + 2
     }
-    if (is_integral(n.c)) n.margin = 1.0;
+    // a'.x + c' misses 0 by at least 1 with c' whole, else by the distance of c' to a whole number
+    // (2x == 3 never holds, and |2x - 3| >= 1 everywhere).
+    const double frac = std::fabs(n.c - std::round(n.c));
+    n.margin = is_integral(nearly_whole(n.c)) ? 1.0 : frac;
     n.whole = true;
   } else if (op == "<") {
-    // d < 0 as d + eps <= 0: the false side keeps d >= 0 exactly.
-    n.c = c + BOOL_EPS, n.op = "<=", n.M += BOOL_EPS;
+    // d < 0 as d + m <= 0: the false side keeps d >= 0 exactly.
+    n.c = c + n.margin, n.op = "<=", n.M += n.margin;
   } else if (op == ">") {
-    n.c = c - BOOL_EPS, n.op = ">=", n.M += BOOL_EPS;
+    n.c = c - n.margin, n.op = ">=", n.M += n.margin;
   }
   return n;
 }

@@ -54,13 +54,25 @@ double big_m_below(const SciPyCSCCodeGenerator& gen, const CoefMap& a, double c)
 // that makes a.x large; below: small), and the constraint being lowered. Said once per build.
 void warn_open_big_m(const SciPyCSCCodeGenerator& gen, const CoefMap& a, bool above, bool below);
 
+// The margin m by which a comparison d = a.x + c over continuous values must miss its threshold
+// to count as false (d <= 0 is false from d >= m; d < 0 holds as d <= -m): 1e-4, or 1e-5 times
+// the bound range of d (the largest of |d| and of max d - min d over the columns' bounds) where
+// that is larger; 1e-4 where the range is open. The rows tying a 0/1 column to d have
+// coefficients up to about that range R, and HiGHS accepts a 0/1 column within 1e-6 of 0 or 1:
+// a column at 1e-6 moves such a row by 1e-6 * R, so the margin must stay clear of that, and of
+// the 1e-7 primal feasibility tolerance, or the solver takes a point inside the margin for a
+// feasible one and ends in an inconsistent state.
+inline constexpr double STRICT_MARGIN = 1e-4;
+inline constexpr double STRICT_MARGIN_PER_RANGE = 1e-5;
+double continuous_margin(const SciPyCSCCodeGenerator& gen, const CoefMap& a, double c);
+
 // A comparison `a.x + c op 0` restated for rows as `a'.x + c' op' 0`: op' "<=", ">=" or "==" (a
 // strict one becomes non-strict), and the margin by which its negation must miss it. Where some D
 // makes D * a.x whole at every integer point (coefficients with small denominators on integer
 // columns), a' = D * a and c' is a whole threshold, so the margin is 1 (when c' is whole): strict
 // comparisons are exact and the rows stay clear of the solver's tolerances. Otherwise a' = a and
-// the margin is BOOL_EPS, a strict d < 0 reading d + BOOL_EPS <= 0. `M` is the given big-M for
-// |a.x + c|, restated for |a'.x + c'|.
+// the margin is continuous_margin(a, c), a strict d < 0 reading d + m <= 0. `M` is the given big-M
+// for |a.x + c|, restated for |a'.x + c'|.
 struct NormalComparison {
   CoefMap a;
   std::string op;

@@ -355,11 +355,27 @@ void ConstraintLowering::finish_row(const RowBuilder& row, double rhs_value) {
     if (o == "<=") return build.append_ub_row(row, rounded);
     return build.append_ub_row(negated(), -rounded);
   }
-  if (!whole_row())
-    throw SemanticError("Semantic Error: Strict comparison '" + o +
-                        "' over continuous variables or fractional coefficients cannot be "
-                        "stated exactly; use '" +
-                        (o == "<" ? "<=" : ">=") + "'");
+  if (!whole_row()) {
+    // Decimal coefficients on integer columns (a weighted count `1.5 * t1 + 2 * t2 < 3.5`,
+    // `2.5 * x < 2`): scaled by their common denominator the row takes whole values only, so the
+    // strict row is exact against a whole threshold (3 t1 + 4 t2 <= 6).
+    CoefMap a;
+    a.reserve(entries.size());
+    for (const auto& [col, value] : entries)
+      a.set(gen.var_names.at(static_cast<std::size_t>(col)), value);
+    const NormalComparison n =
+        std::isfinite(r) ? normal_comparison(gen, a, -r, o) : NormalComparison{};
+    if (!n.whole)
+      throw SemanticError("Semantic Error: Strict comparison '" + o +
+                          "' over continuous variables or fractional coefficients cannot be "
+                          "stated exactly; use '" +
+                          (o == "<" ? "<=" : ">=") + "'");
+    // n: n.a.x + n.c (<= or >=) 0 with whole n.a and n.c.
+    const double sign = n.op == "<=" ? 1.0 : -1.0;
+    RowBuilder scaled = build.new_row();
+    for (const auto& [name, coef] : n.a) scaled.add(column_at(gen, name), sign * coef);
+    return build.append_ub_row(scaled, -sign * n.c);
+  }
   if (o == "<") return build.append_ub_row(row, std::ceil(r) - 1.0);
   return build.append_ub_row(negated(), std::ceil(-r) - 1.0);
 }

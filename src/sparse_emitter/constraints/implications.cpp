@@ -6,9 +6,9 @@
 // becomes big-M rows over f whose M is the extent of d over the box of its columns:
 //   d <= 0 :  d <= M_above (1 - f)      d >= 0 :  -d <= M_below (1 - f)
 //   d == 0 :  both rows.
-// A strict consequent is first restated non-strict with its margin (1 over whole values, BOOL_EPS
-// otherwise). A conjunction consequent is each of its conjuncts under f; any other condition
-// consequent is its truth column z with f <= z.
+// A strict consequent is first restated non-strict with its margin (1 over whole values, the
+// continuous margin otherwise). A conjunction consequent is each of its conjuncts under f; any
+// other condition consequent is its truth column z with f <= z.
 #include <cmath>
 
 #include "sparse_emitter/constraints/bool_support.hpp"
@@ -77,7 +77,8 @@ void ConstraintLowering::enforce_under_flag(const Value& node_in) {
   if (numeric_comparison(build, node, env) && build.mentions_variables(node)) {
     const std::string op = node.at("op").as_str();
     LinearForm d = _emit_consequent(node);
-    // Whole rows get their whole threshold and margin 1; others BOOL_EPS for a strict operator.
+    // Whole rows get their whole threshold and margin 1; others continuous_margin for a strict
+    // operator.
     const NormalComparison n = normal_comparison(gen, d.a, d.c, op);
     if (n.op == "<=" || n.op == "==") {
       const double M = big_m_above(gen, n.a, n.c);

@@ -8,7 +8,7 @@
 //   AND: one row per comparison; "!=" needs a flag w choosing d < 0 (w = 0) or d > 0 (w = 1).
 // A strict comparison (or "!=") in a conjunction over continuous columns or fractional
 // coefficients cannot be stated exactly and is refused, as a strict constraint is; in a
-// disjunction its flag demands the margin BOOL_EPS, as truth columns do.
+// disjunction its flag demands the margin continuous_margin, as truth columns do.
 #include <cmath>
 
 #include "sparse_emitter/constraints/constraint_support.hpp"
