@@ -131,6 +131,8 @@ Stmt Gen::gen_ne_stmt(Scope& scope, std::vector<Enclosing>& enclosing) {
     P a = ref_to(*pick(bools), scope);
     P b = chance(0.5) ? ref_to(*pick(bools), scope)
                       : num(pick(std::vector<Rational>{0, 1, 1, 2, Rational(1, 2)}));
+    // The same variable on both sides (never true) now and then only.
+    if (print(a) == print(b) && chance(0.8)) b = num(chance(0.5) ? 0 : 1);
     s.cond = chance(0.8) ? cmp("!=", a, b) : cmp("!=", b, a);
     return s;
   }
