@@ -373,6 +373,17 @@ def float_rewrites():
     return Result("OPTIMAL", (2 + eps) - (5 - eps) - (4 - eps) + (3 + eps))
 
 
+@by_hand("forms_imp_float_boundary")
+def imp_float_boundary():
+    # x, z and u are fixed at 2.5, 1.5 and 0.5: the first and third antecedents hold, so y <= 1
+    # and v <= 1; the strict second one does not, so w keeps its upper bound 3.
+    x, z, u = F("2.5"), F("1.5"), F("0.5")
+    y = 1 if x >= F("2.5") else 3
+    w = 1 if z > F("1.5") else 3
+    v = 1 if u == F("0.5") else 3
+    return Result("OPTIMAL", y + w + v)
+
+
 if __name__ == "__main__":
     for f in ORACLES.values():
         opt, points = f()
