@@ -427,6 +427,7 @@ Stmt Gen::gen_stmt(Scope& scope, std::vector<Enclosing>& enclosing, int depth) {
   if (opt.conditions && opt.logic_forms && mode == Mode::Integer) {
     weights.push_back(3);
     weights.push_back(1.5);
+    weights.push_back(3);
   }
   std::size_t form = weighted(weights);
   if (form == 0) return gen_compare(scope, enclosing);
@@ -434,6 +435,7 @@ Stmt Gen::gen_stmt(Scope& scope, std::vector<Enclosing>& enclosing, int depth) {
   if (form == 3) return gen_cond_stmt(scope, enclosing);
   if (form == 4) return gen_count_stmt(scope, enclosing);
   if (form == 5) return gen_ne_stmt(scope, enclosing);
+  if (form == 6) return gen_imp_stmt(scope, enclosing);
   Stmt f;
   f.kind = Stmt::Forall;
   std::size_t before = scope.size();

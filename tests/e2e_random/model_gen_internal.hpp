@@ -120,6 +120,7 @@ class Gen {
   P gen_logic_cond(Scope& scope, std::vector<Enclosing>& enclosing, int depth);
   Stmt gen_count_stmt(Scope& scope, std::vector<Enclosing>& enclosing);
   Stmt gen_ne_stmt(Scope& scope, std::vector<Enclosing>& enclosing);
+  Stmt gen_imp_stmt(Scope& scope, std::vector<Enclosing>& enclosing);
   std::vector<Rational> values_at_witness(const std::vector<Enclosing>& enclosing, const P& e);
   // The statement inside its enclosing forall blocks.
   Stmt wrapped(const std::vector<Enclosing>& enclosing, const Stmt& s) const;

@@ -121,6 +121,53 @@ Stmt Gen::gen_count_stmt(Scope& scope, std::vector<Enclosing>& enclosing) {
   return s;
 }
 
+// An implication standing alone: a comparison (any operator), a 0/1 variable or its negation, a
+// conjunction or a count implies a comparison, a 0/1 variable or a conjunction. The comparisons
+// are made near the witness, so that most implications hold there.
+Stmt Gen::gen_imp_stmt(Scope& scope, std::vector<Enclosing>& enclosing) {
+  std::vector<const VarDecl*> bools = booleans(vars, m.ctx);
+  auto comparison = [&] {
+    bool refusal = m.strict_refusal_ok;
+    Stmt c = gen_compare(scope, enclosing);
+    m.strict_refusal_ok = refusal;
+    return cmp(c.op, c.lhs, c.rhs);
+  };
+  auto boolean = [&] {
+    P b = ref_to(*pick(bools), scope);
+    std::size_t form = weighted({2, 1, 1});
+    return form == 0 ? b : form == 1 ? unary_not(b) : cmp("==", b, num(uniform(0, 1)));
+  };
+  const double has_bools = bools.empty() ? 0.0 : 1.0;
+  P ante, cons;
+  switch (weighted({5, 2 * has_bools, 1.5, 1})) {
+    case 0:
+      ante = comparison();
+      break;
+    case 1:
+      ante = boolean();
+      break;
+    case 2:
+      ante = paren(bin(Node::And, comparison(), comparison()));
+      break;
+    default:
+      ante = gen_logic_cond(scope, enclosing, 1);
+  }
+  switch (weighted({6, 1.5 * has_bools, 1})) {
+    case 0:
+      cons = comparison();
+      break;
+    case 1:
+      cons = boolean();
+      break;
+    default:
+      cons = paren(bin(Node::And, comparison(), comparison()));
+  }
+  Stmt s;
+  s.kind = Stmt::Cond;
+  s.cond = implies(ante, cons);
+  return s;
+}
+
 // "!=" standing alone: between two integer expressions (kept off equality at the witness
 // most of the time), or between a 0/1 variable and another one or a number.
 Stmt Gen::gen_ne_stmt(Scope& scope, std::vector<Enclosing>& enclosing) {
