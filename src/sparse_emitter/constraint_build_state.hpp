@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -25,7 +26,6 @@
 namespace zelmar::sparse_emitter {
 
 class SciPyCSCCodeGenerator;
-
 
 class ConstraintBuildState {
  public:
@@ -58,6 +58,11 @@ class ConstraintBuildState {
   std::unordered_map<const void*, std::pair<Value, std::int64_t>> key_memo;
   Value key_memo_env;
   int bool_depth = 0;
+  // Warnings about big-M values that no bound covers, said once each per build.
+  std::set<std::string> big_m_warnings;
+  // Per side node met in this build: whether it mentions decision variables (bit 0) and holds a
+  // condition over them (bit 1). The node is held so that its address is not reused.
+  std::unordered_map<const void*, std::pair<Value, int>> condition_scan_memo;
   // The constant 0/1 columns (0: false, 1: true) of this build, made on first use.
   std::optional<std::string> constant_columns[2];
   // The generator's structural cache and comparison truth cache themselves (they outlive builds).
@@ -103,6 +108,19 @@ class ConstraintBuildState {
   // A new 0/1 column equal to the truth of `a.x + c op 0` (op "<=", ">=", "==", "<", ">"), given
   // M >= |a.x + c| + 1 over the columns' box: its rows are added, the cache is not touched.
   std::string reify_linear(const CoefMap& a, double c, const std::string& op, double M);
+  // The same rows for the new 0/1 column `z` (made by the caller).
+  void reify_linear_into(const std::string& z, const CoefMap& a, double c, const std::string& op,
+                         double M);
+  // Whether an expression holds a condition (a comparison, and, or, not, =>) over decision
+  // variables, which a linear form counts by its 0/1 truth column.
+  bool has_condition(const Value& expr);
+  // Whether an expression mentions a decision variable (a column, a declared variable or an
+  // aux_var), read from the same scan.
+  bool mentions_variables(const Value& expr);
+  // The linear form of an expression in which conditions over decision variables stand as
+  // numbers (their truth columns), by column name: sums of conditions count the instances that
+  // hold, weights scale them. Products need a factor without columns.
+  std::pair<CoefMap, double> linear_form(const Value& expr, const Value& env);
   // A new truth column named "cmp_flag_" + the size of the comparison truth cache.
   std::string truth_column_name();
   // The truth columns of the instances of a sum whose body is a simple comparison, in instance

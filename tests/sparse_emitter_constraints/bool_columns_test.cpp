@@ -25,7 +25,8 @@ const char* kHead = R"(
 std::unique_ptr<SciPyCSCCodeGenerator> grid_generator(const std::string& constraints = "") {
   auto gen = generator_for(std::string(kHead) + constraints + "\n}");
   for (std::size_t j = 0; j < gen->var_names.size(); ++j)
-    if (gen->var_names[j] != "b1" && gen->var_names[j] != "b2") gen->bounds[j] = {Value(0), Value(2)};
+    if (gen->var_names[j] != "b1" && gen->var_names[j] != "b2")
+      gen->bounds[j] = {Value(0), Value(2)};
   gen->aux_created.emplace();
   // As while constraints are built: conditions over columns are not folded to text.
   gen->_allow_symbolic_bool = true;
@@ -181,8 +182,9 @@ TEST(BoolColumns, AuxVarNodesNameTheirColumn) {
 }
 
 TEST(BoolColumns, ShapesWithoutAnExactColumnAreErrors) {
-  const std::string unsupported = "SemanticError: Unsupported or non-resolvable boolean "
-                                  "expression node type: ";
+  const std::string unsupported =
+      "SemanticError: Unsupported or non-resolvable boolean "
+      "expression node type: ";
   struct Case {
     const char* label;
     Value node;
@@ -208,10 +210,9 @@ TEST(BoolColumns, ShapesWithoutAnExactColumnAreErrors) {
       {"an unknown name on a side", bin("<=", name("x"), name("nowhere")),
        "SemanticError: Parameter or variable 'nowhere' with indices None not found in "
        "environment."},
-      {"a condition inside arithmetic", bin("<=", bin("+", bin("<=", name("x"), num(1)), num(1)),
-                                            num(1)),
-       "SemanticError: Non-ground boolean comparison depends on decision variables and cannot be "
-       "evaluated to a constant"},
+      {"a condition times a variable",
+       bin("<=", bin("*", bin("<=", name("x"), num(1)), name("x")), num(1)),
+       "SemanticError: Weighted boolean sums require numeric weights"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

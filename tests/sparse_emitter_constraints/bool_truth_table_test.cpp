@@ -65,7 +65,8 @@ std::vector<Shape> shapes() {
       {"(x <= 1 => y >= 1)", [](const In& v) { return imp(v.x <= 1, v.y >= 1); }},
       {"(b1 => b2) && (b2 => x == 0)",
        [](const In& v) { return imp(v.b1, v.b2) && imp(v.b2, v.x == 0); }},
-      {"(x + y <= 2) == (b1 != b2)", [](const In& v) { return (v.x + v.y <= 2) == (v.b1 != v.b2); }},
+      {"(x + y <= 2) == (b1 != b2)",
+       [](const In& v) { return (v.x + v.y <= 2) == (v.b1 != v.b2); }},
       {"((b1 && x <= 1) || !(y >= 2)) != (b2 == (x == y))",
        [](const In& v) { return ((v.b1 && v.x <= 1) || !(v.y >= 2)) != (v.b2 == (v.x == v.y)); }},
       {"!(!(b1 || x != 1) && (y < 2 || b2))",
@@ -76,6 +77,9 @@ std::vector<Shape> shapes() {
        }},
       {"(b1 || b2) && (b1 || !b2) && (!b1 || b2)",
        [](const In& v) { return (v.b1 || v.b2) && (v.b1 || !v.b2) && (!v.b1 || v.b2); }},
+      {"(x <= 1) + (y >= 1) >= 2", [](const In& v) { return v.x <= 1 && v.y >= 1; }},
+      // 2 * A - B >= 1 holds exactly when A does (2 - B >= 1 for either B; -B >= 1 never).
+      {"2 * (b1 || x == 2) - (y > 0) >= 1", [](const In& v) { return v.b1 || v.x == 2; }},
       {"(x <= 1 || y <= 1) && (x <= 1 || y <= 1)",
        [](const In& v) { return v.x <= 1 || v.y <= 1; }},
   };
@@ -139,7 +143,8 @@ TEST(BoolTruthTable, EveryShapeEqualsItsTruthValueBothWays) {
       dvar int x in 0..2;
       dvar int y in 0..2;
       minimize 0;
-      subject to { ()") + shape.condition + ") == true; }");
+      subject to { ()") + shape.condition +
+                             ") == true; }");
     for (const char* v : {"x", "y"})
       gen->bounds[static_cast<std::size_t>(*gen->var_indices.find(v))] = {Value(0), Value(2)};
     gen->aux_created.emplace();
@@ -157,13 +162,14 @@ TEST(BoolTruthTable, EveryShapeEqualsItsTruthValueBothWays) {
     }
     nlohmann::json inputs = nlohmann::json::array();
     for (const char* v : {"b1", "b2", "x", "y"}) inputs.push_back(*gen->var_indices.find(v));
-    shapes_json.push_back({{"n", gen->var_names.size()},
-                           {"eq", part(state.A_eq_rows, state.A_eq_cols, state.A_eq_data, state.b_eq)},
-                           {"ub", part(state.A_ub_rows, state.A_ub_cols, state.A_ub_data, state.b_ub)},
-                           {"bounds", bounds},
-                           {"integrality", *gen->integrality},
-                           {"inputs", inputs},
-                           {"target", *gen->var_indices.find(z)}});
+    shapes_json.push_back(
+        {{"n", gen->var_names.size()},
+         {"eq", part(state.A_eq_rows, state.A_eq_cols, state.A_eq_data, state.b_eq)},
+         {"ub", part(state.A_ub_rows, state.A_ub_cols, state.A_ub_data, state.b_ub)},
+         {"bounds", bounds},
+         {"integrality", *gen->integrality},
+         {"inputs", inputs},
+         {"target", *gen->var_indices.find(z)}});
   }
   nlohmann::json combos_json = nlohmann::json::array();
   for (const In& c : combos) combos_json.push_back({c.b1, c.b2, c.x, c.y});

@@ -1,5 +1,5 @@
-// The dispatcher: plain comparisons to rows, forall unrolling, forms not lowered yet refused by
-// name, and no constraint ever skipped.
+// The dispatcher: plain comparisons to rows, forall unrolling, logical forms lowered, strict rows
+// that cannot be stated exactly refused, and no constraint ever skipped.
 #include <cmath>
 
 #include "constraint_test_support.hpp"
@@ -138,24 +138,22 @@ TEST(Dispatcher, TinyCoefficientsAndRowsWithoutVariables) {
                    "ub {} <= 0.0", "ub {} <= -1.0", "ub {} <= -1.0", "ub {} <= 0.0"}));
 }
 
-TEST(Dispatcher, ConstraintsThatCannotBeRowsYetAreRefusedByName) {
+TEST(Dispatcher, LogicalFormsBecomeRowsAndStrictContinuousRowsAreRefused) {
+  // Each logical form is lowered (its rows are checked point by point in logic_forms_test).
+  for (const char* c : {"x != y;", "n != 2;", "x <= 2 => y >= 1;", "(x <= 3) <= (y <= 3);",
+                        "(x <= 3 || y <= 3) + n >= 1;", "sum(i in 1..3) (v[i] >= 1) >= 2;",
+                        "x + (y >= 1) <= 2;", "!(x <= 3);", "(n >= 1 => m >= 1) != true;"}) {
+    Lines rows = rows_for(model_with(c));
+    EXPECT_FALSE(rows.empty()) << c;
+    if (!rows.empty())
+      EXPECT_EQ(rows[0].rfind("eq", 0) == 0 || rows[0].rfind("ub", 0) == 0, true)
+          << c << ": " << rows[0];
+  }
   struct Case {
     const char* constraint;
     std::string error;
   };
-  const std::string nie = "NotImplementedError: Constraint form not lowered yet: ";
   const std::vector<Case> cases = {
-      {"x != y;", nie + "'!=' between expressions over decision variables"},
-      {"n != 2;", nie + "'!=' between expressions over decision variables"},
-      {"x <= 2 => y >= 1;", nie + "implication (=>)"},
-      {"(x <= 3) <= (y <= 3);",
-       nie + "condition compared with a truth value or another condition"},
-      {"(x <= 3 || y <= 3) + n >= 1;",
-       nie + "condition over decision variables inside an arithmetic expression"},
-      {"sum(i in 1..3) (v[i] >= 1) >= 2;",
-       nie + "count of comparisons (a sum of comparisons compared with a number)"},
-      {"x + (y >= 1) <= 2;",
-       nie + "condition over decision variables inside an arithmetic expression"},
       {"x < 3;",
        "SemanticError: Semantic Error: Strict comparison '<' over continuous variables or "
        "fractional "
@@ -164,6 +162,7 @@ TEST(Dispatcher, ConstraintsThatCannotBeRowsYetAreRefusedByName) {
        "SemanticError: Semantic Error: Strict comparison '>' over continuous variables or "
        "fractional "
        "coefficients cannot be stated exactly; use '>='"},
+      {"(x <= 1) * x <= 1;", "SemanticError: Weighted boolean sums require numeric weights"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(rows_for(model_with(c.constraint)), Lines{c.error}) << c.constraint;

@@ -10,6 +10,8 @@
 #include <limits>
 #include <string>
 
+#include "shared_types/pytext.hpp"
+#include "sparse_emitter/constraints/constraint_support.hpp"
 #include "sparse_emitter/eval_support.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
 
@@ -54,26 +56,29 @@ Value recorded(const std::optional<CollectedBounds>& collected, const std::strin
 
 }  // namespace
 
-double big_m_of_linear(const SciPyCSCCodeGenerator& gen, const CoefMap& expr_coef,
-                       double expr_const) {
-  if (!std::isfinite(expr_const)) return BIG_M_DEFAULT;
-
-  // Interval [f_min, f_max] of lhs - rhs over the box the columns are confined to.
-  double f_min = expr_const;
-  double f_max = expr_const;
-  for (const auto& [vn, cf] : expr_coef) {
-    if (!std::isfinite(cf)) return BIG_M_DEFAULT;
-    if (cf == 0.0) continue;  // 0 * x is 0 whatever x's range
-    double lb = -kInf;
-    double ub = kInf;
-    if (const std::int64_t* pos = gen.var_indices.find(vn)) {
-      if (*pos >= 0 && static_cast<std::size_t>(*pos) < gen.bounds.size()) {
-        const BoundPair& entry = gen.bounds[static_cast<std::size_t>(*pos)];
-        lb = side_value(entry.lower, -kInf);
-        ub = side_value(entry.upper, kInf);
-      }
+std::pair<double, double> column_range(const SciPyCSCCodeGenerator& gen, const std::string& name) {
+  double lb = -kInf;
+  double ub = kInf;
+  if (const std::int64_t* pos = gen.var_indices.find(name)) {
+    if (*pos >= 0 && static_cast<std::size_t>(*pos) < gen.bounds.size()) {
+      const BoundPair& entry = gen.bounds[static_cast<std::size_t>(*pos)];
+      lb = side_value(entry.lower, -kInf);
+      ub = side_value(entry.upper, kInf);
     }
-    intersect_recorded(gen._collected_lbs, gen._collected_ubs, vn, lb, ub);
+  }
+  intersect_recorded(gen._collected_lbs, gen._collected_ubs, name, lb, ub);
+  return {lb, ub};
+}
+
+std::pair<double, double> linear_range(const SciPyCSCCodeGenerator& gen, const CoefMap& a,
+                                       double c) {
+  if (!std::isfinite(c)) return {-kInf, kInf};
+  double f_min = c;
+  double f_max = c;
+  for (const auto& [vn, cf] : a) {
+    if (!std::isfinite(cf)) return {-kInf, kInf};
+    if (cf == 0.0) continue;  // 0 * x is 0 whatever x's range
+    auto [lb, ub] = column_range(gen, vn);
     if (cf > 0) {
       f_min += cf * lb;
       f_max += cf * ub;
@@ -82,18 +87,65 @@ double big_m_of_linear(const SciPyCSCCodeGenerator& gen, const CoefMap& expr_coe
       f_max += cf * lb;
     }
   }
+  if (std::isnan(f_min)) f_min = -kInf;
+  if (std::isnan(f_max)) f_max = kInf;
+  return {f_min, f_max};
+}
 
+void warn_open_big_m(const SciPyCSCCodeGenerator& gen, const CoefMap& a, bool above, bool below) {
+  std::string names;
+  for (const auto& [vn, cf] : a) {
+    if (cf == 0.0 || !std::isfinite(cf)) continue;
+    auto [lb, ub] = column_range(gen, vn);
+    const bool open = (above && (cf > 0 ? ub == kInf : lb == -kInf)) ||
+                      (below && (cf > 0 ? lb == -kInf : ub == kInf));
+    if (!open) continue;
+    if (!names.empty()) names += "', '";
+    names += vn;
+  }
+  const std::string where = gen._expansion_context.empty() ? "the model" : gen._expansion_context;
+  std::string text = "Big-M of " + where + ": '" + names +
+                     "' has no bound on the side the condition needs, so no big-M covers every "
+                     "value; the rows use " +
+                     py_float_repr(BIG_M_DEFAULT) +
+                     " (BIG_M_DEFAULT) and cut off the points where the expression goes beyond "
+                     "it. Give the variable bounds (dvar ... in lo..hi) to make them exact.";
+  // Once per constraint and columns in a build (a forall would repeat it for every instance).
+  if (gen._active_build && !gen._active_build->big_m_warnings.insert(text).second) return;
+  module_logger().warning(text);
+}
+
+double big_m_of_linear(const SciPyCSCCodeGenerator& gen, const CoefMap& expr_coef,
+                       double expr_const) {
+  if (!std::isfinite(expr_const)) return BIG_M_DEFAULT;
+  // Interval [f_min, f_max] of lhs - rhs over the box the columns are confined to.
+  auto [f_min, f_max] = linear_range(gen, expr_coef, expr_const);
   if (std::isfinite(f_min) && std::isfinite(f_max)) {
     const double width = std::max({std::fabs(f_min), std::fabs(f_max), f_max - f_min});
     if (std::isfinite(width + 1.0)) return width + 1.0 > 1.0 ? width + 1.0 : 1.0;
   }
   // The range is unbounded on some side: no finite M is valid for every point there. The
-  // default stands for the assumption |lhs - rhs| < BIG_M_DEFAULT on the open side; the side
-  // whose extent is known is still covered in full.
+  // default stands for the assumption |lhs - rhs| < BIG_M_DEFAULT on the open side (said in a
+  // warning); the side whose extent is known is still covered in full.
+  warn_open_big_m(gen, expr_coef, !std::isfinite(f_max), !std::isfinite(f_min));
   double m = BIG_M_DEFAULT;
   if (std::isfinite(f_min)) m = std::max(m, std::fabs(f_min) + 1.0);
   if (std::isfinite(f_max)) m = std::max(m, std::fabs(f_max) + 1.0);
   return std::isfinite(m) ? m : BIG_M_DEFAULT;
+}
+
+double big_m_above(const SciPyCSCCodeGenerator& gen, const CoefMap& a, double c) {
+  const double hi = linear_range(gen, a, c).second;
+  if (std::isfinite(hi)) return std::max(hi, 0.0);
+  warn_open_big_m(gen, a, true, false);
+  return BIG_M_DEFAULT;
+}
+
+double big_m_below(const SciPyCSCCodeGenerator& gen, const CoefMap& a, double c) {
+  const double lo = linear_range(gen, a, c).first;
+  if (std::isfinite(lo)) return std::max(-lo, 0.0);
+  warn_open_big_m(gen, a, false, true);
+  return BIG_M_DEFAULT;
 }
 
 double SciPyCSCCodeGenerator::_big_m_for_comparison(const Value& comp, const Value& env) {

@@ -9,6 +9,7 @@
 // Anything that cannot be read here is left to the lowering, which reports it.
 #include <cmath>
 
+#include "sparse_emitter/constraints/constraint_forms.hpp"
 #include "sparse_emitter/constraints/constraint_support.hpp"
 #include "sparse_emitter/eval_support.hpp"
 #include "sparse_emitter/iteration.hpp"
@@ -133,17 +134,9 @@ void record_bound(SciPyCSCCodeGenerator& gen, const std::string& column, double 
                   const std::string& op) {
   const double bound = -c / coef;
   if (!std::isfinite(bound)) return;
-  if (!gen._collected_lbs) gen._collected_lbs.emplace();
-  if (!gen._collected_ubs) gen._collected_ubs.emplace();
   // coef > 0: coef * x + c <= 0 bounds x above; coef < 0 below; >= the other way; == both.
-  if (op == "==" || (op == ">=") == (coef > 0)) {
-    double& lb = gen._collected_lbs->get_or_insert(column, -HUGE_VAL);
-    lb = std::max(lb, bound);
-  }
-  if (op == "==" || (op == "<=") == (coef > 0)) {
-    double& ub = gen._collected_ubs->get_or_insert(column, HUGE_VAL);
-    ub = std::min(ub, bound);
-  }
+  if (op == "==" || (op == ">=") == (coef > 0)) _tighten_lower_bound(gen, column, bound);
+  if (op == "==" || (op == "<=") == (coef > 0)) _tighten_upper_bound(gen, column, bound);
 }
 
 void record_bounds_before_lowering(SciPyCSCCodeGenerator& gen, const Value& constraints) {

@@ -90,10 +90,15 @@ CoefMap with(CoefMap row, const std::string& column, double coef) {
 }
 
 // The linear form of a comparison side: the count of its instances' truth columns when it is a
-// sum of comparisons, its evaluation otherwise.
-EvalResult side_form(SciPyCSCCodeGenerator& g, const Value& expr, const Value& env,
+// sum of comparisons, conditions standing as their truth columns when it holds any, its
+// evaluation otherwise.
+EvalResult side_form(ConstraintBuildState& st, const Value& expr, const Value& env,
                      const std::optional<std::vector<std::string>>& instances) {
-  if (!instances) return g._eval_expr(expr, env);
+  if (!instances) {
+    if (!st.has_condition(expr)) return st.generator._eval_expr(expr, env);
+    auto [a, c] = st.linear_form(expr, env);
+    return EvalResult(std::move(a), Value(c));
+  }
   CoefMap count;
   for (const std::string& z : *instances) count.get_or_insert(z, 0.0) += 1.0;
   return EvalResult(std::move(count), Value(0.0));
@@ -212,16 +217,10 @@ std::string ConstraintBuildState::comparison_truth_with_key(const Value& node, c
     }
   }
 
-  EvalResult lhs = side_form(g, node.get("left"), env, left_list);
-  EvalResult rhs = side_form(g, node.get("right"), env, right_list);
+  EvalResult lhs = side_form(*this, node.get("left"), env, left_list);
+  EvalResult rhs = side_form(*this, node.get("right"), env, right_list);
   auto [a, c] = difference_form(lhs, rhs);
-  double M;
-  try {
-    M = g._big_m_for_comparison(node, env);
-  } catch (...) {
-    M = BIG_M_DEFAULT;
-  }
-  std::string z = reify_linear(a, c, op, M);
+  std::string z = reify_linear(a, c, op, big_m_of_linear(g, a, c));
   comparison_truth_cache.set(key, z);
   g._add_code_line("# comparison truth var for " + op);
   return z;
@@ -245,8 +244,8 @@ std::string ConstraintBuildState::strict_truth_column(const Value& node, const V
       _sum_comparison_truth_vars(node.get("left"), env);
   std::optional<std::vector<std::string>> right_list =
       _sum_comparison_truth_vars(node.get("right"), env);
-  EvalResult lhs = side_form(g, node.get("left"), env, left_list);
-  EvalResult rhs = side_form(g, node.get("right"), env, right_list);
+  EvalResult lhs = side_form(*this, node.get("left"), env, left_list);
+  EvalResult rhs = side_form(*this, node.get("right"), env, right_list);
   auto [a, c] = difference_form(lhs, rhs);
   double M = big_m_of_linear(g, a, c);
   std::string z = reify_linear(a, c, op, M);
@@ -304,13 +303,21 @@ std::string ConstraintBuildState::reify_linear(const CoefMap& a_in, double c_in,
                                                const std::string& op_in, double M_in) {
   if (op_in != "<=" && op_in != ">=" && op_in != "==" && op_in != "<" && op_in != ">")
     throw generator._unsupported_operator_error("comparison truth var", Value(op_in));
+  std::string z = truth_column_name();
+  reify_linear_into(z, a_in, c_in, op_in, M_in);
+  return z;
+}
+
+void ConstraintBuildState::reify_linear_into(const std::string& z, const CoefMap& a_in, double c_in,
+                                             const std::string& op_in, double M_in) {
+  if (op_in != "<=" && op_in != ">=" && op_in != "==" && op_in != "<" && op_in != ">")
+    throw generator._unsupported_operator_error("comparison truth var", Value(op_in));
   const NormalComparison n = normal_comparison(generator, a_in, c_in, op_in, M_in);
   const CoefMap& a = n.a;
   const std::string& op = n.op;
   const double c = n.c;
   const double m = n.margin;
   const double M = n.M;
-  std::string z = truth_column_name();
   if (op == "<=") {
     add_ub(with(a, z, M), M - c);
     add_ub(with(negated(a), z, -M), c - m);
@@ -326,7 +333,6 @@ std::string ConstraintBuildState::reify_linear(const CoefMap& a_in, double c_in,
     add_ub(with(with(negated(a), z, -K), w, -K), c - m);
     add_ub(with(with(a, z, -K), w, K), M - c);
   }
-  return z;
 }
 
 }  // namespace zelmar::sparse_emitter

@@ -7,8 +7,6 @@
 
 namespace zelmar::sparse_emitter {
 
-namespace {
-
 bool names_decision_variable(SciPyCSCCodeGenerator& gen, const Value& id) {
   if (!id.is_str()) return false;
   if (gen.var_indices.contains(id.as_str())) return true;
@@ -16,7 +14,10 @@ bool names_decision_variable(SciPyCSCCodeGenerator& gen, const Value& id) {
   return t == "dvar" || t == "dvar_indexed";
 }
 
-}  // namespace
+std::int64_t column_at(const SciPyCSCCodeGenerator& gen, const std::string& name) {
+  if (const std::int64_t* pos = gen.var_indices.find(name)) return *pos;
+  throw KeyError(Value(name));
+}
 
 bool is_comparison_op(const Value& op) {
   if (!op.is_str()) return false;

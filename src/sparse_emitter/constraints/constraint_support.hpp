@@ -39,6 +39,21 @@ std::pair<CoefMap, double> difference_form(const EvalResult& lhs, const EvalResu
 double big_m_of_linear(const SciPyCSCCodeGenerator& gen, const CoefMap& expr_coef,
                        double expr_const);
 
+// The interval a column is confined to (its bounds entry and the bounds recorded under its name)
+// and that of a.x + c over that box; an open side is infinite.
+std::pair<double, double> column_range(const SciPyCSCCodeGenerator& gen, const std::string& name);
+std::pair<double, double> linear_range(const SciPyCSCCodeGenerator& gen, const CoefMap& a,
+                                       double c);
+
+// Big-M values for one-sided relaxations: M >= a.x + c (big_m_above) or M >= -(a.x + c)
+// (big_m_below) at every point of the box, and at least 0. Where the box is open on that side no
+// finite M is valid: BIG_M_DEFAULT, with a warning that names the constraint and the columns.
+double big_m_above(const SciPyCSCCodeGenerator& gen, const CoefMap& a, double c);
+double big_m_below(const SciPyCSCCodeGenerator& gen, const CoefMap& a, double c);
+// The warning: the columns of a.x whose bound is missing on the side named (above: the side
+// that makes a.x large; below: small), and the constraint being lowered. Said once per build.
+void warn_open_big_m(const SciPyCSCCodeGenerator& gen, const CoefMap& a, bool above, bool below);
+
 // A comparison `a.x + c op 0` restated for rows as `a'.x + c' op' 0`: op' "<=", ">=" or "==" (a
 // strict one becomes non-strict), and the margin by which its negation must miss it. Where some D
 // makes D * a.x whole at every integer point (coefficients with small denominators on integer
@@ -74,6 +89,10 @@ Value _bound_key(SciPyCSCCodeGenerator& gen, const Value& part, const Value& env
 // points, tuples lexicographically): -1, 0 or 1.
 int compare_key_values(const Value& a, const Value& b);
 
+// Whether the identifier names a decision variable (a column, or a "dvar" / "dvar_indexed"
+// declaration).
+bool names_decision_variable(SciPyCSCCodeGenerator& gen, const Value& id);
+
 // Whether `node` mentions a decision variable (a name or indexed name declared "dvar" or
 // "dvar_indexed").
 bool involves_decision_variables(SciPyCSCCodeGenerator& gen, const Value& node);
@@ -84,6 +103,9 @@ bool involves_decision_variables(SciPyCSCCodeGenerator& gen, const Value& node);
 // evaluation reach the caller. A combination is never kept or dropped on a guess.
 bool index_filter_passes(SciPyCSCCodeGenerator& gen, const Value& condition, const Value& env,
                          const std::string& what);
+
+// The position of the column `name`; KeyError when there is none.
+std::int64_t column_at(const SciPyCSCCodeGenerator& gen, const std::string& name);
 
 // A comparison operator of the constraint language.
 bool is_comparison_op(const Value& op);

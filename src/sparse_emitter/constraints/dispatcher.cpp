@@ -1,15 +1,17 @@
 // The constraint dispatcher: its entry, the branch of each node type, forall unrolling and the
 // generic linear row.
 //
-// A constraint that the generic row cannot state exactly never reaches it: forms that are not
-// lowered yet are refused by name, and every node either becomes rows or raises. Nothing is
-// skipped: an unknown node type or operator is an error, never a constraint that silently holds.
+// Every node either becomes rows or raises. Nothing is skipped: an unknown node type or operator
+// is an error, never a constraint that silently holds. Conditions over decision variables stand
+// as their exact 0/1 truth columns wherever a number may stand (counts, weighted sums, a truth
+// compared with a number), so the generic row states those constraints exactly too.
 #include "sparse_emitter/constraints/dispatcher.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 #include "sparse_emitter/constraints/bool_support.hpp"
+#include "sparse_emitter/constraints/constraint_forms.hpp"
 #include "sparse_emitter/constraints/constraint_support.hpp"
 #include "sparse_emitter/eval_support.hpp"
 #include "sparse_emitter/iteration.hpp"
@@ -21,35 +23,6 @@ namespace zelmar::sparse_emitter {
 namespace {
 
 constexpr const char* kTag = "[SciPyCSCCodeGenerator] ";
-
-[[noreturn]] void refuse(const std::string& form) {
-  throw NotImplementedError("Constraint form not lowered yet: " + form);
-}
-
-bool is_boolean_node(const Value& node) {
-  const std::string t = node_type(node);
-  if (t == "and" || t == "or" || t == "not" || t == "implies" || t == "constraint" ||
-      t == "aux_var")
-    return true;
-  return t == "binop" && is_comparison_op(node.get("op"));
-}
-
-// The first boolean node below `node` (itself included) that mentions a decision variable.
-Value boolean_over_variables(SciPyCSCCodeGenerator& gen, const Value& node) {
-  if (node.is_dict()) {
-    if (is_boolean_node(node) && involves_decision_variables(gen, node)) return node;
-    for (const auto& kv : node.as_dict()) {
-      Value found = boolean_over_variables(gen, kv.second);
-      if (!found.is_none()) return found;
-    }
-  } else if (node.is_sequence()) {
-    for (const Value& x : node.items()) {
-      Value found = boolean_over_variables(gen, x);
-      if (!found.is_none()) return found;
-    }
-  }
-  return Value();
-}
 
 std::string key_text(const ColumnKey& key) {
   if (const std::string* name = std::get_if<std::string>(&key)) return *name;
@@ -69,25 +42,6 @@ ConstraintLowering::ConstraintLowering(ConstraintBuildState& build_state, const 
                                        const Value& environment)
     : build(build_state), gen(build_state.generator), constr(node), env(environment) {}
 
-bool ConstraintLowering::_is_unbound_param_node(const Value& node) const {
-  if (!node.is_dict()) return false;
-  const std::string t = node_type(node);
-  if (t != "name" && t != "indexed_name") return false;
-  Value base = node.get(t == "name" ? "value" : "name");
-  if (base.is_none()) return false;
-  Value decl = find_decl_fast(gen, base);
-  if (decl.is_none()) return false;
-  const std::string dt = node_type(decl);
-  if (dt != "parameter_inline" && dt != "parameter_inline_indexed" && dt != "parameter_external" &&
-      dt != "parameter_external_indexed" && dt != "parameter_external_explicit" &&
-      dt != "parameter_external_explicit_indexed")
-    return false;
-  if ((dt == "parameter_inline" || dt == "parameter_inline_indexed") &&
-      !decl.get("value").is_none())
-    return false;
-  return gen.data_dict.get(base).is_none();
-}
-
 void ConstraintLowering::run() {
   const Value type = constr.get("type");
   if (is_text(type, "constraint")) {
@@ -95,10 +49,9 @@ void ConstraintLowering::run() {
       throw SemanticError("Constraint references parameter with no data provided");
   }
   if (debug_on()) sparse_log().debug(std::string(kTag) + "handle_constraint: " + printed(constr));
-  // Bound recording for big-M sizing comes with the bound-inference forms; without it big-M
-  // sizing falls back to its defaults, which changes no feasible set.
-
-  if (is_text(type, "implication_constraint")) refuse("implication (=>)");
+  // Bounds stated by rows over one column are recorded by the generic row itself, for the big-M
+  // sizing of the constraints lowered after it.
+  if (is_text(type, "implication_constraint")) return implication_branch();
   const Value& t = constr.at("type");
   if (is_text(t, "constraint")) return constraint_branch();
   if (is_text(t, "forall_constraint")) return forall_branch();
@@ -110,9 +63,43 @@ void ConstraintLowering::constraint_branch() {
   left = constr.at("left");
   right = constr.at("right");
   op_sym_top = constr.get("op");
+  if (asserted_conjunction()) return;
   if (boolean_relation()) return;
-  refuse_unlowered_forms();
+  if (is_text(op_sym_top, "!=") &&
+      (build.mentions_variables(left) || build.mentions_variables(right)))
+    return not_equal_row();
   generic_linear_row();
+}
+
+bool ConstraintLowering::asserted_conjunction() {
+  const Value l = _local_unwrap_paren(left);
+  const Value r = _local_unwrap_paren(right);
+  auto lit = [](const Value& s) -> std::optional<bool> {
+    if (!_is_bool_literal(s)) return std::nullopt;
+    return s.get("value").truthy();
+  };
+  Value conj;
+  for (const auto& [side, other] : {std::pair<const Value&, const Value&>{l, r}, {r, l}}) {
+    if (node_type(side) != "and") continue;
+    std::optional<bool> truth = lit(other);
+    if (!truth) continue;
+    // `A && B == true` and `A && B != false` assert both; `== false` asks for the negation,
+    // which its truth column states.
+    if ((is_text(op_sym_top, "==") && *truth) || (is_text(op_sym_top, "!=") && !*truth))
+      conj = side;
+  }
+  if (conj.is_none()) return false;
+  _emit_conj(conj);
+  return true;
+}
+
+void ConstraintLowering::not_equal_row() {
+  const Value relation = Value::dict(
+      {{"type", "binop"}, {"op", "!="}, {"left", left}, {"right", right}, {"sem_type", "boolean"}});
+  const std::string z = build._bool_expr_var(relation, env);
+  RowBuilder row = build.new_row();
+  row.add(column_at(gen, z), 1.0);
+  build.append_eq_row(row, 1.0);
 }
 
 bool ConstraintLowering::boolean_relation() {
@@ -134,14 +121,15 @@ bool ConstraintLowering::boolean_relation() {
   const bool composite = (bl && !plain(l)) || (br && !plain(r));
   // b == c and b == true of 0/1 variables are linear rows already.
   if (is_text(op_sym_top, "==") && !composite) return false;
-  if (!(bl && involves_decision_variables(gen, l)) && !(br && involves_decision_variables(gen, r))) {
+  if (!(bl && involves_decision_variables(gen, l)) &&
+      !(br && involves_decision_variables(gen, r))) {
     // Data alone (`(sum(i in R) a[i] < 4) == true;`): decided now, as a row that holds (0 <= 0) or
     // fails (0 <= -1); a value only the script knows is left to the generic row.
     EvalResult r_ground = gen._eval_expr(Value::dict({{"type", "binop"},
-                                                     {"op", op_sym_top},
-                                                     {"left", left},
-                                                     {"right", right},
-                                                     {"sem_type", "boolean"}}),
+                                                      {"op", op_sym_top},
+                                                      {"left", left},
+                                                      {"right", right},
+                                                      {"sem_type", "boolean"}}),
                                          env);
     if (!r_ground.coef_dict.empty() || !r_ground.value.is_number()) return false;
     build.append_ub_row(build.new_row(), r_ground.value.truthy() ? 0.0 : -1.0);
@@ -155,37 +143,8 @@ bool ConstraintLowering::boolean_relation() {
   return true;
 }
 
-void ConstraintLowering::refuse_unlowered_forms() const {
-  const bool left_vars = involves_decision_variables(gen, left);
-  const bool right_vars = involves_decision_variables(gen, right);
-  // Data alone: every operator is decided by the generic row.
-  if (!left_vars && !right_vars) return;
-
-  for (const Value& side_in : {left, right}) {
-    Value side = _local_unwrap_paren(side_in);
-    const std::string t = node_type(side);
-    if (t == "sum") {
-      Value body = _local_unwrap_paren(side.get("expression"));
-      if (node_type(body) == "binop" && is_comparison_op(body.get("op")) &&
-          involves_decision_variables(gen, body))
-        refuse("count of comparisons (a sum of comparisons compared with a number)");
-      if (node_type(body) == "binop" && is_text(body.get("op"), "*") &&
-          !boolean_over_variables(gen, body).is_none())
-        refuse("weighted sum of conditions");
-    }
-    if (t == "implies") refuse("implication (=>)");
-    if (t == "not") refuse("negation of a condition");
-    if (t == "and" || t == "or") refuse("and/or of conditions");
-    if (is_boolean_node(side) && involves_decision_variables(gen, side))
-      refuse("condition compared with a truth value or another condition");
-  }
-  for (const Value& side : {left, right})
-    if (!boolean_over_variables(gen, side).is_none())
-      refuse("condition over decision variables inside an arithmetic expression");
-  if (is_text(op_sym_top, "!=")) refuse("'!=' between expressions over decision variables");
-}
-
 void ConstraintLowering::generic_linear_row() {
+  if (build.has_condition(left) || build.has_condition(right)) return condition_row();
   auto [lhs_dict, lhs_const] = gen._accumulate_sum_to_dict(left, env, 1);
   auto [rhs_dict, rhs_const] = gen._accumulate_sum_to_dict(right, env, 1);
   const bool debug = debug_on();
@@ -229,6 +188,19 @@ void ConstraintLowering::generic_linear_row() {
                        "Final constraint row: " + std::to_string(row.finish().size()) +
                        " entries, rhs_value: " + printed(Value(rhs_value)));
 
+  finish_row(row, rhs_value);
+}
+
+void ConstraintLowering::condition_row() {
+  auto [la, lc] = build.linear_form(left, env);
+  auto [ra, rc] = build.linear_form(right, env);
+  RowBuilder row = build.new_row();
+  for (const auto& [name, coef] : la) row.add(column_at(gen, name), coef);
+  for (const auto& [name, coef] : ra) row.add(column_at(gen, name), -coef);
+  finish_row(row, rc - lc);
+}
+
+void ConstraintLowering::finish_row(const RowBuilder& row, double rhs_value) {
   const Value& op = constr.at("op");
   const std::string o = op.is_str() ? op.as_str() : std::string();
   auto negated = [&] {
@@ -236,41 +208,52 @@ void ConstraintLowering::generic_linear_row() {
     for (const auto& [col, value] : row.finish()) neg.add(col, -value);
     return neg;
   };
-  if (o == "==" || o == "<=" || o == ">=") record_column_bound(row, o, rhs_value);
-  if (o == "==") return build.append_eq_row(row, rhs_value);
-  if (o == "<=") return build.append_ub_row(row, rhs_value);
-  if (o == ">=") return build.append_ub_row(negated(), -rhs_value);
-
-  if (o == "<" || o == ">" || o == "!=") {
-    SparseRow entries = row.finish();
-    if (entries.empty()) {
-      // Data alone: the row holds (0 <= 0) or fails (0 <= -1), as the comparison does.
-      const double d = -rhs_value;  // lhs - rhs
-      bool holds = o == "<" ? d < 0 : o == ">" ? d > 0 : d != 0;
-      return build.append_ub_row(row, holds ? 0.0 : -1.0);
-    }
-    if (o == "!=") refuse("'!=' between expressions over decision variables");
-    // Over integer columns with whole coefficients the row takes whole values only, so
-    // row < r is row <= ceil(r) - 1 (r - 1 for a whole r), and row > r is -row <= ceil(-r) - 1.
-    // A right-hand side within rounding noise of a whole number (0.1 * 30) counts as that number.
-    double r = rhs_value;
-    if (std::isfinite(r) && std::fabs(r - std::round(r)) <= 1e-9 * std::max(1.0, std::fabs(r)))
-      r = std::round(r);
-    bool integral = std::isfinite(r) && gen.integrality.has_value();
+  if (o != "==" && o != "<=" && o != ">=" && o != "<" && o != ">" && o != "!=")
+    throw gen._unsupported_operator_error("constraint", op);
+  const SparseRow entries = row.finish();
+  if (entries.empty() && (o == "<" || o == ">" || o == "!=")) {
+    // Data alone: the row holds (0 <= 0) or fails (0 <= -1), as the comparison does.
+    const double d = -rhs_value;  // lhs - rhs
+    const bool holds = o == "<" ? d < 0 : o == ">" ? d > 0 : d != 0;
+    return build.append_ub_row(row, holds ? 0.0 : -1.0);
+  }
+  if (o == "!=")
+    throw SemanticError("Semantic Error: '!=' over decision variables reached the linear row");
+  // A right-hand side within rounding noise of a whole number (0.1 * 30) counts as that number.
+  double r = rhs_value;
+  if (std::isfinite(r) && std::fabs(r - std::round(r)) <= 1e-9 * std::max(1.0, std::fabs(r)))
+    r = std::round(r);
+  // Over integer columns with whole coefficients the row takes whole values only: row <= r is
+  // row <= floor(r), row >= r is row >= ceil(r) (a count >= 2.5 is a count >= 3), row < r is
+  // row <= ceil(r) - 1 and row > r is row >= floor(r) + 1.
+  auto whole_row = [&] {
+    if (!std::isfinite(r) || !gen.integrality.has_value()) return false;
     for (const auto& [col, value] : entries) {
       auto p = static_cast<std::size_t>(col);
-      integral = integral && is_integral(value) && p < gen.integrality->size() &&
-                 (*gen.integrality)[p] == 1;
+      if (!is_integral(value) || p >= gen.integrality->size() || (*gen.integrality)[p] != 1)
+        return false;
     }
-    if (!integral)
-      throw SemanticError("Semantic Error: Strict comparison '" + o +
-                          "' over continuous variables or fractional coefficients cannot be "
-                          "stated exactly; use '" +
-                          (o == "<" ? "<=" : ">=") + "'");
-    if (o == "<") return build.append_ub_row(row, std::ceil(r) - 1.0);
-    return build.append_ub_row(negated(), std::ceil(-r) - 1.0);
+    return true;
+  };
+  if (o == "==") {
+    record_column_bound(row, o, rhs_value);
+    return build.append_eq_row(row, rhs_value);
   }
-  throw gen._unsupported_operator_error("constraint", op);
+  if (o == "<=" || o == ">=") {
+    double rounded = rhs_value;
+    if (!entries.empty() && r != std::trunc(r) && whole_row())
+      rounded = o == "<=" ? std::floor(r) : std::ceil(r);
+    record_column_bound(row, o, rounded);
+    if (o == "<=") return build.append_ub_row(row, rounded);
+    return build.append_ub_row(negated(), -rounded);
+  }
+  if (!whole_row())
+    throw SemanticError("Semantic Error: Strict comparison '" + o +
+                        "' over continuous variables or fractional coefficients cannot be "
+                        "stated exactly; use '" +
+                        (o == "<" ? "<=" : ">=") + "'");
+  if (o == "<") return build.append_ub_row(row, std::ceil(r) - 1.0);
+  return build.append_ub_row(negated(), std::ceil(-r) - 1.0);
 }
 
 void ConstraintLowering::record_column_bound(const RowBuilder& row, const std::string& op,

@@ -1,0 +1,114 @@
+// Implications `A => B`: the antecedent's exact truth column f switches the consequent's rows on.
+//
+// f equals the truth of A in both directions (a comparison's truth column states A's boundary
+// and its margin: `x >= 3` is true at x = 3, `x > 3` only from 3 + 1 over whole values), so B is
+// enforced wherever A holds and nowhere else. A comparison consequent d op 0 (d = left - right)
+// becomes big-M rows over f whose M is the extent of d over the box of its columns:
+//   d <= 0 :  d <= M_above (1 - f)      d >= 0 :  -d <= M_below (1 - f)
+//   d == 0 :  both rows.
+// A strict consequent is first restated non-strict with its margin (1 over whole values, BOOL_EPS
+// otherwise). A conjunction consequent is each of its conjuncts under f; any other condition
+// consequent is its truth column z with f <= z.
+#include <cmath>
+
+#include "sparse_emitter/constraints/bool_support.hpp"
+#include "sparse_emitter/constraints/constraint_forms.hpp"
+#include "sparse_emitter/constraints/constraint_support.hpp"
+#include "sparse_emitter/constraints/dispatcher.hpp"
+#include "sparse_emitter/eval_support.hpp"
+#include "sparse_emitter/sparse_emitter.hpp"
+
+namespace zelmar::sparse_emitter {
+
+namespace {
+
+// A comparison of two numeric sides: none of them a condition with a truth column of its own or
+// a truth literal (`b == 1` over a 0/1 column b is the column itself; over any other b it is a
+// comparison of numbers).
+bool numeric_comparison(ConstraintBuildState& st, const Value& node, const Value& env) {
+  if (!is_comparison_node(node) || is_text(node.get("op"), "!=")) return false;
+  for (const char* side : {"left", "right"}) {
+    const Value s = _local_unwrap_paren(node.get(side));
+    if (_is_bool_literal(s) || is_bool_operand(st, s, env)) return false;
+  }
+  return true;
+}
+
+Value as_binop(const Value& node) {
+  if (node_type(node) == "binop") return node;
+  return Value::dict({{"type", "binop"},
+                      {"op", node.at("op")},
+                      {"left", node.at("left")},
+                      {"right", node.at("right")},
+                      {"sem_type", "boolean"}});
+}
+
+}  // namespace
+
+void ConstraintLowering::implication_branch() {
+  const Value ant_in = constr.get("antecedent");
+  const Value cons_in = constr.get("consequent");
+  if (!ant_in.is_dict() || !cons_in.is_dict())
+    throw SemanticError("Semantic Error: An implication needs a condition on each side of '=>'");
+  auto [ant, cons] = _normalize_implication_nodes(ant_in, Value());
+  (void)cons;
+  if (!build.mentions_variables(ant)) {
+    // A condition over data alone (a loop index, a parameter): decided now; when it holds the
+    // consequent is a constraint of its own, when it fails nothing is asked.
+    EvalResult truth = gen._eval_expr(as_binop(ant), env);
+    if (!truth.coef_dict.empty() || !(truth.value.is_number() || truth.value.is_bool()))
+      throw SemanticError("Semantic Error: The condition before '=>' cannot be decided: " +
+                          printed(ant_in));
+    if (truth.value.truthy()) build.handle_constraint(cons_in, env);
+    return;
+  }
+  flag_name = build._bool_expr_var(ant, env);
+  enforce_under_flag(cons_in);
+}
+
+void ConstraintLowering::enforce_under_flag(const Value& node_in) {
+  Value node = _unwrap_bool_eq_true(_local_unwrap_paren(node_in));
+  const std::string t = node_type(node);
+  // A conjunction asserted true: each conjunct under the flag.
+  Value conj;
+  if (t == "and") conj = node;
+  if (t == "constraint" && is_text(node.get("op"), "==")) {
+    Value l = _local_unwrap_paren(node.get("left"));
+    Value r = _local_unwrap_paren(node.get("right"));
+    if (node_type(l) == "and" && _is_true(r)) conj = l;
+    if (node_type(r) == "and" && _is_true(l)) conj = r;
+  }
+  if (!conj.is_none()) {
+    enforce_under_flag(conj.get("left"));
+    enforce_under_flag(conj.get("right"));
+    return;
+  }
+  if (numeric_comparison(build, node, env) && build.mentions_variables(node)) {
+    const std::string op = node.at("op").as_str();
+    LinearForm d = _emit_consequent(node);
+    // Whole rows get their whole threshold and margin 1; others BOOL_EPS for a strict operator.
+    const NormalComparison n = normal_comparison(gen, d.a, d.c, op);
+    if (n.op == "<=" || n.op == "==") {
+      const double M = big_m_above(gen, n.a, n.c);
+      _add_le(n.a, M, M - n.c);
+      ++build.ub_row_idx;
+    }
+    if (n.op == ">=" || n.op == "==") {
+      CoefMap neg;
+      for (const auto& [name, coef] : n.a) neg.set(name, -coef);
+      const double M = big_m_below(gen, n.a, n.c);
+      _add_le(neg, M, M + n.c);
+      ++build.ub_row_idx;
+    }
+    return;
+  }
+  // Any other condition (a disjunction, a negation, '!=', a 0/1 variable, a comparison over
+  // data alone): its exact truth column z, with flag <= z.
+  const std::string z = build._bool_expr_var(node, env);
+  CoefMap row;
+  row.set(z, -1.0);
+  _add_le(row, 1.0, 0.0);
+  ++build.ub_row_idx;
+}
+
+}  // namespace zelmar::sparse_emitter
