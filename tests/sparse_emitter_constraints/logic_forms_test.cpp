@@ -150,6 +150,10 @@ TEST(LogicForms, ImplicationConsequents) {
       {"x <= 1 => !(y >= 3 || b);",
        [](const Point& p) { return implies(p.x <= 1, !(p.y >= 3 || p.b)); }},
       {"x >= 2 => b;", [](const Point& p) { return implies(p.x >= 2, p.b); }},
+      {"b => sum(i in 1..3) (x >= i) >= 2;", [](const Point& p) { return implies(p.b, p.x >= 2); }},
+      {"b => sum(i in 1..3) i * (x >= i) <= 3;",
+       [](const Point& p) { return implies(p.b, p.x <= 2); }},
+      {"sum(i in 1..3) (x >= i) >= 2 => c;", [](const Point& p) { return implies(p.x >= 2, p.c); }},
       {"x >= 2 => !b;", [](const Point& p) { return implies(p.x >= 2, !p.b); }},
       {"x >= 2 => (b => c);", [](const Point& p) { return implies(p.x >= 2, implies(p.b, p.c)); }},
       {"x >= 2 => 2 * y + x <= 6;",
@@ -235,6 +239,27 @@ TEST(LogicForms, NotEqualAndBooleanRelations) {
   });
 }
 
+TEST(LogicForms, Disjunctions) {
+  check_cases({
+      {"b || !c;", [](const Point& p) { return p.b || !p.c; }},
+      {"!b || !c;", [](const Point& p) { return !p.b || !p.c; }},
+      {"x <= 1 || y >= 3;", [](const Point& p) { return p.x <= 1 || p.y >= 3; }},
+      {"x < 1 || y > 3 || x == y;",
+       [](const Point& p) { return p.x < 1 || p.y > 3 || p.x == p.y; }},
+      {"x != 2 || y == 0;", [](const Point& p) { return p.x != 2 || p.y == 0; }},
+      {"x + y != 4 || b;", [](const Point& p) { return p.x + p.y != 4 || p.b; }},
+      {"(x >= 2 => y >= 2) || c;",
+       [](const Point& p) { return implies(p.x >= 2, p.y >= 2) || p.c; }},
+      {"(x <= 1 && y <= 1) || x + y >= 7;",
+       [](const Point& p) { return (p.x <= 1 && p.y <= 1) || p.x + p.y >= 7; }},
+      {"(x <= 1 || y <= 1) != false;", [](const Point& p) { return p.x <= 1 || p.y <= 1; }},
+      {"x >= 4 || b || (y >= 2 && c);",
+       [](const Point& p) { return p.x >= 4 || p.b || (p.y >= 2 && p.c); }},
+      {"forall(i in 1..2) x <= i || y >= i + 2;",
+       [](const Point& p) { return (p.x <= 1 || p.y >= 3) && (p.x <= 2 || p.y >= 4); }},
+  });
+}
+
 // Continuous sides: points away from the 1e-6 margin of strict comparisons.
 TEST(LogicForms, ContinuousSides) {
   const std::string mod = R"(
@@ -256,6 +281,8 @@ TEST(LogicForms, ContinuousSides) {
        [](int x, double z) { return implies(x <= 1, z >= 2.5 * x + 4); }},
       {"x >= 1 => z > 5;", [](int x, double z) { return implies(x >= 1, z > 5); }},
       {"z != 5;", [](int, double z) { return z != 5; }},
+      {"z != 5 || x == 0;", [](int x, double z) { return z != 5 || x == 0; }},
+      {"z < 5 || x >= 2 || z >= 6.5;", [](int x, double z) { return z < 5 || x >= 2 || z >= 6.5; }},
       {"(z >= 5) + (x >= 2) >= 2;", [](int x, double z) { return z >= 5 && x >= 2; }},
   };
   for (const Case& c : cases) {

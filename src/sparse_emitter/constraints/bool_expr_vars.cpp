@@ -27,16 +27,6 @@ struct DepthGuard {
                       printed(node.get("type")) + " (" + printed(node) + ")");
 }
 
-// A comparison node as the boolean binop that the comparison truth columns take.
-Value as_comparison_binop(const Value& node) {
-  if (node_type(node) == "binop") return node;
-  return Value::dict({{"type", "binop"},
-                      {"op", node.at("op")},
-                      {"left", node.at("left")},
-                      {"right", node.at("right")},
-                      {"sem_type", "boolean"}});
-}
-
 class BoolLowering {
  public:
   // `key`: the node's structural key (a plain comparison's is its comparison key).
@@ -85,8 +75,8 @@ class BoolLowering {
     }
     // Not an auxiliary column of this build: aux_created does not list it.
     st_.append_zero_one_column(vname);
-    module_logger().debug("[DEBUG] Registered aux_var node: " + vname + " (idx=" +
-                          std::to_string(*gen_.var_indices.find(vname)) + ")");
+    module_logger().debug("[DEBUG] Registered aux_var node: " + vname +
+                          " (idx=" + std::to_string(*gen_.var_indices.find(vname)) + ")");
     return vname;
   }
 

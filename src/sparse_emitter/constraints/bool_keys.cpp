@@ -22,9 +22,7 @@ namespace zelmar::sparse_emitter {
 
 namespace {
 
-const void* identity_of(const Value& v) {
-  return v.is_dict() ? v.identity() : nullptr;
-}
+const void* identity_of(const Value& v) { return v.is_dict() ? v.identity() : nullptr; }
 
 Value tag(const char* t) { return Value(t); }
 
@@ -133,9 +131,19 @@ std::optional<bool> truth_literal(const Value& node) {
   return std::nullopt;
 }
 
+Value as_comparison_binop(const Value& node) {
+  if (node_type(node) == "binop") return node;
+  return Value::dict({{"type", "binop"},
+                      {"op", node.at("op")},
+                      {"left", node.at("left")},
+                      {"right", node.at("right")},
+                      {"sem_type", "boolean"}});
+}
+
 bool is_comparison_node(const Value& node) {
   const std::string& t = node_type(node);
-  if (t == "binop") return is_text(node.get("sem_type"), "boolean") && is_comparison_op(node.get("op"));
+  if (t == "binop")
+    return is_text(node.get("sem_type"), "boolean") && is_comparison_op(node.get("op"));
   return t == "constraint" && is_comparison_op(node.get("op"));
 }
 

@@ -15,6 +15,8 @@ std::optional<bool> truth_literal(const Value& node);
 // Whether a node compares two sides: a boolean "binop" with a comparison operator, or a
 // "constraint" node with one.
 bool is_comparison_node(const Value& node);
+// A comparison node ("binop" or "constraint") as the boolean binop of the same comparison.
+Value as_comparison_binop(const Value& node);
 
 // Whether `node` (parentheses removed) is a boolean operand that has a 0/1 column of its own: a
 // connective (and, or, not, implies), an aux_var, a comparison, or a variable that denotes one

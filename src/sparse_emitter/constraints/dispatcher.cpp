@@ -64,6 +64,8 @@ void ConstraintLowering::constraint_branch() {
   right = constr.at("right");
   op_sym_top = constr.get("op");
   if (asserted_conjunction()) return;
+  if (asserted_disjunction()) return;
+  if (relation_of_conditions()) return;
   if (boolean_relation()) return;
   if (is_text(op_sym_top, "!=") &&
       (build.mentions_variables(left) || build.mentions_variables(right)))
@@ -90,6 +92,112 @@ bool ConstraintLowering::asserted_conjunction() {
   }
   if (conj.is_none()) return false;
   _emit_conj(conj);
+  return true;
+}
+
+namespace {
+
+// The "or" operand of `X == true`, `X != false` (X an "or" tree), or None.
+Value asserted_or(const Value& left, const Value& right, const Value& op) {
+  const Value l = _local_unwrap_paren(left);
+  const Value r = _local_unwrap_paren(right);
+  for (const auto& [side, other] : {std::pair<const Value&, const Value&>{l, r}, {r, l}}) {
+    if (node_type(side) != "or" || !_is_bool_literal(other)) continue;
+    const bool truth = other.get("value").truthy();
+    if ((is_text(op, "==") && truth) || (is_text(op, "!=") && !truth)) return side;
+  }
+  return Value();
+}
+
+}  // namespace
+
+bool ConstraintLowering::asserted_disjunction() {
+  const Value tree = asserted_or(left, right, op_sym_top);
+  if (tree.is_none()) return false;
+  // At least one leaf holds: sum of the leaves' 0/1 literals >= 1. A 0/1 variable (or its
+  // negation, or `v == 0/1` over a 0/1 column) is its own literal; a comparison or a conjunction
+  // of comparisons gets a flag that switches its rows on, as an implication's consequent is
+  // (`d != 0` as the two flagged disjuncts d < 0 and d > 0); any other condition its truth
+  // column.
+  std::vector<std::pair<std::string, int>> literals;
+  auto flagged = [&](const std::vector<Value>& comparisons) {
+    flag_name = build._new_aux();
+    literals.emplace_back(flag_name, 1);
+    for (const Value& comparison : comparisons) enforce_under_flag(comparison);
+  };
+  std::vector<Value> leaves{tree};
+  while (!leaves.empty()) {
+    const Value n = _local_unwrap_paren(leaves.back());
+    leaves.pop_back();
+    if (node_type(n) == "or") {
+      leaves.push_back(n.at("right"));
+      leaves.push_back(n.at("left"));
+      continue;
+    }
+    const bool negated = node_type(n) == "not";
+    const Value v = negated ? _local_unwrap_paren(n.get("value")) : n;
+    if (_is_var(v)) {
+      if (std::optional<std::string> col = build.zero_one_column_of(v, env)) {
+        literals.emplace_back(*col, negated ? -1 : 1);
+        continue;
+      }
+    }
+    if (!negated && node_type(v) == "constraint" && _is_atomic_bool(v)) {
+      try {
+        literals.push_back(resolve_var_and_polarity(v));
+        continue;
+      } catch (const SemanticError&) {
+        // Not over a 0/1 column: a comparison like any other.
+      }
+    }
+    if (is_comparison_node(n) && is_text(n.get("op"), "!=") &&
+        !is_bool_operand(build, _local_unwrap_paren(n.get("left")), env) &&
+        !is_bool_operand(build, _local_unwrap_paren(n.get("right")), env) &&
+        !_is_bool_literal(_local_unwrap_paren(n.get("left"))) &&
+        !_is_bool_literal(_local_unwrap_paren(n.get("right")))) {
+      for (const char* op : {"<", ">"})
+        flagged({Value::dict({{"type", "binop"},
+                              {"op", op},
+                              {"left", n.at("left")},
+                              {"right", n.at("right")},
+                              {"sem_type", "boolean"}})});
+      continue;
+    }
+    std::vector<std::vector<Value>> disjuncts;
+    try {
+      disjuncts = _disjuncts(gen, n);
+    } catch (const SemanticError&) {
+      literals.emplace_back(build._bool_expr_var(n, env), 1);
+      continue;
+    }
+    for (const std::vector<Value>& comparisons : disjuncts) flagged(comparisons);
+  }
+  // sum(pos) + sum(1 - neg) >= 1, stored as -sum(pos) + sum(neg) <= n_neg - 1.
+  RowBuilder row = build.new_row();
+  double negatives = 0;
+  for (const auto& [col, polarity] : literals) {
+    row.add(column_at(gen, col), polarity > 0 ? -1.0 : 1.0);
+    if (polarity < 0) negatives += 1;
+  }
+  build.append_ub_row(row, negatives - 1.0);
+  return true;
+}
+
+bool ConstraintLowering::relation_of_conditions() {
+  if (!is_text(op_sym_top, "==") && !is_text(op_sym_top, "<=") && !is_text(op_sym_top, ">="))
+    return false;
+  const Value l = _local_unwrap_paren(left);
+  const Value r = _local_unwrap_paren(right);
+  if (!is_bool_operand(build, l, env) || !is_bool_operand(build, r, env)) return false;
+  // Two 0/1 variables: the generic row says the same.
+  if (_is_var(l) && _is_var(r)) return false;
+  const std::string zl = build._bool_expr_var(l, env);
+  const std::string zr = build._bool_expr_var(r, env);
+  rel_op = op_sym_top.as_str();
+  if (_emit_bool_relation(zl, zr) == "eq")
+    ++build.eq_row_idx;
+  else
+    ++build.ub_row_idx;
   return true;
 }
 

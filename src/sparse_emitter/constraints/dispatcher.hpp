@@ -121,6 +121,11 @@ class ConstraintLowering {
   // A conjunction asserted true (`A && B;`, `(A && B) == true`): each conjunct as a constraint
   // of its own. False when the node is no such assertion.
   bool asserted_conjunction();
+  // A disjunction asserted true: one row over 0/1 literals, or one flag per disjunct of
+  // comparisons with the disjunct's rows under it; false (the truth column's turn) otherwise.
+  bool asserted_disjunction();
+  // `A == B`, `A <= B`, `A >= B` between two conditions: one row over their truth columns.
+  bool relation_of_conditions();
   // `!=` between numeric sides over decision variables: the truth column of the inequality
   // (d <= -m or d >= m, m the margin), fixed to 1.
   void not_equal_row();

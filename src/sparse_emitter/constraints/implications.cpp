@@ -34,15 +34,6 @@ bool numeric_comparison(ConstraintBuildState& st, const Value& node, const Value
   return true;
 }
 
-Value as_binop(const Value& node) {
-  if (node_type(node) == "binop") return node;
-  return Value::dict({{"type", "binop"},
-                      {"op", node.at("op")},
-                      {"left", node.at("left")},
-                      {"right", node.at("right")},
-                      {"sem_type", "boolean"}});
-}
-
 }  // namespace
 
 void ConstraintLowering::implication_branch() {
@@ -55,7 +46,7 @@ void ConstraintLowering::implication_branch() {
   if (!build.mentions_variables(ant)) {
     // A condition over data alone (a loop index, a parameter): decided now; when it holds the
     // consequent is a constraint of its own, when it fails nothing is asked.
-    EvalResult truth = gen._eval_expr(as_binop(ant), env);
+    EvalResult truth = gen._eval_expr(as_comparison_binop(ant), env);
     if (!truth.coef_dict.empty() || !(truth.value.is_number() || truth.value.is_bool()))
       throw SemanticError("Semantic Error: The condition before '=>' cannot be decided: " +
                           printed(ant_in));
