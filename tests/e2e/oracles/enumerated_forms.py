@@ -314,6 +314,21 @@ def not_literal():
     return best(pts, lambda p: sum(p[0][i] + p[1][i] for i in range(4)), True)
 
 
+def ne_logic():
+    pts = [t for t in product(rng(0, 4), rng(0, 4), rng(0, 4), rng(0, 1), rng(0, 4))
+           for x, y, z, b, u in [t]
+           if (x != 4 or y <= 1) and (x != y or z == 1) and imp(x != 3, z <= 2)
+           and imp(b, u != 4) and u + z <= 6]
+    return best(pts, lambda t: t[0] + t[1] + t[2] + 3 * t[3] + t[4], True)
+
+
+def count_shared():
+    pts = [(y, z, w) for y, z, w in product(rng(0, 4), repeat=3)
+           if sum(y >= 2 for i in rng(1, 3)) >= 2 and sum((i - 2) * (z >= 1) for i in rng(1, 3)) == 0
+           and sum(i * (w >= 1) for i in rng(1, 3)) <= 5]
+    return best(pts, lambda p: p[0] - p[1] - p[2], False)
+
+
 ORACLES = {
     "forms_imp_boundary": imp_boundary,
     "forms_imp_strict": imp_strict,
@@ -349,6 +364,8 @@ ORACLES = {
     "forms_conj_disj": conj_disj,
     "forms_truth_literal": truth_literal,
     "forms_not_literal": not_literal,
+    "forms_ne_logic": ne_logic,
+    "forms_count_shared": count_shared,
 }
 
 
