@@ -268,6 +268,24 @@ bool is_condition(const Node& n) {
          n.op == Node::Imp || (n.op == Node::Paren && is_condition(*n.kids[0]));
 }
 
+// Arithmetic with a condition among its operands (a sum of comparisons, a weight times one).
+bool truth_arithmetic(const Node& n) {
+  switch (n.op) {
+    case Node::Sum:
+    case Node::Mul:
+    case Node::Add:
+    case Node::Sub:
+    case Node::Neg:
+      for (const P& k : n.kids)
+        if (is_condition(*k) || truth_arithmetic(*k)) return true;
+      return false;
+    case Node::Paren:
+      return truth_arithmetic(*n.kids[0]);
+    default:
+      return false;
+  }
+}
+
 bool row_holds(const std::string& op, const Rational& v) {  // v op 0
   if (op == "<=") return v.sign() <= 0;
   if (op == ">=") return v.sign() >= 0;
@@ -280,13 +298,19 @@ bool row_holds(const std::string& op, const Rational& v) {  // v op 0
 
 }  // namespace
 
+Rational CondTree::value(const std::vector<std::int64_t>& x) const {
+  Rational v = c;
+  for (const auto& [col, a] : coef) v += a * Rational(x[static_cast<std::size_t>(col)]);
+  for (std::size_t k = 0; k < weights.size(); ++k)
+    if (kids[k].holds(x)) v += weights[k];
+  return v;
+}
+
 bool CondTree::holds(const std::vector<std::int64_t>& x) const {
   switch (kind) {
-    case Leaf: {
-      Rational v = c;
-      for (const auto& [col, a] : coef) v += a * Rational(x[static_cast<std::size_t>(col)]);
-      return row_holds(op, v);
-    }
+    case Leaf:
+    case Count:
+      return row_holds(op, value(x));
     case And:
       return kids[0].holds(x) && kids[1].holds(x);
     case Or:
@@ -301,6 +325,49 @@ bool CondTree::holds(const std::vector<std::int64_t>& x) const {
       return kids[0].holds(x) != kids[1].holds(x);
   }
   return false;
+}
+
+void Evaluator::truth_terms(const P& e, Env& env, const Rational& factor, CondTree& t) const {
+  const Node& n = *e;
+  if (is_condition(n)) {
+    t.weights.push_back(factor);
+    t.kids.push_back(cond(e, env));
+    return;
+  }
+  auto truthy = [](const P& k) { return is_condition(*k) || truth_arithmetic(*k); };
+  switch (n.op) {
+    case Node::Paren:
+      return truth_terms(n.kids[0], env, factor, t);
+    case Node::Neg:
+      return truth_terms(n.kids[0], env, -factor, t);
+    case Node::Add:
+      truth_terms(n.kids[0], env, factor, t);
+      return truth_terms(n.kids[1], env, factor, t);
+    case Node::Sub:
+      truth_terms(n.kids[0], env, factor, t);
+      return truth_terms(n.kids[1], env, -factor, t);
+    case Node::Sum:
+      for_each(n.iters, n.filter, env, [&] { truth_terms(n.kids[0], env, factor, t); });
+      return;
+    case Node::Mul:
+      if (truthy(n.kids[0]) && !truthy(n.kids[1]))
+        return truth_terms(n.kids[0], env, factor * number_of(data(n.kids[1], env)), t);
+      if (truthy(n.kids[1]) && !truthy(n.kids[0]))
+        return truth_terms(n.kids[1], env, factor * number_of(data(n.kids[0], env)), t);
+      if (truthy(n.kids[0])) throw std::logic_error("a product of conditions is not generated");
+      break;
+    default:
+      break;
+  }
+  Lin l = lin(e, env);
+  t.c += l.c * factor;
+  for (const auto& [col, a] : l.coef) {
+    Rational v = t.coef[col] + a * factor;
+    if (v.is_zero())
+      t.coef.erase(col);
+    else
+      t.coef[col] = v;
+  }
 }
 
 CondTree Evaluator::cond(const P& e, Env& env) const {
@@ -323,8 +390,17 @@ CondTree Evaluator::cond(const P& e, Env& env) const {
     case Node::Not:
       return kids(CondTree::Not, {n.kids[0]});
     case Node::Cmp:
+      if (truth_arithmetic(*n.kids[0]) || truth_arithmetic(*n.kids[1]) ||
+          ((is_condition(*n.kids[0]) || is_condition(*n.kids[1])) && n.text != "==" &&
+           n.text != "!=")) {
+        // Arithmetic over truth values (a count, a weighted sum, a 0/1 variable ordered against
+        // a condition): each condition counts 1 when it holds, 0 otherwise.
+        t.kind = CondTree::Count, t.op = n.text;
+        truth_terms(n.kids[0], env, 1, t);
+        truth_terms(n.kids[1], env, -1, t);
+        return t;
+      }
       if (is_condition(*n.kids[0]) || is_condition(*n.kids[1])) {
-        if (n.text != "==" && n.text != "!=") throw std::logic_error("ordering of conditions");
         return kids(n.text == "==" ? CondTree::Eq : CondTree::Ne, {n.kids[0], n.kids[1]});
       } else {
         Lin l = lin(n.kids[0], env);
@@ -429,6 +505,9 @@ std::string print_stmt(const Stmt& s, int indent) {
       return pad + lab + print(s.lo) + " " + s.op1 + " " + print(s.mid) + " " + s.op2 + " " +
              print(s.hi) + ";\n";
     case Stmt::Cond:
+      // An implication standing alone is an implication constraint, written without brackets.
+      if (s.cond_style.empty() && s.cond->op == Node::Imp)
+        return pad + lab + print(s.cond->kids[0]) + " => " + print(s.cond->kids[1]) + ";\n";
       if (s.cond_style.empty()) return pad + lab + print(s.cond) + ";\n";
       return pad + lab + "(" + print(s.cond) + ") " + s.cond_style + ";\n";
     case Stmt::Forall: {

@@ -35,6 +35,12 @@ struct GenOptions {
   // tied to conditions) over comparisons of integer expressions, standing alone or compared with
   // a truth literal, in integer models (which then come up more often).
   bool conditions = false;
+  // With the conditions, the constraint forms built on them: implications standing alone
+  // (`a => b;`) or compared with a truth value, counts and weighted sums of comparisons against
+  // thresholds (`sum(i in S) (x[i] >= 2) >= 1.5;`, `b == (sum(...) > 1)`), orderings of a 0/1
+  // variable and a condition (`b <= (x <= y)`), and "!=" between integer expressions or 0/1
+  // variables standing alone.
+  bool logic_forms = false;
 };
 
 // The model of one seed: the same seed always gives the same model.

@@ -12,8 +12,10 @@ P Gen::gen_cond(Scope& scope, std::vector<Enclosing>& enclosing, int depth) {
     if (m.ctx.vars.at(v.name).type == "boolean") bools.push_back(&v);
   const double inner = depth < 3 ? 1.0 : 0.0;
   const double has_bools = bools.empty() ? 0.0 : 1.0;
-  std::size_t form = weighted({4, 1.5 * has_bools, 2 * inner, 2 * inner, inner, inner, inner,
-                               inner * has_bools, 0.7 * inner});
+  std::vector<double> weights = {4, 1.5 * has_bools, 2 * inner, 2 * inner, inner, inner, inner,
+                                 inner * has_bools, 0.7 * inner};
+  if (opt.logic_forms) weights.push_back(depth < 2 ? 1.5 : 0.0);
+  std::size_t form = weighted(weights);
   auto sub = [&] { return gen_cond(scope, enclosing, depth + 1); };
   switch (form) {
     case 0: {
@@ -38,8 +40,10 @@ P Gen::gen_cond(Scope& scope, std::vector<Enclosing>& enclosing, int depth) {
       return cmp("==", sub(), sub());
     case 7:
       return cmp("==", ref_to(*pick(bools), scope), sub());
-    default:
+    case 8:
       return implies(sub(), sub());
+    default:
+      return gen_logic_cond(scope, enclosing, depth);
   }
 }
 
@@ -73,10 +77,14 @@ Stmt Gen::gen_cond_stmt(Scope& scope, std::vector<Enclosing>& enclosing) {
   };
   bool plain_comparison = s.cond->op == Node::Cmp && !condition(s.cond->kids[0]) &&
                           !condition(s.cond->kids[1]);
-  if (s.cond_style.empty() && (s.cond->op == Node::Imp || plain_comparison))
+  // Among the constraint forms an implication stands alone (`a => b;`), and one compared with
+  // false (`(a => b) != true;`) may ask for the implication to fail.
+  bool bare_implication = opt.logic_forms && s.cond->op == Node::Imp && chance(0.7);
+  if (s.cond_style.empty() && (s.cond->op == Node::Imp || plain_comparison) && !bare_implication)
     s.cond_style = "== true";
   // The styles that demand the condition's negation print it negated, so the same truth holds.
-  if (style >= 3) s.cond = unary_not(s.cond);
+  if (style >= 3 && !(opt.logic_forms && s.cond->op == Node::Imp && chance(0.5)))
+    s.cond = unary_not(s.cond);
   return s;
 }
 

@@ -424,10 +424,18 @@ Stmt Gen::gen_chain(Scope& scope, std::vector<Enclosing>& enclosing) {
 Stmt Gen::gen_stmt(Scope& scope, std::vector<Enclosing>& enclosing, int depth) {
   std::vector<double> weights = {4, 1, depth < 2 && !domains.empty() ? 4.0 : 0.0};
   if (opt.conditions && mode == Mode::Integer) weights.push_back(5);
+  if (opt.conditions && opt.logic_forms && mode == Mode::Integer) {
+    weights.push_back(3);
+    weights.push_back(1.5);
+    weights.push_back(3);
+  }
   std::size_t form = weighted(weights);
   if (form == 0) return gen_compare(scope, enclosing);
   if (form == 1) return gen_chain(scope, enclosing);
   if (form == 3) return gen_cond_stmt(scope, enclosing);
+  if (form == 4) return gen_count_stmt(scope, enclosing);
+  if (form == 5) return gen_ne_stmt(scope, enclosing);
+  if (form == 6) return gen_imp_stmt(scope, enclosing);
   Stmt f;
   f.kind = Stmt::Forall;
   std::size_t before = scope.size();

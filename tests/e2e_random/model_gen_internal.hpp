@@ -115,6 +115,13 @@ class Gen {
   // conditions (model_gen_conditions.cpp)
   P gen_cond(Scope& scope, std::vector<Enclosing>& enclosing, int depth);
   Stmt gen_cond_stmt(Scope& scope, std::vector<Enclosing>& enclosing);
+  // the constraint forms over conditions (model_gen_logic.cpp)
+  P gen_truth_sum(Scope& scope, std::vector<Enclosing>& enclosing);
+  P gen_logic_cond(Scope& scope, std::vector<Enclosing>& enclosing, int depth);
+  Stmt gen_count_stmt(Scope& scope, std::vector<Enclosing>& enclosing);
+  Stmt gen_ne_stmt(Scope& scope, std::vector<Enclosing>& enclosing);
+  Stmt gen_imp_stmt(Scope& scope, std::vector<Enclosing>& enclosing);
+  std::vector<Rational> values_at_witness(const std::vector<Enclosing>& enclosing, const P& e);
   // The statement inside its enclosing forall blocks.
   Stmt wrapped(const std::vector<Enclosing>& enclosing, const Stmt& s) const;
   std::vector<Row> rows_under(const std::vector<Enclosing>& enclosing, const Stmt& s);

@@ -4,7 +4,9 @@
 //
 //   random_batch --count 5000 --seed 1000 --jobs 12 --save /tmp/random_mismatches --shrink
 //
-// With `--conditions` the models also hold conditions (and, or, not, =>, relations of conditions).
+// With `--conditions` the models also hold conditions (and, or, not, =>, relations of conditions);
+// `--logic-forms` adds the constraint forms built on them (implications standing alone, counts and
+// weighted sums of comparisons, 0/1 variables ordered against conditions, "!=" standing alone).
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,7 +30,7 @@ int usage() {
                "[--zelmar PATH]\n"
                "                    [--no-fractional] [--no-python-names] [--no-inexact-strict] "
                "[--known-faults]\n"
-               "                    [--conditions]\n"
+               "                    [--conditions] [--logic-forms]\n"
                "                    [--show SEED]\n";
   return 2;
 }
@@ -69,6 +71,8 @@ int main(int argc, char** argv) {
         options.inexact_strict = false;
       else if (a == "--conditions")
         options.conditions = true;
+      else if (a == "--logic-forms")
+        options.conditions = options.logic_forms = true;
       else if (a == "--known-faults") {
         // Also the forms with a known fault (each has a fixture in tests/e2e/models).
         options.scaled_sums = true;

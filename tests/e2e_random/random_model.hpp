@@ -70,15 +70,20 @@ struct Env {
 };
 
 // A condition over integer columns, as a tree whose leaves are rows (each true or false at a
-// point): and, or, not, implication, and "==" / "!=" between two conditions.
+// point): and, or, not, implication, and "==" / "!=" between two conditions. A Count compares
+// arithmetic over truth values with 0: coef . x + c + sum of weights[k] * (kids[k] holds), op 0
+// (counts and weighted sums of conditions, and orderings of a 0/1 variable and a condition).
 struct CondTree {
-  enum Kind { Leaf, And, Or, Not, Imp, Eq, Ne } kind = Leaf;
+  enum Kind { Leaf, And, Or, Not, Imp, Eq, Ne, Count } kind = Leaf;
   std::map<int, Rational> coef;  // Leaf: coef . x + c op 0
   Rational c;
   std::string op;
   std::vector<CondTree> kids;
+  std::vector<Rational> weights;  // Count: one per kid
   // Whether the condition holds at an integer point (one value per column).
   bool holds(const std::vector<std::int64_t>& x) const;
+  // Leaf and Count: the value compared with 0 at the point.
+  Rational value(const std::vector<std::int64_t>& x) const;
 };
 
 // Evaluation of the trees under a context (model_eval.cpp).
@@ -90,6 +95,8 @@ class Evaluator {
   Lin lin(const P& e, Env& env) const;
   // A condition over decision variables (a 0/1 variable stands for itself == 1).
   CondTree cond(const P& e, Env& env) const;
+  // Adds factor times the arithmetic e over truth values to the Count t.
+  void truth_terms(const P& e, Env& env, const Rational& factor, CondTree& t) const;
   // Calls f once per combination of the iterators that passes the filter.
   void for_each(const std::vector<Iter>& iters, const P& filter, Env& env,
                 const std::function<void()>& f) const;

@@ -156,6 +156,34 @@ TEST(RandomModels, ShortBatchWithConditionsAgreesWithBruteForce) {
   expect_batch_agrees(100001, 300, options);
 }
 
+// The constraint forms built on conditions: implications standing alone, counts and weighted
+// sums of comparisons against thresholds, 0/1 variables ordered against conditions, "!=".
+TEST(RandomModels, ShortBatchWithLogicFormsAgreesWithBruteForce) {
+  GenOptions options;
+  options.conditions = options.logic_forms = true;
+  expect_batch_agrees(200001, 200, options);
+}
+
+TEST(BruteForce, CountsWeighEachConditionThatHolds) {
+  // 2 (x >= 2) + (y >= 1) - (x <= y) >= 2.5, x, y in 0..3: min x + y is 3 at (2, 1).
+  Expanded x;
+  x.columns = {int_column("x", 0, 3), int_column("y", 0, 3)};
+  CondTree x_big, y_pos, x_le_y, count;
+  x_big.coef = {{0, 1}}, x_big.c = -2, x_big.op = ">=";
+  y_pos.coef = {{1, 1}}, y_pos.c = -1, y_pos.op = ">=";
+  x_le_y.coef = {{0, 1}, {1, -1}}, x_le_y.c = 0, x_le_y.op = "<=";
+  count.kind = CondTree::Count, count.op = ">=", count.c = Rational(-5, 2);
+  count.kids = {x_big, y_pos, x_le_y}, count.weights = {2, 1, -1};
+  x.conds = {count};
+  x.has_objective = true, x.maximize = false, x.objective = lin({{0, 1}, {1, 1}});
+  OracleResult o = brute_force(x);
+  ASSERT_EQ(o.status, OracleResult::Optimal);
+  EXPECT_EQ(o.optimum, Rational(3));
+  EXPECT_EQ(o.point, (std::vector<Rational>{2, 1}));
+  EXPECT_FALSE(check_point(x, {2, 2}).feasible);  // x <= y takes 1 away: 2
+  EXPECT_FALSE(check_point(x, {3, 0}).feasible);  // 2 only
+}
+
 TEST(BruteForce, ConditionsAreCheckedAtEveryPoint) {
   // max x + y: (x <= 1 || y <= 1) && (x == y) == false, x, y in 0..3: 4 at (3, 1) or (1, 3).
   Expanded x;
