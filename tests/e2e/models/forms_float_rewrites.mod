@@ -1,8 +1,9 @@
-// expect: status=OPTIMAL objective=-3.999996
+// expect: status=OPTIMAL objective=-3.9996
 // derivation: by hand (oracles/enumerated_forms.py)
 // Rewrites over continuous sides: "(x <= 2) == false" is x > 2, "!(y >= 5) == true" is y < 5,
 // "u != v" over floats is u < v or u > v. A strict comparison over continuous sides holds with
-// the margin 1e-6, so each of the four bounds the objective presses on is missed by 1e-6.
+// the margin 1e-4 (max(1e-4, 1e-5 times the range of the difference)), so each of the four bounds the
+// objective presses on is missed by 1e-4.
 dvar float x in 0..10;
 dvar float y in 0..10;
 dvar float u in 0..4;
