@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
     std::string a = argv[i];
     if (a.rfind("--python=", 0) == 0) g_python = a.substr(9);
   }
-  if (g_python.empty()) g_python = zelmar::platform::detail::python_candidates(std::nullopt).front();
+  if (g_python.empty())
+    g_python = zelmar::platform::detail::python_candidates(std::nullopt).front();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -15,7 +15,9 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // Below this a block is ordinary heap memory.
 constexpr std::size_t kBigBlock = std::size_t{8} << 20;
 
-std::size_t mapped_length(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+std::size_t mapped_length(std::size_t bytes) {
+  return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+}
 
 }  // namespace
 
@@ -31,7 +33,8 @@ void* allocate_big_block(std::size_t bytes) {
     const std::uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
     if (aligned > start) munmap(raw, aligned - start);
     const std::uintptr_t end = start + length + kHugePage;
-    if (end > aligned + length) munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
+    if (end > aligned + length)
+      munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
     void* block = reinterpret_cast<void*>(aligned);
     madvise(block, length, MADV_HUGEPAGE);
     return block;

@@ -97,7 +97,8 @@ std::int64_t SciPyCSCCodeGenerator::_eval_bound_dynamic(const Value& expr, const
   const std::string type = t.is_str() ? t.as_str() : std::string();
   if (type == "number") {
     Value v = expr.get("value", Value(std::int64_t{0}));
-    if (!v.is_number()) throw _unsupported_type_error("number literal in index bound", class_text(v));
+    if (!v.is_number())
+      throw _unsupported_type_error("number literal in index bound", class_text(v));
     return int_conversion(v);
   }
   if (type == "name") {

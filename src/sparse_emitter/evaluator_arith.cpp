@@ -36,7 +36,8 @@ void scale_in_place(CoefMap& coefs, double factor) {
 
 // A boolean operation over columns cannot become a constant (and symbolic text built from the
 // constants alone would silently drop the columns), whatever the build phase.
-[[noreturn]] void raise_non_ground_columns(const SciPyCSCCodeGenerator& gen, const std::string& what) {
+[[noreturn]] void raise_non_ground_columns(const SciPyCSCCodeGenerator& gen,
+                                           const std::string& what) {
   if (!allow_symbolic(gen))
     throw SemanticError("Non-ground boolean " + what + " outside constraint build context");
   throw SemanticError("Non-ground boolean " + what +

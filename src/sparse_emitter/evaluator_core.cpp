@@ -5,7 +5,6 @@
 
 namespace zelmar::sparse_emitter {
 
-
 const std::unordered_map<std::string, ExpressionEvaluator::Handler>&
 ExpressionEvaluator::handler_table() {
   static const std::unordered_map<std::string, Handler> table = {
@@ -81,12 +80,12 @@ EvalResult ExpressionEvaluator::eval(const Value& expr, const Value& env_arg) {
 
   EvalResult result = (this->*handler)(expr, env);
   if (debug)
-    log.debug("[EVAL] Handler for type '" + t + "' returned: " + pair_text(result) + " (type: " +
-              "<class 'tuple'>" + ")");
+    log.debug("[EVAL] Handler for type '" + t + "' returned: " + pair_text(result) +
+              " (type: " + "<class 'tuple'>" + ")");
   if (debug)
-    log.debug("[EVAL] Handler for type '" + t + "' returned tuple: coef=" +
-              coef_map_text(result.coef_dict) + ", val=" + py_repr(result.value) + " (type(val): " +
-              class_text(result.value) + ")");
+    log.debug("[EVAL] Handler for type '" + t +
+              "' returned tuple: coef=" + coef_map_text(result.coef_dict) +
+              ", val=" + py_repr(result.value) + " (type(val): " + class_text(result.value) + ")");
   switch (result.value.kind()) {
     case Kind::Float:
     case Kind::Str:

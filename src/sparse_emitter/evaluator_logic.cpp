@@ -22,8 +22,9 @@ Groundness groundness(std::initializer_list<const EvalResult*> operands) {
 void check_connective(const SciPyCSCCodeGenerator& gen, Groundness g, const char* word) {
   bool allow = gen._allow_symbolic_bool.value_or(false);
   if (g == Groundness::Ground) return;
-  if (!allow) throw SemanticError(std::string("Non-ground boolean ") + word +
-                                  " outside constraint build context");
+  if (!allow)
+    throw SemanticError(std::string("Non-ground boolean ") + word +
+                        " outside constraint build context");
   if (g == Groundness::Columns)
     throw SemanticError(std::string("Non-ground boolean ") + word +
                         " depends on decision variables and cannot be evaluated to a constant");
@@ -45,8 +46,7 @@ EvalResult ExpressionEvaluator::_eval_and(const Value& expr, const Value& env) {
   Groundness g = groundness({&l, &r});
   check_connective(parent, g, "AND");
   if (g == Groundness::Text)
-    return EvalResult(CoefMap(),
-                      Value("(" + printed(l.value) + ") && (" + printed(r.value) + ")"));
+    return EvalResult(CoefMap(), Value("(" + printed(l.value) + ") && (" + printed(r.value) + ")"));
   return EvalResult(CoefMap(), Value(l.value.truthy() && r.value.truthy() ? 1.0 : 0.0));
 }
 
@@ -56,8 +56,7 @@ EvalResult ExpressionEvaluator::_eval_or(const Value& expr, const Value& env) {
   Groundness g = groundness({&l, &r});
   check_connective(parent, g, "OR");
   if (g == Groundness::Text)
-    return EvalResult(CoefMap(),
-                      Value("(" + printed(l.value) + ") || (" + printed(r.value) + ")"));
+    return EvalResult(CoefMap(), Value("(" + printed(l.value) + ") || (" + printed(r.value) + ")"));
   return EvalResult(CoefMap(), Value(l.value.truthy() || r.value.truthy() ? 1.0 : 0.0));
 }
 

@@ -95,9 +95,8 @@ void make_plan(SciPyCSCCodeGenerator& gen, const Value& expr, IndexedNamePlan& p
 // int literal): the column of a variable's grid, or the element of a parameter's nested lists,
 // with what the plan learned at earlier terms; nullopt when anything else could happen (the
 // caller then takes the longer way, which gives the same answer or the error).
-std::optional<EvalResult> planned_integer_lookup(SciPyCSCCodeGenerator& gen,
-                                                 IndexedNamePlan& plan, const std::string& name,
-                                                 const Value& env) {
+std::optional<EvalResult> planned_integer_lookup(SciPyCSCCodeGenerator& gen, IndexedNamePlan& plan,
+                                                 const std::string& name, const Value& env) {
   const std::size_t n = plan.dims.size();
   if (n == 0 || n > kMaxPlannedDims || !gen.data_dict.is_dict()) return std::nullopt;
   std::int64_t index[kMaxPlannedDims];
@@ -229,7 +228,8 @@ EvalResult ExpressionEvaluator::_eval_indexed_name(const Value& expr, const Valu
     if (plan->parameter) {
       if (std::optional<double> v = positional_parameter_value(parent, name, indices))
         return EvalResult(CoefMap(), Value(*v));
-    } else if (std::optional<LookupResult> column = resolve_indexed_variable(parent, name, indices)) {
+    } else if (std::optional<LookupResult> column =
+                   resolve_indexed_variable(parent, name, indices)) {
       if (const std::string* text = column->value.if_str())
         return EvalResult(single_column(*text), Value(0.0));
       return EvalResult(single_column(printed(column->value)), Value(0.0));
@@ -303,8 +303,8 @@ EvalResult ExpressionEvaluator::_finish_indexed_name(const Value& expr, const Va
     const Value& val = found.value;
     if (val.is_number()) return EvalResult(CoefMap(), Value(val.as_float()));
     if (val.is_str() || val.is_dict()) return EvalResult(CoefMap(), val);
-    throw SemanticError("Expected float, str, or dict for parameter value, got " +
-                        class_text(val) + ": " + printed(val));
+    throw SemanticError("Expected float, str, or dict for parameter value, got " + class_text(val) +
+                        ": " + printed(val));
   }
   // A symbolic answer names a data item of the script that the generator could not resolve.
   std::string vname = parent._multi_indexed_var_name(
@@ -336,8 +336,8 @@ EvalResult ExpressionEvaluator::_handle_tuple_indexed(const Value& expr, const V
   }
 
   Value map_key = Value(base + "__map");
-  Value param_dict = parent.data_dict.has(map_key) ? parent.data_dict.at(map_key)
-                                                   : parent.data_dict.get(name);
+  Value param_dict =
+      parent.data_dict.has(map_key) ? parent.data_dict.at(map_key) : parent.data_dict.get(name);
   if (param_dict.is_dict() && param_dict.has(tuple_key))
     return EvalResult(CoefMap(), param_dict.at(tuple_key));
 
@@ -391,7 +391,6 @@ EvalResult ExpressionEvaluator::_handle_tuple_indexed(const Value& expr, const V
   throw parent._not_found_error("tuple-indexed variable or parameter", vname_tuple);
 }
 
-
 EvalResult ExpressionEvaluator::_eval_index_expr(const Value& dim_expr, const Value& env) {
   require_mappings(dim_expr, "dim_expr", env, "env");
   // The node's own type text (read in place: index nodes are evaluated once per term).
@@ -416,14 +415,15 @@ EvalResult ExpressionEvaluator::_eval_index_expr(const Value& dim_expr, const Va
     EvalResult r = _eval_field_access(dim_expr, env);
     return EvalResult(std::move(r.coef_dict), normalize_whole(r.value));
   }
-  if (typed && t == "string_literal") return EvalResult(CoefMap(), field_or_none(dim_expr, "value"));
+  if (typed && t == "string_literal")
+    return EvalResult(CoefMap(), field_or_none(dim_expr, "value"));
   if (typed && t == "binop") {
     Value lval = _eval_index_expr(dim_expr.at("left"), env).value;
     Value rval = _eval_index_expr(dim_expr.at("right"), env).value;
     const Value& op = dim_expr.at("op");
     if (!is_integer_value(lval) || !is_integer_value(rval))
-      return EvalResult(CoefMap(), Value("(" + printed(lval) + " " + printed(op) + " " +
-                                         printed(rval) + ")"));
+      return EvalResult(CoefMap(),
+                        Value("(" + printed(lval) + " " + printed(op) + " " + printed(rval) + ")"));
     std::int64_t a = lval.as_int(), b = rval.as_int(), r = 0;
     bool overflow;
     if (is_text(op, "+"))
@@ -459,7 +459,8 @@ EvalResult ExpressionEvaluator::_eval_index_expr(const Value& dim_expr, const Va
     std::function<Value(const Value&)> to_tuple_recursive = [&](const Value& e) -> Value {
       if (node_type(e) == "tuple_literal") {
         std::vector<Value> members;
-        for (const Value& sub : e.at("elements").items()) members.push_back(to_tuple_recursive(sub));
+        for (const Value& sub : e.at("elements").items())
+          members.push_back(to_tuple_recursive(sub));
         return Value::tuple(std::move(members));
       }
       return _eval_index_expr(e, env).value;

@@ -21,8 +21,8 @@ EvalResult ExpressionEvaluator::_eval_sum(const Value& expr, const Value& env) {
                                  total.get_or_insert(name, 0.0) += coef;
                                const Value& c = term.value;
                                if (const_total.is_str() || is_symbolic_const(c))
-                                 const_total = Value("(" + printed(const_total) + ") + (" +
-                                                     printed(c) + ")");
+                                 const_total =
+                                     Value("(" + printed(const_total) + ") + (" + printed(c) + ")");
                                else if (c.is_number())
                                  const_total = Value(const_total.as_float() + c.as_float());
                              });

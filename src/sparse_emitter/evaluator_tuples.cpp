@@ -55,8 +55,8 @@ EvalResult ExpressionEvaluator::_eval_field_access(const Value& expr, const Valu
   if (debug) log.debug("[_eval_field_access] eval(base) result: " + pair_text(result));
   const Value& base_val = result.value;
   if (debug)
-    log.debug("[_eval_field_access] base_val: " + printed(base_val) + " (type: " +
-              class_text(base_val) + ")");
+    log.debug("[_eval_field_access] base_val: " + printed(base_val) +
+              " (type: " + class_text(base_val) + ")");
   Value sem_type = field_or_none(base, "sem_type");
   if (sem_type.truthy()) {
     Value resolved = parent._resolve_tuple_field(sem_type, field, base_val);
@@ -152,8 +152,7 @@ EvalResult ExpressionEvaluator::_resolve_tuple_field_access_by_index(const Value
   const Value& var = base.at("value");
   const std::string var_text = printed(var);
   Value type_name = _find_tuple_type_for_iterator(var_text);
-  if (!parent.tuple_types)
-    return EvalResult(CoefMap(), Value(var_text + "[" + field + "]"));
+  if (!parent.tuple_types) return EvalResult(CoefMap(), Value(var_text + "[" + field + "]"));
   const TupleTypes& types = *parent.tuple_types;
   if (type_name.truthy() && types.contains(type_name.as_str())) {
     std::size_t pos = 0;

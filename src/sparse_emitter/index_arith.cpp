@@ -21,11 +21,10 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool is_keyword(std::string_view w) {
   static constexpr std::string_view kWords[] = {
-      "False", "None",   "True",    "and",      "as",   "assert", "async",  "await",
-      "break", "class",  "continue", "def",     "del",  "elif",   "else",   "except",
-      "finally", "for",  "from",    "global",   "if",   "import", "in",     "is",
-      "lambda", "nonlocal", "not",  "or",       "pass", "raise",  "return", "try",
-      "while", "with",   "yield"};
+      "False", "None",     "True",  "and",    "as",   "assert", "async",  "await",    "break",
+      "class", "continue", "def",   "del",    "elif", "else",   "except", "finally",  "for",
+      "from",  "global",   "if",    "import", "in",   "is",     "lambda", "nonlocal", "not",
+      "or",    "pass",     "raise", "return", "try",  "while",  "with",   "yield"};
   for (auto k : kWords)
     if (k == w) return true;
   return false;
@@ -222,7 +221,8 @@ class ArithParser {
       --depth_;
       return inner;
     }
-    if (is_digit(static_cast<char>(c)) || (c == '.' && pos_ + 1 < s_.size() && is_digit(s_[pos_ + 1])))
+    if (is_digit(static_cast<char>(c)) ||
+        (c == '.' && pos_ + 1 < s_.size() && is_digit(s_[pos_ + 1])))
       return number();
     if (is_ident_start(c)) return name();
     return std::nullopt;
@@ -259,14 +259,19 @@ class ArithParser {
                             : kind == 'o' ? +[](char ch) { return ch >= '0' && ch <= '7'; }
                                           : +[](char ch) { return ch == '0' || ch == '1'; };
       if (!digit_part(digit, any) || !any) return std::nullopt;
-      if (pos_ < s_.size() && is_ident_char(static_cast<unsigned char>(s_[pos_]))) return std::nullopt;
+      if (pos_ < s_.size() && is_ident_char(static_cast<unsigned char>(s_[pos_])))
+        return std::nullopt;
       std::string digits;
       for (std::size_t i = start + 2; i < pos_; ++i)
         if (s_[i] != '_') digits += s_[i];
       errno = 0;
       char* endp = nullptr;
-      unsigned long long u = std::strtoull(digits.c_str(), &endp, kind == 'x' ? 16 : kind == 'o' ? 8 : 2);
-      if (errno != 0 || u > static_cast<unsigned long long>(std::numeric_limits<std::int64_t>::max()))
+      unsigned long long u = std::strtoull(digits.c_str(), &endp,
+                                           kind == 'x'   ? 16
+                                           : kind == 'o' ? 8
+                                                         : 2);
+      if (errno != 0 ||
+          u > static_cast<unsigned long long>(std::numeric_limits<std::int64_t>::max()))
         return std::nullopt;
       return Value(static_cast<std::int64_t>(u));
     }
@@ -293,13 +298,15 @@ class ArithParser {
       is_float = true;
     }
     // Imaginary literals and numerals run together with a name are refused.
-    if (pos_ < s_.size() && is_ident_char(static_cast<unsigned char>(s_[pos_]))) return std::nullopt;
+    if (pos_ < s_.size() && is_ident_char(static_cast<unsigned char>(s_[pos_])))
+      return std::nullopt;
     std::string digits;
     for (std::size_t i = start; i < pos_; ++i)
       if (s_[i] != '_') digits += s_[i];
     if (!is_float) {
       // Python refuses leading zeros in a decimal integer other than zero itself.
-      if (digits.size() > 1 && digits[0] == '0' && digits.find_first_not_of('0') != std::string::npos)
+      if (digits.size() > 1 && digits[0] == '0' &&
+          digits.find_first_not_of('0') != std::string::npos)
         return std::nullopt;
       errno = 0;
       char* endp = nullptr;
@@ -372,9 +379,12 @@ class ArithParser {
     }
     double x = a.as_float(), y = b.as_float();
     switch (op) {
-      case '+': return Value(x + y);
-      case '-': return Value(x - y);
-      case '*': return Value(x * y);
+      case '+':
+        return Value(x + y);
+      case '-':
+        return Value(x - y);
+      case '*':
+        return Value(x * y);
       default:
         if (y == 0.0) return std::nullopt;
         return Value(float_floor_div(x, y));
@@ -434,12 +444,14 @@ std::optional<std::int64_t> int_of_numeral_text(std::string_view text) {
     acc = acc * 10 + static_cast<std::uint64_t>(c - '0');
   }
   if (neg) {
-    if (acc > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1) return std::nullopt;
+    if (acc > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1)
+      return std::nullopt;
     return acc == static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1
                ? std::numeric_limits<std::int64_t>::min()
                : -static_cast<std::int64_t>(acc);
   }
-  if (acc > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+  if (acc > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+    return std::nullopt;
   return static_cast<std::int64_t>(acc);
 }
 

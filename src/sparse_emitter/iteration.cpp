@@ -114,8 +114,8 @@ void for_each_index_combination(SciPyCSCCodeGenerator& gen, const Value& iterato
   if (!outer_env.is_dict() && !outer_env.is_none())
     throw TypeError(std::string("outer_env must be a dict, not ") + outer_env.type_name());
   const std::vector<Value>& its = iterators.items();
-  Value working = outer_env.is_dict() ? Value(std::make_shared<Dict>(outer_env.as_dict()))
-                                      : Value::dict();
+  Value working =
+      outer_env.is_dict() ? Value(std::make_shared<Dict>(outer_env.as_dict())) : Value::dict();
   std::vector<Value> chosen;
   chosen.reserve(its.size());
   // Each visit gets a dict of its own. A visitor that kept no reference to the last one leaves it
@@ -132,7 +132,8 @@ void for_each_index_combination(SciPyCSCCodeGenerator& gen, const Value& iterato
       return;
     }
     const Value& it = its[level];
-    if (!it.is_dict()) throw TypeError(std::string("an iterator must be a dict, not ") + it.type_name());
+    if (!it.is_dict())
+      throw TypeError(std::string("an iterator must be a dict, not ") + it.type_name());
     Value name = it.get("iterator");
     Value range = it.get("range");
     if (range.is_none()) range = Value::dict();
@@ -192,7 +193,8 @@ SciPyCSCCodeGenerator::_unroll_iterators(const Value& iterators, const Value& en
   for (const Value& it : iterators.items()) {
     const Value& name = it.at("iterator");
     const Value& range = it.at("range");
-    if (!name.is_str()) throw TypeError(std::string("iterator name must be a str, not ") + name.type_name());
+    if (!name.is_str())
+      throw TypeError(std::string("iterator name must be a str, not ") + name.type_name());
     // Value lists combined as a product cannot follow a bound that names an earlier loop
     // variable of the same list; such a list needs the dependent expansion.
     if (node_type(range) == "range_specifier" && !loop_vars.empty()) {
@@ -201,8 +203,9 @@ SciPyCSCCodeGenerator::_unroll_iterators(const Value& iterators, const Value& en
       collect_names(range.get("end"), used);
       for (const std::string& earlier : loop_vars)
         if (used.count(earlier))
-          throw SemanticError("Range of iterator '" + name.as_str() + "' depends on loop variable '" +
-                              earlier + "' of the same iterator list; it cannot be unrolled "
+          throw SemanticError("Range of iterator '" + name.as_str() +
+                              "' depends on loop variable '" + earlier +
+                              "' of the same iterator list; it cannot be unrolled "
                               "independently");
     }
     loop_ranges.push_back(iterator_domain(*this, range, bound_env, false));

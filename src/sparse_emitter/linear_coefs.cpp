@@ -7,9 +7,10 @@
 namespace zelmar::sparse_emitter {
 
 std::uint64_t LinearCoefs::hash_of(const ColumnKey& key) {
-  if (const std::string* name = std::get_if<std::string>(&key)) return ColumnIndex::hash_text(*name);
+  if (const std::string* name = std::get_if<std::string>(&key))
+    return ColumnIndex::hash_text(*name);
   return ColumnIndex::mix_bits(static_cast<std::uint64_t>(std::get<std::int64_t>(key)) ^
-                              0x5bd1e9955bd1e995ULL);
+                               0x5bd1e9955bd1e995ULL);
 }
 
 std::size_t LinearCoefs::position(const ColumnKey& key, std::uint64_t h) const {
@@ -37,7 +38,8 @@ void LinearCoefs::rebuild_index() const {
   std::size_t want = 32;
   while (want < 2 * entries_.size()) want *= 2;
   index_.assign(want, 0);
-  for (std::size_t pos = 0; pos < entries_.size(); ++pos) index_entry(pos, hash_of(entries_[pos].first));
+  for (std::size_t pos = 0; pos < entries_.size(); ++pos)
+    index_entry(pos, hash_of(entries_[pos].first));
   indexed_ = entries_.size();
 }
 

@@ -213,7 +213,8 @@ std::optional<std::string> paren_blind_column(LookupCaches& caches, const VarInd
     if (has_paren(key)) caches.paren_columns[without_parens(key)].push_back(key);
   }
   caches.columns_seen = columns.size();
-  if (caches.columns_seen > 0) caches.last_column_seen = columns.entry(caches.columns_seen - 1).first;
+  if (caches.columns_seen > 0)
+    caches.last_column_seen = columns.entry(caches.columns_seen - 1).first;
 
   const std::string stripped = without_parens(vname);
   const std::string prefix = name + "_";

@@ -54,7 +54,8 @@ bool could_be_literal(const std::string& t) {
 
 // First position of dimension p of a parameter's positional data: the declared range's start (1
 // without one, or when the declaration cannot say).
-std::int64_t compute_list_start(SciPyCSCCodeGenerator& gen, const std::string& name, std::size_t p) {
+std::int64_t compute_list_start(SciPyCSCCodeGenerator& gen, const std::string& name,
+                                std::size_t p) {
   std::int64_t start = 1;
   try {
     Value decl = find_decl_fast(gen, Value(name));
@@ -198,14 +199,14 @@ std::optional<LookupResult> SciPyCSCCodeGenerator::_resolve_parameter(
         }
         Value e = _eval_index(idxs[p], env);
         if (debug)
-          log.debug("[resolve_parameter] Index eval: idx=" + printed(idxs[p]) + ", idx_eval=" +
-                    printed(e) + ", v=" + printed(cur) + ", env=" + printed(env));
+          log.debug("[resolve_parameter] Index eval: idx=" + printed(idxs[p]) +
+                    ", idx_eval=" + printed(e) + ", v=" + printed(cur) + ", env=" + printed(env));
         if (cur.is_dict()) {
           if (debug) {
             std::vector<Value> keys;
             for (const auto& kv : cur.as_dict()) keys.push_back(kv.first);
-            log.debug("[resolve_parameter] Dict lookup: v[" + printed(e) + "] (keys=" +
-                      printed(Value::list(std::move(keys))) + ")");
+            log.debug("[resolve_parameter] Dict lookup: v[" + printed(e) +
+                      "] (keys=" + printed(Value::list(std::move(keys))) + ")");
           }
           cur = cur.at(e);
           continue;
@@ -213,8 +214,8 @@ std::optional<LookupResult> SciPyCSCCodeGenerator::_resolve_parameter(
         e = normalize_whole(e);
         if (!(e.is_int() || e.is_bool())) {
           if (debug)
-            log.debug("[resolve_parameter] Non-int index: idx_eval=" + printed(e) + " (type=" +
-                      class_text(e) + ")");
+            log.debug("[resolve_parameter] Non-int index: idx_eval=" + printed(e) +
+                      " (type=" + class_text(e) + ")");
           throw ValueError("Index '" + printed(idxs[p]) + "' could not be resolved to int (got " +
                            py_repr(e) + ") for param '" + name + "' with env=" + printed(env));
         }

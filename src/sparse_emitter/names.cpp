@@ -111,8 +111,8 @@ std::optional<LookupResult> resolve_indexed_variable(SciPyCSCCodeGenerator& gen,
   }
   auto norm_list = [&norm] { return Value::list(norm); };
   if (debug)
-    log.debug("[resolve_variable] Trying indexed variable: " + vname + " (indices=" +
-              printed(norm_list()) + ")");
+    log.debug("[resolve_variable] Trying indexed variable: " + vname +
+              " (indices=" + printed(norm_list()) + ")");
   if (may_match) {
     if (var_indices.contains(vname)) {
       if (debug) log.debug("[resolve_variable] Found indexed variable: " + vname);
@@ -225,8 +225,8 @@ std::optional<LookupResult> resolve_indexed_variable(SciPyCSCCodeGenerator& gen,
     throw DomainError(message);
   }
   if (debug)
-    log.debug("[resolve_variable] Indexed variable not found: " + vname + " (indices=" +
-              printed(Value::list(indices)) + ")");
+    log.debug("[resolve_variable] Indexed variable not found: " + vname +
+              " (indices=" + printed(Value::list(indices)) + ")");
   return std::nullopt;
 }
 

@@ -36,7 +36,8 @@ class PythonText {
       : types_(types), env_(env), out_(out) {}
 
   void write(const Value& expr) {
-    if (!expr.is_dict()) throw TypeError(std::string("expr must be a dict, not ") + expr.type_name());
+    if (!expr.is_dict())
+      throw TypeError(std::string("expr must be a dict, not ") + expr.type_name());
     const std::string t = node_type(expr);
     if (t == "number" || t == "number_literal_index" || t == "name") {
       out_ += printed(expr.at("value"));
@@ -124,10 +125,12 @@ class PythonText {
 // The symbolic renderer of range bounds, appending as PythonText does.
 class SymbolicText {
  public:
-  SymbolicText(const std::optional<TupleTypes>& types, std::string& out) : types_(types), out_(out) {}
+  SymbolicText(const std::optional<TupleTypes>& types, std::string& out)
+      : types_(types), out_(out) {}
 
   void write(const Value& expr) {
-    if (!expr.is_dict()) throw TypeError(std::string("expr must be a dict, not ") + expr.type_name());
+    if (!expr.is_dict())
+      throw TypeError(std::string("expr must be a dict, not ") + expr.type_name());
     const std::string t = node_type(expr);
     if (t == "number") {
       out_ += printed(field_or_none(expr, "value"));
@@ -176,9 +179,12 @@ class SymbolicText {
       Value field = field_or_none(expr, "field");
       out_ += field_suffix(field_position(types_, field_or_none(base, "sem_type"), field), field);
     } else if (t == "name_reference_index" || t == "number_literal_index") {
-      if (expr.has("value")) out_ += printed(expr.at("value"));
-      else if (expr.has("name")) out_ += printed(expr.at("name"));
-      else out_ += py_repr(expr);
+      if (expr.has("value"))
+        out_ += printed(expr.at("value"));
+      else if (expr.has("name"))
+        out_ += printed(expr.at("name"));
+      else
+        out_ += py_repr(expr);
     } else if (t == "tuple_literal" || t == "minl" || t == "maxl") {
       Value items = field_or_none(expr, t == "tuple_literal" ? "elements" : "args");
       out_ += t == "tuple_literal" ? "(" : t == "minl" ? "min(" : "max(";
@@ -199,8 +205,10 @@ class SymbolicText {
  private:
   // A node is rendered, anything else printed.
   void value(const Value& v) {
-    if (v.is_dict()) write(v);
-    else out_ += printed(v);
+    if (v.is_dict())
+      write(v);
+    else
+      out_ += printed(v);
   }
   void child(const Value& expr, const char* key) { value(field_or_none(expr, key)); }
 

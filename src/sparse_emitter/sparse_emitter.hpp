@@ -275,8 +275,7 @@ class SciPyCSCCodeGenerator {
   void _handle_scalar_variable_declaration(const Value& decl, std::vector<std::string>& var_names,
                                            std::vector<BoundPair>& bounds,
                                            std::vector<int>& integrality);
-  void _handle_indexed_variable_declaration(const Value& decl,
-                                            std::vector<std::string>& var_names,
+  void _handle_indexed_variable_declaration(const Value& decl, std::vector<std::string>& var_names,
                                             std::vector<BoundPair>& bounds,
                                             std::vector<int>& integrality);
   // Lists and tuples as tuples at every depth; anything else unchanged.
@@ -297,8 +296,7 @@ class SciPyCSCCodeGenerator {
   Value _extract_tuple_index(const Value& dim, const Value& env);
   Value _extract_normal_index(const Value& dim, const Value& env);
   Value _normalize_index_for_varname(const Value& idx) const;
-  std::string _format_varname(const std::string& base, const Value& indices,
-                              bool is_tuple_indexed);
+  std::string _format_varname(const std::string& base, const Value& indices, bool is_tuple_indexed);
   Interval _infer_var_bounds(const std::string& vname);
 
   // ---- Constraint build and linear accumulation (constraints/) ----

@@ -2,9 +2,9 @@
 
 #include <cmath>
 #include <functional>
-#include <stdexcept>
 #include <numeric>
 #include <optional>
+#include <stdexcept>
 
 namespace zelmar_random {
 
@@ -212,7 +212,8 @@ OracleResult brute_force(const Expanded& x, std::int64_t work_limit) {
       }
     }
     if (ok && !x.conds.empty()) {
-      for (std::size_t k = 0; k < ints.size(); ++k) full[static_cast<std::size_t>(ints[k])] = cur[k];
+      for (std::size_t k = 0; k < ints.size(); ++k)
+        full[static_cast<std::size_t>(ints[k])] = cur[k];
       for (const CondTree& t : x.conds) {
         if (!t.holds(full)) {
           ok = false;
@@ -316,7 +317,8 @@ PointCheck check_point(const Expanded& x, const std::vector<double>& values) {
     }
   }
   std::vector<std::int64_t> point(v.size());
-  for (std::size_t j = 0; j < v.size(); ++j) point[j] = static_cast<std::int64_t>(std::llround(v[j]));
+  for (std::size_t j = 0; j < v.size(); ++j)
+    point[j] = static_cast<std::int64_t>(std::llround(v[j]));
   for (std::size_t i = 0; i < x.conds.size(); ++i) {
     if (!x.conds[i].holds(point)) {
       pc.feasible = false;

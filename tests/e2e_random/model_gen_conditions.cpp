@@ -12,8 +12,8 @@ P Gen::gen_cond(Scope& scope, std::vector<Enclosing>& enclosing, int depth) {
     if (m.ctx.vars.at(v.name).type == "boolean") bools.push_back(&v);
   const double inner = depth < 3 ? 1.0 : 0.0;
   const double has_bools = bools.empty() ? 0.0 : 1.0;
-  std::vector<double> weights = {4, 1.5 * has_bools, 2 * inner, 2 * inner, inner, inner, inner,
-                                 inner * has_bools, 0.7 * inner};
+  std::vector<double> weights = {4,     1.5 * has_bools, 2 * inner,         2 * inner,  inner,
+                                 inner, inner,           inner * has_bools, 0.7 * inner};
   if (opt.logic_forms) weights.push_back(depth < 2 ? 1.5 : 0.0);
   std::size_t form = weighted(weights);
   auto sub = [&] { return gen_cond(scope, enclosing, depth + 1); };
@@ -75,8 +75,8 @@ Stmt Gen::gen_cond_stmt(Scope& scope, std::vector<Enclosing>& enclosing) {
     return e->op == Node::Cmp || e->op == Node::And || e->op == Node::Or || e->op == Node::Not ||
            e->op == Node::Imp;
   };
-  bool plain_comparison = s.cond->op == Node::Cmp && !condition(s.cond->kids[0]) &&
-                          !condition(s.cond->kids[1]);
+  bool plain_comparison =
+      s.cond->op == Node::Cmp && !condition(s.cond->kids[0]) && !condition(s.cond->kids[1]);
   // Among the constraint forms an implication stands alone (`a => b;`), and one compared with
   // false (`(a => b) != true;`) may ask for the implication to fail.
   bool bare_implication = opt.logic_forms && s.cond->op == Node::Imp && chance(0.7);

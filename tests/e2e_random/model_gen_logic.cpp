@@ -33,7 +33,8 @@ P Gen::gen_truth_sum(Scope& scope, std::vector<Enclosing>& enclosing) {
   if (domains.empty()) return nullptr;
   std::size_t before = scope.size();
   std::vector<Iter> iters;
-  push_iter(scope, iters, static_cast<int>(uniform(0, static_cast<std::int64_t>(domains.size()) - 1)));
+  push_iter(scope, iters,
+            static_cast<int>(uniform(0, static_cast<std::int64_t>(domains.size()) - 1)));
   P filter = chance(0.3) ? gen_filter(scope, scope.back()) : nullptr;
   enclosing.push_back(Enclosing{iters, filter});
   P body;

@@ -160,10 +160,10 @@ TEST(LiteralFastPath, GivesTheSameResultAndOutputAsRunningTheScriptAsWritten) {
                   "g = [True, False]\nh = ['a', '', \"b c\"]\ni = [None, None]\n"
                   "j = [[0, None], [0, 1], [0.5, None]]\nk = [9223372036854775807, "
                   "-9223372036854775808]\nl = [[1], [2, 3]]\nm = [[1], 2]\nn = [1e-400, 1e400]\n") +
-          kStore + "[repr(v) for v in (a, b, c, d, e, f, g, h, i, j, k, l, m, n)] + "
-                   "[type(v).__name__ for v in (a, b, j)]\n",
-      std::string("a = [[1, 2], [3, 4]]\nb = a[0]\nb.append(5)\na = [7]\n") + kStore +
-          "[a, b]\n",
+          kStore +
+          "[repr(v) for v in (a, b, c, d, e, f, g, h, i, j, k, l, m, n)] + "
+          "[type(v).__name__ for v in (a, b, j)]\n",
+      std::string("a = [[1, 2], [3, 4]]\nb = a[0]\nb.append(5)\na = [7]\n") + kStore + "[a, b]\n",
   };
   for (const auto& script : cases) {
     SCOPED_TRACE(script);

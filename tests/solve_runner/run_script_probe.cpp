@@ -4,8 +4,8 @@
 #include <exception>
 #include <iostream>
 
-#include "platform/solve_runner/solve_runner.hpp"
 #include "platform/files/text_file.hpp"
+#include "platform/solve_runner/solve_runner.hpp"
 #include "shared_types/errors.hpp"
 #include "shared_types/json.hpp"
 

@@ -189,15 +189,15 @@ TEST(RunScript, StopsAScriptThatRunsPastTheTimeLimit) {
 TEST(RunScript, RunsGurobiScriptsWithTheRealPackage) {
   // gurobipy's bundled size-limited licence solves a model this small without a licence file.
   try {
-    Value r = run(
-        "import gurobipy as gp\n"
-        "m = gp.Model()\n"
-        "m.Params.OutputFlag = 0\n"
-        "x = m.addVar(ub=3.5, vtype=gp.GRB.INTEGER)\n"
-        "m.setObjective(x, gp.GRB.MAXIMIZE)\n"
-        "m.optimize()\n"
-        "results_container['gurobi_output'] = {'x': x.X}\n",
-        nullptr, "gurobi");
+    Value r =
+        run("import gurobipy as gp\n"
+            "m = gp.Model()\n"
+            "m.Params.OutputFlag = 0\n"
+            "x = m.addVar(ub=3.5, vtype=gp.GRB.INTEGER)\n"
+            "m.setObjective(x, gp.GRB.MAXIMIZE)\n"
+            "m.optimize()\n"
+            "results_container['gurobi_output'] = {'x': x.X}\n",
+            nullptr, "gurobi");
     EXPECT_EQ(py_repr(r), "{'x': 3.0}");
   } catch (const RuntimeError& e) {
     std::string m = e.what();

@@ -43,9 +43,11 @@ import harness as h
 import numpy as np
 buf = memoryview(bytes.fromhex(')PY" +
          hex(encoder.binary()) + R"PY('))
-json_values = json.loads(')PY" + encoder.json_array() + R"PY(')
+json_values = json.loads(')PY" +
+         encoder.json_array() + R"PY(')
 cases = [
-)PY" + cases + R"PY(]
+)PY" + cases +
+         R"PY(]
 
 
 def same(a, b):

@@ -51,8 +51,8 @@ TEST(ConstraintBuild, NoConstraintsGivesEmptyListsAndShapes) {
 
 TEST(ConstraintBuild, FlagRestoredAndLinesKeptWhenAConstraintFails) {
   // A forall block without iterators is refused by the dispatcher.
-  Value inner = Value::dict(
-      {{"type", "constraint"}, {"op", "<="}, {"left", num(1)}, {"right", num(2)}});
+  Value inner =
+      Value::dict({{"type", "constraint"}, {"op", "<="}, {"left", num(1)}, {"right", num(2)}});
   Value bad = Value::dict({{"type", "forall_constraint"}, {"constraint", inner}});
   SciPyCSCCodeGenerator gen(model(Value::list(), "minimize", num(0), Value::list({bad})));
   gen._allow_symbolic_bool = false;

@@ -161,8 +161,8 @@ TEST(SumTermFilter, BindsLoopValuesIntoACopy) {
   auto gen = make_generator();
   Value env = Value::dict({{"outer", 7}, {"i", 0}});
   // No index constraint: every term counts.
-  auto [env2, ok] = gen._should_include_sum_term({"i", "j", "k"}, Value::tuple({1, 2}), {}, env,
-                                                 Value(), num(0));
+  auto [env2, ok] =
+      gen._should_include_sum_term({"i", "j", "k"}, Value::tuple({1, 2}), {}, env, Value(), num(0));
   EXPECT_TRUE(ok);
   EXPECT_EQ(env2, Value::dict({{"outer", 7}, {"i", 1}, {"j", 2}}));
   EXPECT_EQ(env, Value::dict({{"outer", 7}, {"i", 0}}));
@@ -203,9 +203,8 @@ TEST(SumTermFilter, WrongArgumentKinds) {
   EXPECT_THROW(
       gen._should_include_sum_term({"i"}, Value::list({1}), {}, Value::dict(), Value(), num(0)),
       TypeError);
-  EXPECT_THROW(
-      gen._should_include_sum_term({"i"}, Value::tuple({1}), {}, Value(), Value(), num(0)),
-      TypeError);
+  EXPECT_THROW(gen._should_include_sum_term({"i"}, Value::tuple({1}), {}, Value(), Value(), num(0)),
+               TypeError);
   EXPECT_THROW(gen._should_include_sum_term({"i"}, Value::tuple({1}), {}, Value::dict(),
                                             Value("i > 1"), num(0)),
                TypeError);

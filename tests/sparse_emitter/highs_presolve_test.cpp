@@ -34,9 +34,8 @@ constexpr double kOptimum = -13.0 - 1.0 / 6.0;
 // script imports it), with the interpreter `python` ("" for the test Python).
 PythonRun run_as_version(const std::string& script, const std::string& version,
                          const std::string& python = "") {
-  std::string patched = version.empty() ? script
-                                        : "import scipy\nscipy.__version__ = '" + version + "'\n" +
-                                              script;
+  std::string patched =
+      version.empty() ? script : "import scipy\nscipy.__version__ = '" + version + "'\n" + script;
   return run_python(patched, nlohmann::json::object(), {"highs_options"}, python);
 }
 
@@ -63,9 +62,12 @@ TEST(HighsPresolve, TheScriptDecidesFromTheSciPyVersion) {
     const char* options;
   };
   const Case cases[] = {
-      {"1.10.1", "{'presolve': False}"}, {"1.14.1", "{'presolve': False}"},
-      {"1.15.0rc1", "{'presolve': False}"}, {"1.15.0", "{}"},
-      {"1.17.1", "{}"},                     {"1.18.0.dev0+git20260101.abc", "{}"},
+      {"1.10.1", "{'presolve': False}"},
+      {"1.14.1", "{'presolve': False}"},
+      {"1.15.0rc1", "{'presolve': False}"},
+      {"1.15.0", "{}"},
+      {"1.17.1", "{}"},
+      {"1.18.0.dev0+git20260101.abc", "{}"},
       {"2.0.0", "{}"},
   };
   for (const Case& c : cases) {

@@ -103,8 +103,8 @@ TEST(LinearCoefs, MergesAndOrdersAsAnOrderedMapPastTheScan) {
   LinearCoefs coefs;
   for (int i = 0; i < 3000; ++i) {
     // Names and positions that read alike are different keys.
-    ColumnKey key = i % 3 == 0 ? ColumnKey(static_cast<std::int64_t>(i % 97))
-                               : ColumnKey(column(i % 211));
+    ColumnKey key =
+        i % 3 == 0 ? ColumnKey(static_cast<std::int64_t>(i % 97)) : ColumnKey(column(i % 211));
     reference.get_or_insert(key, 0.0) += 0.5 * i;
     coefs.get_or_insert(key, 0.0) += 0.5 * i;
   }

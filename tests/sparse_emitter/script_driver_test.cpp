@@ -35,8 +35,8 @@ TEST(ScriptDriver, ModelWithoutColumnsRunsToTheShortCutResult) {
       {"integer constant", num(5), 5.0},
       {"float constant", num(2.5), 2.5},
       {"negative constant", num(-3), -3.0},
-      {"parenthesised",
-       Value::dict({{"type", "parenthesized_expression"}, {"expression", num(7)}}), 7.0},
+      {"parenthesised", Value::dict({{"type", "parenthesized_expression"}, {"expression", num(7)}}),
+       7.0},
       {"boolean literal", Value::dict({{"type", "boolean_literal"}, {"value", true}}), 1.0},
       {"numeric text", Value::dict({{"type", "string_literal"}, {"value", " 4.5 "}}), 4.5},
   };

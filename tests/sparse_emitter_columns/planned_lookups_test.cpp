@@ -67,7 +67,8 @@ TEST(PlannedLookups, GiveWhatTheGeneralResolutionGives) {
       {"a parameter over a set", idx("w", {ref("s")}), env_of({{"s", "b"}})},
       {"a variable over a set", idx("v", {ref("s")}), env_of({{"s", "a"}})},
       {"an unknown name", idx("nope", {ref("i")}), env_of({{"i", 1}})},
-      {"a product of both", bin("*", idx("t", {ref("i"), ref("r")}), idx("x", {ref("i"), ref("r")})),
+      {"a product of both",
+       bin("*", idx("t", {ref("i"), ref("r")}), idx("x", {ref("i"), ref("r")})),
        env_of({{"i", 1}, {"r", 3}})},
   };
   for (const Case& c : cases) {
@@ -125,7 +126,8 @@ TEST(PlannedLookups, FollowADataMappingConvertedDuringTheBuild) {
     dvar float+ y[1..2];
     minimize 0;
     subject to { }
-  )", std::string("p = [5, 6];\n"));
+  )",
+                             std::string("p = [5, 6];\n"));
   // The caller's data mapping holds p as a flat key/value list.
   const Value data = Value::dict({{"p", list({list({1}), Value(5), list({2}), Value(6)})}});
   SciPyCSCCodeGenerator general(ast.clone(), data.clone());

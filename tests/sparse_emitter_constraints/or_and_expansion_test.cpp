@@ -26,7 +26,8 @@ TEST(LinearComparison, OnlyBooleanComparisonsWithNonStrictOperators) {
       {Value("x <= 1"), false},
   };
   SciPyCSCCodeGenerator gen(model_ast(Value::list(), Value::list()));
-  for (const Case& c : cases) EXPECT_EQ(gen._is_linear_comparison(c.node), c.linear) << py_repr(c.node);
+  for (const Case& c : cases)
+    EXPECT_EQ(gen._is_linear_comparison(c.node), c.linear) << py_repr(c.node);
 }
 
 TEST(FlattenBool, ChainsOfOneConnectiveBecomeTheirOperandsInOrder) {
@@ -90,28 +91,43 @@ TEST(OrAndExpansion, RowsAdmitExactlyThePointsWhereTheListHolds) {
     Pred holds;
   };
   const std::vector<Case> cases = {
-      {"x <= 1 or y >= 3", true, {bin("<=", x(), num(1)), bin(">=", y(), num(3))},
+      {"x <= 1 or y >= 3",
+       true,
+       {bin("<=", x(), num(1)), bin(">=", y(), num(3))},
        [](int a, int b) { return a <= 1 || b >= 3; }},
       {"x != y (either side)", true, {bin("!=", x(), y())}, [](int a, int b) { return a != b; }},
-      {"x < y or x == 3", true, {bin("<", x(), y()), bin("==", x(), num(3))},
+      {"x < y or x == 3",
+       true,
+       {bin("<", x(), y()), bin("==", x(), num(3))},
        [](int a, int b) { return a < b || a == 3; }},
-      {"x > y + 0.5 or x + y == p", true,
+      {"x > y + 0.5 or x + y == p",
+       true,
        {bin(">", x(), bin("+", y(), num(0.5))), bin("==", bin("+", x(), y()), name("p"))},
        [](int a, int b) { return a > b + 0.5 || a + b == 2; }},
-      {"bare number on the right", true, {constraint("==", x(), Value(2))},
+      {"bare number on the right",
+       true,
+       {constraint("==", x(), Value(2))},
        [](int a, int) { return a == 2; }},
       {"no disjunct", true, {}, [](int, int) { return false; }},
-      {"x != y and x <= 2", false, {bin("!=", x(), y()), bin("<=", x(), num(2))},
+      {"x != y and x <= 2",
+       false,
+       {bin("!=", x(), y()), bin("<=", x(), num(2))},
        [](int a, int b) { return a != b && a <= 2; }},
-      {"x < y and 2x == y + p", false,
+      {"x < y and 2x == y + p",
+       false,
        {bin("<", x(), y()), bin("==", bin("*", num(2), x()), bin("+", y(), name("p")))},
        [](int a, int b) { return a < b && 2 * a == b + 2; }},
-      {"x >= 1.5 and y < 2.5", false, {bin(">=", x(), num(1.5)), bin("<", y(), num(2.5))},
+      {"x >= 1.5 and y < 2.5",
+       false,
+       {bin(">=", x(), num(1.5)), bin("<", y(), num(2.5))},
        [](int a, int b) { return a >= 1.5 && b < 2.5; }},
-      {"sum over i of x >= 2", false,
+      {"sum over i of x >= 2",
+       false,
        {bin(">=", sum({iter("i", range_spec(num(1), num(2)))}, x()), num(2))},
        [](int a, int) { return 2 * a >= 2; }},
-      {"x != x + 0.5 (always)", false, {bin("!=", x(), bin("+", x(), num(0.5)))},
+      {"x != x + 0.5 (always)",
+       false,
+       {bin("!=", x(), bin("+", x(), num(0.5)))},
        [](int, int) { return true; }},
       {"no conjunct", false, {}, [](int, int) { return true; }},
   };

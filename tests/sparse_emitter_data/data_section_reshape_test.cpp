@@ -108,8 +108,7 @@ TEST(DataSectionReshape, SetAndNamedRange) {
   Value over01 = L({param(L({set_dim("S"), range_dim("R", num(0), num(1))}))});
   Value no_start = L({param(
       L({set_dim("S"), D({{"type", "named_range_dimension"}, {"name", "R"}, {"end", num(3)}})}))});
-  Value bad_bound =
-      L({param(L({set_dim("S"), range_dim("R", num(1), bin("%", num(7), num(2)))}))});
+  Value bad_bound = L({param(L({set_dim("S"), range_dim("R", num(1), bin("%", num(7), num(2)))}))});
   Value ab = L({"a", "b"});
   Value rows = L({L({1, 2, 3}), L({4, 5, 6})});
   const std::string ab13 = "{'a': {1: 1.0, 2: 2.0, 3: 3.0}, 'b': {1: 4.0, 2: 5.0, 3: 6.0}}";
@@ -334,8 +333,8 @@ TEST(DataSectionReshape, MixedKeyedAndPositionalLevels) {
        "{1: {1: 20.0, 2: 10.0}, 2: {2: 30.0, 1: 40.0}}",
        "{'y': {1: {1: 8.0, 2: 7.0}}, 'x': {1: {2: 5.0, 1: 6.0}}}"},
       {"positional throughout stays positional",
-       "a = [[10, 20], [30, 40]]; b = [[[7, 8]], [[5, 6]]];",
-       "[[10, 20], [30, 40]]", "[[[7, 8]], [[5, 6]]]"},
+       "a = [[10, 20], [30, 40]]; b = [[[7, 8]], [[5, 6]]];", "[[10, 20], [30, 40]]",
+       "[[[7, 8]], [[5, 6]]]"},
   };
   for (const auto& tc : cases) {
     SCOPED_TRACE(tc.what);

@@ -14,17 +14,18 @@ TEST(EvaluatorNames, PlainNames) {
   expect_pair(gen->_eval_expr(name("x"), Value::dict({{"x", 2}})), {}, Value(2.0), "loop variable");
   expect_pair(gen->_eval_expr(name("p")), {}, Value(5.0), "numeric data");
   expect_pair(gen->_eval_expr(name("lbl")), {}, Value("north"), "text data");
-  EXPECT_EQ(error_of([&] { gen->_eval_expr(name("zz")); }),
-            "SemanticError: Parameter or variable 'zz' with indices None not found in environment.");
+  EXPECT_EQ(
+      error_of([&] { gen->_eval_expr(name("zz")); }),
+      "SemanticError: Parameter or variable 'zz' with indices None not found in environment.");
 }
 
 TEST(EvaluatorNames, NameReferenceIndex) {
   auto gen = make_gen({});
   Value env = Value::dict({{"i", 3}, {"s", "north"}, {"t", tup({1, "a"})}, {"b", true}});
   const std::vector<std::pair<Value, Value>> cases = {
-      {ref("i"), Value(3.0)},        {ref("s"), Value("north")}, {ref("t"), Value("(1, 'a')")},
-      {ref("k"), Value("k")},        {ref("b"), Value(1.0)},
-      {node({{"type", "name_reference_index"}}), Value("None")},
+      {ref("i"), Value(3.0)},        {ref("s"), Value("north")},
+      {ref("t"), Value("(1, 'a')")}, {ref("k"), Value("k")},
+      {ref("b"), Value(1.0)},        {node({{"type", "name_reference_index"}}), Value("None")},
   };
   for (const auto& [n, v] : cases) expect_pair(gen->_eval_expr(n, env), {}, v, py_repr(n));
 }
@@ -32,22 +33,25 @@ TEST(EvaluatorNames, NameReferenceIndex) {
 TEST(EvaluatorNames, ExtractIndexValue) {
   Value pair = tup({Value::dict(), 3});
   EXPECT_EQ(py_repr(ExpressionEvaluator::_extract_index_value(pair)), "3");
-  EXPECT_EQ(py_repr(ExpressionEvaluator::_extract_index_value(tup({Value::dict({{"x", 1.0}}), 3}))), "3");
+  EXPECT_EQ(py_repr(ExpressionEvaluator::_extract_index_value(tup({Value::dict({{"x", 1.0}}), 3}))),
+            "3");
   EXPECT_EQ(py_repr(ExpressionEvaluator::_extract_index_value(tup({3, 4}))), "(3, 4)");
-  EXPECT_EQ(py_repr(ExpressionEvaluator::_extract_index_value(list({Value::dict(), 3}))), "[{}, 3]");
-  EXPECT_EQ(py_repr(ExpressionEvaluator::_extract_index_value(tup({Value::dict(), 3, 4}))), "({}, 3, 4)");
+  EXPECT_EQ(py_repr(ExpressionEvaluator::_extract_index_value(list({Value::dict(), 3}))),
+            "[{}, 3]");
+  EXPECT_EQ(py_repr(ExpressionEvaluator::_extract_index_value(tup({Value::dict(), 3, 4}))),
+            "({}, 3, 4)");
 }
 
 TEST(EvaluatorIndexedNames, VariableElements) {
   auto gen = make_gen({dvar_indexed("x", {R13()}), dvar_indexed("z", {R13(), R13()}),
                        param_ext("a", {range_index(num(1), num(2))})},
-                      Value::dict({{"a", list({2, 3})}}),
-                      {"x_1", "x_2", "x_3", "z_1_1", "z_1_2"});
+                      Value::dict({{"a", list({2, 3})}}), {"x_1", "x_2", "x_3", "z_1_1", "z_1_2"});
   Value env = Value::dict({{"i", 1}});
   expect_pair(gen->_eval_expr(idx("x", {lit_idx(2)})), {{"x_2", 1.0}}, Value(0.0), "literal");
-  expect_pair(gen->_eval_expr(idx("x", {bin("+", ref("i"), num(1))}), env), {{"x_2", 1.0}}, Value(0.0),
-              "i + 1");
-  expect_pair(gen->_eval_expr(idx("z", {ref("i"), lit_idx(2)}), env), {{"z_1_2", 1.0}}, Value(0.0), "2-D");
+  expect_pair(gen->_eval_expr(idx("x", {bin("+", ref("i"), num(1))}), env), {{"x_2", 1.0}},
+              Value(0.0), "i + 1");
+  expect_pair(gen->_eval_expr(idx("z", {ref("i"), lit_idx(2)}), env), {{"z_1_2", 1.0}}, Value(0.0),
+              "2-D");
   // A parameter element used as an index is evaluated: a[1] is 2.
   expect_pair(gen->_eval_expr(idx("x", {idx("a", {ref("i")})}), env), {{"x_2", 1.0}}, Value(0.0),
               "x[a[i]]");
@@ -57,9 +61,11 @@ TEST(EvaluatorIndexedNames, VariableElements) {
       {idx("x", {lit_idx(0)}),
        "SemanticError: Index [0] for 'x' is out of declared domain (0 not in [1..3])"},
       {idx("z", {lit_idx(4), lit_idx(0)}),
-       "SemanticError: Index [4, 0] for 'z' is out of declared domain (4 not in [1..3]; 0 not in [1..3])"},
+       "SemanticError: Index [4, 0] for 'z' is out of declared domain (4 not in [1..3]; 0 not in "
+       "[1..3])"},
       {idx("x", {idx("x", {lit_idx(1)})}),
-       "SemanticError: Index 'x[...]' depends on decision variables; an index must be known while the "
+       "SemanticError: Index 'x[...]' depends on decision variables; an index must be known while "
+       "the "
        "model is generated"},
   };
   for (const auto& [expr, text] : errors)
@@ -89,12 +95,15 @@ TEST(EvaluatorIndexedNames, ParameterElementsOverRanges) {
   for (const auto& [label, expr, v] : cases) expect_pair(gen->_eval_expr(expr, env), {}, v, label);
   const std::vector<std::pair<Value, std::string>> errors = {
       // Never Python's negative indexing: p[0] and p[t-1] at t = 1 are outside 1..3.
-      {idx("p", {lit_idx(0)}), "SemanticError: Index [0] for 'p' is out of declared domain (0 not in [1..3])"},
+      {idx("p", {lit_idx(0)}),
+       "SemanticError: Index [0] for 'p' is out of declared domain (0 not in [1..3])"},
       {idx("p", {bin("-", ref("t1"), num(1))}),
        "SemanticError: Index [0] for 'p' is out of declared domain (0 not in [1..3])"},
-      {idx("p", {lit_idx(4)}), "SemanticError: Index [4] for 'p' is out of declared domain (4 not in [1..3])"},
+      {idx("p", {lit_idx(4)}),
+       "SemanticError: Index [4] for 'p' is out of declared domain (4 not in [1..3])"},
       {idx("m", {lit_idx(1)}),
-       "SemanticError: Expected float, str, or dict for parameter value, got <class 'list'>: [1, 2]"},
+       "SemanticError: Expected float, str, or dict for parameter value, got <class 'list'>: [1, "
+       "2]"},
       {idx("d", {lit_idx(2), lit_idx(2)}),
        "SemanticError: Parameter or variable 'd' with indices [2, 2] not found in environment."},
   };
@@ -140,12 +149,15 @@ TEST(EvaluatorIndexedNames, TupleIndexedNames) {
   Value key_1a = tuple_lit({lit_idx(1), str_lit("a")});
   expect_pair(gen->_eval_expr(idx("x", {key_1a})), {{"x[(1, 'a')]", 1.0}}, Value(0.0), "column");
   expect_pair(gen->_eval_expr(idx("p", {key_1a})), {}, Value(5.0), "tuple-keyed data");
-  expect_pair(gen->_eval_expr(idx("x", {str_lit("b")})), {{"x[b]", 1.0}}, Value(0.0), "printed form");
+  expect_pair(gen->_eval_expr(idx("x", {str_lit("b")})), {{"x[b]", 1.0}}, Value(0.0),
+              "printed form");
   expect_pair(gen->_eval_expr(idx("q", {tuple_lit({lit_idx(2), str_lit("b")})})), {}, Value(4.0),
               "companion entry");
   EXPECT_EQ(error_of([&] { gen->_eval_expr(idx("q", {key_1a})); }),
             "SemanticError: Not found: tuple-indexed variable or parameter 'q[(1, 'a')]'");
-  EXPECT_EQ(error_of([&] { gen->_eval_expr(idx("p", {tuple_lit({lit_idx(3), str_lit("c")})})); }),
+  EXPECT_EQ(error_of([&] {
+              gen->_eval_expr(idx("p", {tuple_lit({lit_idx(3), str_lit("c")})}));
+            }),
             "SemanticError: Not found: tuple-indexed variable or parameter 'p[(3, 'c')]'");
 }
 
@@ -160,24 +172,33 @@ TEST(EvaluatorIndexedNames, TupleLiteralsFindColumnsOfTuplesWithWholeFloatFields
               {{"x[(2.0, 'a')]", 1.0}}, Value(0.0), "float literal");
   expect_pair(gen->_eval_expr(idx("x", {tuple_lit({lit_idx(2), str_lit("a")})})),
               {{"x[(2.0, 'a')]", 1.0}}, Value(0.0), "integer literal");
-  EXPECT_EQ(error_of([&] { gen->_eval_expr(idx("x", {tuple_lit({lit_idx(3.0), str_lit("a")})})); }),
+  EXPECT_EQ(error_of([&] {
+              gen->_eval_expr(idx("x", {tuple_lit({lit_idx(3.0), str_lit("a")})}));
+            }),
             "SemanticError: Not found: tuple-indexed variable or parameter 'x[(3, 'a')]'");
 }
 
 TEST(EvaluatorIndexedNames, InlineParametersOverTupleSets) {
   Value T = node({{"type", "set_of_tuples"}, {"name", "T"}, {"tuple_type", "P"}});
   Value L = node({{"type", "set_of_tuples"}, {"name", "L"}, {"tuple_type", "P"}});
-  auto gen = make_gen({T, L, param_inline_indexed("p", {set_dim("T")}, list({10, 20})),
-                       param_inline_indexed("short", {set_dim("T")}, list({10})),
-                       param_inline_indexed("lab", {set_dim("L")}, list({5, 6}))},
-                      Value::dict({{"T", list({tup({1, "a"}), tup({2, "b"})})}, {"L", list({"a", "b"})}}));
-  expect_pair(gen->_eval_expr(idx("p", {tuple_lit({lit_idx(2), str_lit("b")})})), {}, Value(20.0), "second");
-  EXPECT_EQ(error_of([&] { gen->_eval_expr(idx("p", {tuple_lit({lit_idx(3), str_lit("c")})})); }),
+  auto gen =
+      make_gen({T, L, param_inline_indexed("p", {set_dim("T")}, list({10, 20})),
+                param_inline_indexed("short", {set_dim("T")}, list({10})),
+                param_inline_indexed("lab", {set_dim("L")}, list({5, 6}))},
+               Value::dict({{"T", list({tup({1, "a"}), tup({2, "b"})})}, {"L", list({"a", "b"})}}));
+  expect_pair(gen->_eval_expr(idx("p", {tuple_lit({lit_idx(2), str_lit("b")})})), {}, Value(20.0),
+              "second");
+  EXPECT_EQ(error_of([&] {
+              gen->_eval_expr(idx("p", {tuple_lit({lit_idx(3), str_lit("c")})}));
+            }),
             "SemanticError: Not found: tuple-indexed variable or parameter 'p[(3, 'c')]'");
-  EXPECT_EQ(error_of([&] { gen->_eval_expr(idx("short", {tuple_lit({lit_idx(2), str_lit("b")})})); }),
+  EXPECT_EQ(error_of([&] {
+              gen->_eval_expr(idx("short", {tuple_lit({lit_idx(2), str_lit("b")})}));
+            }),
             "SemanticError: Not found: tuple-indexed variable or parameter 'short[(2, 'b')]'");
   // Plain labels of a tuple set compare as one-member tuples.
-  expect_pair(gen->_eval_expr(idx("lab", {tuple_lit({str_lit("b")})})), {}, Value(6.0), "one-member key");
+  expect_pair(gen->_eval_expr(idx("lab", {tuple_lit({str_lit("b")})})), {}, Value(6.0),
+              "one-member key");
   EXPECT_EQ(error_of([&] { gen->_eval_expr(idx("lab", {str_lit("b")})); }),
             "SemanticError: Not found: tuple-indexed variable or parameter 'lab['b']'");
 }
@@ -188,14 +209,16 @@ TEST(EvaluatorSums, TupleSetLoopsAndFields) {
                       Value::dict({{"T", list({tup({1, "a"}), tup({2, "b"})})}}),
                       {"x[(1, 'a')]", "x[(2, 'b')]"});
   gen->tuple_types = TupleTypes();
-  gen->tuple_types->set("P", list({Value::dict({{"name", "id"}}), Value::dict({{"name", "label"}})}));
+  gen->tuple_types->set("P",
+                        list({Value::dict({{"name", "id"}}), Value::dict({{"name", "label"}})}));
   Value t_typed = node({{"type", "name"}, {"value", "t"}, {"sem_type", "P"}});
   // sum(t in T) t.id * x[t]
   Value body = bin("*", field(t_typed, "id"), idx("x", {ref("t")}));
-  expect_pair(gen->_eval_expr(sum({iter("t", named_set("T"))}, body)), {{"x[(1, 'a')]", 1.0}, {"x[(2, 'b')]", 2.0}},
-              Value(0.0), "weighted by a field");
+  expect_pair(gen->_eval_expr(sum({iter("t", named_set("T"))}, body)),
+              {{"x[(1, 'a')]", 1.0}, {"x[(2, 'b')]", 2.0}}, Value(0.0), "weighted by a field");
   // sum(t in T: t.label != "a") x[t]
-  Value filtered = sum({iter("t", named_set("T"))}, idx("x", {ref("t")}), bin("!=", field(t_typed, "label"), str_lit("a")));
+  Value filtered = sum({iter("t", named_set("T"))}, idx("x", {ref("t")}),
+                       bin("!=", field(t_typed, "label"), str_lit("a")));
   expect_pair(gen->_eval_expr(filtered), {{"x[(2, 'b')]", 1.0}}, Value(0.0), "filtered by a field");
   auto [vars, ranges] = gen->_unroll_iterators(list({iter("t", named_set("T"))}));
   EXPECT_EQ(py_repr(Value::list(ranges[0])), "[(1, 'a'), (2, 'b')]");
@@ -248,26 +271,31 @@ TEST(EvaluatorIndexExpressions, Rows) {
     expect_pair(r, {}, c.value, py_repr(c.node) + " / " + py_repr(c.env));
   }
   const std::vector<std::pair<Value, std::string>> errors = {
-      {bin("/", lit_idx(4), lit_idx(2)), "SemanticError: Semantic Error: Unsupported operator in index: /"},
+      {bin("/", lit_idx(4), lit_idx(2)),
+       "SemanticError: Semantic Error: Unsupported operator in index: /"},
       {node({{"type", "foo"}}), "SemanticError: Semantic Error: Unsupported index expr type: foo"},
       {node({}), "SemanticError: Semantic Error: Unsupported index expr type: None"},
       {node({{"type", "binop"}, {"left", lit_idx(1)}, {"right", lit_idx(1)}}), "KeyError: 'op'"},
   };
   for (const auto& [n, text] : errors)
     EXPECT_EQ(error_of([&] { gen->_eval_index_expr(n, Value::dict()); }), text) << py_repr(n);
-  EXPECT_EQ(error_of([&] { gen->_eval_index_expr(lit_idx(1), Value()); }).rfind("TypeError", 0), 0u);
+  EXPECT_EQ(error_of([&] { gen->_eval_index_expr(lit_idx(1), Value()); }).rfind("TypeError", 0),
+            0u);
 }
 
 TEST(EvaluatorTuples, LiteralsAndFields) {
-  auto gen = make_gen({dvar("x")}, Value::dict({{"arr", Value::dict({{1, Value::dict({{"cap", 4}})}})}}), {"x"});
+  auto gen = make_gen({dvar("x")},
+                      Value::dict({{"arr", Value::dict({{1, Value::dict({{"cap", 4}})}})}}), {"x"});
   Value rec_env = Value::dict({{"rec", Value::dict({{"cap", 4}})}});
   gen->tuple_types = TupleTypes();
-  gen->tuple_types->set("P", list({Value::dict({{"name", "id"}}), Value::dict({{"name", "label"}})}));
-  expect_pair(gen->_eval_expr(tuple_lit({str_lit("a"), num(3), bool_lit(true)})), {}, tup({"a", 3.0, true}),
-              "mixed tuple");
+  gen->tuple_types->set("P",
+                        list({Value::dict({{"name", "id"}}), Value::dict({{"name", "label"}})}));
+  expect_pair(gen->_eval_expr(tuple_lit({str_lit("a"), num(3), bool_lit(true)})), {},
+              tup({"a", 3.0, true}), "mixed tuple");
   expect_pair(gen->_eval_expr(tuple_lit({tuple_lit({num(1), tuple_lit({num(2)})})})), {},
               tup({tup({1.0, tup({2.0})})}), "nested");
-  expect_pair(gen->_eval_expr(tuple_lit({name("x")})), {}, tup({0.0}), "column drops to its constant");
+  expect_pair(gen->_eval_expr(tuple_lit({name("x")})), {}, tup({0.0}),
+              "column drops to its constant");
   expect_pair(gen->_eval_expr(tuple_lit({})), {}, tup({}), "empty");
 
   Value env = Value::dict({{"t", tup({1, "a"})}});
@@ -276,15 +304,17 @@ TEST(EvaluatorTuples, LiteralsAndFields) {
   expect_pair(gen->_eval_expr(field(typed_t, "id"), env), {}, Value(1.0), "declared field, number");
   expect_pair(gen->_eval_expr(field(typed_t, "zz"), env), {}, Value("t['zz']"), "undeclared field");
   expect_pair(gen->_eval_expr(field(name("rec"), "cap"), rec_env), {}, Value(4.0), "record field");
-  expect_pair(gen->_eval_expr(field(idx("arr", {lit_idx(1)}), "cap")), {}, Value(4.0), "array record");
+  expect_pair(gen->_eval_expr(field(idx("arr", {lit_idx(1)}), "cap")), {}, Value(4.0),
+              "array record");
   expect_pair(gen->_eval_expr(field(name("x"), "f")), {}, Value("x['f']"), "variable base");
   expect_pair(gen->_eval_expr(field(idx("arr", {lit_idx(1)}), "size")), {},
               Value("{'type': 'indexed_name', 'name': 'arr', 'dimensions': [{'type': "
                     "'number_literal_index', 'value': 1}]}['size']"),
               "record without the field");
-  EXPECT_EQ(error_of([&] { gen->_eval_expr(tuple_lit({name("rec")}), rec_env); }),
-            "SemanticError: ExpressionEvaluator.eval: handler for type 'name' returned tuple with dict "
-            "value: ({}, {'cap': 4}), which is not allowed by type signature.");
+  EXPECT_EQ(
+      error_of([&] { gen->_eval_expr(tuple_lit({name("rec")}), rec_env); }),
+      "SemanticError: ExpressionEvaluator.eval: handler for type 'name' returned tuple with dict "
+      "value: ({}, {'cap': 4}), which is not allowed by type signature.");
   EXPECT_EQ(error_of([&] { gen->_resolve_tuple_field("P", "label", tup({1})); }),
             "IndexError: tuple index out of range");
   EXPECT_TRUE(gen->_resolve_tuple_field("P", "label", Value("text")).is_none());
@@ -302,28 +332,33 @@ TEST(EvaluatorTuples, FieldByPositionOfLoopTupleType) {
   EXPECT_EQ(py_repr(ev._find_tuple_type_for_iterator("t")), "'Q'");
   expect_pair(ev._resolve_tuple_field_access_by_index(name("t"), "u", tup({10, 20})), {}, Value(20),
               "declared type decides");
-  EXPECT_EQ(error_of([&] { ev._resolve_tuple_field_access_by_index(name("t"), "w", tup({1, 2})); }),
+  EXPECT_EQ(error_of([&] {
+              ev._resolve_tuple_field_access_by_index(name("t"), "w", tup({1, 2}));
+            }),
             "SemanticError: Not found: tuple field 'w in tuple type Q for value t'");
   // A loop variable that no sum introduces: the first type of the value's arity with the field.
   expect_pair(ev._resolve_tuple_field_access_by_index(name("k"), "u", tup({10, 20})), {}, Value(10),
               "by arity");
-  EXPECT_EQ(error_of([&] { ev._resolve_tuple_field_access_by_index(name("k"), "w", tup({1, 2})); }),
+  EXPECT_EQ(error_of([&] {
+              ev._resolve_tuple_field_access_by_index(name("k"), "w", tup({1, 2}));
+            }),
             "SemanticError: Not found: tuple field 'w in tuple types for value k'");
   gen->tuple_types.reset();
-  expect_pair(ev._resolve_tuple_field_access_by_index(name("k"), "w", tup({1, 2})), {}, Value("k[w]"),
-              "no table");
+  expect_pair(ev._resolve_tuple_field_access_by_index(name("k"), "w", tup({1, 2})), {},
+              Value("k[w]"), "no table");
 }
 
 TEST(EvaluatorSums, Domains) {
-  auto gen = make_gen({dvar_indexed("x", {R13()}), dvar_indexed("z", {R13(), R13()}),
-                       param_ext("p", {range_index(num(1), num(4))}),
-                       node({{"type", "range_declaration_external"}, {"name", "R"}})},
-                      Value::dict({{"p", list({1, 2, 3, 4})},
-                                   {"n", 3},
-                                   {"lbl", "q"},
-                                   {"R", Value::dict({{"type", "range_data"}, {"start", 2}, {"end", 3}})}}),
-                      {"x_1", "x_2", "x_3", "z_1_1", "z_1_2", "z_1_3", "z_2_1", "z_2_2", "z_2_3",
-                       "z_3_1", "z_3_2", "z_3_3"});
+  auto gen = make_gen(
+      {dvar_indexed("x", {R13()}), dvar_indexed("z", {R13(), R13()}),
+       param_ext("p", {range_index(num(1), num(4))}),
+       node({{"type", "range_declaration_external"}, {"name", "R"}})},
+      Value::dict({{"p", list({1, 2, 3, 4})},
+                   {"n", 3},
+                   {"lbl", "q"},
+                   {"R", Value::dict({{"type", "range_data"}, {"start", 2}, {"end", 3}})}}),
+      {"x_1", "x_2", "x_3", "z_1_1", "z_1_2", "z_1_3", "z_2_1", "z_2_2", "z_2_3", "z_3_1", "z_3_2",
+       "z_3_3"});
   Value zij = idx("z", {ref("i"), ref("j")});
   struct Case {
     std::string label;
@@ -333,28 +368,53 @@ TEST(EvaluatorSums, Domains) {
     Value env = Value::dict();
   };
   const std::vector<Case> cases = {
-      {"sum over 1..n", sum({iter("i", range_spec(num(1), name("n")))}, idx("x", {ref("i")})),
-       {{"x_1", 1.0}, {"x_2", 1.0}, {"x_3", 1.0}}, Value(0.0)},
-      {"product order", sum({iter("i", range_spec(num(1), num(2))), iter("j", range_spec(num(2), num(3)))}, zij),
-       {{"z_1_2", 1.0}, {"z_1_3", 1.0}, {"z_2_2", 1.0}, {"z_2_3", 1.0}}, Value(0.0)},
+      {"sum over 1..n",
+       sum({iter("i", range_spec(num(1), name("n")))}, idx("x", {ref("i")})),
+       {{"x_1", 1.0}, {"x_2", 1.0}, {"x_3", 1.0}},
+       Value(0.0)},
+      {"product order",
+       sum({iter("i", range_spec(num(1), num(2))), iter("j", range_spec(num(2), num(3)))}, zij),
+       {{"z_1_2", 1.0}, {"z_1_3", 1.0}, {"z_2_2", 1.0}, {"z_2_3", 1.0}},
+       Value(0.0)},
       // The inner range depends on the outer loop variable.
       {"dependent range",
-       sum({iter("i", range_spec(num(1), num(3))), iter("j", range_spec(bin("+", name("i"), num(1)), num(3)))}, zij),
-       {{"z_1_2", 1.0}, {"z_1_3", 1.0}, {"z_2_3", 1.0}}, Value(0.0)},
+       sum({iter("i", range_spec(num(1), num(3))),
+            iter("j", range_spec(bin("+", name("i"), num(1)), num(3)))},
+           zij),
+       {{"z_1_2", 1.0}, {"z_1_3", 1.0}, {"z_2_3", 1.0}},
+       Value(0.0)},
       {"nested sum bound names the outer variable",
-       sum({iter("i", range_spec(num(1), num(3)))}, sum({iter("j", range_spec(num(1), name("i")))}, num(1))),
-       {}, Value(6.0)},
-      {"filter", sum({iter("i", range_spec(num(1), num(4)))}, idx("p", {ref("i")}), bin("!=", name("i"), num(2))),
-       {}, Value(8.0)},
-      {"empty range", sum({iter("i", range_spec(num(3), num(1)))}, name("missing")), {}, Value(0.0)},
-      {"shadowing", sum({iter("i", range_spec(num(1), num(2)))}, name("i")), {}, Value(3.0),
+       sum({iter("i", range_spec(num(1), num(3)))},
+           sum({iter("j", range_spec(num(1), name("i")))}, num(1))),
+       {},
+       Value(6.0)},
+      {"filter",
+       sum({iter("i", range_spec(num(1), num(4)))}, idx("p", {ref("i")}),
+           bin("!=", name("i"), num(2))),
+       {},
+       Value(8.0)},
+      {"empty range",
+       sum({iter("i", range_spec(num(3), num(1)))}, name("missing")),
+       {},
+       Value(0.0)},
+      {"shadowing",
+       sum({iter("i", range_spec(num(1), num(2)))}, name("i")),
+       {},
+       Value(3.0),
        Value::dict({{"i", 10}})},
-      {"cancelling terms stay", sum({iter("i", range_spec(num(1), num(2)))},
-                                    bin("*", bin("-", num(3), bin("*", num(2), name("i"))), idx("x", {lit_idx(1)}))),
-       {{"x_1", 0.0}}, Value(0.0)},
-      {"text constants", sum({iter("i", range_spec(num(1), num(2)))}, name("lbl")), {}, Value("((0.0) + (q)) + (q)")},
-      {"external named range", sum({iter("i", named_range("R"))}, idx("x", {ref("i")})),
-       {{"x_2", 1.0}, {"x_3", 1.0}}, Value(0.0)},
+      {"cancelling terms stay",
+       sum({iter("i", range_spec(num(1), num(2)))},
+           bin("*", bin("-", num(3), bin("*", num(2), name("i"))), idx("x", {lit_idx(1)}))),
+       {{"x_1", 0.0}},
+       Value(0.0)},
+      {"text constants",
+       sum({iter("i", range_spec(num(1), num(2)))}, name("lbl")),
+       {},
+       Value("((0.0) + (q)) + (q)")},
+      {"external named range",
+       sum({iter("i", named_range("R"))}, idx("x", {ref("i")})),
+       {{"x_2", 1.0}, {"x_3", 1.0}},
+       Value(0.0)},
       {"empty iterator list", sum({}, num(4)), {}, Value(4.0)},
   };
   for (const auto& c : cases) {
@@ -372,7 +432,8 @@ TEST(EvaluatorSums, Domains) {
 }
 
 TEST(EvaluatorSums, FailuresAreErrors) {
-  auto gen = make_gen({param_ext("p", {range_index(num(1), num(2))})}, Value::dict({{"p", list({1, 2})}, {"s", "t"}}));
+  auto gen = make_gen({param_ext("p", {range_index(num(1), num(2))})},
+                      Value::dict({{"p", list({1, 2})}, {"s", "t"}}));
   const std::vector<std::pair<Value, std::string>> cases = {
       // A term that cannot be evaluated never counts as zero.
       {sum({iter("i", range_spec(num(1), num(3)))}, idx("p", {ref("i")})),
@@ -408,7 +469,8 @@ TEST(EvaluatorTraces, EntryAndSumConditionLines) {
   log.add_handler(handler);
   log.set_level(logging::DEBUG);
   gen->_eval_expr(paren(num(4)));
-  gen->_eval_expr(sum({iter("i", range_spec(num(1), num(1)))}, num(1), bin("<", name("i"), num(2))));
+  gen->_eval_expr(
+      sum({iter("i", range_spec(num(1), num(1)))}, num(1), bin("<", name("i"), num(2))));
   log.set_level(level);
   log.remove_handler(handler);
   std::vector<std::string> entries, sums;
@@ -422,10 +484,11 @@ TEST(EvaluatorTraces, EntryAndSumConditionLines) {
             "'expression': {'type': 'number', 'value': 4}}, env=None");
   EXPECT_EQ(entries[1], "[EVAL_ENTRY] type=number, expr={'type': 'number', 'value': 4}, env={}");
   ASSERT_EQ(sums.size(), 1u);
-  EXPECT_EQ(sums[0],
-            "[SCIPY_SUM] index_constraint={'type': 'binop', 'op': '<', 'left': {'type': 'name', 'value': "
-            "'i'}, 'right': {'type': 'number', 'value': 2}, 'sem_type': 'boolean'}, env2={'i': 1}, "
-            "cond_val=1.0");
+  EXPECT_EQ(
+      sums[0],
+      "[SCIPY_SUM] index_constraint={'type': 'binop', 'op': '<', 'left': {'type': 'name', 'value': "
+      "'i'}, 'right': {'type': 'number', 'value': 2}, 'sem_type': 'boolean'}, env2={'i': 1}, "
+      "cond_val=1.0");
 }
 
 }  // namespace

@@ -9,7 +9,8 @@ namespace zelmar::sparse_emitter::test {
 namespace {
 
 std::string lookup_text(const LookupResult& r) {
-  return std::string(r.is_var ? "var " : "value ") + py_repr(r.value) + (r.is_symbolic ? " symbolic" : "");
+  return std::string(r.is_var ? "var " : "value ") + py_repr(r.value) +
+         (r.is_symbolic ? " symbolic" : "");
 }
 
 TEST(LookupChain, OrderOfSources) {
@@ -33,8 +34,11 @@ TEST(LookupChain, MissingNamesAreErrorsInEveryMode) {
   log.add_handler(handler);
   const std::string plain = "Parameter or variable 'p' with indices None not found in environment.";
   EXPECT_EQ(error_of([&] { gen->_lookup_var_or_param("p"); }), "SemanticError: " + plain);
-  EXPECT_EQ(error_of([&] { gen->_lookup_var_or_param("p", list({1, "a"})); }),
-            "SemanticError: Parameter or variable 'p' with indices [1, 'a'] not found in environment.");
+  EXPECT_EQ(
+      error_of([&] {
+        gen->_lookup_var_or_param("p", list({1, "a"}));
+      }),
+      "SemanticError: Parameter or variable 'p' with indices [1, 'a'] not found in environment.");
   // Asking for a default does not turn missing data into a zero.
   EXPECT_EQ(error_of([&] { gen->_lookup_var_or_param("p", Value(), Value(), true); }),
             "SemanticError: " + plain);
@@ -51,8 +55,9 @@ TEST(LookupChain, MissingNamesAreErrorsInEveryMode) {
 }
 
 TEST(VariableColumns, DirectAndParenthesisBlindMatches) {
-  auto gen = make_gen({dvar_indexed("x", {range_index(num(1), num(3))}), dvar_indexed("y", {set_dim("S")})},
-                      Value::dict(), {"x_1", "x_2", "x_3", "(y_1, 2)", "y_1, 2", "w_(1, 2)", "x_"});
+  auto gen = make_gen(
+      {dvar_indexed("x", {range_index(num(1), num(3))}), dvar_indexed("y", {set_dim("S")})},
+      Value::dict(), {"x_1", "x_2", "x_3", "(y_1, 2)", "y_1, 2", "w_(1, 2)", "x_"});
   const std::vector<std::pair<Value, std::string>> cases = {
       {list({2.0}), "var 'x_2'"},
       {list({true}), "var 'x_1'"},
@@ -75,25 +80,33 @@ TEST(VariableColumns, DirectAndParenthesisBlindMatches) {
 }
 
 TEST(VariableColumns, DomainCheck) {
-  auto gen = make_gen({dvar_indexed("x", {range_index(num(1), num(3))}),
-                       dvar_indexed("z", {range_index(num(1), num(3)), range_index(num(1), num(3))}),
-                       dvar_indexed("s", {set_dim("S")}), dvar_indexed("t", {set_dim("T")}), typed_set("T"),
-                       dvar_indexed("e", {set_dim("E")}), set_decl("typed_set_external", "E"),
-                       dvar_indexed("r", {range_dim("R")}), dvar_indexed("u", {range_dim("U")}),
-                       dvar_indexed("m", {set_dim("M")})},
-                      Value::dict({{"S", list({"a", "b"})},
-                                   {"M", Value::dict({{"elements", list({"p"})}})},
-                                   {"R", Value::dict({{"type", "range_data"}, {"start", 2}, {"end", 4}})}}));
+  auto gen = make_gen(
+      {dvar_indexed("x", {range_index(num(1), num(3))}),
+       dvar_indexed("z", {range_index(num(1), num(3)), range_index(num(1), num(3))}),
+       dvar_indexed("s", {set_dim("S")}), dvar_indexed("t", {set_dim("T")}), typed_set("T"),
+       dvar_indexed("e", {set_dim("E")}), set_decl("typed_set_external", "E"),
+       dvar_indexed("r", {range_dim("R")}), dvar_indexed("u", {range_dim("U")}),
+       dvar_indexed("m", {set_dim("M")})},
+      Value::dict({{"S", list({"a", "b"})},
+                   {"M", Value::dict({{"elements", list({"p"})}})},
+                   {"R", Value::dict({{"type", "range_data"}, {"start", 2}, {"end", 4}})}}));
   const std::vector<std::tuple<std::string, Value, std::string>> cases = {
-      {"x", list({5}), "SemanticError: Index [5] for 'x' is out of declared domain (5 not in [1..3])"},
-      {"x", list({2.5}), "SemanticError: Index [2.5] for 'x' is out of declared domain (2.5 not in [1..3])"},
+      {"x", list({5}),
+       "SemanticError: Index [5] for 'x' is out of declared domain (5 not in [1..3])"},
+      {"x", list({2.5}),
+       "SemanticError: Index [2.5] for 'x' is out of declared domain (2.5 not in [1..3])"},
       {"z", list({4, 0}),
-       "SemanticError: Index [4, 0] for 'z' is out of declared domain (4 not in [1..3]; 0 not in [1..3])"},
-      {"s", list({"c"}), "SemanticError: Index ['c'] for 's' is out of declared domain (c not in S)"},
-      {"t", list({"c"}), "SemanticError: Index ['c'] for 't' is out of declared domain (c not in T)"},
-      {"m", list({"q"}), "SemanticError: Index ['q'] for 'm' is out of declared domain (q not in M)"},
+       "SemanticError: Index [4, 0] for 'z' is out of declared domain (4 not in [1..3]; 0 not in "
+       "[1..3])"},
+      {"s", list({"c"}),
+       "SemanticError: Index ['c'] for 's' is out of declared domain (c not in S)"},
+      {"t", list({"c"}),
+       "SemanticError: Index ['c'] for 't' is out of declared domain (c not in T)"},
+      {"m", list({"q"}),
+       "SemanticError: Index ['q'] for 'm' is out of declared domain (q not in M)"},
       // An external range is checked against its data bounds.
-      {"r", list({5}), "SemanticError: Index [5] for 'r' is out of declared domain (5 not in [2..4])"},
+      {"r", list({5}),
+       "SemanticError: Index [5] for 'r' is out of declared domain (5 not in [2..4])"},
       // Not checkable: an undeclared range, a set with no known elements, a rank mismatch.
       {"u", list({9}), "none"},
       {"e", list({"c"}), "none"},
@@ -111,7 +124,6 @@ TEST(VariableColumns, DomainCheck) {
     EXPECT_EQ(got, text) << n << py_repr(indices);
   }
 }
-
 
 TEST(VariableColumns, WholeFloatElementsOfASetAreFoundByTheirNormalisedIndex) {
   // A set of floats holding 2.0 names its column x_2.0; a reference evaluates the index to 2.
@@ -146,23 +158,24 @@ TEST(VariableColumns, WholeFloatElementsOfASetAreFoundByTheirNormalisedIndex) {
 }
 TEST(ParameterData, ShapesAndKeys) {
   Value decls_list = list({});
-  auto gen = make_gen({param_ext("r0", {range_index(num(0), num(2))}), param_ext("rn", {range_dim("R2")}),
-                       range_decl("R2", num(2), num(4))},
-                      Value::dict({{"c", 5},
-                                   {"cb", true},
-                                   {"ct", "abc"},
-                                   {"cl", list({1, 2})},
-                                   {"p", Value::dict({{1, 10.0}, {2, 20.0}})},
-                                   {"lab", Value::dict({{"a", 1.5}})},
-                                   {"nest", Value::dict({{1, Value::dict({{2, 3.0}})}})},
-                                   {"bools", Value::dict({{1, true}})},
-                                   {"tk", Value::dict({{tup({1, 2}), 7.0}, {tup({3, 4}), Value()}})},
-                                   {"lst", list({10, 20, 30})},
-                                   {"r0", list({10, 20, 30})},
-                                   {"rn", list({10, 20, 30})},
-                                   {"both", Value::dict({{"a", 1.0}})},
-                                   {"both__map", Value::dict({{"a", 2.0}})},
-                                   {"txt", Value::dict({{"1", 4.0}, {"01", 5.0}, {"n", 6.0}, {"a+1", 7.0}})}}));
+  auto gen = make_gen(
+      {param_ext("r0", {range_index(num(0), num(2))}), param_ext("rn", {range_dim("R2")}),
+       range_decl("R2", num(2), num(4))},
+      Value::dict({{"c", 5},
+                   {"cb", true},
+                   {"ct", "abc"},
+                   {"cl", list({1, 2})},
+                   {"p", Value::dict({{1, 10.0}, {2, 20.0}})},
+                   {"lab", Value::dict({{"a", 1.5}})},
+                   {"nest", Value::dict({{1, Value::dict({{2, 3.0}})}})},
+                   {"bools", Value::dict({{1, true}})},
+                   {"tk", Value::dict({{tup({1, 2}), 7.0}, {tup({3, 4}), Value()}})},
+                   {"lst", list({10, 20, 30})},
+                   {"r0", list({10, 20, 30})},
+                   {"rn", list({10, 20, 30})},
+                   {"both", Value::dict({{"a", 1.0}})},
+                   {"both__map", Value::dict({{"a", 2.0}})},
+                   {"txt", Value::dict({{"1", 4.0}, {"01", 5.0}, {"n", 6.0}, {"a+1", 7.0}})}}));
   struct Case {
     std::string name;
     Value indices;
@@ -177,7 +190,8 @@ TEST(ParameterData, ShapesAndKeys) {
       {"cl", Value(), Value::dict(), nf + "cl' with indices None not found in environment."},
       {"c", list({}), Value::dict(), "value 5.0"},
       {"p", list({"i"}), Value::dict({{"i", 2}}), "value 20.0"},
-      {"p", list({"i"}), Value::dict({{"i", 3}}), nf + "p' with indices ['i'] not found in environment."},
+      {"p", list({"i"}), Value::dict({{"i", 3}}),
+       nf + "p' with indices ['i'] not found in environment."},
       {"lab", list({"a"}), Value::dict(), "value 1.5"},
       // Elements of a set of texts that read as numbers, names or arithmetic are keys as they are.
       {"txt", list({"1"}), Value::dict(), "value 4.0"},
@@ -197,7 +211,8 @@ TEST(ParameterData, ShapesAndKeys) {
        "SemanticError: Index [4] for 'lst' is out of declared domain (4 not in [1..3])"},
       {"lst", list({0}), Value::dict(),
        "SemanticError: Index [0] for 'lst' is out of declared domain (0 not in [1..3])"},
-      {"lst", list({"Paris"}), Value::dict(), nf + "lst' with indices ['Paris'] not found in environment."},
+      {"lst", list({"Paris"}), Value::dict(),
+       nf + "lst' with indices ['Paris'] not found in environment."},
       {"r0", list({0}), Value::dict(), "value 10.0"},
       {"r0", list({2}), Value::dict(), "value 30.0"},
       {"rn", list({2}), Value::dict(), "value 10.0"},
@@ -227,8 +242,9 @@ TEST(ParameterData, KeyValueListsBecomeMappings) {
   EXPECT_EQ(py_repr(gen->data_dict.at("pairs")), "{'a': 1, 'b': 2}");
   EXPECT_EQ(lookup_text(gen->_lookup_var_or_param("nums", list({2}))), "value 2.0");
   EXPECT_EQ(py_repr(gen->data_dict.at("nums")), "[1, 2, 3, 4]");
-  EXPECT_EQ(error_of([&] { gen->_lookup_var_or_param("empty", list({1})); }),
-            "SemanticError: Parameter or variable 'empty' with indices [1] not found in environment.");
+  EXPECT_EQ(
+      error_of([&] { gen->_lookup_var_or_param("empty", list({1})); }),
+      "SemanticError: Parameter or variable 'empty' with indices [1] not found in environment.");
   EXPECT_EQ(py_repr(gen->data_dict.at("empty")), "{}");
   EXPECT_EQ(lookup_text(gen->_lookup_var_or_param("empty2", list({}))), "value {}");
 }
@@ -236,10 +252,12 @@ TEST(ParameterData, KeyValueListsBecomeMappings) {
 TEST(DeclaredParameters, ScalarsAndArrays) {
   Value b = param_inline_indexed("b", {range_index(num(1), num(2)), range_index(num(1), num(2))},
                                  list({list({1, 2}), list({3, 4})}));
-  auto gen = make_gen({param_inline("p", 5), param_inline_indexed("a", {range_index(num(1), num(3))}, list({10, 20, 30})),
-                       b, param_inline_indexed("mp", {set_dim("K")}, Value::dict({{"x", 1.5}, {"y", 2}})),
-                       param_inline_indexed("q", {range_index(num(1), num(1))}, list({})), param_inline("q", 7),
-                       param_inline("t", "2.5"), param_inline("bad", list({1}))});
+  auto gen =
+      make_gen({param_inline("p", 5),
+                param_inline_indexed("a", {range_index(num(1), num(3))}, list({10, 20, 30})), b,
+                param_inline_indexed("mp", {set_dim("K")}, Value::dict({{"x", 1.5}, {"y", 2}})),
+                param_inline_indexed("q", {range_index(num(1), num(1))}, list({})),
+                param_inline("q", 7), param_inline("t", "2.5"), param_inline("bad", list({1}))});
   const std::vector<std::tuple<std::string, Value, std::string>> cases = {
       {"p", Value(), "value 5.0"},
       {"p", list({3}), "value 5.0"},
@@ -312,11 +330,13 @@ TEST(IndexEvaluation, Texts) {
       {Value("(i, j)+1"), Value::dict({{"i", 1}, {"j", 2}}), Value("(i, j)+1")},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(py_repr(gen->_eval_index(c.idx, c.env)), py_repr(c.expected)) << py_repr(c.idx) << py_repr(c.env);
+    EXPECT_EQ(py_repr(gen->_eval_index(c.idx, c.env)), py_repr(c.expected))
+        << py_repr(c.idx) << py_repr(c.env);
   // Anything outside numbers, names, unary minus, + - * //, parentheses and tuples stays text.
   Value env = Value::dict({{"i", 2}});
-  for (const char* refused : {"i/2", "i%2", "i**2", "+i", "f(i)", "i<2", "i//0", "i if i else 0", "[i][0]",
-                              "__import__('os')", "i.real", "not i", "i and 1", "lambda: 1", "i;1", "i=1"})
+  for (const char* refused :
+       {"i/2", "i%2", "i**2", "+i", "f(i)", "i<2", "i//0", "i if i else 0", "[i][0]",
+        "__import__('os')", "i.real", "not i", "i and 1", "lambda: 1", "i;1", "i=1"})
     EXPECT_EQ(py_repr(gen->_eval_index(Value(refused), env)), py_repr(Value(refused))) << refused;
   EXPECT_EQ(error_of([&] { gen->_eval_index(Value("1"), Value()); }).rfind("TypeError", 0), 0u);
 }
@@ -325,9 +345,12 @@ TEST(IndexEvaluation, RestrictedArithmetic) {
   auto gen = make_gen({});
   Value env = Value::dict({{"i", 2}, {"f", 2.5}});
   const std::vector<std::pair<std::string, Value>> accepted = {
-      {"0x10+i", Value(18)},   {"1_0*i", Value(20)},       {"(i,)", tup({2})},        {"()", tup({})},
-      {"i # note", Value(2)},  {"2.9*i", Value(4)},        {"-(-i)", Value(2)},       {"True+i", Value(3)},
-      {"(i+\n1)", Value(3)},  {"i - -1", Value(3)},       {"f*2", Value(5)},         {"f//-2", Value(-2)},
+      {"0x10+i", Value(18)},   {"1_0*i", Value(20)},
+      {"(i,)", tup({2})},      {"()", tup({})},
+      {"i # note", Value(2)},  {"2.9*i", Value(4)},
+      {"-(-i)", Value(2)},     {"True+i", Value(3)},
+      {"(i+\n1)", Value(3)},   {"i - -1", Value(3)},
+      {"f*2", Value(5)},       {"f//-2", Value(-2)},
       {"i, i*2", tup({2, 4})}, {"((i, 1), i)", tup({tup({2, 1}), 2})},
   };
   for (const auto& [text, expected] : accepted)

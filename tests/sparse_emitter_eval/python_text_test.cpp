@@ -45,12 +45,18 @@ TEST(PythonText, StructuralRenderer) {
       {node({{"type", "maxl"}}), Value(), "max()"},
       {str_lit("abc"), Value(), "'abc'"},
       {and_(name("a"), name("b")), Value(),
-       "{'type': 'and', 'left': {'type': 'name', 'value': 'a'}, 'right': {'type': 'name', 'value': 'b'}}"},
+       "{'type': 'and', 'left': {'type': 'name', 'value': 'a'}, 'right': {'type': 'name', 'value': "
+       "'b'}}"},
   };
-  for (const auto& [expr, env, text] : cases) EXPECT_EQ(gen->_emit_python_expr(expr, env), text) << py_repr(expr);
-  EXPECT_EQ(error_of([&] { gen->_emit_python_expr(node({{"type", "binop"}, {"left", num(1)}, {"op", "+"}})); }),
+  for (const auto& [expr, env, text] : cases)
+    EXPECT_EQ(gen->_emit_python_expr(expr, env), text) << py_repr(expr);
+  EXPECT_EQ(error_of([&] {
+              gen->_emit_python_expr(node({{"type", "binop"}, {"left", num(1)}, {"op", "+"}}));
+            }),
             "KeyError: 'right'");
-  EXPECT_EQ(error_of([&] { gen->_emit_python_expr(bin("+", num(1), Value(2))); }).rfind("TypeError", 0), 0u);
+  EXPECT_EQ(
+      error_of([&] { gen->_emit_python_expr(bin("+", num(1), Value(2))); }).rfind("TypeError", 0),
+      0u);
 }
 
 TEST(PythonText, SymbolicRenderer) {
@@ -77,13 +83,16 @@ TEST(PythonText, SymbolicRenderer) {
       {bool_lit(true), ""},
       {and_(name("a"), name("b")), ""},
   };
-  for (const auto& [expr, text] : cases) EXPECT_EQ(gen->_emit_symbolic_expr(expr), text) << py_repr(expr);
+  for (const auto& [expr, text] : cases)
+    EXPECT_EQ(gen->_emit_symbolic_expr(expr), text) << py_repr(expr);
   // A range bound as the declaration comment writes it.
   EXPECT_EQ("range(" + gen->_emit_symbolic_expr(num(1)) + ", " +
                 gen->_emit_symbolic_expr(bin("-", name("n"), num(1))) + " + 1)",
             "range(1, (n - 1) + 1)");
-  EXPECT_EQ(error_of([&] { gen->_emit_symbolic_expr(tuple_lit({Value(1)})); }).rfind("TypeError", 0), 0u);
-  EXPECT_EQ(error_of([&] { gen->_emit_symbolic_expr(minl({Value(1)})); }).rfind("TypeError", 0), 0u);
+  EXPECT_EQ(
+      error_of([&] { gen->_emit_symbolic_expr(tuple_lit({Value(1)})); }).rfind("TypeError", 0), 0u);
+  EXPECT_EQ(error_of([&] { gen->_emit_symbolic_expr(minl({Value(1)})); }).rfind("TypeError", 0),
+            0u);
 }
 
 }  // namespace

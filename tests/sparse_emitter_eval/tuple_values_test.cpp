@@ -25,7 +25,8 @@ TEST(EvaluatorTupleComparisons, EqualByValueInEveryPhase) {
                                       Value::dict({{"name", "size"}, {"type", "int"}})}));
   gen->tuple_types->set("Arc", list({Value::dict({{"name", "from"}}), Value::dict({{"name", "to"}}),
                                      Value::dict({{"name", "cost"}})}));
-  gen->tuple_types->set("Leg", list({Value::dict({{"name", "arc"}}), Value::dict({{"name", "day"}})}));
+  gen->tuple_types->set("Leg",
+                        list({Value::dict({{"name", "arc"}}), Value::dict({{"name", "day"}})}));
   // s holds a tuple equal to t's but not the same object.
   Value env = Value::dict({{"t", tup({"a", 1})},
                            {"s", tup({"a", 1})},
@@ -53,23 +54,26 @@ TEST(EvaluatorTupleComparisons, EqualByValueInEveryPhase) {
       {"more fields", name("t"), tuple_lit({str_lit("a"), num(1), num(1)}), false},
       {"two literals", pair_lit("c", 3), pair_lit("c", 3), true},
       {"a tuple is no number", name("t"), num(1), false},
-      {"literal built from the fields", tuple_lit({field(typed_name("t", "Item"), "key"),
-                                                   field(typed_name("t", "Item"), "size")}),
+      {"literal built from the fields",
+       tuple_lit({field(typed_name("t", "Item"), "key"), field(typed_name("t", "Item"), "size")}),
        name("t"), true},
-      {"nested tuples", name("leg"), tuple_lit({tuple_lit({str_lit("s"), str_lit("t"), num(2.0)}), num(1)}),
-       true},
-      {"nested tuples, inner field differs",
-       name("leg"), tuple_lit({tuple_lit({str_lit("s"), str_lit("t"), num(3)}), num(1)}), false},
+      {"nested tuples", name("leg"),
+       tuple_lit({tuple_lit({str_lit("s"), str_lit("t"), num(2.0)}), num(1)}), true},
+      {"nested tuples, inner field differs", name("leg"),
+       tuple_lit({tuple_lit({str_lit("s"), str_lit("t"), num(3)}), num(1)}), false},
       {"field holding a tuple", field(typed_name("leg", "Leg"), "arc"), arc, true},
       {"field of a field", field(leg_arc, "from"), str_lit("s"), true},
       {"field of a field, another text", field(leg_arc, "to"), str_lit("s"), false},
       {"int field against a number", field(typed_name("t", "Item"), "size"), num(1), true},
       {"text field against a text", field(typed_name("t", "Item"), "key"), str_lit("a"), true},
-      {"text field against another text", field(typed_name("t", "Item"), "key"), str_lit("b"), false},
+      {"text field against another text", field(typed_name("t", "Item"), "key"), str_lit("b"),
+       false},
       {"array-of-tuples element against a literal", idx("spec", {str_lit("p")}),
        tuple_lit({num(2), num(5)}), true},
-      {"two array elements, 2 and 2.0", idx("spec", {str_lit("p")}), idx("spec", {str_lit("r")}), true},
-      {"two array elements that differ", idx("spec", {str_lit("p")}), idx("spec", {str_lit("q")}), false},
+      {"two array elements, 2 and 2.0", idx("spec", {str_lit("p")}), idx("spec", {str_lit("r")}),
+       true},
+      {"two array elements that differ", idx("spec", {str_lit("p")}), idx("spec", {str_lit("q")}),
+       false},
   };
   for (bool building : {false, true}) {
     if (building)
@@ -97,7 +101,9 @@ TEST(EvaluatorTupleComparisons, FiltersOfSumsOverATupleSet) {
       {"t != s", bin("!=", name("t"), name("s")), {{"x[('a', 1)]", 1.0}, {"x[('c', 3)]", 1.0}}},
       {"t == s", bin("==", name("t"), name("s")), {{"x[('b', 2)]", 1.0}}},
       {"t == <\"c\", 3>", bin("==", name("t"), pair_lit("c", 3)), {{"x[('c', 3)]", 1.0}}},
-      {"t != <\"a\", 1>", bin("!=", name("t"), pair_lit("a", 1)), {{"x[('b', 2)]", 1.0}, {"x[('c', 3)]", 1.0}}},
+      {"t != <\"a\", 1>",
+       bin("!=", name("t"), pair_lit("a", 1)),
+       {{"x[('b', 2)]", 1.0}, {"x[('c', 3)]", 1.0}}},
       {"!(t != s) || t == <\"a\", 1>",
        or_(not_(paren(bin("!=", name("t"), name("s")))), bin("==", name("t"), pair_lit("a", 1))),
        {{"x[('a', 1)]", 1.0}, {"x[('b', 2)]", 1.0}}},
@@ -109,8 +115,8 @@ TEST(EvaluatorTupleComparisons, FiltersOfSumsOverATupleSet) {
     else
       gen->_allow_symbolic_bool.reset();
     for (const auto& [label, filter, coefs] : cases)
-      expect_pair(gen->_eval_expr(sum({iter("t", named_set("T"))}, body, filter), env), coefs, Value(0.0),
-                  label + (building ? " (constraint build)" : ""));
+      expect_pair(gen->_eval_expr(sum({iter("t", named_set("T"))}, body, filter), env), coefs,
+                  Value(0.0), label + (building ? " (constraint build)" : ""));
   }
 }
 
@@ -126,8 +132,12 @@ std::unique_ptr<SciPyCSCCodeGenerator> positional_gen(bool set_in_data, Value pa
     data.set("T", kSlots);
   } else {
     std::vector<Value> entries;
-    for (const Value& e : kSlots.items()) entries.push_back(Value::dict({{"elements", list(e.items())}}));
-    T = node({{"type", "set_of_tuples"}, {"name", "T"}, {"tuple_type", "Item"}, {"value", list(entries)}});
+    for (const Value& e : kSlots.items())
+      entries.push_back(Value::dict({{"elements", list(e.items())}}));
+    T = node({{"type", "set_of_tuples"},
+              {"name", "T"},
+              {"tuple_type", "Item"},
+              {"value", list(entries)}});
   }
   std::vector<Value> decls = {T, dvar_indexed("x", {set_dim("T")})};
   for (const auto& p : params) decls.push_back(param_ext(p, {set_dim("T")}));
@@ -146,20 +156,29 @@ TEST(EvaluatorTupleIndexedData, ListInTheSetsOrder) {
     Value value;
   };
   const std::vector<Case> cases = {
-      {"tuple written in the model", idx("dem", {tuple_lit({str_lit("a"), lit_idx(1)})}), Value::dict(), {},
+      {"tuple written in the model",
+       idx("dem", {tuple_lit({str_lit("a"), lit_idx(1)})}),
+       Value::dict(),
+       {},
        Value(3.0)},
       {"loop variable", t, Value::dict({{"t", tup({"c", 3})}}), {}, Value(-1.0)},
       {"text values", idx("lbl", {ref("t")}), Value::dict({{"t", tup({"b", 2})}}), {}, Value("y")},
-      {"coefficient of a column", bin("*", t, idx("x", {ref("t")})), Value::dict({{"t", tup({"b", 2})}}),
-       {{"x[('b', 2)]", 5.0}}, Value(0.0)},
+      {"coefficient of a column",
+       bin("*", t, idx("x", {ref("t")})),
+       Value::dict({{"t", tup({"b", 2})}}),
+       {{"x[('b', 2)]", 5.0}},
+       Value(0.0)},
       {"sum of the values", sum({iter("t", named_set("T"))}, t), Value::dict(), {}, Value(7.0)},
-      {"filter on the values", sum({iter("t", named_set("T"))}, idx("x", {ref("t")}), bin(">=", t, num(0))),
-       Value::dict(), {{"x[('a', 1)]", 1.0}, {"x[('b', 2)]", 1.0}}, Value(0.0)},
+      {"filter on the values",
+       sum({iter("t", named_set("T"))}, idx("x", {ref("t")}), bin(">=", t, num(0))),
+       Value::dict(),
+       {{"x[('a', 1)]", 1.0}, {"x[('b', 2)]", 1.0}},
+       Value(0.0)},
   };
   for (bool set_in_data : {true, false}) {
-    auto gen = positional_gen(set_in_data,
-                              Value::dict({{"dem", list({3, 5, -1})}, {"lbl", list({"x", "y", "z"})}}),
-                              {"dem", "lbl"});
+    auto gen = positional_gen(
+        set_in_data, Value::dict({{"dem", list({3, 5, -1})}, {"lbl", list({"x", "y", "z"})}}),
+        {"dem", "lbl"});
     for (const Case& c : cases)
       expect_pair(gen->_eval_expr(c.expr, c.env), c.coefs, c.value,
                   c.label + (set_in_data ? " (set in the data)" : " (set in the model)"));
@@ -168,16 +187,20 @@ TEST(EvaluatorTupleIndexedData, ListInTheSetsOrder) {
 
 TEST(EvaluatorTupleIndexedData, ListThatDoesNotFitTheSet) {
   const std::vector<std::pair<Value, std::string>> cases = {
-      {list({3, 5}), "SemanticError: Parameter 'dem' has 2 items but declared set 'T' has 3 elements."},
+      {list({3, 5}),
+       "SemanticError: Parameter 'dem' has 2 items but declared set 'T' has 3 elements."},
       {list({3, 5, -1, 4}),
        "SemanticError: Parameter 'dem' has 4 items but declared set 'T' has 3 elements."},
       {list({3, list({5}), -1}),
-       "SemanticError: Parameter 'dem' declared as 1-D over 'T' expects scalar values per key, but data "
+       "SemanticError: Parameter 'dem' declared as 1-D over 'T' expects scalar values per key, but "
+       "data "
        "provides an array for key ('b', 2). Use scalar values (e.g., 2.0), not [2.0]."},
   };
   for (bool set_in_data : {true, false})
     for (const auto& [values, text] : cases)
-      EXPECT_EQ(error_of([&] { positional_gen(set_in_data, Value::dict({{"dem", values}}), {"dem"}); }),
+      EXPECT_EQ(error_of([&] {
+                  positional_gen(set_in_data, Value::dict({{"dem", values}}), {"dem"});
+                }),
                 text)
           << py_repr(values) << (set_in_data ? " (set in the data)" : " (set in the model)");
 }

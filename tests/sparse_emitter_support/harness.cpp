@@ -52,8 +52,8 @@ PythonRun run_python(const std::string& script, const nlohmann::json& globals,
   }
 
   std::vector<std::string> args = {python.empty() ? ZELMAR_SE_TEST_PYTHON : python,
-                                   ZELMAR_SE_TEST_HARNESS,
-                                   script_path.string(), out_path.string(), globals_path.string()};
+                                   ZELMAR_SE_TEST_HARNESS, script_path.string(), out_path.string(),
+                                   globals_path.string()};
   args.insert(args.end(), shown.begin(), shown.end());
   zelmar::testing::RunOptions options;
   options.timeout_seconds = 1800;  // the large-model tests run long scripts

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "platform/compiler/opl_compiler.hpp"
+#include "platform/files/text_file.hpp"
 #include "platform/solve_runner/prepared_run.hpp"
 #include "platform/solve_runner/solve_runner.hpp"
-#include "platform/files/text_file.hpp"
 
 namespace zelmar::platform {
 

@@ -6,11 +6,12 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <exception>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
+#include "platform/files/text_file.hpp"
 #include "platform/solve_runner/child_process.hpp"
 #include "platform/solve_runner/escaped_output.hpp"
 #include "platform/solve_runner/harness.hpp"
@@ -19,7 +20,6 @@
 #include "platform/solve_runner/python_finder.hpp"
 #include "platform/solve_runner/result_files.hpp"
 #include "platform/solve_runner/stop_signals.hpp"
-#include "platform/files/text_file.hpp"
 #include "shared_types/errors.hpp"
 #include "shared_types/json.hpp"
 #include "shared_types/pytext.hpp"
@@ -146,11 +146,11 @@ PreparedRun::~PreparedRun() = default;
 StartedChild PreparedRun::start(const std::string& python) const {
   // The plan's files are named whether or not the script gets one: the harness runs the script
   // as written when there is no plan file.
-  return start_child({python, folder_->file("harness.py"), folder_->file("script.py"),
-                      folder_->file("outcome.json"), solver_ + "_output", solver_,
-                      folder_->file("plan.json"), folder_->file("literals.json"),
-                      folder_->file("literals.bin")},
-                     true, own_group_, is_provider_key);
+  return start_child(
+      {python, folder_->file("harness.py"), folder_->file("script.py"),
+       folder_->file("outcome.json"), solver_ + "_output", solver_, folder_->file("plan.json"),
+       folder_->file("literals.json"), folder_->file("literals.bin")},
+      true, own_group_, is_provider_key);
 }
 
 Value PreparedRun::run(const std::string& script) {

@@ -20,7 +20,7 @@ struct Term {
 
 // One row over the given columns (each written once).
 void bool_row(ConstraintBuildState& st, std::initializer_list<Term> terms, double rhs,
-                     bool equality) {
+              bool equality) {
   RowBuilder row = st.new_row();
   for (const Term& t : terms) row.set(*st.generator.var_indices.find(t.column), t.coef);
   if (equality)

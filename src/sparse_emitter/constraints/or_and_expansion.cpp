@@ -95,7 +95,10 @@ void forced_by(ConstraintBuildState& st, const NormalComparison& n, const std::s
   throw SemanticError("Semantic Error: Strict comparison '" + op +
                       "' over continuous variables or fractional coefficients cannot be stated "
                       "exactly; use '" +
-                      (op == "<" ? "<=" : op == ">" ? ">=" : "<= or >=") + "'");
+                      (op == "<"   ? "<="
+                       : op == ">" ? ">="
+                                   : "<= or >=") +
+                      "'");
 }
 
 }  // namespace
