@@ -8,20 +8,8 @@ restated by hand from their text. Run as a program it prints every optimum and t
 from fractions import Fraction as F
 from itertools import product
 
-from oracle import Result, by_hand, enumeration
-
-
-def imp(a, b):
-    return (not a) or b
-
-
-def best(points, objective, maximize):
-    """(optimum, optimal points) over the feasible points, or ('INFEASIBLE', [])."""
-    vals = [(objective(p), p) for p in points]
-    if not vals:
-        return "INFEASIBLE", []
-    opt = max(v for v, _ in vals) if maximize else min(v for v, _ in vals)
-    return opt, [p for v, p in vals if v == opt]
+from oracle import Result, by_hand, enumerations, imp
+from oracle import optimal_points as best
 
 
 def rng(lo, hi):
@@ -369,16 +357,7 @@ ORACLES = {
 }
 
 
-def _as_oracle(stem, fn):
-    @enumeration(stem)
-    def run():
-        opt, _ = fn()
-        return Result("INFEASIBLE") if opt == "INFEASIBLE" else Result("OPTIMAL", opt)
-    return run
-
-
-for _stem, _fn in ORACLES.items():
-    _as_oracle(_stem, _fn)
+enumerations(ORACLES)
 
 
 @by_hand("forms_float_rewrites")

@@ -75,6 +75,32 @@ def best(points, objective, feasible=lambda p: True, maximize=False):
     return Result("INFEASIBLE") if value is None else Result("OPTIMAL", value)
 
 
+def imp(a, b):
+    """a => b."""
+    return (not a) or b
+
+
+def optimal_points(points, objective, maximize):
+    """(optimum, optimal points) over the feasible points, or ('INFEASIBLE', [])."""
+    vals = [(objective(p), p) for p in points]
+    if not vals:
+        return "INFEASIBLE", []
+    opt = max(v for v, _ in vals) if maximize else min(v for v, _ in vals)
+    return opt, [p for v, p in vals if v == opt]
+
+
+def enumerations(table):
+    """Registers each function of table (stem -> function returning optimal_points' pair) as the
+    enumeration oracle of that model."""
+    def register(stem, fn):
+        @enumeration(stem)
+        def run():
+            opt, _ = fn()
+            return Result("INFEASIBLE") if opt == "INFEASIBLE" else Result("OPTIMAL", opt)
+    for stem, fn in table.items():
+        register(stem, fn)
+
+
 def trunc_div(a, b):
     """Integer quotient toward zero, as OPL's div."""
     q = abs(a) // abs(b)
