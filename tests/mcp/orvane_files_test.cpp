@@ -17,6 +17,7 @@
 #include "shared_types/errors.hpp"
 #include "shared_types/pytext.hpp"
 #include "solve_runner/test_support.hpp"
+#include "support/error_text.hpp"
 #include "support/files.hpp"
 
 namespace zelmar::mcp_servers {
@@ -26,15 +27,7 @@ namespace fs = std::filesystem;
 
 using ::zelmar::testing::read_file;
 
-template <class F>
-std::string error_of(F&& f) {
-  try {
-    f();
-  } catch (const PyError& e) {
-    return e.type_name() + ": " + e.what();
-  }
-  return "no error";
-}
+using ::zelmar::testing::error_of;
 
 TEST(WorkspaceFiles, WritesReplaceRegularFilesAndNeverGoThroughALink) {
   testing::ScratchDir root, outside;

@@ -9,6 +9,7 @@
 
 #include "shared_types/errors.hpp"
 #include "shared_types/value.hpp"
+#include "support/error_text.hpp"
 
 namespace zelmar::sparse_emitter::test_support {
 
@@ -154,16 +155,6 @@ inline Value model(Value declarations, const std::string& sense = "minimize",
                {"constraints", constraints}});
 }
 
-// The message of the PyError that `f` raises, with its Python type name in front
-// ("SemanticError: ..."); "no error" when it raises none.
-template <class F>
-std::string error_of(F&& f) {
-  try {
-    f();
-  } catch (const PyError& e) {
-    return e.type_name() + ": " + e.what();
-  }
-  return "no error";
-}
+using ::zelmar::testing::error_of;
 
 }  // namespace zelmar::sparse_emitter::test_support
