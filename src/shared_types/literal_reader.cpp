@@ -7,11 +7,11 @@
 // with a "not supported" error, only once the whole text has been read, so that a real fault
 // further on still wins as it does in Python.
 #include <cctype>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -355,16 +355,9 @@ class Reader {
     while (!at_end() && is_ident_char(s_[i_])) ++i_;
     std::string_view word = s_.substr(start, i_ - start);
     if (!at_end() && (s_[i_] == '\'' || s_[i_] == '"')) {
-      std::string prefix;
-      for (char ch : word)
-        prefix += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-      static constexpr std::string_view kPrefixes[] = {"r", "u", "b", "f", "br", "rb", "fr", "rf"};
-      for (std::string_view p : kPrefixes)
-        if (prefix == p) {
-          i_ = start;
-          return strings();
-        }
-      malformed();
+      if (!string_prefix(word)) malformed();
+      i_ = start;
+      return strings();
     }
     if (word == "None") return Item{Value()};
     if (word == "True") return Item{Value(true)};
@@ -385,6 +378,23 @@ class Reader {
   }
 
   // ---- strings ----
+  struct Prefix {
+    bool raw = false, bytes = false, format = false;
+  };
+  // What the letters in front of a quote make of a string literal; none for letters that are no
+  // string prefix (they are a name).
+  static std::optional<Prefix> string_prefix(std::string_view letters) {
+    std::string p;
+    for (char ch : letters) p += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (p.empty() || p == "u") return Prefix{};
+    if (p == "r") return Prefix{true, false, false};
+    if (p == "b") return Prefix{false, true, false};
+    if (p == "f") return Prefix{false, false, true};
+    if (p == "br" || p == "rb") return Prefix{true, true, false};
+    if (p == "fr" || p == "rf") return Prefix{true, false, true};
+    return std::nullopt;
+  }
+
   Item strings() {
     std::string text;
     bool any_bytes = false, any_text = false, any_format = false;
@@ -393,22 +403,9 @@ class Reader {
       std::size_t p = i_;
       while (p < s_.size() && p - i_ < 3 && std::isalpha(static_cast<unsigned char>(s_[p]))) ++p;
       if (p >= s_.size() || (s_[p] != '\'' && s_[p] != '"')) break;
-      std::string prefix;
-      for (std::size_t k = i_; k < p; ++k)
-        prefix += static_cast<char>(std::tolower(static_cast<unsigned char>(s_[k])));
-      bool raw = false, bytes = false, format = false;
-      if (prefix == "r")
-        raw = true;
-      else if (prefix == "b")
-        bytes = true;
-      else if (prefix == "f")
-        format = true;
-      else if (prefix == "br" || prefix == "rb")
-        raw = bytes = true;
-      else if (prefix == "fr" || prefix == "rf")
-        raw = format = true;
-      else if (!prefix.empty() && prefix != "u")
-        break;
+      std::optional<Prefix> prefix = string_prefix(s_.substr(i_, p - i_));
+      if (!prefix) break;
+      const bool raw = prefix->raw, bytes = prefix->bytes, format = prefix->format;
       i_ = p;
       std::string body = string_body();
       if (bytes) {
@@ -643,7 +640,6 @@ class Reader {
       return it;
     }
     if (is_float) {
-      errno = 0;
       double d = std::strtod(text.c_str(), nullptr);
       return Item{Value(d), nullptr, Shape::Number};
     }
