@@ -86,8 +86,6 @@ class ConstraintBuildState {
   // exists already (a model may name its own variables like auxiliary columns). Appended with
   // bounds [0, 1], integrality 1 and objective 0.0; not recorded in aux_created. Returns the name.
   std::string add_zero_one_column(const std::string& name);
-  // Appends the 0/1 column `name` (which must be new) as add_zero_one_column does.
-  void append_zero_one_column(const std::string& name);
 
   // Operations of one build.
   // A fresh 0/1 column "_baux" + len(aux_created), recorded in aux_created.

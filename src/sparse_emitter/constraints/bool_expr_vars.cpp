@@ -73,8 +73,9 @@ class BoolLowering {
                             " (idx=" + std::to_string(*pos) + ")");
       return vname;
     }
-    // Not an auxiliary column of this build: aux_created does not list it.
-    st_.append_zero_one_column(vname);
+    // Not an auxiliary column of this build: aux_created does not list it. The name is free
+    // (looked up just above), so the column gets it unchanged.
+    st_.add_zero_one_column(vname);
     module_logger().debug("[DEBUG] Registered aux_var node: " + vname +
                           " (idx=" + std::to_string(*gen_.var_indices.find(vname)) + ")");
     return vname;

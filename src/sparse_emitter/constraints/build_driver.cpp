@@ -65,10 +65,6 @@ std::string ConstraintBuildState::add_zero_one_column(const std::string& base) {
   return generator.add_zero_one_column(base);
 }
 
-void ConstraintBuildState::append_zero_one_column(const std::string& name) {
-  generator.add_zero_one_column(name);
-}
-
 std::string ConstraintBuildState::_new_aux() {
   // A model column of the same name keeps its column; the new one gets a free name.
   const std::size_t made = generator.aux_created ? generator.aux_created->size() : 0;
