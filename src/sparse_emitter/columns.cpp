@@ -170,11 +170,37 @@ void SciPyCSCCodeGenerator::_build_variables() {
   }
   // The alias comments are one entry of the line buffer (their names hold no line breaks).
   const std::string indent = _indent();
-  std::string aliases;
-  for (const std::string& name : var_names) append_alias_line(aliases, indent, name);
-  if (!aliases.empty()) {
-    aliases.pop_back();
-    scipy_code_lines.push_back(std::move(aliases));
+  LookupCaches& caches = lookup_caches(*this);
+  if (caches.final_column_lines) {
+    // Written straight into the script when it is joined. The columns made so far are the
+    // first `count` names then (later columns are only appended).
+    std::string probe;
+    bool any = false;
+    for (const std::string& name : var_names) {
+      if (append_alias_line(probe, indent, name)) {
+        any = true;
+        break;
+      }
+    }
+    if (any) {
+      std::size_t room = 16;
+      for (const std::string& name : var_names) room += indent.size() + 14 + name.size();
+      caches.joined_lines.push_back({scipy_code_lines.size(),
+                                     [this, indent, count = var_names.size()](std::string& out) {
+                                       for (std::size_t k = 0; k < count; ++k)
+                                         append_alias_line(out, indent, var_names[k]);
+                                       out.pop_back();
+                                     },
+                                     room});
+      scipy_code_lines.emplace_back();
+    }
+  } else {
+    std::string aliases;
+    for (const std::string& name : var_names) append_alias_line(aliases, indent, name);
+    if (!aliases.empty()) {
+      aliases.pop_back();
+      scipy_code_lines.push_back(std::move(aliases));
+    }
   }
   if (written_at_end) return;
   line = "bounds = ";

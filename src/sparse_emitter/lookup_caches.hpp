@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -122,6 +123,19 @@ struct LookupCaches {
   std::size_t c_line = static_cast<std::size_t>(-1);
   std::size_t c_line_size = 0;
   std::vector<double> c_written;
+
+  // Lines whose text generate_code writes straight into the script as it joins it (the alias
+  // comments, the objective vector): at millions of columns each would otherwise be made whole,
+  // held beside everything built after it, then copied. Each stands in the line buffer as an
+  // empty line at `at`; the list is in buffer order. Only made while final_column_lines is set.
+  struct JoinedLine {
+    std::size_t at;
+    std::function<void(std::string&)> write;
+    std::size_t room;  // at least the length of the text
+  };
+  std::vector<JoinedLine> joined_lines;
+  // Whether the objective line is one of them (the constraint build then leaves it alone).
+  bool c_joined = false;
 
   // Answers kept while a build of the generator runs (see BuildScope); empty outside one.
   struct BuildMemo {

@@ -102,9 +102,23 @@ void SciPyCSCCodeGenerator::_build_objective() {
   if (is_text(type, "maximize"))
     for (double& entry : vec) entry = -entry;
   c = std::move(vec);
+  LookupCaches& caches = lookup_caches(*this);
+  if (caches.final_column_lines && indent_level == 0) {
+    // Written when the script is joined, from the vector as the constraint build leaves it.
+    caches.c_joined = true;
+    caches.c_line = scipy_code_lines.size();
+    caches.joined_lines.push_back({scipy_code_lines.size(),
+                                   [this](std::string& out) {
+                                     out += "c = ";
+                                     append_float_list(out, c);
+                                   },
+                                   16 + 26 * c.size()});
+    scipy_code_lines.emplace_back();
+    _add_code_line("objective_offset = " + float_literal(obj_const_offset));
+    return;
+  }
   std::string line = "c = ";
   append_float_list(line, c);
-  LookupCaches& caches = lookup_caches(*this);
   caches.c_line = scipy_code_lines.size();
   caches.c_line_size = line.size() + _indent().size();
   caches.c_written = c;

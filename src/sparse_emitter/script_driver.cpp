@@ -75,8 +75,17 @@ bool settle_column_tables(SciPyCSCCodeGenerator& gen) {
     while (gen.integrality->size() < gen.var_names.size()) gen.integrality->push_back(1);
   std::vector<std::string> kept;
   kept.reserve(gen.scipy_code_lines.size());
-  for (std::string& line : gen.scipy_code_lines)
-    if (!is_stale_column_line(line)) kept.push_back(std::move(line));
+  // The stand-ins of joined lines are empty, never stale: they move up with the lines kept.
+  std::vector<LookupCaches::JoinedLine>& joined = lookup_caches(gen).joined_lines;
+  std::size_t next_joined = 0;
+  for (std::size_t at = 0; at < gen.scipy_code_lines.size(); ++at) {
+    std::string& line = gen.scipy_code_lines[at];
+    if (next_joined < joined.size() && joined[next_joined].at == at)
+      joined[next_joined++].at = kept.size();
+    else if (is_stale_column_line(line))
+      continue;
+    kept.push_back(std::move(line));
+  }
   gen.scipy_code_lines = std::move(kept);
   if (gen.integrality)
     for (int flag : *gen.integrality)
@@ -108,19 +117,28 @@ std::vector<ColumnLine> column_lines(SciPyCSCCodeGenerator& gen) {
 }
 
 // Every line joined with "\n", each line given back as soon as it is copied (so the buffer and
-// the script are not both held whole), with `extra` more bytes of room.
-std::string join_lines(std::vector<std::string>& lines, std::size_t extra) {
+// the script are not both held whole) and each joined line written in its place, with `extra`
+// more bytes of room.
+std::string join_lines(std::vector<std::string>& lines,
+                       std::vector<LookupCaches::JoinedLine>& joined, std::size_t extra) {
   std::size_t total = extra;
   for (const auto& line : lines) total += line.size() + 1;
+  for (const auto& line : joined) total += line.room;
   std::string script;
   script.reserve(total);
   advise_huge_pages(script.data(), script.capacity());
+  std::size_t next_joined = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i) script += '\n';
+    if (next_joined < joined.size() && joined[next_joined].at == i) {
+      joined[next_joined++].write(script);
+      continue;
+    }
     script += lines[i];
     std::string().swap(lines[i]);
   }
   lines.clear();
+  joined.clear();
   return script;
 }
 
@@ -137,7 +155,7 @@ std::string script_with_solver_block(SciPyCSCCodeGenerator& gen) {
   for (const SolverBlockLine& line : block)
     extra += line.text.size() + 4 * static_cast<std::size_t>(std::max(0, base + line.level)) + 1;
   const bool any_line = !gen.scipy_code_lines.empty();
-  std::string script = join_lines(gen.scipy_code_lines, extra);
+  std::string script = join_lines(gen.scipy_code_lines, lookup_caches(gen).joined_lines, extra);
   bool first = !any_line;
   for (const ColumnLine& line : columns) {
     if (!first) script += '\n';
@@ -166,6 +184,11 @@ std::string SciPyCSCCodeGenerator::generate_code() {
   // high as it has terms: the work runs on a stack sized for the compiler's depth limit.
   return with_large_stack([this] {
     FinalColumnLines final_lines(*this);
+    {
+      LookupCaches& caches = lookup_caches(*this);
+      caches.joined_lines.clear();
+      caches.c_joined = false;
+    }
     _add_code_line("import numpy as np");
     _add_code_line("import time");
     _add_code_line("from scipy.optimize import linprog");
@@ -198,9 +221,14 @@ std::string SciPyCSCCodeGenerator::generate_code() {
       caches.c_line = static_cast<std::size_t>(-1);
     }
 
-    if (!var_names.empty()) return script_with_solver_block(*this);
+    if (!var_names.empty()) {
+      // Nothing looks a column up by name any more: at millions of columns the index is a few
+      // hundred megabytes better given back before the script is joined.
+      var_indices = VarIndices();
+      return script_with_solver_block(*this);
+    }
     _emit_short_cut();
-    return join_lines(scipy_code_lines, 0);
+    return join_lines(scipy_code_lines, lookup_caches(*this).joined_lines, 0);
   });
 }
 

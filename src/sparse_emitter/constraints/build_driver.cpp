@@ -259,6 +259,8 @@ void SciPyCSCCodeGenerator::_build_constraints() {
   // objective line that still shows the vector needs no rewrite.)
   LookupCaches& caches = lookup_caches(*this);
   const bool written_at_end = caches.final_column_lines && !var_names.empty();
+  // A joined objective line shows the vector as it stands when the script is joined.
+  if (caches.c_joined) c.resize(var_names.size(), 0.0);
   for (std::size_t at = 0; at < scipy_code_lines.size(); ++at) {
     std::string& line = scipy_code_lines[at];
     // Only lines beginning with one of these letters can be rewritten.
