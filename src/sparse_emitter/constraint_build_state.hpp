@@ -20,6 +20,7 @@
 #include "shared_types/ordered_map.hpp"
 #include "shared_types/value.hpp"
 #include "sparse_emitter/linear_coefs.hpp"
+#include "sparse_emitter/linear_sum_plan.hpp"
 #include "sparse_emitter/sparse_rows.hpp"
 #include "sparse_emitter/types.hpp"
 
@@ -70,6 +71,8 @@ class ConstraintBuildState {
   KeyedColumnCache& comparison_truth_cache;
   // Owner of the columns, the line buffer and the caches.
   SciPyCSCCodeGenerator& generator;
+  // Room for the terms of a planned sum, kept from row to row.
+  PlannedTerms planned_terms;
 
   // Row protocol. A writer builds a RowBuilder over the current number of columns, then appends it
   // with its right-hand side; the kept entries go to the triplet lists under the current counter.
@@ -77,6 +80,9 @@ class ConstraintBuildState {
   RowBuilder new_row() const;
   void append_eq_row(const RowBuilder& row, double rhs, bool advance = true);
   void append_ub_row(const RowBuilder& row, double rhs, bool advance = true);
+  // The same for a row finished already (RowBuilder::finish).
+  void append_eq_entries(const SparseRow& entries, double rhs, bool advance = true);
+  void append_ub_entries(const SparseRow& entries, double rhs, bool advance = true);
   // One inequality row from coefficients keyed by column name, added at their columns in map
   // order. A name that is no column is a SemanticError ("Variable '<name>' not indexed"): a row
   // that silently lost a term would state a different constraint.

@@ -2,6 +2,7 @@
 // the script and the refresh of the column lines written before auxiliary columns existed.
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "shared_types/pytext.hpp"
 #include "sparse_emitter/constraints/constraint_support.hpp"
@@ -22,11 +23,11 @@ std::string shape_line(const char* head, std::size_t rows, std::size_t cols, con
          rhs + ") > 0 else None";
 }
 
-void append_row(const RowBuilder& row, double rhs, std::int64_t& row_idx,
+void append_row(const SparseRow& entries, double rhs, std::int64_t& row_idx,
                 std::vector<std::int64_t>& rows, std::vector<std::int64_t>& cols,
                 std::vector<double>& data, std::vector<double>& b, bool advance) {
-  for (const auto& [col, value] : row.finish()) {
-    rows.push_back(row_idx);
+  rows.insert(rows.end(), entries.size(), row_idx);
+  for (const auto& [col, value] : entries) {
     cols.push_back(col);
     data.push_back(value);
   }
@@ -44,11 +45,19 @@ ConstraintBuildState::ConstraintBuildState(SciPyCSCCodeGenerator& gen)
 RowBuilder ConstraintBuildState::new_row() const { return RowBuilder(generator.var_names.size()); }
 
 void ConstraintBuildState::append_eq_row(const RowBuilder& row, double rhs, bool advance) {
-  append_row(row, rhs, eq_row_idx, A_eq_rows, A_eq_cols, A_eq_data, b_eq, advance);
+  append_eq_entries(row.finish(), rhs, advance);
 }
 
 void ConstraintBuildState::append_ub_row(const RowBuilder& row, double rhs, bool advance) {
-  append_row(row, rhs, ub_row_idx, A_ub_rows, A_ub_cols, A_ub_data, b_ub, advance);
+  append_ub_entries(row.finish(), rhs, advance);
+}
+
+void ConstraintBuildState::append_eq_entries(const SparseRow& entries, double rhs, bool advance) {
+  append_row(entries, rhs, eq_row_idx, A_eq_rows, A_eq_cols, A_eq_data, b_eq, advance);
+}
+
+void ConstraintBuildState::append_ub_entries(const SparseRow& entries, double rhs, bool advance) {
+  append_row(entries, rhs, ub_row_idx, A_ub_rows, A_ub_cols, A_ub_data, b_ub, advance);
 }
 
 void ConstraintBuildState::add_ub(const CoefMap& row_coef_dict, double rhs) {
@@ -236,10 +245,31 @@ void SciPyCSCCodeGenerator::_build_constraints() {
     _add_code_line(std::move(line));
   };
   // Each triplet list is given back once its line is written: at millions of entries the lists
-  // and their lines would otherwise be held whole side by side.
-  auto triplet_line = [&list_line](const char* head, auto& xs) {
+  // and their lines would otherwise be held whole side by side. Inside generate_code the lines are
+  // written straight into the script as it is joined, the lists kept until then.
+  LookupCaches& caches = lookup_caches(*this);
+  const bool joined = caches.final_column_lines && indent_level == 0;
+  auto triplet_line = [&](const char* head, auto& xs) {
+    using List = std::decay_t<decltype(xs)>;
+    if (joined) {
+      auto held = std::make_shared<List>(std::move(xs));
+      List().swap(xs);
+      constexpr std::size_t per_entry = std::is_same_v<List, std::vector<double>> ? 26 : 22;
+      caches.joined_lines.push_back({scipy_code_lines.size(),
+                                     [head, held](std::string& out) {
+                                       out += head;
+                                       if constexpr (std::is_same_v<List, std::vector<double>>)
+                                         append_float_list(out, *held);
+                                       else
+                                         append_int_list(out, *held);
+                                       List().swap(*held);
+                                     },
+                                     16 + per_entry * held->size()});
+      scipy_code_lines.emplace_back();
+      return;
+    }
     list_line(head, xs);
-    std::decay_t<decltype(xs)>().swap(xs);
+    List().swap(xs);
   };
   triplet_line("A_eq_rows = ", state.A_eq_rows);
   triplet_line("A_eq_cols = ", state.A_eq_cols);
@@ -257,7 +287,6 @@ void SciPyCSCCodeGenerator::_build_constraints() {
   // Auxiliary columns may have been added: bring the column lines written earlier up to date.
   // (Inside generate_code a program with columns gets them written anew at its end, and an
   // objective line that still shows the vector needs no rewrite.)
-  LookupCaches& caches = lookup_caches(*this);
   const bool written_at_end = caches.final_column_lines && !var_names.empty();
   // A joined objective line shows the vector as it stands when the script is joined.
   if (caches.c_joined) c.resize(var_names.size(), 0.0);

@@ -31,6 +31,20 @@ std::string key_text(const ColumnKey& key) {
 
 bool is_integral(double v) { return std::isfinite(v) && v == std::trunc(v); }
 
+// The column of entry `i` of a side's coefficient map.
+std::int64_t column_of(const VarIndices& columns, const LinearCoefs& coefs, std::size_t i) {
+  const ColumnKey& key = coefs.entry(i).first;
+  if (const std::int64_t* pos = std::get_if<std::int64_t>(&key)) return *pos;
+  const std::string& name = std::get<std::string>(key);
+  // Where the column index held the name when the term was added, if it still does.
+  const std::size_t at = coefs.hint(i);
+  if (at < columns.size() && columns.entry(at).first == name) return columns.entry(at).second;
+  const std::int64_t* found = columns.find(name);
+  // A coefficient on something that is no column would vanish from the row.
+  if (!found) throw SemanticError("Variable '" + name + "' not indexed");
+  return *found;
+}
+
 }  // namespace
 
 void ConstraintBuildState::handle_constraint(const Value& constr, const Value& env,
@@ -253,6 +267,7 @@ bool ConstraintLowering::boolean_relation() {
 
 void ConstraintLowering::generic_linear_row() {
   if (build.has_condition(left) || build.has_condition(right)) return condition_row();
+  if (planned_sum_row()) return;
   auto [lhs_dict, lhs_const] = gen._accumulate_sum_to_dict(left, env, 1);
   auto [rhs_dict, rhs_const] = gen._accumulate_sum_to_dict(right, env, 1);
   const bool debug = debug_on();
@@ -262,26 +277,10 @@ void ConstraintLowering::generic_linear_row() {
   }
 
   RowBuilder row = build.new_row();
-  const VarIndices& columns = gen.var_indices;
   auto place = [&](const LinearCoefs& coefs, double factor, const char* side) {
     for (std::size_t i = 0; i < coefs.size(); ++i) {
       const auto& [key, coef] = coefs.entry(i);
-      std::int64_t idx;
-      if (const std::int64_t* pos = std::get_if<std::int64_t>(&key)) {
-        idx = *pos;
-      } else {
-        const std::string& name = std::get<std::string>(key);
-        // Where the column index held the name when the term was added, if it still does.
-        const std::size_t at = coefs.hint(i);
-        if (at < columns.size() && columns.entry(at).first == name) {
-          idx = columns.entry(at).second;
-        } else {
-          const std::int64_t* found = columns.find(name);
-          // A coefficient on something that is no column would vanish from the row.
-          if (!found) throw SemanticError("Variable '" + name + "' not indexed");
-          idx = *found;
-        }
-      }
+      const std::int64_t idx = column_of(gen.var_indices, coefs, i);
       if (debug)
         sparse_log().debug(std::string(kTag) + side + " vname: " + key_text(key) +
                            ", coef: " + printed(Value(coef)) + ", idx: " + std::to_string(idx));
@@ -299,6 +298,38 @@ void ConstraintLowering::generic_linear_row() {
   finish_row(row, rhs_value);
 }
 
+bool ConstraintLowering::planned_sum_row() {
+  // A side that is one sum a compiled plan covers (the rows of a forall over a grid of columns,
+  // each a sum over one of its lines) goes from the plan's (column entry, coefficient) pairs to
+  // the row directly; the coefficients and the constant are the very sums the coefficient map
+  // would hold. Anything else, and any plan that declines, takes the general way.
+  if (debug_on() || node_type(left) != "sum") return false;
+  const Value outer = env.is_dict() && env.size() > 0 ? env : Value::dict();
+  // The build's buffer, lent for the while (its room is kept from row to row).
+  struct Lent {
+    PlannedTerms& home;
+    PlannedTerms terms;
+    explicit Lent(PlannedTerms& h) : home(h) { std::swap(terms, home); }
+    ~Lent() { std::swap(terms, home); }
+  } lent(build.planned_terms);
+  PlannedTerms& planned = lent.terms;
+  planned.coefs.clear();
+  planned.constants.clear();
+  planned.distinct = true;
+  if (!plan_sum_terms(gen, left, outer, planned) || !planned.distinct) return false;
+  double lhs_const = 0.0;
+  for (double c : planned.constants) lhs_const += 1.0 * c;
+  auto [rhs_dict, rhs_const] = gen._accumulate_sum_to_dict(right, env, 1);
+  RowBuilder row = build.new_row();
+  const VarIndices& columns = gen.var_indices;
+  for (const auto& [entry, coef] : planned.coefs)
+    row.add(columns.entry(entry).second, 1.0 * (0.0 + 1.0 * coef));
+  for (std::size_t i = 0; i < rhs_dict.size(); ++i)
+    row.add(column_of(columns, rhs_dict, i), -1.0 * rhs_dict.entry(i).second);
+  finish_row(row, rhs_const - lhs_const);
+  return true;
+}
+
 void ConstraintLowering::condition_row() {
   auto [la, lc] = build.linear_form(left, env);
   auto [ra, rc] = build.linear_form(right, env);
@@ -311,19 +342,21 @@ void ConstraintLowering::condition_row() {
 void ConstraintLowering::finish_row(const RowBuilder& row, double rhs_value) {
   const Value& op = constr.at("op");
   const std::string o = op.is_str() ? op.as_str() : std::string();
-  auto negated = [&] {
-    RowBuilder neg = build.new_row();
-    for (const auto& [col, value] : row.finish()) neg.add(col, -value);
-    return neg;
-  };
   if (o != "==" && o != "<=" && o != ">=" && o != "<" && o != ">" && o != "!=")
     throw gen._unsupported_operator_error("constraint", op);
+  // The row is finished once; its negation keeps the same entries (the filter is symmetric) in the
+  // same order.
   const SparseRow entries = row.finish();
+  auto negated = [&] {
+    SparseRow neg = entries;
+    for (auto& entry : neg) entry.second = -entry.second;
+    return neg;
+  };
   if (entries.empty() && (o == "<" || o == ">" || o == "!=")) {
     // Data alone: the row holds (0 <= 0) or fails (0 <= -1), as the comparison does.
     const double d = -rhs_value;  // lhs - rhs
     const bool holds = o == "<" ? d < 0 : o == ">" ? d > 0 : d != 0;
-    return build.append_ub_row(row, holds ? 0.0 : -1.0);
+    return build.append_ub_entries(entries, holds ? 0.0 : -1.0);
   }
   if (o == "!=")
     throw SemanticError("Semantic Error: '!=' over decision variables reached the linear row");
@@ -344,16 +377,16 @@ void ConstraintLowering::finish_row(const RowBuilder& row, double rhs_value) {
     return true;
   };
   if (o == "==") {
-    record_column_bound(row, o, rhs_value);
-    return build.append_eq_row(row, rhs_value);
+    record_column_bound(entries, o, rhs_value);
+    return build.append_eq_entries(entries, rhs_value);
   }
   if (o == "<=" || o == ">=") {
     double rounded = rhs_value;
     if (!entries.empty() && r != std::trunc(r) && whole_row())
       rounded = o == "<=" ? std::floor(r) : std::ceil(r);
-    record_column_bound(row, o, rounded);
-    if (o == "<=") return build.append_ub_row(row, rounded);
-    return build.append_ub_row(negated(), -rounded);
+    record_column_bound(entries, o, rounded);
+    if (o == "<=") return build.append_ub_entries(entries, rounded);
+    return build.append_ub_entries(negated(), -rounded);
   }
   if (!whole_row()) {
     // Decimal coefficients on integer columns (a weighted count `1.5 * t1 + 2 * t2 < 3.5`,
@@ -376,13 +409,12 @@ void ConstraintLowering::finish_row(const RowBuilder& row, double rhs_value) {
     for (const auto& [name, coef] : n.a) scaled.add(column_at(gen, name), sign * coef);
     return build.append_ub_row(scaled, -sign * n.c);
   }
-  if (o == "<") return build.append_ub_row(row, std::ceil(r) - 1.0);
-  return build.append_ub_row(negated(), std::ceil(-r) - 1.0);
+  if (o == "<") return build.append_ub_entries(entries, std::ceil(r) - 1.0);
+  return build.append_ub_entries(negated(), std::ceil(-r) - 1.0);
 }
 
-void ConstraintLowering::record_column_bound(const RowBuilder& row, const std::string& op,
+void ConstraintLowering::record_column_bound(const SparseRow& entries, const std::string& op,
                                              double rhs) {
-  SparseRow entries = row.finish();
   if (entries.size() != 1 || !std::isfinite(rhs)) return;
   const auto [col, a] = entries.front();
   record_bound(gen, gen.var_names.at(static_cast<std::size_t>(col)), a, -rhs, op);

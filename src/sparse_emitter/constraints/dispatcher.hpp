@@ -132,13 +132,15 @@ class ConstraintLowering {
   // The last form of the chain: one row from the linear forms of the two sides (conditions over
   // decision variables in them standing as their truth columns).
   void generic_linear_row();
+  // generic_linear_row for a left side that is one planned sum; false when it does not apply.
+  bool planned_sum_row();
   // The same row when a side holds such a condition.
   void condition_row();
   // Writes `row op rhs` for the constraint's operator (whole thresholds over whole rows).
   void finish_row(const RowBuilder& row, double rhs);
   // A row over one column (a.x op rhs) bounds that column at every feasible point: the bound is
   // recorded under the column's name for the big-M sizing of later comparisons.
-  void record_column_bound(const RowBuilder& row, const std::string& op, double rhs);
+  void record_column_bound(const SparseRow& entries, const std::string& op, double rhs);
 };
 
 }  // namespace zelmar::sparse_emitter
