@@ -5,6 +5,7 @@
 // advice is ignored and the blocks are plain memory.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 
 namespace zelmar::sparse_emitter {
@@ -16,6 +17,18 @@ void free_big_block(void* p, std::size_t bytes) noexcept;
 // reserved on the heap) to the kernel for transparent huge pages: filling a buffer of hundreds of
 // megabytes then takes a page fault per 2 MiB instead of per 4 KiB. Small buffers are left alone.
 void advise_huge_pages(void* p, std::size_t bytes) noexcept;
+
+// Room for `extra` more elements, growing geometrically; the part of a new buffer not written yet
+// is offered for huge pages as above (a list that grows to millions of entries is otherwise
+// faulted in 4 KiB at a time, once for every buffer it outgrows).
+template <class List>
+void reserve_more(List& list, std::size_t extra) {
+  const std::size_t need = list.size() + extra;
+  if (need <= list.capacity()) return;
+  list.reserve(std::max(need, 2 * list.capacity()));
+  advise_huge_pages(list.data() + list.size(),
+                    (list.capacity() - list.size()) * sizeof(typename List::value_type));
+}
 
 template <class T>
 struct BigBlockAllocator {

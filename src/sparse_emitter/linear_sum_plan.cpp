@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "sparse_emitter/big_blocks.hpp"
 #include "sparse_emitter/eval_support.hpp"
 #include "sparse_emitter/iteration.hpp"
 #include "sparse_emitter/lookup_caches.hpp"
@@ -98,8 +99,8 @@ class SumPlan {
 
     std::size_t total = 1;
     for (const auto& d : domains_) total *= d.size();
-    out.coefs.reserve(total);
-    out.constants.reserve(total);
+    reserve_more(out.coefs, total);
+    reserve_more(out.constants, total);
     slots_.assign(domains_.size(), 0);
     std::vector<std::size_t> at(domains_.size(), 0);
     for (std::size_t k = 0; k < domains_.size(); ++k) slots_[k] = domains_[k][0];

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "shared_types/pytext.hpp"
+#include "sparse_emitter/big_blocks.hpp"
 #include "sparse_emitter/eval_support.hpp"
 #include "sparse_emitter/iteration.hpp"
 #include "sparse_emitter/linear_sum_plan.hpp"
@@ -82,7 +83,9 @@ void add_objective_coefficients(SciPyCSCCodeGenerator& gen, const CoefMap& coefs
 void SciPyCSCCodeGenerator::_build_objective() {
   BuildScope build_scope(*this);
   _add_code_line("# Objective vector c");
-  std::vector<double> vec(var_names.size(), 0.0);
+  std::vector<double> vec;
+  reserve_more(vec, var_names.size());
+  vec.resize(var_names.size(), 0.0);
   const Value& objective = ast.at("objective");
   const Value& type = objective.at("type");
   const Value& expression = objective.at("expression");

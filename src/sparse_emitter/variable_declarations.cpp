@@ -7,6 +7,7 @@
 
 #include "shared_types/pytext.hpp"
 #include "shared_types/utf8.hpp"
+#include "sparse_emitter/big_blocks.hpp"
 #include "sparse_emitter/columns_support.hpp"
 #include "sparse_emitter/eval_support.hpp"
 #include "sparse_emitter/lookup_caches.hpp"
@@ -72,13 +73,9 @@ std::vector<Value> set_elements(SciPyCSCCodeGenerator& gen, const Value& set_nam
 // so that many small declarations never make the lists reallocate once each.
 void reserve_columns(SciPyCSCCodeGenerator& gen, std::vector<std::string>& names,
                      std::vector<BoundPair>& entries, std::vector<int>& flags, std::size_t extra) {
-  auto grow = [extra](auto& list) {
-    const std::size_t need = list.size() + extra;
-    if (need > list.capacity()) list.reserve(std::max(need, 2 * list.capacity()));
-  };
-  grow(names);
-  grow(entries);
-  grow(flags);
+  reserve_more(names, extra);
+  reserve_more(entries, extra);
+  reserve_more(flags, extra);
   gen.var_indices.reserve(gen.var_indices.size() + extra);
 }
 

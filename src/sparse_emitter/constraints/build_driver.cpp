@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "shared_types/pytext.hpp"
+#include "sparse_emitter/big_blocks.hpp"
 #include "sparse_emitter/constraints/constraint_support.hpp"
 #include "sparse_emitter/eval_support.hpp"
 #include "sparse_emitter/lookup_caches.hpp"
@@ -26,6 +27,9 @@ std::string shape_line(const char* head, std::size_t rows, std::size_t cols, con
 void append_row(const SparseRow& entries, double rhs, std::int64_t& row_idx,
                 std::vector<std::int64_t>& rows, std::vector<std::int64_t>& cols,
                 std::vector<double>& data, std::vector<double>& b, bool advance) {
+  reserve_more(rows, entries.size());
+  reserve_more(cols, entries.size());
+  reserve_more(data, entries.size());
   rows.insert(rows.end(), entries.size(), row_idx);
   for (const auto& [col, value] : entries) {
     cols.push_back(col);
