@@ -61,6 +61,15 @@ const PlanCase kCases[] = {
      "subject to { forall(p in R) sum(i in R) (a * y[p][i] + z + n) <= 10 * p;\n"
      "  forall(p in R) sum(i in R) y[i][p] * a >= p; z <= 4; }\n",
      nullptr, true},
+    {"rows straight from the plan: vanishing, negative-zero and out-of-order terms, columns on both sides",
+     "float w[1..4] = ...; dvar int x[1..4] in -5..5; dvar float y[1..4];\n"
+     "minimize sum(i in 1..4) x[i];\n"
+     "subject to { sum(i in 1..4) (w[i] * y[i] - x[i]) >= -3 + y[2];\n"
+     "  sum(i in 1..4) (y[i] + 2 * x[i]) <= 7; sum(i in 1..4) w[i] * x[5 - i] >= -3;\n"
+     "  forall(k in 1..2) sum(i in 1..4) (w[i] * 1e-13 * y[i] + k * x[i]) <= 2 * k + 0.5;\n"
+     "  sum(i in 1..4) x[i] < 2.5; sum(i in 1..4) -0.0 * y[i] == 0;\n"
+     "  sum(i in 1..3) (x[i] - 1) >= sum(j in 1..2) j; }\n",
+     "w = [1, -0.0, 2.5, 0];\n", true},
     {"sums without terms",
      "dvar float+ x[1..3];\n"
      "minimize sum(i in 1..3) x[i] + sum(i in 3..2) x[i];\n"

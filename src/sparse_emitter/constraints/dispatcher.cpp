@@ -320,8 +320,29 @@ bool ConstraintLowering::planned_sum_row() {
   double lhs_const = 0.0;
   for (double c : planned.constants) lhs_const += 1.0 * c;
   auto [rhs_dict, rhs_const] = gen._accumulate_sum_to_dict(right, env, 1);
-  RowBuilder row = build.new_row();
   const VarIndices& columns = gen.var_indices;
+  if (rhs_dict.empty()) {
+    // Distinct columns, each met once: the finished row is the terms that do not vanish, in
+    // column order (RowBuilder::finish of the same additions).
+    const auto width = static_cast<std::int64_t>(gen.var_names.size());
+    SparseRow entries;
+    entries.reserve(planned.coefs.size());
+    bool in_range = true;
+    for (const auto& [entry, coef] : planned.coefs) {
+      const std::int64_t col = columns.entry(entry).second;
+      in_range = in_range && col >= 0 && col < width;
+      const double value = 0.0 + 1.0 * (0.0 + 1.0 * coef);
+      if (!(std::fabs(value) <= ROW_ENTRY_EPS)) entries.emplace_back(col, value);
+    }
+    if (in_range) {
+      auto by_column = [](const RowEntry& a, const RowEntry& b) { return a.first < b.first; };
+      if (!std::is_sorted(entries.begin(), entries.end(), by_column))
+        std::sort(entries.begin(), entries.end(), by_column);
+      finish_row(entries, rhs_const - lhs_const);
+      return true;
+    }
+  }
+  RowBuilder row = build.new_row();
   for (const auto& [entry, coef] : planned.coefs)
     row.add(columns.entry(entry).second, 1.0 * (0.0 + 1.0 * coef));
   for (std::size_t i = 0; i < rhs_dict.size(); ++i)
@@ -340,13 +361,16 @@ void ConstraintLowering::condition_row() {
 }
 
 void ConstraintLowering::finish_row(const RowBuilder& row, double rhs_value) {
+  finish_row(row.finish(), rhs_value);
+}
+
+void ConstraintLowering::finish_row(const SparseRow& entries, double rhs_value) {
   const Value& op = constr.at("op");
   const std::string o = op.is_str() ? op.as_str() : std::string();
   if (o != "==" && o != "<=" && o != ">=" && o != "<" && o != ">" && o != "!=")
     throw gen._unsupported_operator_error("constraint", op);
-  // The row is finished once; its negation keeps the same entries (the filter is symmetric) in the
-  // same order.
-  const SparseRow entries = row.finish();
+  // The negation of a finished row keeps the same entries (the filter is symmetric) in the same
+  // order.
   auto negated = [&] {
     SparseRow neg = entries;
     for (auto& entry : neg) entry.second = -entry.second;

@@ -138,6 +138,7 @@ class ConstraintLowering {
   void condition_row();
   // Writes `row op rhs` for the constraint's operator (whole thresholds over whole rows).
   void finish_row(const RowBuilder& row, double rhs);
+  void finish_row(const SparseRow& entries, double rhs);
   // A row over one column (a.x op rhs) bounds that column at every feasible point: the bound is
   // recorded under the column's name for the big-M sizing of later comparisons.
   void record_column_bound(const SparseRow& entries, const std::string& op, double rhs);
