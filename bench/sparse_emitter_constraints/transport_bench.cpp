@@ -3,7 +3,8 @@
 //   - generation: parse + back end in this process (best of --repeat), and its peak memory;
 //   - PuLP building the same model in the interpreter (when PuLP is installed there);
 //   - `zelmar solve` end to end (the real program on model and data files, output discarded);
-//   - a bare SciPy run: the same matrices built with NumPy from binary data files, then linprog.
+//   - a bare SciPy run: the same matrices built with NumPy from binary data files, then linprog;
+//   these three in turn, best of --repeat each.
 // Every figure is printed with the ratios that matter: PuLP / generation (goal: 20 or more),
 // zelmar solve / bare SciPy (goal: 1.4 or less), `--out py` at 10x / base (limit 11, exit code 1
 // beyond it).
@@ -250,7 +251,10 @@ void measure_export(Figures& f, const fs::path& dir, int repeat) {
   }
 }
 
-void measure_runs(Figures& f, const Data& d, const fs::path& dir, const std::string& python) {
+// PuLP's build, the bare SciPy run and `zelmar solve`, in turn `repeat` times (best of each): on a
+// machine whose speed drifts, taking them side by side keeps their ratios meaningful.
+void measure_runs(Figures& f, const Data& d, const fs::path& dir, const std::string& python,
+                  int repeat) {
   write_doubles(dir / "cost.f64", d.cost);
   write_doubles(dir / "demand.f64", d.demand);
   write_doubles(dir / "supply.f64", d.supply);
@@ -258,20 +262,26 @@ void measure_runs(Figures& f, const Data& d, const fs::path& dir, const std::str
   write_file(dir / "pulp_build.py", kPulp);
   const std::string P = std::to_string(d.plants), M = std::to_string(d.markets);
 
-  RunResult pulp = run({python, (dir / "pulp_build.py").string(), dir.string(), P, M},
-                       dir / "pulp.out", dir / "pulp.err");
-  std::string pulp_out = read_file(dir / "pulp.out");
-  if (pulp.status == 0 && pulp_out.rfind("none", 0) != 0) f.pulp_s = std::atof(pulp_out.c_str());
+  auto best = [](std::optional<double>& figure, double seconds) {
+    figure = figure ? std::min(*figure, seconds) : seconds;
+  };
+  for (int r = 0; r < repeat; ++r) {
+    RunResult pulp = run({python, (dir / "pulp_build.py").string(), dir.string(), P, M},
+                         dir / "pulp.out", dir / "pulp.err");
+    std::string pulp_out = read_file(dir / "pulp.out");
+    if (pulp.status == 0 && pulp_out.rfind("none", 0) != 0)
+      best(f.pulp_s, std::atof(pulp_out.c_str()));
 
-  // The interpreter `zelmar solve` picks first is the configured one; the bench asks for the
-  // same through the search order's first place.
-  RunResult bare = run({python, (dir / "bare.py").string(), dir.string(), P, M}, dir / "bare.out",
-                       dir / "bare.err");
-  if (bare.status == 0) f.bare_s = bare.seconds;
-  RunResult solve =
-      run({ZELMAR_CLI, "solve", (dir / "transport.mod").string(), (dir / "transport.dat").string()},
-          dir / "solve.json", dir / "solve.err");
-  if (solve.status == 0) f.solve_s = solve.seconds;
+    // The interpreter `zelmar solve` picks first is the configured one; the bench asks for the
+    // same through the search order's first place.
+    RunResult bare = run({python, (dir / "bare.py").string(), dir.string(), P, M}, dir / "bare.out",
+                         dir / "bare.err");
+    if (bare.status == 0) best(f.bare_s, bare.seconds);
+    RunResult solve = run(
+        {ZELMAR_CLI, "solve", (dir / "transport.mod").string(), (dir / "transport.dat").string()},
+        dir / "solve.json", dir / "solve.err");
+    if (solve.status == 0) best(f.solve_s, solve.seconds);
+  }
   std::string json = read_file(dir / "solve.json");
   std::size_t at = json.find("\"objective_value\": ");
   std::string bare_out = read_file(dir / "bare.out");
@@ -344,8 +354,8 @@ int main(int argc, char** argv) {
   measure_export(big, dir / "big", repeat);
   measure_generation(base, dat_text(base_data), repeat);
   measure_generation(big, dat_text(big_data), repeat);
-  if (solve) measure_runs(base, base_data, dir / "base", python);
-  if (solve && solve_big) measure_runs(big, big_data, dir / "big", python);
+  if (solve) measure_runs(base, base_data, dir / "base", python, repeat);
+  if (solve && solve_big) measure_runs(big, big_data, dir / "big", python, repeat);
   std::error_code ec;
   fs::remove_all(dir, ec);
 
