@@ -1,6 +1,7 @@
 // Decision-variable columns: the walk over the declarations, scalar variables, tuple types, the
 // bounds and integrality of each variable type, and the variable section of the script.
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "shared_types/pytext.hpp"
@@ -56,12 +57,21 @@ bool append_alias_line(std::string& out, const std::string& indent, const std::s
     any = true;
   }
   if (!any) return false;
-  out += indent;
-  out += "# Alias: ";
-  out.append(name, 0, cut);
-  out += "['";
-  out += rest;
-  out += "']\n";
+  // One resize and plain copies: the comments of millions of columns are written this way.
+  static constexpr std::string_view kHead = "# Alias: ";
+  const std::size_t at = out.size();
+  out.resize(at + indent.size() + kHead.size() + cut + 2 + rest.size() + 3);
+  char* p = out.data() + at;
+  auto put = [&p](std::string_view t) {
+    std::memcpy(p, t.data(), t.size());
+    p += t.size();
+  };
+  put(indent);
+  put(kHead);
+  put(std::string_view(name).substr(0, cut));
+  put("['");
+  put(rest);
+  put("']\n");
   return true;
 }
 
