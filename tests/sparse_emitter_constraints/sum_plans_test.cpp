@@ -61,7 +61,8 @@ const PlanCase kCases[] = {
      "subject to { forall(p in R) sum(i in R) (a * y[p][i] + z + n) <= 10 * p;\n"
      "  forall(p in R) sum(i in R) y[i][p] * a >= p; z <= 4; }\n",
      nullptr, true},
-    {"rows straight from the plan: vanishing, negative-zero and out-of-order terms, columns on both sides",
+    {"rows straight from the plan: vanishing, negative-zero and out-of-order terms, columns on "
+     "both sides",
      "float w[1..4] = ...; dvar int x[1..4] in -5..5; dvar float y[1..4];\n"
      "minimize sum(i in 1..4) x[i];\n"
      "subject to { sum(i in 1..4) (w[i] * y[i] - x[i]) >= -3 + y[2];\n"
