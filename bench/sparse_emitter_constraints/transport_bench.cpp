@@ -4,7 +4,8 @@
 //   - PuLP building the same model in the interpreter (when PuLP is installed there);
 //   - `zelmar solve` end to end (the real program on model and data files, output discarded);
 //   - a bare SciPy run: the same matrices built with NumPy from binary data files, then linprog;
-//   these three in turn, best of --repeat each.
+//   these three in turn, best of --repeat each; PuLP's build is also timed in turn with the
+//   generation in this process.
 // Every figure is printed with the ratios that matter: PuLP / generation (goal: 20 or more),
 // zelmar solve / bare SciPy (goal: 1.4 or less), `--out py` at 10x / base (limit 11, exit code 1
 // beyond it).
@@ -26,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -216,9 +218,13 @@ struct Figures {
   std::string solve_note;
 };
 
-void measure_generation(Figures& f, const std::string& dat, int repeat) {
+// `before_each` runs before every repetition (PuLP's build, so that the two are timed side by side
+// on a machine whose speed drifts).
+void measure_generation(Figures& f, const std::string& dat, int repeat,
+                        const std::function<void()>& before_each = {}) {
   f.generate_s = f.backend_s = 1e300;
   for (int r = 0; r < repeat; ++r) {
+    if (before_each) before_each();
     auto t0 = Clock::now();
     zelmar::platform::ParsedModel parsed =
         zelmar::platform::parse_model(kModel, std::string_view(dat));
@@ -253,24 +259,34 @@ void measure_export(Figures& f, const fs::path& dir, int repeat) {
 
 // PuLP's build, the bare SciPy run and `zelmar solve`, in turn `repeat` times (best of each): on a
 // machine whose speed drifts, taking them side by side keeps their ratios meaningful.
-void measure_runs(Figures& f, const Data& d, const fs::path& dir, const std::string& python,
-                  int repeat) {
+void best(std::optional<double>& figure, double seconds) {
+  figure = figure ? std::min(*figure, seconds) : seconds;
+}
+
+// The binary data and the scripts of the interpreter's runs.
+void write_run_files(const Data& d, const fs::path& dir) {
   write_doubles(dir / "cost.f64", d.cost);
   write_doubles(dir / "demand.f64", d.demand);
   write_doubles(dir / "supply.f64", d.supply);
   write_file(dir / "bare.py", kBare);
   write_file(dir / "pulp_build.py", kPulp);
-  const std::string P = std::to_string(d.plants), M = std::to_string(d.markets);
+}
 
-  auto best = [](std::optional<double>& figure, double seconds) {
-    figure = figure ? std::min(*figure, seconds) : seconds;
-  };
+// One PuLP build (when PuLP is installed), kept if it is the fastest so far.
+void measure_pulp_once(Figures& f, const Data& d, const fs::path& dir, const std::string& python) {
+  RunResult pulp = run({python, (dir / "pulp_build.py").string(), dir.string(),
+                        std::to_string(d.plants), std::to_string(d.markets)},
+                       dir / "pulp.out", dir / "pulp.err");
+  std::string pulp_out = read_file(dir / "pulp.out");
+  if (pulp.status == 0 && pulp_out.rfind("none", 0) != 0)
+    best(f.pulp_s, std::atof(pulp_out.c_str()));
+}
+
+void measure_runs(Figures& f, const Data& d, const fs::path& dir, const std::string& python,
+                  int repeat) {
+  const std::string P = std::to_string(d.plants), M = std::to_string(d.markets);
   for (int r = 0; r < repeat; ++r) {
-    RunResult pulp = run({python, (dir / "pulp_build.py").string(), dir.string(), P, M},
-                         dir / "pulp.out", dir / "pulp.err");
-    std::string pulp_out = read_file(dir / "pulp.out");
-    if (pulp.status == 0 && pulp_out.rfind("none", 0) != 0)
-      best(f.pulp_s, std::atof(pulp_out.c_str()));
+    measure_pulp_once(f, d, dir, python);
 
     // The interpreter `zelmar solve` picks first is the configured one; the bench asks for the
     // same through the search order's first place.
@@ -352,7 +368,11 @@ int main(int argc, char** argv) {
   write_model(big_data, dir / "big");
   measure_export(base, dir / "base", repeat);
   measure_export(big, dir / "big", repeat);
-  measure_generation(base, dat_text(base_data), repeat);
+  write_run_files(base_data, dir / "base");
+  write_run_files(big_data, dir / "big");
+  std::function<void()> pulp_beside;
+  if (solve) pulp_beside = [&] { measure_pulp_once(base, base_data, dir / "base", python); };
+  measure_generation(base, dat_text(base_data), repeat, pulp_beside);
   measure_generation(big, dat_text(big_data), repeat);
   if (solve) measure_runs(base, base_data, dir / "base", python, repeat);
   if (solve && solve_big) measure_runs(big, big_data, dir / "big", python, repeat);
