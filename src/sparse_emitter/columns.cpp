@@ -195,14 +195,13 @@ void SciPyCSCCodeGenerator::_build_variables() {
     if (any) {
       std::size_t room = 16;
       for (const std::string& name : var_names) room += indent.size() + 14 + name.size();
-      caches.joined_lines.push_back({scipy_code_lines.size(),
-                                     [this, indent, count = var_names.size()](std::string& out) {
-                                       for (std::size_t k = 0; k < count; ++k)
-                                         append_alias_line(out, indent, var_names[k]);
-                                       out.pop_back();
-                                     },
-                                     room});
-      scipy_code_lines.emplace_back();
+      add_joined_line(
+          *this,
+          [this, indent, count = var_names.size()](std::string& out) {
+            for (std::size_t k = 0; k < count; ++k) append_alias_line(out, indent, var_names[k]);
+            out.pop_back();
+          },
+          room);
     }
   } else {
     std::string aliases;

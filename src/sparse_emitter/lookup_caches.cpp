@@ -42,6 +42,12 @@ FinalColumnLines::FinalColumnLines(SciPyCSCCodeGenerator& gen)
 
 FinalColumnLines::~FinalColumnLines() { caches_.final_column_lines = previous_; }
 
+void add_joined_line(SciPyCSCCodeGenerator& gen, std::function<void(std::string&)> write,
+                     std::size_t room) {
+  lookup_caches(gen).joined_lines.push_back({gen.scipy_code_lines.size(), std::move(write), room});
+  gen.scipy_code_lines.emplace_back();
+}
+
 namespace {
 
 void make_indexed_name_facts(SciPyCSCCodeGenerator& gen, const Value& name, IndexedNameFacts& f) {

@@ -192,6 +192,11 @@ class FinalColumnLines {
 // Drops every answer kept for the running build (the data changed under it).
 void forget_build_answers(SciPyCSCCodeGenerator& gen);
 
+// Appends the stand-in of a joined line to the generator's line buffer: `write` writes its text
+// when the script is joined (see LookupCaches::joined_lines), `room` at least its length.
+void add_joined_line(SciPyCSCCodeGenerator& gen, std::function<void(std::string&)> write,
+                     std::size_t room);
+
 // Records that the columns of `name` over the integer ranges `spans` (lo, count) were just
 // appended to the column index, in product order from entry `first` on.
 void note_column_grid(SciPyCSCCodeGenerator& gen, const std::string& name, std::size_t first,

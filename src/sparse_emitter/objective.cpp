@@ -109,14 +109,13 @@ void SciPyCSCCodeGenerator::_build_objective() {
   if (caches.final_column_lines && indent_level == 0) {
     // Written when the script is joined, from the vector as the constraint build leaves it.
     caches.c_joined = true;
-    caches.c_line = scipy_code_lines.size();
-    caches.joined_lines.push_back({scipy_code_lines.size(),
-                                   [this](std::string& out) {
-                                     out += "c = ";
-                                     append_float_list(out, c);
-                                   },
-                                   16 + 26 * c.size()});
-    scipy_code_lines.emplace_back();
+    add_joined_line(
+        *this,
+        [this](std::string& out) {
+          out += "c = ";
+          append_float_list(out, c);
+        },
+        16 + 26 * c.size());
     _add_code_line("objective_offset = " + float_literal(obj_const_offset));
     return;
   }

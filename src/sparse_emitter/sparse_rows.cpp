@@ -77,16 +77,18 @@ double RowBuilder::get(std::int64_t col) const {
   return v ? *v : 0.0;
 }
 
+void order_by_column(SparseRow& entries) {
+  auto by_column = [](const RowEntry& a, const RowEntry& b) { return a.first < b.first; };
+  if (!std::is_sorted(entries.begin(), entries.end(), by_column))
+    std::sort(entries.begin(), entries.end(), by_column);
+}
+
 SparseRow RowBuilder::finish() const {
   SparseRow out;
   out.reserve(entries_.size());
-  // A NaN entry is kept: it is no vanishing coefficient, and the build reports it.
   for (const auto& [col, value] : entries_)
-    if (!(std::fabs(value) <= ROW_ENTRY_EPS)) out.emplace_back(col, value);
-  // Rows of sums over a variable's grid arrive in column order already.
-  auto by_column = [](const RowEntry& a, const RowEntry& b) { return a.first < b.first; };
-  if (!std::is_sorted(out.begin(), out.end(), by_column))
-    std::sort(out.begin(), out.end(), by_column);
+    if (row_keeps(value)) out.emplace_back(col, value);
+  order_by_column(out);
   return out;
 }
 

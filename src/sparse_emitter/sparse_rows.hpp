@@ -5,6 +5,7 @@
 // exactly the entries a scan of the dense row from column 0 upward would keep.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -20,6 +21,12 @@ using SparseRow = std::vector<RowEntry>;
 
 // Magnitude at or below which a row entry is not kept.
 inline constexpr double ROW_ENTRY_EPS = 1e-12;
+// Whether a finished row keeps an entry of this value (a NaN is kept: it is no vanishing
+// coefficient, and the build reports it).
+inline bool row_keeps(double value) { return !(std::fabs(value) <= ROW_ENTRY_EPS); }
+// Puts finished entries in increasing column order (rows of sums over a variable's grid arrive
+// in that order already).
+void order_by_column(SparseRow& entries);
 
 // One row under construction over `num_cols` columns: what a dense row of zeros receives, entry
 // by entry. Positions follow Python list indexing (a negative position counts from the end; one

@@ -24,6 +24,14 @@ std::string shape_line(const char* head, std::size_t rows, std::size_t cols, con
          rhs + ") > 0 else None";
 }
 
+// A list line's text, for the number lists of the constraint section.
+void append_number_list(std::string& out, const std::vector<double>& xs) {
+  append_float_list(out, xs);
+}
+void append_number_list(std::string& out, const std::vector<std::int64_t>& xs) {
+  append_int_list(out, xs);
+}
+
 void append_row(const SparseRow& entries, double rhs, std::int64_t& row_idx,
                 std::vector<std::int64_t>& rows, std::vector<std::int64_t>& cols,
                 std::vector<double>& data, std::vector<double>& b, bool advance) {
@@ -242,10 +250,7 @@ void SciPyCSCCodeGenerator::_build_constraints() {
   _add_code_line("from scipy.sparse import csr_matrix");
   auto list_line = [this](const char* head, const auto& xs) {
     std::string line = head;
-    if constexpr (std::is_same_v<std::decay_t<decltype(xs)>, std::vector<double>>)
-      append_float_list(line, xs);
-    else
-      append_int_list(line, xs);
+    append_number_list(line, xs);
     _add_code_line(std::move(line));
   };
   // Each triplet list is given back once its line is written: at millions of entries the lists
@@ -259,17 +264,15 @@ void SciPyCSCCodeGenerator::_build_constraints() {
       auto held = std::make_shared<List>(std::move(xs));
       List().swap(xs);
       constexpr std::size_t per_entry = std::is_same_v<List, std::vector<double>> ? 26 : 22;
-      caches.joined_lines.push_back({scipy_code_lines.size(),
-                                     [head, held](std::string& out) {
-                                       out += head;
-                                       if constexpr (std::is_same_v<List, std::vector<double>>)
-                                         append_float_list(out, *held);
-                                       else
-                                         append_int_list(out, *held);
-                                       List().swap(*held);
-                                     },
-                                     16 + per_entry * held->size()});
-      scipy_code_lines.emplace_back();
+      const std::size_t room = 16 + per_entry * held->size();
+      add_joined_line(
+          *this,
+          [head, held](std::string& out) {
+            out += head;
+            append_number_list(out, *held);
+            List().swap(*held);
+          },
+          room);
       return;
     }
     list_line(head, xs);

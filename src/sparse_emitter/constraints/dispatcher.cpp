@@ -332,12 +332,10 @@ bool ConstraintLowering::planned_sum_row() {
       const std::int64_t col = columns.entry(entry).second;
       in_range = in_range && col >= 0 && col < width;
       const double value = 0.0 + 1.0 * (0.0 + 1.0 * coef);
-      if (!(std::fabs(value) <= ROW_ENTRY_EPS)) entries.emplace_back(col, value);
+      if (row_keeps(value)) entries.emplace_back(col, value);
     }
     if (in_range) {
-      auto by_column = [](const RowEntry& a, const RowEntry& b) { return a.first < b.first; };
-      if (!std::is_sorted(entries.begin(), entries.end(), by_column))
-        std::sort(entries.begin(), entries.end(), by_column);
+      order_by_column(entries);
       finish_row(entries, rhs_const - lhs_const);
       return true;
     }
