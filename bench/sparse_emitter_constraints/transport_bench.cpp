@@ -245,15 +245,22 @@ void write_model(const Data& d, const fs::path& dir) {
   write_file(dir / "transport.dat", dat_text(d));
 }
 
-// `zelmar solve --out py`: the program's own generation time and peak memory (best of `repeat`).
-void measure_export(Figures& f, const fs::path& dir, int repeat) {
-  f.export_s = 1e300;
-  for (int r = 0; r < repeat; ++r) {
+// `zelmar solve --out py`: the program's own generation time and peak memory (best of `repeat`),
+// the base and the ten times larger model in turn (their ratio is the linearity figure, and the
+// machine's speed drifts).
+void measure_exports(Figures& base, const fs::path& base_dir, Figures& big, const fs::path& big_dir,
+                     int repeat) {
+  base.export_s = big.export_s = 1e300;
+  auto once = [](Figures& f, const fs::path& dir) {
     RunResult e = run({ZELMAR_CLI, "solve", (dir / "transport.mod").string(),
                        (dir / "transport.dat").string(), "--out", "py"},
                       "/dev/null", dir / "export.err");
     f.export_s = std::min(f.export_s, e.seconds);
     f.export_peak_mb = std::max(f.export_peak_mb, e.peak_mb);
+  };
+  for (int r = 0; r < repeat; ++r) {
+    once(base, base_dir);
+    once(big, big_dir);
   }
 }
 
@@ -366,8 +373,7 @@ int main(int argc, char** argv) {
   fs::create_directories(dir / "big");
   write_model(base_data, dir / "base");
   write_model(big_data, dir / "big");
-  measure_export(base, dir / "base", repeat);
-  measure_export(big, dir / "big", repeat);
+  measure_exports(base, dir / "base", big, dir / "big", repeat);
   write_run_files(base_data, dir / "base");
   write_run_files(big_data, dir / "big");
   std::function<void()> pulp_beside;

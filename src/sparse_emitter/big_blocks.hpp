@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 
 namespace zelmar::sparse_emitter {
 
@@ -25,9 +26,17 @@ template <class List>
 void reserve_more(List& list, std::size_t extra) {
   const std::size_t need = list.size() + extra;
   if (need <= list.capacity()) return;
-  list.reserve(std::max(need, 2 * list.capacity()));
-  advise_huge_pages(list.data() + list.size(),
-                    (list.capacity() - list.size()) * sizeof(typename List::value_type));
+  // The new buffer is offered whole before the old entries are copied into it. Lists past a
+  // megabyte grow fourfold: room not yet written costs no memory, while every growth copies the
+  // list into fresh pages (twofold growth copies about as much as the list ends up holding).
+  using Item = typename List::value_type;
+  const std::size_t factor = list.capacity() * sizeof(Item) >= (std::size_t{1} << 20) ? 4 : 2;
+  List grown;
+  grown.reserve(std::max(need, factor * list.capacity()));
+  advise_huge_pages(grown.data(), grown.capacity() * sizeof(Item));
+  grown.insert(grown.end(), std::make_move_iterator(list.begin()),
+               std::make_move_iterator(list.end()));
+  list.swap(grown);
 }
 
 template <class T>

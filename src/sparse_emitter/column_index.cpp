@@ -196,6 +196,12 @@ void ColumnIndex::reserve(std::size_t n) {
 }
 
 void ColumnIndex::note_head(const std::string& key) {
+  // The head of the last key again (a run of columns of one variable): the last head holds no
+  // "_", so a key that begins with it and "_" has it as its head.
+  const std::size_t held = last_head_.size();
+  if (any_head_ && key.size() > held && key[held] == '_' &&
+      std::string_view(key.data(), held) == last_head_)
+    return;
   const std::size_t cut = key.find('_');
   if (cut == std::string::npos) return;
   std::string_view head(key.data(), cut);

@@ -1,6 +1,7 @@
 // Decision-variable columns: the walk over the declarations, scalar variables, tuple types, the
 // bounds and integrality of each variable type, and the variable section of the script.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -10,6 +11,7 @@
 #include "sparse_emitter/eval_support.hpp"
 #include "sparse_emitter/lookup_caches.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
+#include "sparse_emitter/text_buffer.hpp"
 
 namespace zelmar::sparse_emitter {
 
@@ -33,46 +35,89 @@ bool is_alnum(char32_t cp) {
   return cp <= it->hi;
 }
 
-// Appends the comment line "# Alias: base['rest']" (after `indent`, ended by a newline) for a
-// column name that reads as an indexed name (base, then "_", then letters and digits possibly
-// joined by "_"); false, appending nothing, when it does not.
-bool append_alias_line(std::string& out, const std::string& indent, const std::string& name) {
-  if (name.find('[') != std::string::npos) return false;
-  std::size_t cut = name.find('_');
-  if (cut == std::string::npos || cut == 0 || cut + 1 == name.size()) return false;
-  std::string_view rest = std::string_view(name).substr(cut + 1);
+// The bytes of a name after its first "_", for alias_rest: a letter or digit, "_", "[", any other
+// ASCII byte, a byte of a longer UTF-8 sequence.
+enum class AliasByte : std::uint8_t { Other, Alnum, Underscore, Bracket, Wide };
+constexpr std::array<AliasByte, 256> kAliasBytes = [] {
+  std::array<AliasByte, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    if (c >= 0x80)
+      t[c] = AliasByte::Wide;
+    else if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
+      t[c] = AliasByte::Alnum;
+  }
+  t['_'] = AliasByte::Underscore;
+  t['['] = AliasByte::Bracket;
+  return t;
+}();
+
+// Whether what follows the "_" at `cut` reads as an index: letters and digits (Python's
+// isalnum), possibly joined by "_", at least one of them.
+bool alias_rest(const std::string& name, std::size_t cut) {
+  const std::string_view rest = std::string_view(name).substr(cut + 1);
   bool any = false;
   for (std::size_t i = 0; i < rest.size();) {
-    const auto b = static_cast<unsigned char>(rest[i]);
-    if (b == '_') {
-      ++i;
-      continue;
+    switch (kAliasBytes[static_cast<unsigned char>(rest[i])]) {
+      case AliasByte::Alnum:
+        any = true;
+        ++i;
+        break;
+      case AliasByte::Underscore:
+        ++i;
+        break;
+      case AliasByte::Wide:
+        if (!is_alnum(utf8_decode_one(rest, i))) return false;
+        any = true;
+        break;
+      default:
+        return false;
     }
-    if (b < 0x80) {
-      if (!is_alnum(b)) return false;
-      ++i;
-    } else if (!is_alnum(utf8_decode_one(rest, i))) {
-      return false;
-    }
-    any = true;
   }
-  if (!any) return false;
-  // One resize and plain copies: the comments of millions of columns are written this way.
-  static constexpr std::string_view kHead = "# Alias: ";
-  const std::size_t at = out.size();
-  out.resize(at + indent.size() + kHead.size() + cut + 2 + rest.size() + 3);
-  char* p = out.data() + at;
-  auto put = [&p](std::string_view t) {
-    std::memcpy(p, t.data(), t.size());
-    p += t.size();
-  };
-  put(indent);
-  put(kHead);
-  put(std::string_view(name).substr(0, cut));
-  put("['");
-  put(rest);
-  put("']\n");
-  return true;
+  return any;
+}
+
+// Where a column name that reads as an indexed name (base, then "_", then letters and digits
+// possibly joined by "_") is cut into base and rest (the position of that "_"); npos when the name
+// does not read so.
+std::size_t alias_cut(const std::string& name) {
+  const char* s = name.data();
+  const std::size_t n = name.size();
+  const void* underscore = n ? std::memchr(s, '_', n) : nullptr;
+  if (!underscore) return std::string::npos;
+  const std::size_t cut = static_cast<std::size_t>(static_cast<const char*>(underscore) - s);
+  if (cut == 0 || std::memchr(s, '[', cut)) return std::string::npos;
+  return alias_rest(name, cut) ? cut : std::string::npos;
+}
+
+// The comment lines "# Alias: base['rest']" (after `indent`, each ended by a newline) of the
+// columns `names` that read as indexed names.
+void append_alias_lines(std::string& out, std::string_view indent,
+                        const std::vector<std::string>& names, std::size_t count) {
+  TextBuffer buf(out);
+  // The columns of one variable share their base: its line head ("# Alias: base['") is made once,
+  // and a name that begins with the last base and "_" is cut there (the base holds neither "_"
+  // nor "[").
+  std::string base;
+  std::string head;
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::string& name = names[k];
+    if (!base.empty() && name.size() > base.size() && name[base.size()] == '_' &&
+        std::string_view(name.data(), base.size()) == base) {
+      if (!alias_rest(name, base.size())) continue;
+    } else {
+      const std::size_t cut = alias_cut(name);
+      if (cut == std::string::npos) continue;
+      base.assign(name, 0, cut);
+      head.assign(indent);
+      head += "# Alias: ";
+      head += base;
+      head += "['";
+    }
+    buf.put(head);
+    buf.put(std::string_view(name).substr(base.size() + 1));
+    buf.put("']\n");
+  }
+  buf.flush();
 }
 
 bool is_one_of(const std::string& t, std::initializer_list<std::string_view> texts) {
@@ -184,10 +229,9 @@ void SciPyCSCCodeGenerator::_build_variables() {
   if (caches.final_column_lines) {
     // Written straight into the script when it is joined. The columns made so far are the
     // first `count` names then (later columns are only appended).
-    std::string probe;
     bool any = false;
     for (const std::string& name : var_names) {
-      if (append_alias_line(probe, indent, name)) {
+      if (alias_cut(name) != std::string::npos) {
         any = true;
         break;
       }
@@ -198,14 +242,14 @@ void SciPyCSCCodeGenerator::_build_variables() {
       add_joined_line(
           *this,
           [this, indent, count = var_names.size()](std::string& out) {
-            for (std::size_t k = 0; k < count; ++k) append_alias_line(out, indent, var_names[k]);
+            append_alias_lines(out, indent, var_names, count);
             out.pop_back();
           },
           room);
     }
   } else {
     std::string aliases;
-    for (const std::string& name : var_names) append_alias_line(aliases, indent, name);
+    append_alias_lines(aliases, indent, var_names, var_names.size());
     if (!aliases.empty()) {
       aliases.pop_back();
       scipy_code_lines.push_back(std::move(aliases));

@@ -83,6 +83,8 @@ class ConstraintBuildState {
   // The same for a row finished already (RowBuilder::finish).
   void append_eq_entries(const SparseRow& entries, double rhs, bool advance = true);
   void append_ub_entries(const SparseRow& entries, double rhs, bool advance = true);
+  // The row of `entries` with every sign flipped (`>=` rows stated as `<=`).
+  void append_negated_ub_entries(const SparseRow& entries, double rhs);
   // One inequality row from coefficients keyed by column name, added at their columns in map
   // order. A name that is no column is a SemanticError ("Variable '<name>' not indexed"): a row
   // that silently lost a term would state a different constraint.

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <deque>
+#include <optional>
 #include <string>
 
 #include "sparse_emitter/big_blocks.hpp"
@@ -38,6 +40,15 @@ struct IndexSpec {
   std::int64_t value = 0;
 };
 
+// A node's indices, at most kMaxPlannedDims (a fixed array: read at every term).
+struct IndexSpecs {
+  IndexSpec at[kMaxPlannedDims];
+  std::size_t count = 0;
+  void push_back(const IndexSpec& spec) { at[count++] = spec; }
+  std::size_t size() const { return count; }
+  const IndexSpec& operator[](std::size_t d) const { return at[d]; }
+};
+
 struct Node {
   Op op = Op::Const;
   int left = -1;
@@ -45,9 +56,26 @@ struct Node {
   std::size_t slot = 0;  // LoopVar
   IndexedNamePlan* plan = nullptr;
   const std::string* name = nullptr;
-  std::vector<IndexSpec> dims;
+  IndexSpecs dims;
   TermValue constant;  // Const
+  // What the first look-up of a Param or Var node learned, for the terms after it (nothing that
+  // decides a look-up changes while a plan runs: no column is made, no data changes): a
+  // parameter's nested lists and first positions, a variable's only grid and the column count.
+  bool learned = false;
+  const Value* data = nullptr;
+  const std::int64_t* starts = nullptr;
+  bool entries_are_columns = false;  // the grid's
+  std::size_t grid_first = 0;        // the grid's first entry and (lo, count) per dimension
+  std::pair<std::int64_t, std::int64_t> grid_spans[kMaxPlannedDims] = {};
+  std::size_t columns = 0;
 };
+
+// `to` = `from`, copying only the coefficients in use.
+void assign(TermValue& to, const TermValue& from) {
+  to.n = from.n;
+  for (std::size_t i = 0; i < from.n; ++i) to.c[i] = from.c[i];
+  to.value = from.value;
+}
 
 bool mentions(const Value& node, const std::vector<std::string>& names) {
   if (const std::string* s = node.if_str()) {
@@ -81,15 +109,10 @@ class SumPlan {
       const Value name = it.get("iterator");
       const Value range = it.get("range");
       if (!name.is_str() || !range.is_dict() || mentions(range, loop_names_)) throw Decline();
-      std::vector<Value> domain = iterator_domain(gen_, range, env_, true);
-      std::vector<std::int64_t> ints;
-      ints.reserve(domain.size());
-      for (const Value& v : domain) {
-        if (!v.is_int()) throw Decline();
-        ints.push_back(v.as_int());
-      }
+      const LookupCaches::BuildMemo::PlanDomain& domain = integer_domain(range);
+      if (!domain.increasing) increasing_ = false;
       loop_names_.push_back(name.as_str());
-      domains_.push_back(std::move(ints));
+      domains_.push_back(domain.values);
     }
     for (const auto& d : domains_)
       if (d.empty()) return;  // no term: nothing is read
@@ -104,11 +127,22 @@ class SumPlan {
     slots_.assign(domains_.size(), 0);
     std::vector<std::size_t> at(domains_.size(), 0);
     for (std::size_t k = 0; k < domains_.size(); ++k) slots_[k] = domains_[k][0];
+    const Shape shape = shape_of(root_);
+    const std::size_t last = domains_.size() - 1;
     for (;;) {
-      TermValue term;
-      eval(root_, term);
-      for (std::size_t i = 0; i < term.n; ++i) out.coefs.push_back(term.c[i]);
-      out.constants.push_back(term.value);
+      const bool direct = shape != Shape::General && learned(shape);
+      if (direct && !domains_.empty() && !runs_off_ && learned_run(shape, at[last], out)) {
+        // The rest of the run of the last iterator is done: on to the next value of the one
+        // before.
+        at[last] = domains_[last].size() - 1;
+      } else if (!direct) {
+        TermValue term;
+        eval(root_, term);
+        for (std::size_t i = 0; i < term.n; ++i) out.coefs.push_back(term.c[i]);
+        out.constants.push_back(term.value);
+      } else {
+        learned_term(shape, out);
+      }
       // The next combination, the last iterator fastest.
       std::size_t k = domains_.size();
       while (k > 0) {
@@ -269,12 +303,289 @@ class SumPlan {
       index[d] = n.dims[d].loop ? slots_[n.dims[d].slot] : n.dims[d].value;
   }
 
+ public:
+  // Whether no column can appear twice among the terms, without looking: a body with one column
+  // per term, whose indices name every loop variable once, over domains of increasing integers
+  // (different terms index different cells of the variable's grid).
+  bool distinct_by_construction() const {
+    if (root_ < 0 || !increasing_) return false;
+    const Node* var = one_column_node();
+    if (!var) return false;
+    std::vector<int> uses(domains_.size(), 0);
+    for (std::size_t d = 0; d < var->dims.size(); ++d)
+      if (var->dims[d].loop) ++uses[var->dims[d].slot];
+    for (int u : uses)
+      if (u != 1) return false;
+    return true;
+  }
+
+  // Whether every term's column came from one learned grid whose entries are their columns.
+  bool entries_are_columns() const {
+    const Node* var = root_ < 0 ? nullptr : one_column_node();
+    return var && var->learned && var->entries_are_columns;
+  }
+
+ private:
+  // The integer domain of `range` under the environment: read once per build for a range that
+  // mentions no bound name (a sum in a forall reads the same range at every row).
+  const LookupCaches::BuildMemo::PlanDomain& integer_domain(const Value& range) {
+    auto& cache = lookup_caches(gen_).build.plan_domains;
+    auto found = cache.find(range.identity());
+    if (found != cache.end()) return found->second;
+    LookupCaches::BuildMemo::PlanDomain computed;
+    computed.node = range;
+    for (const Value& v : iterator_domain(gen_, range, env_, true)) {
+      if (!v.is_int()) throw Decline();
+      if (!computed.values.empty() && v.as_int() <= computed.values.back())
+        computed.increasing = false;
+      computed.values.push_back(v.as_int());
+    }
+    std::vector<std::string> bound;
+    for (const auto& kv : env_.as_dict())
+      if (kv.first.is_str()) bound.push_back(kv.first.as_str());
+    if (mentions(range, bound)) {
+      scratch_.push_back(std::move(computed));
+      return scratch_.back();
+    }
+    return cache.emplace(range.identity(), std::move(computed)).first->second;
+  }
+
+  // The Var node of a body with one column per term (a Shape other than General), or null.
+  const Node* one_column_node() const {
+    const Shape shape = shape_of(root_);
+    if (shape == Shape::General) return nullptr;
+    const Node& root = nodes_[static_cast<std::size_t>(root_)];
+    if (shape == Shape::Var) return &root;
+    return &nodes_[static_cast<std::size_t>(shape == Shape::ScaledVar ? root.right : root.left)];
+  }
+
+  // The bodies of most sums of a large model: a variable (`x[i]`), a parameter or a constant
+  // times a variable (`c[i] * x[i]`, `2 * x[i]`) or a variable times one (`x[i] * c[i]`). Once the
+  // first term has taught their nodes what they look up, each term is computed directly, with
+  // the operations eval would do.
+  enum class Shape : std::uint8_t { General, Var, ScaledVar, VarScaled };
+
+  // The scalar node that scales the column of such a body, or null (a bare variable).
+  const Node* scale_node(Shape shape) const {
+    if (shape == Shape::Var) return nullptr;
+    const Node& root = nodes_[static_cast<std::size_t>(root_)];
+    return &nodes_[static_cast<std::size_t>(shape == Shape::ScaledVar ? root.left : root.right)];
+  }
+
+  // One term of such a body, column entry `e` and scale `s` (ignored for a bare variable), with
+  // the operations eval does: the pair (e, 1.0) times the scalar, from whichever side it stands.
+  static void push_term(Shape shape, std::size_t e, double s, PlannedTerms& out) {
+    if (shape == Shape::Var) {
+      out.coefs.push_back(PlannedTerms::Coef{e, 1.0});
+      out.constants.push_back(0.0);
+    } else if (shape == Shape::ScaledVar) {
+      out.coefs.push_back(PlannedTerms::Coef{e, 1.0 * s});
+      out.constants.push_back(s * 0.0);
+    } else {
+      out.coefs.push_back(PlannedTerms::Coef{e, 1.0 * s});
+      out.constants.push_back(0.0 * s);
+    }
+  }
+
+  bool scalar_node(int k) const {
+    const Op op = nodes_[static_cast<std::size_t>(k)].op;
+    return op == Op::Param ||
+           (op == Op::Const && nodes_[static_cast<std::size_t>(k)].constant.n == 0);
+  }
+
+  Shape shape_of(int k) const {
+    const Node& n = nodes_[static_cast<std::size_t>(k)];
+    if (n.op == Op::Var) return Shape::Var;
+    if (n.op != Op::Mul) return Shape::General;
+    const Op l = nodes_[static_cast<std::size_t>(n.left)].op;
+    const Op r = nodes_[static_cast<std::size_t>(n.right)].op;
+    if (r == Op::Var && scalar_node(n.left)) return Shape::ScaledVar;
+    if (l == Op::Var && scalar_node(n.right)) return Shape::VarScaled;
+    return Shape::General;
+  }
+
+  bool learned(Shape shape) const {
+    const Node& root = nodes_[static_cast<std::size_t>(root_)];
+    if (shape == Shape::Var) return root.learned;
+    const Node& l = nodes_[static_cast<std::size_t>(root.left)];
+    const Node& r = nodes_[static_cast<std::size_t>(root.right)];
+    return (l.op == Op::Const || l.learned) && (r.op == Op::Const || r.learned);
+  }
+
+  // A learned scalar node's value (a Const's or the parameter's element).
+  double scalar_value(const Node& n) const {
+    if (n.op == Op::Const) return n.constant.value;
+    std::int64_t index[kMaxPlannedDims];
+    index_of(n, index);
+    std::optional<double> v = learned_parameter(n, index);
+    if (!v) throw Decline();
+    return *v;
+  }
+
+  // A learned Var node's column entry at `index`, as its grid answers (the grid's revision is the
+  // column index's own while the plan runs), or npos.
+  static std::size_t learned_entry(const Node& n, const std::int64_t* index) {
+    const std::size_t offset = ColumnGrid::offset_of(n.grid_spans, index, n.dims.size());
+    if (offset == ColumnGrid::npos) return ColumnGrid::npos;
+    const std::size_t e = n.grid_first + offset;
+    return e < n.columns ? e : ColumnGrid::npos;
+  }
+
+  std::size_t var_entry(const Node& n) const {
+    std::int64_t index[kMaxPlannedDims];
+    index_of(n, index);
+    const std::size_t e = learned_entry(n, index);
+    if (e == ColumnGrid::npos) throw Decline();
+    return e;
+  }
+
+  // One term of a learned one-column body (which look-up fails first does not matter: either
+  // declines the plan).
+  void learned_term(Shape shape, PlannedTerms& out) const {
+    const Node* scale = scale_node(shape);
+    const std::size_t e = var_entry(*one_column_node());
+    push_term(shape, e, scale ? scalar_value(*scale) : 0.0, out);
+  }
+
+  // The run of the last iterator from its value `from` on (the other loop variables held) for a
+  // learned one-column body: what does not depend on the last loop variable is worked out once,
+  // and each term is push_term's. False, with nothing added, when the body's indices are not
+  // laid out for it (the last loop variable twice, or not in a parameter's last index).
+  bool learned_run(Shape shape, std::size_t from, PlannedTerms& out) {
+    const std::size_t last = domains_.size() - 1;
+    const Node* scale = scale_node(shape);
+    VarRun column;
+    ScalarRun factor;
+    if (!column.prepare(*this, *one_column_node(), last) ||
+        (scale && !factor.prepare(*this, *scale, last))) {
+      runs_off_ = true;  // the layout is the nodes', the same at every run
+      return false;
+    }
+    const std::vector<std::int64_t>& values = domains_[last];
+    for (std::size_t i = from; i < values.size(); ++i) {
+      const std::size_t e = column.entry(values[i]);
+      push_term(shape, e, scale ? factor.value(values[i]) : 0.0, out);
+    }
+    return true;
+  }
+
+  // A learned Var node over one run of the last loop variable (slot `k`): the grid offset of the
+  // other indices, and where the last loop variable stands.
+  struct VarRun {
+    const Node* n = nullptr;
+    bool moves = false;      // the node's indices name slot k (once)
+    std::int64_t lo = 0;     // of that index's span
+    std::int64_t count = 0;  // of that index's span
+    std::size_t stride = 0;  // of that index in the grid
+    std::size_t fixed = 0;   // the entry of the other indices' offset
+    std::size_t held = 0;    // the entry when the node does not move
+
+    bool prepare(const SumPlan& plan, const Node& node, std::size_t k) {
+      n = &node;
+      std::int64_t index[kMaxPlannedDims];
+      plan.index_of(node, index);
+      std::size_t moving = 0;
+      for (std::size_t d = 0; d < node.dims.size(); ++d)
+        if (node.dims[d].loop && node.dims[d].slot == k) ++moving;
+      if (moving > 1) return false;
+      if (moving == 0) {
+        held = plan.var_entry(node);
+        return true;
+      }
+      moves = true;
+      std::size_t offset = 0;
+      std::size_t scale = 1;
+      for (std::size_t d = node.dims.size(); d > 0; --d) {
+        const auto [l, c] = node.grid_spans[d - 1];
+        if (node.dims[d - 1].loop && node.dims[d - 1].slot == k) {
+          lo = l;
+          count = c;
+          stride = scale;
+        } else {
+          // Out of the grid here: every term of the run would find no column.
+          if (index[d - 1] < l || index[d - 1] - l >= c) throw Decline();
+          offset += static_cast<std::size_t>(index[d - 1] - l) * scale;
+        }
+        scale *= static_cast<std::size_t>(c);
+      }
+      fixed = node.grid_first + offset;
+      return true;
+    }
+    std::size_t entry(std::int64_t v) const {
+      if (!moves) return held;
+      if (v < lo || v - lo >= count) throw Decline();
+      const std::size_t e = fixed + static_cast<std::size_t>(v - lo) * stride;
+      if (e >= n->columns) throw Decline();
+      return e;
+    }
+  };
+
+  // A learned scalar node (a Const, or a parameter whose last index alone may name slot k) over
+  // one run of the last loop variable: the row of the parameter's nested lists it reads.
+  struct ScalarRun {
+    bool moves = false;
+    double held = 0.0;
+    const std::vector<Value>* row = nullptr;
+    std::int64_t start = 0;
+
+    bool prepare(const SumPlan& plan, const Node& node, std::size_t k) {
+      if (node.op == Op::Const) {
+        held = node.constant.value;
+        return true;
+      }
+      const std::size_t dims = node.dims.size();
+      for (std::size_t d = 0; d + 1 < dims; ++d)
+        if (node.dims[d].loop && node.dims[d].slot == k) return false;
+      if (!(node.dims[dims - 1].loop && node.dims[dims - 1].slot == k)) {
+        held = plan.scalar_value(node);
+        return true;
+      }
+      moves = true;
+      std::int64_t index[kMaxPlannedDims];
+      plan.index_of(node, index);
+      const Value* cur = learned_rows(node, index, dims - 1);
+      if (!cur || !cur->is_list()) throw Decline();
+      row = &cur->items();
+      start = node.starts[dims - 1];
+      return true;
+    }
+    double value(std::int64_t v) const {
+      if (!moves) return held;
+      const std::int64_t offset = v - start;
+      if (offset < 0 || offset >= static_cast<std::int64_t>(row->size())) throw Decline();
+      const Value& item = (*row)[static_cast<std::size_t>(offset)];
+      if (!item.is_number()) throw Decline();
+      return item.as_float();
+    }
+  };
+
+  // What a learned parameter's nested lists hold after the first `depth` indices, as
+  // planned_parameter_value walks them; null where the walk leaves the lists.
+  static const Value* learned_rows(const Node& n, const std::int64_t* index, std::size_t depth) {
+    const Value* cur = n.data;
+    for (std::size_t d = 0; d < depth; ++d) {
+      if (!cur->is_list()) return nullptr;
+      const std::vector<Value>& items = cur->items();
+      const std::int64_t offset = index[d] - n.starts[d];
+      if (offset < 0 || offset >= static_cast<std::int64_t>(items.size())) return nullptr;
+      cur = &items[static_cast<std::size_t>(offset)];
+    }
+    return cur;
+  }
+
+  // A parameter's element after the first look-up.
+  static std::optional<double> learned_parameter(const Node& n, const std::int64_t* index) {
+    const Value* cur = learned_rows(n, index, n.dims.size());
+    if (!cur || !cur->is_number()) return std::nullopt;
+    return cur->as_float();
+  }
+
   // Each operation as the evaluator's handler of the node computes it.
   void eval(int k, TermValue& out) {
-    const Node& n = nodes_[static_cast<std::size_t>(k)];
+    Node& n = nodes_[static_cast<std::size_t>(k)];
     switch (n.op) {
       case Op::Const:
-        out = n.constant;
+        assign(out, n.constant);
         return;
       case Op::LoopVar:
         out.n = 0;
@@ -283,8 +594,18 @@ class SumPlan {
       case Op::Param: {
         std::int64_t index[kMaxPlannedDims];
         index_of(n, index);
-        std::optional<double> v =
-            planned_parameter_value(gen_, *n.plan, *n.name, index, n.dims.size());
+        std::optional<double> v;
+        if (n.learned) {
+          v = learned_parameter(n, index);
+        } else {
+          v = planned_parameter_value(gen_, *n.plan, *n.name, index, n.dims.size());
+          // A first answer leaves the data and every dimension's first position known.
+          if (v) {
+            n.learned = true;
+            n.data = &n.plan->data;
+            n.starts = n.plan->starts.data();
+          }
+        }
         if (!v) throw Decline();
         out.n = 0;
         out.value = *v;
@@ -293,8 +614,23 @@ class SumPlan {
       case Op::Var: {
         std::int64_t index[kMaxPlannedDims];
         index_of(n, index);
-        std::optional<std::size_t> entry =
-            planned_column_entry(gen_, *n.plan, *n.name, index, n.dims.size());
+        std::optional<std::size_t> entry;
+        if (n.learned) {
+          const std::size_t e = learned_entry(n, index);
+          if (e != ColumnGrid::npos) entry = e;
+        } else {
+          entry = planned_column_entry(gen_, *n.plan, *n.name, index, n.dims.size());
+          // With one grid the first answer's grid answers every term (or no one does); its
+          // answer was under the current revision, for this many indices.
+          if (entry && n.plan->grids.size() == 1) {
+            const ColumnGrid& grid = *n.plan->grids.front();
+            n.learned = true;
+            n.grid_first = grid.first;
+            n.entries_are_columns = grid.entries_are_columns;
+            for (std::size_t d = 0; d < n.dims.size(); ++d) n.grid_spans[d] = grid.spans[d];
+            n.columns = gen_.var_indices.size();
+          }
+        }
         if (!entry) throw Decline();
         out.n = 1;
         out.c[0] = PlannedTerms::Coef{*entry, 1.0};
@@ -340,7 +676,7 @@ class SumPlan {
           const double lc = out.value;
           for (std::size_t i = 0; i < r.n; ++i) r.c[i].coef = r.c[i].coef * lc;
           r.value = lc * r.value;
-          out = r;
+          assign(out, r);
         } else {
           out.value = out.value * r.value;
         }
@@ -366,6 +702,10 @@ class SumPlan {
   std::vector<std::int64_t> slots_;
   std::vector<Node> nodes_;
   int root_ = -1;
+  bool increasing_ = true;  // every domain in increasing order
+  bool runs_off_ = false;   // the body's indices are not laid out for learned_run
+  // Domains that depend on bound names, for as long as the plan lives.
+  std::deque<LookupCaches::BuildMemo::PlanDomain> scratch_;
 };
 
 }  // namespace
@@ -385,14 +725,21 @@ bool plan_sum_terms(SciPyCSCCodeGenerator& gen, const Value& sum, const Value& e
     return false;
   out.coefs.clear();
   out.constants.clear();
+  bool distinct = false;
+  out.entries_are_columns = false;
   try {
-    SumPlan(gen, env).run(sum, out);
+    SumPlan plan(gen, env);
+    plan.run(sum, out);
+    distinct = plan.distinct_by_construction();
+    out.entries_are_columns = plan.entries_are_columns();
   } catch (const Decline&) {
     return false;
   } catch (const PyError&) {
     return false;  // the evaluator meets it again in its place
   }
   ++g_plans_taken;
+  out.distinct = true;
+  if (distinct) return true;
   // Whether a column repeats: one stamp per plan over the column-index entries.
   auto& seen = caches.build.planned_columns_seen;
   const std::uint32_t stamp = ++caches.build.planned_columns_stamp;

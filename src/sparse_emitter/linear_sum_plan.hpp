@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "shared_types/value.hpp"
+#include "sparse_emitter/column_index.hpp"
 
 namespace zelmar::sparse_emitter {
 
@@ -38,6 +39,14 @@ struct PlannedTerms {
   std::vector<double> constants;
   // Whether no column appears twice in `coefs`.
   bool distinct = true;
+  // Whether every entry in `coefs` is its own column position (no look-up in the column index
+  // needed).
+  bool entries_are_columns = false;
+
+  // The column of entry `entry` of `columns`.
+  std::int64_t column(std::size_t entry, const ColumnIndex& columns) const {
+    return entries_are_columns ? static_cast<std::int64_t>(entry) : columns.entry(entry).second;
+  }
 };
 
 // Fills `out` with the terms of the sum node `sum` under `env` (a mapping: the environment the

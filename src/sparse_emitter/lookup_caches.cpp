@@ -88,11 +88,13 @@ const IndexedNameFacts& indexed_name_facts(SciPyCSCCodeGenerator& gen, const Val
 }
 
 void note_column_grid(SciPyCSCCodeGenerator& gen, const std::string& name, std::size_t first,
-                      std::vector<std::pair<std::int64_t, std::int64_t>> spans) {
+                      std::vector<std::pair<std::int64_t, std::int64_t>> spans,
+                      bool entries_are_columns) {
   auto& grids = lookup_caches(gen).column_grids[name];
   const std::uint64_t now = gen.var_indices.revision();
   std::erase_if(grids, [now](const auto& g) { return g->revision != now; });
-  grids.push_back(std::make_shared<const ColumnGrid>(ColumnGrid{first, now, std::move(spans)}));
+  grids.push_back(std::make_shared<const ColumnGrid>(
+      ColumnGrid{first, now, std::move(spans), entries_are_columns}));
 }
 
 std::optional<std::size_t> grid_column(SciPyCSCCodeGenerator& gen, const std::string& name,

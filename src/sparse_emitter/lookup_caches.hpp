@@ -40,19 +40,28 @@ struct ColumnGrid {
   std::size_t first = 0;
   std::uint64_t revision = 0;
   std::vector<std::pair<std::int64_t, std::int64_t>> spans;  // (lo, count) per dimension
+  // Whether each entry of the grid holds its own position as its column (under `revision`).
+  bool entries_are_columns = false;
 
   // The column-index entry of the integer index `index` (n values), or npos when the grid does
   // not hold it or no longer holds under `revision`.
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
   std::size_t entry_of(const std::int64_t* index, std::size_t n, std::uint64_t now) const {
     if (revision != now || spans.size() != n) return npos;
+    const std::size_t offset = offset_of(spans.data(), index, n);
+    return offset == npos ? npos : first + offset;
+  }
+  // The place of `index` in a grid of the `n` spans `spans`, first dimension slowest; npos
+  // outside it.
+  static std::size_t offset_of(const std::pair<std::int64_t, std::int64_t>* spans,
+                               const std::int64_t* index, std::size_t n) {
     std::size_t offset = 0;
     for (std::size_t d = 0; d < n; ++d) {
       const auto [lo, count] = spans[d];
       if (index[d] < lo || index[d] - lo >= count) return npos;
       offset = offset * static_cast<std::size_t>(count) + static_cast<std::size_t>(index[d] - lo);
     }
-    return first + offset;
+    return offset;
   }
 };
 
@@ -149,10 +158,19 @@ struct LookupCaches {
     // Stamps over the column-index entries, for telling whether a planned sum repeats a column.
     std::vector<std::uint32_t> planned_columns_seen;
     std::uint32_t planned_columns_stamp = 0;
+    // The integer domain of each iterator range a sum plan read that depends on no bound name (the
+    // same for every row of a forall), by range node identity.
+    struct PlanDomain {
+      Value node;  // keeps the node alive, so that its identity cannot be reused
+      std::vector<std::int64_t> values;
+      bool increasing = true;
+    };
+    std::unordered_map<const void*, PlanDomain> plan_domains;
     void clear() {
       list_starts.clear();
       indexed_names.clear();
       plans.clear();
+      plan_domains.clear();
       std::vector<std::uint32_t>().swap(planned_columns_seen);  // one stamp per column
       planned_columns_stamp = 0;
     }
@@ -198,9 +216,11 @@ void add_joined_line(SciPyCSCCodeGenerator& gen, std::function<void(std::string&
                      std::size_t room);
 
 // Records that the columns of `name` over the integer ranges `spans` (lo, count) were just
-// appended to the column index, in product order from entry `first` on.
+// appended to the column index, in product order from entry `first` on; `entries_are_columns`:
+// each of them was given its own entry position as its column.
 void note_column_grid(SciPyCSCCodeGenerator& gen, const std::string& name, std::size_t first,
-                      std::vector<std::pair<std::int64_t, std::int64_t>> spans);
+                      std::vector<std::pair<std::int64_t, std::int64_t>> spans,
+                      bool entries_are_columns = false);
 // The entry of the column index named name + "_" + the printed index values joined by "_", when a
 // recorded grid holds it (integer values inside its ranges); nullopt says nothing either way.
 std::optional<std::size_t> grid_column(SciPyCSCCodeGenerator& gen, const std::string& name,

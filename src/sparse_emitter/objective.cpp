@@ -164,12 +164,12 @@ void SciPyCSCCodeGenerator::_accumulate_objective_sum(const Value& expr, std::ve
   if (plan_sum_terms(*this, expr, Value::dict(), planned)) {
     bool in_range = true;
     for (const auto& term : planned.coefs) {
-      const std::int64_t column = var_indices.entry(term.entry).second;
+      const std::int64_t column = planned.column(term.entry, var_indices);
       in_range = in_range && column >= 0 && static_cast<std::size_t>(column) < vec.size();
     }
     if (in_range) {
       for (const auto& [entry, coef] : planned.coefs)
-        vec[static_cast<std::size_t>(var_indices.entry(entry).second)] += sign * coef;
+        vec[static_cast<std::size_t>(planned.column(entry, var_indices))] += sign * coef;
       for (double constant : planned.constants) obj_const_offset += sign * constant;
       return;
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "shared_types/errors.hpp"
 #include "shared_types/pytext.hpp"
 #include "sparse_emitter/big_blocks.hpp"
+#include "sparse_emitter/text_buffer.hpp"
 
 namespace zelmar::sparse_emitter {
 
@@ -74,6 +76,10 @@ bool is_ascii_identifier(std::string_view s) {
 // stack (Python itself raises RecursionError there).
 constexpr int kMaxLiteralDepth = 900;
 
+// A list or tuple of ints and floats alone (the rows of a data table): written at a pointer. False,
+// writing nothing, for any other sequence.
+bool number_sequence_to(std::string& out, const Value& v);
+
 void literal_to(std::string& out, const Value& v, std::vector<const void*>& open, int depth) {
   switch (v.kind()) {
     case Kind::Float:
@@ -104,7 +110,7 @@ void literal_to(std::string& out, const Value& v, std::vector<const void*>& open
       literal_to(out, kv.second, open, depth + 1);
     }
     out += '}';
-  } else {
+  } else if (!number_sequence_to(out, v)) {
     const auto& items = v.items();
     out += v.is_list() ? '[' : '(';
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -148,53 +154,38 @@ std::string script_literal(const Value& v) {
 
 namespace {
 
-// Writes a long list through a buffer on the stack: the items are formatted at a pointer instead
-// of being appended one by one to a string that checks its room at every character.
+// Writes a long list line through a TextBuffer: "[" items "]".
 class ListWriter {
  public:
-  explicit ListWriter(std::string& out) : out_(out), p_(buf_) { *p_++ = '['; }
-  ~ListWriter() = default;
+  // A list, or with `open` '(' a tuple.
+  explicit ListWriter(std::string& out, char open = '[')
+      : buf_(out), close_(open == '(' ? ')' : ']') {
+    buf_.put(open);
+  }
   ListWriter(const ListWriter&) = delete;
   ListWriter& operator=(const ListWriter&) = delete;
 
   // Room for `n` more chars (at most kRoom).
-  char* room(std::size_t n) {
-    if (static_cast<std::size_t>(buf_ + sizeof buf_ - p_) < n) flush();
-    return p_;
-  }
-  void advance(char* to) { p_ = to; }
+  char* room(std::size_t n) { return buf_.room(n); }
+  void advance(char* to) { buf_.advance(to); }
   void separator(std::size_t i) {
     if (i) {
-      p_[0] = ',';
-      p_[1] = ' ';
-      p_ += 2;
+      char* p = buf_.room(2);
+      p[0] = ',';
+      p[1] = ' ';
+      buf_.advance(p + 2);
     }
   }
-  void text(std::string_view t) {
-    if (t.size() > kRoom) {
-      flush();
-      out_.append(t);
-      return;
-    }
-    char* at = room(t.size());
-    std::memcpy(at, t.data(), t.size());
-    p_ = at + t.size();
-  }
+  void text(std::string_view t) { buf_.put(t); }
   void close() {
-    room(1);
-    *p_++ = ']';
-    flush();
+    buf_.put(close_);
+    buf_.flush();
   }
-  static constexpr std::size_t kRoom = 1024;
+  static constexpr std::size_t kRoom = TextBuffer::kRoom;
 
  private:
-  void flush() {
-    out_.append(buf_, static_cast<std::size_t>(p_ - buf_));
-    p_ = buf_;
-  }
-  std::string& out_;
-  char buf_[1 << 16];
-  char* p_;
+  TextBuffer buf_;
+  char close_;
 };
 
 // A float as its script literal at `p` (room for kFloatReprMax chars). Whole numbers below 1e15
@@ -215,15 +206,66 @@ char* float_literal_chars(char* p, double d) {
   return py_float_repr_chars(p, d);
 }
 
+bool number_sequence_to(std::string& out, const Value& v) {
+  const std::vector<Value>& items = v.items();
+  for (const Value& x : items)
+    if (x.kind() != Kind::Int && x.kind() != Kind::Float) return false;
+  ListWriter w(out, v.is_list() ? '[' : '(');
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    w.separator(i);
+    char* p = w.room(kFloatReprMax + 16);
+    const Value& x = items[i];
+    if (x.kind() == Kind::Int)
+      w.advance(std::to_chars(p, p + 22, x.as_int()).ptr);
+    else
+      w.advance(float_literal_chars(p, x.as_float()));
+  }
+  if (v.is_tuple() && items.size() == 1) w.text(",");
+  w.close();
+  return true;
+}
+
+// The text of the item just written, for lists whose items repeat in runs (the row of every
+// entry, a flag per column, the same coefficient or bounds row after row): a repeat is one copy.
+// Both copies move all N chars (a fixed-size copy is a few register moves), so the writer must
+// have room for N chars where it keeps or copies.
+template <std::size_t N>
+struct LastItem {
+  char text[N];
+  std::size_t size = 0;
+  void keep(const char* from, const char* to) {
+    size = static_cast<std::size_t>(to - from);
+    std::memcpy(text, from, N);
+  }
+  char* copy_to(char* p) const {
+    std::memcpy(p, text, N);
+    return p + size;
+  }
+};
+
 template <class Int>
 void write_int_list(std::string& out, const std::vector<Int>& xs) {
   ListWriter w(out);
+  LastItem<24> last;
   for (std::size_t i = 0; i < xs.size(); ++i) {
     char* p = w.room(24);
     w.advance(p);
     w.separator(i);
-    p = w.room(22);
-    w.advance(std::to_chars(p, p + 22, static_cast<std::int64_t>(xs[i])).ptr);
+    p = w.room(24);
+    if (i && xs[i] == xs[i - 1]) {
+      w.advance(last.copy_to(p));
+      continue;
+    }
+    // The next number of a count (a run of column positions): the last digit goes up by one.
+    if (i && xs[i - 1] >= 0 && xs[i] > xs[i - 1] && xs[i] - xs[i - 1] == 1 &&
+        last.text[last.size - 1] != '9') {
+      ++last.text[last.size - 1];
+      w.advance(last.copy_to(p));
+      continue;
+    }
+    char* end = std::to_chars(p, p + 22, static_cast<std::int64_t>(xs[i])).ptr;
+    last.keep(p, end);
+    w.advance(end);
   }
   w.close();
 }
@@ -244,10 +286,19 @@ void reserve_big(std::string& out, std::size_t size) {
 void append_float_list(std::string& out, const std::vector<double>& xs) {
   reserve_big(out, out.size() + xs.size() * 6 + 2);
   ListWriter w(out);
+  LastItem<kFloatReprMax + 16> last;
   for (std::size_t i = 0; i < xs.size(); ++i) {
     w.advance(w.room(2 + kFloatReprMax + 16));
     w.separator(i);
-    w.advance(float_literal_chars(w.room(kFloatReprMax + 16), xs[i]));
+    char* p = w.room(kFloatReprMax + 16);
+    // The same bits print the same text (-0.0 and 0.0 do not compare by bits as equal).
+    if (i && std::bit_cast<std::uint64_t>(xs[i]) == std::bit_cast<std::uint64_t>(xs[i - 1])) {
+      w.advance(last.copy_to(p));
+      continue;
+    }
+    char* end = float_literal_chars(p, xs[i]);
+    last.keep(p, end);
+    w.advance(end);
   }
   w.close();
 }
@@ -267,7 +318,20 @@ std::size_t decimal_length(std::int64_t x) {
 
 // A text whose repr is itself in single quotes: printable ASCII without quote or backslash.
 bool plain_text(const std::string& s) {
-  for (char ch : s) {
+  // Eight bytes at a time: none below 0x20, above 0x7e, a quote or a backslash.
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  auto has_zero = [](std::uint64_t v) { return ((v - kOnes) & ~v & kHighs) != 0; };
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, s.data() + i, 8);
+    const bool below = ((x - kOnes * 0x20) & ~x & kHighs) != 0;
+    const bool above = (((x + kOnes * (0x7f - 0x7e)) | x) & kHighs) != 0;
+    if (below || above || has_zero(x ^ (kOnes * '\'')) || has_zero(x ^ (kOnes * '\\')))
+      return false;
+  }
+  for (char ch : std::string_view(s).substr(i)) {
     const auto c = static_cast<unsigned char>(ch);
     if (c < 0x20 || c >= 0x7f || c == '\'' || c == '\\') return false;
   }
@@ -277,10 +341,13 @@ bool plain_text(const std::string& s) {
 }  // namespace
 
 void append_int_list(std::string& out, const std::vector<std::int64_t>& xs) {
-  // The exact length: a list of millions of entries is written once, without regrowing.
-  std::size_t length = 2 + (xs.empty() ? 0 : 2 * (xs.size() - 1));
-  for (std::int64_t x : xs) length += decimal_length(x);
-  reserve_big(out, out.size() + length);
+  // The exact length: a list of millions of entries is written once, without regrowing (unless
+  // the room is there already for the longest items).
+  if (out.capacity() - out.size() < 2 + 22 * xs.size()) {
+    std::size_t length = 2 + (xs.empty() ? 0 : 2 * (xs.size() - 1));
+    for (std::int64_t x : xs) length += decimal_length(x);
+    reserve_big(out, out.size() + length);
+  }
   write_int_list(out, xs);
 }
 
@@ -303,8 +370,7 @@ void append_str_list(std::string& out, const std::vector<std::string>& xs) {
     if (x.size() + 2 <= ListWriter::kRoom && plain_text(x)) {
       char* p = w.room(x.size() + 2);
       *p++ = '\'';
-      std::memcpy(p, x.data(), x.size());
-      p += x.size();
+      p = copy_short(p, x.data(), x.size());
       *p++ = '\'';
       w.advance(p);
     } else {
@@ -340,19 +406,50 @@ void bound_side(ListWriter& w, const BoundSide& v) {
   }
 }
 
+// A side written without a detour: None, an int or a float.
+bool plain_side(const BoundSide& v) {
+  return v.kind() == Kind::None || v.kind() == Kind::Int || v.kind() == Kind::Float;
+}
+
+// Whether two plain sides print the same text (a side of another kind never does).
+bool same_text(const BoundSide& a, const BoundSide& b) {
+  if (a.kind() != b.kind()) return false;
+  switch (a.kind()) {
+    case Kind::None:
+      return true;
+    case Kind::Int:
+      return a.as_int() == b.as_int();
+    case Kind::Float:
+      return std::bit_cast<std::uint64_t>(a.as_float()) ==
+             std::bit_cast<std::uint64_t>(b.as_float());
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 void append_bounds_list(std::string& out, const std::vector<BoundPair>& bounds) {
   reserve_big(out, out.size() + bounds.size() * 12 + 2);
   ListWriter w(out);
+  LastItem<2 * (kFloatReprMax + 16) + 4> last;
   for (std::size_t i = 0; i < bounds.size(); ++i) {
     w.advance(w.room(3));
     w.separator(i);
+    if (i && same_text(bounds[i].lower, bounds[i - 1].lower) &&
+        same_text(bounds[i].upper, bounds[i - 1].upper)) {
+      w.advance(last.copy_to(w.room(sizeof last.text)));
+      continue;
+    }
+    // A pair of plain sides is kept for the rows that repeat it.
+    const bool small = plain_side(bounds[i].lower) && plain_side(bounds[i].upper);
+    char* begin = w.room(sizeof last.text);
     w.text("[");
     bound_side(w, bounds[i].lower);
     w.text(", ");
     bound_side(w, bounds[i].upper);
     w.text("]");
+    if (small) last.keep(begin, w.room(0));
   }
   w.close();
 }

@@ -273,7 +273,9 @@ void SciPyCSCCodeGenerator::_handle_indexed_variable_declaration(const Value& de
     if (!span) return;
     spans.push_back(*span);
   }
-  if (var_indices.size() - first_entry == total) note_column_grid(*this, name, first_entry, spans);
+  // The columns appended without a search took the next position each, as their entries did.
+  if (var_indices.size() - first_entry == total)
+    note_column_grid(*this, name, first_entry, spans, fresh);
 }
 
 }  // namespace zelmar::sparse_emitter

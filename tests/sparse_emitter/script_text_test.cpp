@@ -91,6 +91,98 @@ TEST(ListLines, ColumnTablesInTheirPrintedForms) {
   EXPECT_EQ(s, "[[0, 1], [0.0, None], [None, 10.5]]");
 }
 
+// The list writers copy an item's text when it repeats the item before it (or counts on from
+// it); every list must still read item by item as each item's own literal.
+TEST(ListLines, RepeatsAndRunsReadItemByItem) {
+  auto joined = [](const std::vector<std::string>& items) {
+    std::string s = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) s += (i ? ", " : "") + items[i];
+    return s + "]";
+  };
+  const std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  const std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  std::vector<std::int64_t> ints = {0, 0, 0, 1, 2, 3, 5, 5, 6};
+  for (std::int64_t x = 7; x <= 21; ++x) ints.push_back(x);
+  for (std::int64_t x : {98, 99, 100, 101, 101, 999, 1000, 1001, -3, -2, -1, 0, 1, -1, -1})
+    ints.push_back(x);
+  for (std::int64_t x : {kMax - 1, kMax, kMax, kMin, kMin + 1, kMin, kMin}) ints.push_back(x);
+  std::vector<std::string> texts;
+  for (std::int64_t x : ints) texts.push_back(std::to_string(x));
+  std::string s;
+  append_int_list(s, ints);
+  EXPECT_EQ(s, joined(texts));
+  std::vector<int> flags(ints.size());
+  for (std::size_t i = 0; i < ints.size(); ++i) flags[i] = static_cast<int>(ints[i] % 1000);
+  texts.clear();
+  for (int x : flags) texts.push_back(std::to_string(x));
+  s.clear();
+  append_int_list(s, flags);
+  EXPECT_EQ(s, joined(texts));
+
+  const std::vector<double> floats = {1.0,  1.0,  -1.0, -1.0, 0.0,   -0.0, -0.0, 0.0,
+                                      kNan, kNan, kInf, kInf, -kInf, 0.1,  0.1,  1e15,
+                                      1e15, 1e16, 2.5,  9.0,  10.0,  10.0, 3.0};
+  texts.clear();
+  for (double x : floats) texts.push_back(float_literal(x));
+  s.clear();
+  append_float_list(s, floats);
+  EXPECT_EQ(s, joined(texts));
+
+  // Int and float sides of one value differ in print; sides of other kinds are never copied.
+  const std::vector<BoundPair> bounds = {
+      {Value(0), Value()},      {Value(0), Value()},       {Value(0.0), Value()},
+      {Value(0), Value()},      {Value(true), Value(1)},   {Value(true), Value(1)},
+      {Value(false), Value(1)}, {Value(-0.0), Value(1.5)}, {Value(0.0), Value(1.5)},
+      {Value(), Value(kInf)},   {Value(), Value(kInf)},    {Value(), Value(-kInf)}};
+  texts.clear();
+  for (const BoundPair& b : bounds)
+    texts.push_back("[" + script_literal(b.lower.value()) + ", " + script_literal(b.upper.value()) +
+                    "]");
+  s.clear();
+  append_bounds_list(s, bounds);
+  EXPECT_EQ(s, joined(texts));
+}
+
+TEST(ListLines, NamesOfEveryLengthWithOrWithoutCharactersToEscape) {
+  // Each special character at each place of names up to 20 bytes long.
+  std::vector<std::string> names;
+  for (std::size_t n = 0; n <= 20; ++n) {
+    names.push_back(std::string(n, 'a'));
+    for (std::string special : {"'", "\\", "\x1f", "\x7f", "\n", "\xc3\xa9", "~ ", "\"\x20"})
+      for (std::size_t at = 0; at < n; ++at) {
+        std::string name(n, 'b');
+        name.replace(at, std::min(special.size(), n - at), special);
+        names.push_back(name);
+      }
+  }
+  std::string expected = "[";
+  for (std::size_t i = 0; i < names.size(); ++i)
+    expected += (i ? ", " : "") + py_str_repr(names[i]);
+  expected += "]";
+  std::string s;
+  append_str_list(s, names);
+  EXPECT_EQ(s, expected);
+}
+
+TEST(ScriptLiteral, ListsOfNumbersAsPythonPrintsThem) {
+  const std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  struct Case {
+    Value value;
+    std::string literal;
+  };
+  std::vector<Case> cases = {
+      {Value::list({1, 2, -3, 0}), "[1, 2, -3, 0]"},
+      {Value::list({1.0, 2, -0.0, 0.1, 1e16, kNan}), "[1.0, 2, -0.0, 0.1, 1e+16, float('nan')]"},
+      {Value::tuple({5}), "(5,)"},
+      {Value::tuple({5.5, 6}), "(5.5, 6)"},
+      {Value::list({Value::list({kMin, 7}), Value::list({}), Value::tuple({})}),
+       "[[-9223372036854775808, 7], [], ()]"},
+      {Value::list({true, 1}), "[True, 1]"},
+      {Value::list({1, "a"}), "[1, 'a']"},
+  };
+  for (const auto& tc : cases) EXPECT_EQ(script_literal(tc.value), tc.literal);
+}
+
 TEST(ScriptName, EscapesEveryNameThatCouldRebindTheScript) {
   struct Case {
     std::string model_name;

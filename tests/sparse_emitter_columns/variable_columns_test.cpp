@@ -117,6 +117,13 @@ TEST(VariableColumns, AliasCommentsFollowTheNamesListForIndexLikeNames) {
       {"x_", ""},
       {"x__", ""},
       {"x", ""},
+      {"x__1", "# Alias: x['_1']"},
+      {"a_1_", "# Alias: a['1_']"},
+      {"\xc3\xa9_1", "# Alias: \xc3\xa9['1']"},  // the base may be any text
+      {"x_1[2]", ""},
+      {"a[1]_2", ""},
+      {"x_\xc3\xa9[", ""},
+      {"x_1 2", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -129,6 +136,41 @@ TEST(VariableColumns, AliasCommentsFollowTheNamesListForIndexLikeNames) {
     expected.push_back("integrality = [0]");
     EXPECT_EQ(lines(gen), expected);
   }
+}
+
+TEST(VariableColumns, AliasLinesOfNamesThatShareABase) {
+  // Names of one base in a row, broken by names of other bases and by names without an alias;
+  // each line as the name alone would give it.
+  const std::vector<std::pair<const char*, const char*>> names = {
+      {"x_1", "# Alias: x['1']"},
+      {"x_2", "# Alias: x['2']"},
+      {"x_a-b", ""},
+      {"x_\xc3\xa9", "# Alias: x['\xc3\xa9']"},
+      {"x_\xe2\x82\xac", ""},
+      {"x__3", "# Alias: x['_3']"},
+      {"x_", ""},
+      {"xy_1", "# Alias: xy['1']"},
+      {"x_4", "# Alias: x['4']"},
+      {"x", ""},
+      {"x_5[1]", ""},
+      {"y_1_2", "# Alias: y['1_2']"},
+  };
+  Value decls = Value::list({});
+  std::vector<Value> names_list;
+  for (const auto& [name, alias] : names) {
+    decls.as_list().items.push_back(dvar(name));
+    names_list.push_back(Value(name));
+  }
+  SciPyCSCCodeGenerator gen(model(decls));
+  gen._build_variables();
+  std::vector<std::string> expected = {"# Variable definitions",
+                                       "var_names = " + py_repr(list(names_list))};
+  for (const auto& [name, alias] : names)
+    if (*alias) expected.push_back(alias);
+  std::vector<std::string> got = lines(gen);
+  ASSERT_GE(got.size(), 2u);
+  got.resize(std::min(got.size(), expected.size()));
+  EXPECT_EQ(got, expected);
 }
 
 TEST(VariableColumns, AliasLinesStandInColumnOrderAndSkipBracketNames) {

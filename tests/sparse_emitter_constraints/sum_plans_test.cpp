@@ -71,6 +71,36 @@ const PlanCase kCases[] = {
      "  sum(i in 1..4) x[i] < 2.5; sum(i in 1..4) -0.0 * y[i] == 0;\n"
      "  sum(i in 1..3) (x[i] - 1) >= sum(j in 1..2) j; }\n",
      "w = [1, -0.0, 2.5, 0];\n", true},
+    {"a column times a parameter or a constant, either way round, over a two-index table",
+     "float w[1..3][1..2] = ...; dvar float x[1..3][1..2];\n"
+     "minimize sum(i in 1..3, j in 1..2) x[i][j] * w[i][j] + sum(i in 1..3) -2 * x[i][1];\n"
+     "subject to { forall(j in 1..2) sum(i in 1..3) x[i][j] * -0.5 >= -4;\n"
+     "  forall(i in 1..3) sum(j in 1..2) (w[i][j] * x[i][j]) <= 3 * i; }\n",
+     "w = [[1, -0.0], [2.5, -3], [0, 1e-300]];\n", true},
+    {"a variable whose columns were searched one by one (a column spelled like them came first)",
+     "dvar float+ y_9; dvar float+ y[1..3][1..2]; float c[1..3] = ...;\n"
+     "minimize sum(i in 1..3, j in 1..2) c[i] * y[i][j] + y_9;\n"
+     "subject to { forall(j in 1..2) sum(i in 1..3) y[i][j] >= j; y_9 >= 1; }\n",
+     "c = [3, 1, 2];\n", true},
+    {"ranges that move with the forall next to ranges that do not",
+     "int n = 4; range R = 1..n; dvar float+ x[R]; dvar float+ z[R][R];\n"
+     "minimize sum(i in R) x[i];\n"
+     "subject to { forall(p in R) sum(i in p..n) x[i] >= p;\n"
+     "  forall(p in R) sum(i in 1..p) (x[i] + z[p][i]) <= 3 * p;\n"
+     "  forall(p in R) sum(i in R) z[i][p] >= 1; forall(p in 2..3) sum(i in R) z[p][i] <= p; }\n",
+     nullptr, true},
+    {"the last loop variable in any index, in none, or twice",
+     "float c[1..3][1..2] = ...; dvar float+ x[1..2][1..3]; dvar float+ y[1..3];\n"
+     "minimize sum(p in 1..3, m in 1..2) c[p][m] * x[m][p];\n"
+     "subject to { forall(m in 1..2) sum(p in 1..3, q in 1..2) c[p][q] * x[m][p] >= m;\n"
+     "  sum(i in 1..3, j in 1..2) 2 * y[i] <= 30; sum(i in 1..2, j in 1..2) x[j][j] <= 9;\n"
+     "  sum(m in 1..2, p in 1..3) x[m][p] * c[p][m] <= 40; }\n",
+     "c = [[1, 2], [-0.5, 4], [0, 7]];\n", true},
+    {"a ragged table ends the plan where its row ends",
+     "float w[1..2][1..3] = ...; dvar float+ x[1..2][1..3];\n"
+     "minimize sum(i in 1..2, j in 1..3) w[i][j] * x[i][j];\n"
+     "subject to { x[1][1] >= 1; }\n",
+     "w = [[1, 2, 3], [4, 5]];\n", false, true},
     {"sums without terms",
      "dvar float+ x[1..3];\n"
      "minimize sum(i in 1..3) x[i] + sum(i in 3..2) x[i];\n"

@@ -32,7 +32,7 @@ void append_number_list(std::string& out, const std::vector<std::int64_t>& xs) {
   append_int_list(out, xs);
 }
 
-void append_row(const SparseRow& entries, double rhs, std::int64_t& row_idx,
+void append_row(const SparseRow& entries, bool negate, double rhs, std::int64_t& row_idx,
                 std::vector<std::int64_t>& rows, std::vector<std::int64_t>& cols,
                 std::vector<double>& data, std::vector<double>& b, bool advance) {
   reserve_more(rows, entries.size());
@@ -41,7 +41,7 @@ void append_row(const SparseRow& entries, double rhs, std::int64_t& row_idx,
   rows.insert(rows.end(), entries.size(), row_idx);
   for (const auto& [col, value] : entries) {
     cols.push_back(col);
-    data.push_back(value);
+    data.push_back(negate ? -value : value);
   }
   b.push_back(rhs);
   if (advance) ++row_idx;
@@ -65,11 +65,15 @@ void ConstraintBuildState::append_ub_row(const RowBuilder& row, double rhs, bool
 }
 
 void ConstraintBuildState::append_eq_entries(const SparseRow& entries, double rhs, bool advance) {
-  append_row(entries, rhs, eq_row_idx, A_eq_rows, A_eq_cols, A_eq_data, b_eq, advance);
+  append_row(entries, false, rhs, eq_row_idx, A_eq_rows, A_eq_cols, A_eq_data, b_eq, advance);
 }
 
 void ConstraintBuildState::append_ub_entries(const SparseRow& entries, double rhs, bool advance) {
-  append_row(entries, rhs, ub_row_idx, A_ub_rows, A_ub_cols, A_ub_data, b_ub, advance);
+  append_row(entries, false, rhs, ub_row_idx, A_ub_rows, A_ub_cols, A_ub_data, b_ub, advance);
+}
+
+void ConstraintBuildState::append_negated_ub_entries(const SparseRow& entries, double rhs) {
+  append_row(entries, true, rhs, ub_row_idx, A_ub_rows, A_ub_cols, A_ub_data, b_ub, true);
 }
 
 void ConstraintBuildState::add_ub(const CoefMap& row_coef_dict, double rhs) {

@@ -329,7 +329,7 @@ bool ConstraintLowering::planned_sum_row() {
     entries.reserve(planned.coefs.size());
     bool in_range = true;
     for (const auto& [entry, coef] : planned.coefs) {
-      const std::int64_t col = columns.entry(entry).second;
+      const std::int64_t col = planned.column(entry, columns);
       in_range = in_range && col >= 0 && col < width;
       const double value = 0.0 + 1.0 * (0.0 + 1.0 * coef);
       if (row_keeps(value)) entries.emplace_back(col, value);
@@ -367,13 +367,6 @@ void ConstraintLowering::finish_row(const SparseRow& entries, double rhs_value) 
   const std::string o = op.is_str() ? op.as_str() : std::string();
   if (o != "==" && o != "<=" && o != ">=" && o != "<" && o != ">" && o != "!=")
     throw gen._unsupported_operator_error("constraint", op);
-  // The negation of a finished row keeps the same entries (the filter is symmetric) in the same
-  // order.
-  auto negated = [&] {
-    SparseRow neg = entries;
-    for (auto& entry : neg) entry.second = -entry.second;
-    return neg;
-  };
   if (entries.empty() && (o == "<" || o == ">" || o == "!=")) {
     // Data alone: the row holds (0 <= 0) or fails (0 <= -1), as the comparison does.
     const double d = -rhs_value;  // lhs - rhs
@@ -408,7 +401,9 @@ void ConstraintLowering::finish_row(const SparseRow& entries, double rhs_value) 
       rounded = o == "<=" ? std::floor(r) : std::ceil(r);
     record_column_bound(entries, o, rounded);
     if (o == "<=") return build.append_ub_entries(entries, rounded);
-    return build.append_ub_entries(negated(), -rounded);
+    // The negation of a finished row keeps the same entries (the filter is symmetric) in the same
+    // order.
+    return build.append_negated_ub_entries(entries, -rounded);
   }
   if (!whole_row()) {
     // Decimal coefficients on integer columns (a weighted count `1.5 * t1 + 2 * t2 < 3.5`,
@@ -432,7 +427,7 @@ void ConstraintLowering::finish_row(const SparseRow& entries, double rhs_value) 
     return build.append_ub_row(scaled, -sign * n.c);
   }
   if (o == "<") return build.append_ub_entries(entries, std::ceil(r) - 1.0);
-  return build.append_ub_entries(negated(), std::ceil(-r) - 1.0);
+  return build.append_negated_ub_entries(entries, std::ceil(-r) - 1.0);
 }
 
 void ConstraintLowering::record_column_bound(const SparseRow& entries, const std::string& op,

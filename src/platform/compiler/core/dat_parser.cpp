@@ -246,7 +246,12 @@ class DatParser {
       array_lengths_.resize(static_cast<std::size_t>(depth) + 1, 0);
     std::vector<Value> items;
     items.reserve(array_lengths_[static_cast<std::size_t>(depth)]);
-    parse_items(open, "]", "array", [&] { items.push_back(parse_value(inner, depth + 1)); });
+    parse_items(open, "]", "array", [&] {
+      if (std::optional<std::int64_t> i = sc_.scan_plain_int())
+        items.emplace_back(static_cast<long long>(*i));
+      else
+        items.push_back(parse_value(inner, depth + 1));
+    });
     array_lengths_[static_cast<std::size_t>(depth)] = items.size();
     if (items.size() < items.capacity() / 2) items.shrink_to_fit();
     return Value::list(std::move(items));

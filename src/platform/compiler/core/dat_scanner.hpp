@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,23 @@ class DatScanner {
   std::string_view scan_identifier();
   // At a number start: an int (int64) or a float, as written.
   Value scan_number();
+  // A plain integer here (an optional '-' right before up to 18 digits, the number ending where
+  // no name character or '.' follows): its value, the scanner past it. Anything else: nullopt, the
+  // scanner where it was (scan_number then reads it, or says what is wrong with it). Lets long
+  // lists of integers skip the general number syntax.
+  std::optional<std::int64_t> scan_plain_int() {
+    const char* s = text_.data();
+    const std::size_t n = text_.size();
+    std::size_t p = pos_;
+    const bool negative = p < n && s[p] == '-';
+    if (negative) ++p;
+    const std::size_t first = p;
+    std::int64_t v = 0;
+    while (p < n && is_digit(s[p]) && p - first < 18) v = v * 10 + (s[p++] - '0');
+    if (p == first || (p < n && (is_ident_char(s[p]) || s[p] == '.'))) return std::nullopt;
+    pos_ = p;
+    return negative ? -v : v;
+  }
   // At '"': the string's content with its escapes resolved.
   std::string scan_string();
 
