@@ -145,9 +145,10 @@ TEST(Dispatcher, LogicalFormsBecomeRowsAndStrictContinuousRowsAreRefused) {
                         "x + (y >= 1) <= 2;", "!(x <= 3);", "(n >= 1 => m >= 1) != true;"}) {
     Lines rows = rows_for(model_with(c));
     EXPECT_FALSE(rows.empty()) << c;
-    if (!rows.empty())
+    if (!rows.empty()) {
       EXPECT_EQ(rows[0].rfind("eq", 0) == 0 || rows[0].rfind("ub", 0) == 0, true)
           << c << ": " << rows[0];
+    }
   }
   struct Case {
     const char* constraint;
