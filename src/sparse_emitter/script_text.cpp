@@ -248,10 +248,8 @@ void write_int_list(std::string& out, const std::vector<Int>& xs) {
   ListWriter w(out);
   LastItem<24> last;
   for (std::size_t i = 0; i < xs.size(); ++i) {
-    char* p = w.room(24);
-    w.advance(p);
     w.separator(i);
-    p = w.room(24);
+    char* p = w.room(24);
     if (i && xs[i] == xs[i - 1]) {
       w.advance(last.copy_to(p));
       continue;
@@ -288,7 +286,6 @@ void append_float_list(std::string& out, const std::vector<double>& xs) {
   ListWriter w(out);
   LastItem<kFloatReprMax + 16> last;
   for (std::size_t i = 0; i < xs.size(); ++i) {
-    w.advance(w.room(2 + kFloatReprMax + 16));
     w.separator(i);
     char* p = w.room(kFloatReprMax + 16);
     // The same bits print the same text (-0.0 and 0.0 do not compare by bits as equal).
@@ -364,7 +361,6 @@ void append_str_list(std::string& out, const std::vector<std::string>& xs) {
   ListWriter w(out);
   std::string quoted;
   for (std::size_t i = 0; i < xs.size(); ++i) {
-    w.advance(w.room(2));
     w.separator(i);
     const std::string& x = xs[i];
     if (x.size() + 2 <= ListWriter::kRoom && plain_text(x)) {
@@ -434,7 +430,6 @@ void append_bounds_list(std::string& out, const std::vector<BoundPair>& bounds) 
   ListWriter w(out);
   LastItem<2 * (kFloatReprMax + 16) + 4> last;
   for (std::size_t i = 0; i < bounds.size(); ++i) {
-    w.advance(w.room(3));
     w.separator(i);
     if (i && same_text(bounds[i].lower, bounds[i - 1].lower) &&
         same_text(bounds[i].upper, bounds[i - 1].upper)) {
