@@ -43,11 +43,8 @@ void add_coefs(LinearCoefs& into, const LinearCoefs& from, double factor) {
 // The coefficients of an evaluation pair under their column positions.
 void add_by_position(SciPyCSCCodeGenerator& gen, LinearCoefs& into, const CoefMap& coefs,
                      double factor) {
-  for (const auto& [name, coef] : coefs) {
-    const std::int64_t* pos = gen.var_indices.find(name);
-    if (!pos) throw SemanticError("Variable '" + name + "' not indexed");
-    into.get_or_insert(ColumnKey(*pos), 0.0) += factor * coef;
-  }
+  for (const auto& [name, coef] : coefs)
+    into.get_or_insert(ColumnKey(indexed_column(gen, name)), 0.0) += factor * coef;
 }
 
 }  // namespace

@@ -78,11 +78,7 @@ void ConstraintBuildState::append_negated_ub_entries(const SparseRow& entries, d
 
 void ConstraintBuildState::add_ub(const CoefMap& row_coef_dict, double rhs) {
   RowBuilder row = new_row();
-  for (const auto& [name, coef] : row_coef_dict) {
-    const std::int64_t* pos = generator.var_indices.find(name);
-    if (!pos) throw SemanticError("Variable '" + name + "' not indexed");
-    row.add(*pos, coef);
-  }
+  for (const auto& [name, coef] : row_coef_dict) row.add(indexed_column(generator, name), coef);
   append_ub_row(row, rhs);
 }
 

@@ -181,11 +181,7 @@ LinearForm ConstraintLowering::_emit_consequent(const Value& cons_node) {
 
 void ConstraintLowering::_add_le(const CoefMap& coef_dict, double flag_coef, double rhs) {
   RowBuilder row = build.new_row();
-  for (const auto& [name, coef] : coef_dict) {
-    const std::int64_t* pos = gen.var_indices.find(name);
-    if (!pos) throw SemanticError("Variable '" + name + "' not indexed");
-    row.add(*pos, coef);
-  }
+  for (const auto& [name, coef] : coef_dict) row.add(indexed_column(gen, name), coef);
   row.add(column_at(gen, flag_name), flag_coef);
   build.append_ub_row(row, rhs, false);
 }

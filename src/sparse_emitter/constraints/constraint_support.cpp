@@ -19,6 +19,11 @@ std::int64_t column_at(const SciPyCSCCodeGenerator& gen, const std::string& name
   throw KeyError(Value(name));
 }
 
+std::int64_t indexed_column(const SciPyCSCCodeGenerator& gen, const std::string& name) {
+  if (const std::int64_t* pos = gen.var_indices.find(name)) return *pos;
+  throw SemanticError("Variable '" + name + "' not indexed");
+}
+
 bool is_comparison_op(const Value& op) {
   if (!op.is_str()) return false;
   const std::string& s = op.as_str();

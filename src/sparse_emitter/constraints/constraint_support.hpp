@@ -118,6 +118,9 @@ bool index_filter_passes(SciPyCSCCodeGenerator& gen, const Value& condition, con
 
 // The position of the column `name`; KeyError when there is none.
 std::int64_t column_at(const SciPyCSCCodeGenerator& gen, const std::string& name);
+// The same for a term of a row: a name that is no column is a SemanticError ("Variable '<name>'
+// not indexed"), since a row that silently lost the term would state a different constraint.
+std::int64_t indexed_column(const SciPyCSCCodeGenerator& gen, const std::string& name);
 
 // A comparison operator of the constraint language.
 bool is_comparison_op(const Value& op);

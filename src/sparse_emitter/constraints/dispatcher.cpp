@@ -32,17 +32,15 @@ std::string key_text(const ColumnKey& key) {
 bool is_integral(double v) { return std::isfinite(v) && v == std::trunc(v); }
 
 // The column of entry `i` of a side's coefficient map.
-std::int64_t column_of(const VarIndices& columns, const LinearCoefs& coefs, std::size_t i) {
+std::int64_t column_of(const SciPyCSCCodeGenerator& gen, const LinearCoefs& coefs, std::size_t i) {
   const ColumnKey& key = coefs.entry(i).first;
   if (const std::int64_t* pos = std::get_if<std::int64_t>(&key)) return *pos;
   const std::string& name = std::get<std::string>(key);
   // Where the column index held the name when the term was added, if it still does.
+  const VarIndices& columns = gen.var_indices;
   const std::size_t at = coefs.hint(i);
   if (at < columns.size() && columns.entry(at).first == name) return columns.entry(at).second;
-  const std::int64_t* found = columns.find(name);
-  // A coefficient on something that is no column would vanish from the row.
-  if (!found) throw SemanticError("Variable '" + name + "' not indexed");
-  return *found;
+  return indexed_column(gen, name);
 }
 
 }  // namespace
@@ -280,7 +278,7 @@ void ConstraintLowering::generic_linear_row() {
   auto place = [&](const LinearCoefs& coefs, double factor, const char* side) {
     for (std::size_t i = 0; i < coefs.size(); ++i) {
       const auto& [key, coef] = coefs.entry(i);
-      const std::int64_t idx = column_of(gen.var_indices, coefs, i);
+      const std::int64_t idx = column_of(gen, coefs, i);
       if (debug)
         sparse_log().debug(std::string(kTag) + side + " vname: " + key_text(key) +
                            ", coef: " + printed(Value(coef)) + ", idx: " + std::to_string(idx));
@@ -342,9 +340,9 @@ bool ConstraintLowering::planned_sum_row() {
   }
   RowBuilder row = build.new_row();
   for (const auto& [entry, coef] : planned.coefs)
-    row.add(columns.entry(entry).second, 1.0 * (0.0 + 1.0 * coef));
+    row.add(planned.column(entry, columns), 1.0 * (0.0 + 1.0 * coef));
   for (std::size_t i = 0; i < rhs_dict.size(); ++i)
-    row.add(column_of(columns, rhs_dict, i), -1.0 * rhs_dict.entry(i).second);
+    row.add(column_of(gen, rhs_dict, i), -1.0 * rhs_dict.entry(i).second);
   finish_row(row, rhs_const - lhs_const);
   return true;
 }
