@@ -264,8 +264,7 @@ void measure_exports(Figures& base, const fs::path& base_dir, Figures& big, cons
   }
 }
 
-// PuLP's build, the bare SciPy run and `zelmar solve`, in turn `repeat` times (best of each): on a
-// machine whose speed drifts, taking them side by side keeps their ratios meaningful.
+// Keeps the fastest time of a figure.
 void best(std::optional<double>& figure, double seconds) {
   figure = figure ? std::min(*figure, seconds) : seconds;
 }
@@ -289,6 +288,8 @@ void measure_pulp_once(Figures& f, const Data& d, const fs::path& dir, const std
     best(f.pulp_s, std::atof(pulp_out.c_str()));
 }
 
+// PuLP's build, the bare SciPy run and `zelmar solve`, in turn `repeat` times (best of each): on a
+// machine whose speed drifts, taking them side by side keeps their ratios meaningful.
 void measure_runs(Figures& f, const Data& d, const fs::path& dir, const std::string& python,
                   int repeat) {
   const std::string P = std::to_string(d.plants), M = std::to_string(d.markets);
@@ -375,7 +376,7 @@ int main(int argc, char** argv) {
   write_model(big_data, dir / "big");
   measure_exports(base, dir / "base", big, dir / "big", repeat);
   write_run_files(base_data, dir / "base");
-  write_run_files(big_data, dir / "big");
+  if (solve && solve_big) write_run_files(big_data, dir / "big");
   std::function<void()> pulp_beside;
   if (solve) pulp_beside = [&] { measure_pulp_once(base, base_data, dir / "base", python); };
   measure_generation(base, dat_text(base_data), repeat, pulp_beside);
