@@ -20,6 +20,7 @@
 #include "platform/files/text_file.hpp"
 #include "platform/genai/brastel.hpp"
 #include "shared_types/errors.hpp"
+#include "shared_types/pytext.hpp"
 
 namespace zelmar::mcp_servers {
 
@@ -165,16 +166,18 @@ AsyncGenerator _try_import_brastel(const GenerativePackage& package) {
 
 int bind_iterations(const Value& iterations) {
   std::int64_t n = 0;
-  if (iterations.is_bool()) {
-    n = iterations.as_bool() ? 1 : 0;
-  } else if (iterations.is_int()) {
+  // A count is a whole number: true is no count, and 1.5 rounds would be a guess (JSON's 2.0 is
+  // the integer 2, as JSON Schema's "integer" says).
+  if (iterations.is_int()) {
     n = iterations.as_int();
   } else if (iterations.is_float()) {
     double d = iterations.as_float();
     if (std::isnan(d)) throw ValueError("cannot convert float NaN to integer");
     if (std::isinf(d)) throw OverflowError("cannot convert float infinity to integer");
-    double t = std::trunc(d);
-    n = std::fabs(t) > 1e18 ? (t < 0 ? -1 : MAX_ITERATIONS + 1) : static_cast<std::int64_t>(t);
+    if (d != std::trunc(d))
+      throw TypeError("Argument 'iterations' must be a whole number of rounds, not " +
+                      py_repr(iterations));
+    n = std::fabs(d) > 1e18 ? (d < 0 ? -1 : MAX_ITERATIONS + 1) : static_cast<std::int64_t>(d);
   } else {
     throw TypeError(std::string("Argument 'iterations' has incorrect type (expected int, got ") +
                     iterations.type_name() + ")");

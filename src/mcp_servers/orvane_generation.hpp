@@ -28,6 +28,10 @@ inline constexpr const char* DEFAULT_MODEL = "gpt-5";
 // Generation rounds a caller may ask for: at least one, and few enough that a call ends.
 inline constexpr std::int64_t MAX_ITERATIONS = 100;
 
+// The longest time limit a call may have, in seconds (a year): far beyond any provider's work,
+// and far below the point where a deadline of the steady clock would overflow.
+inline constexpr double MAX_CALL_TIMEOUT = 365.0 * 24 * 3600;
+
 // The asynchronous generator: the arguments of generative_solve with the model name and the
 // provider always given; a deferred task that runs when it is waited for.
 using AsyncGenerator = std::function<std::future<Value>(
@@ -67,7 +71,7 @@ GenerativePackage complete_package(GenerativePackage package);
 // What the generative operations share for one server.
 struct GenerationSettings {
   GenerativePackage package;
-  // The time limit of one tool call's provider work, in seconds.
+  // The time limit of one tool call's provider work, in seconds (at most MAX_CALL_TIMEOUT).
   double call_timeout = 600;
 };
 
@@ -86,9 +90,9 @@ Value _build_llm_kwargs(const Value& llm_model = Value(), const Value& provider 
 // the lookup counts as not there).
 AsyncGenerator _try_import_brastel(const GenerativePackage& package);
 
-// The `iterations` argument as a generation-round count: an integer as it is, another number
-// truncated toward zero, a truth value 0 or 1; TypeError for a value that is not a number,
-// ValueError for one without an integer value or outside 1..MAX_ITERATIONS.
+// The `iterations` argument as a generation-round count: an integer as it is, a float only when
+// it is whole (2.0); TypeError for a truth value, a fraction (1.5) or a value that is not a
+// number, ValueError for NaN or a count outside 1..MAX_ITERATIONS.
 int bind_iterations(const Value& iterations);
 
 // The HTTP time limits of the provider calls: the package's own, cut to the call's limit, plus

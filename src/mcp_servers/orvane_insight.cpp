@@ -14,6 +14,7 @@
 #include "mcp_servers/scratch_dir.hpp"
 #include "mcp_servers/secret_redaction.hpp"
 #include "mcp_servers/solver_names.hpp"
+#include "mcp_servers/worker_thread.hpp"
 #include "platform/files/text_file.hpp"
 #include "platform/genai/insight_text.hpp"
 #include "shared_types/errors.hpp"
@@ -95,8 +96,17 @@ Value insight_tool(const GenerationSettings& settings, const Value& prompt, cons
   const std::string model_path = artifact_dir + "/" + base_name + ".mod";
   const std::string data_path = artifact_dir + "/" + base_name + ".dat";
 
-  Value stats = _generate_with_best_available_backend(
-      settings, artifacts, prompt.as_str(), model_path, data_path, rounds, llm_model, provider);
+  Value stats;
+  try {
+    stats = _generate_with_best_available_backend(settings, artifacts, prompt.as_str(), model_path,
+                                                  data_path, rounds, llm_model, provider);
+  } catch (const CallTimeout&) {
+    // The client is never told of the folder, and the abandoned worker writes only into its own
+    // scratch folder: nothing of the call may stay behind.
+    std::error_code ec;
+    std::filesystem::remove_all(artifact_dir, ec);
+    throw;
+  }
 
   Value results;
   try {

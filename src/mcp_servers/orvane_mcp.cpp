@@ -214,8 +214,10 @@ Value list_models(const GenerationSettings& settings, const Value& provider, con
 
 platform::mcp::FastMCP make_orvane_mcp(OrvaneSettings settings) {
   settings.generation.package = complete_package(std::move(settings.generation.package));
-  if (!(settings.generation.call_timeout > 0))
-    throw ValueError("the time limit of a call must be a positive number of seconds");
+  if (!(settings.generation.call_timeout > 0 &&
+        settings.generation.call_timeout <= MAX_CALL_TIMEOUT))
+    throw ValueError("the time limit of a call must be a positive number of seconds up to " +
+                     std::to_string(static_cast<long long>(MAX_CALL_TIMEOUT)) + " (a year)");
   auto generation = std::make_shared<const GenerationSettings>(settings.generation);
   auto files = std::make_shared<const Workspace>(settings.workspace_root.empty()
                                                      ? std::filesystem::current_path().string()

@@ -23,11 +23,12 @@
 
 namespace {
 
-// A positive, finite number of seconds, or none.
+// A positive number of seconds up to MAX_CALL_TIMEOUT, or none.
 std::optional<double> seconds_of(const std::string& text) {
   char* end = nullptr;
   double value = std::strtod(text.c_str(), &end);
-  if (text.empty() || end == nullptr || *end != '\0' || !std::isfinite(value) || value <= 0)
+  if (text.empty() || end == nullptr || *end != '\0' || !std::isfinite(value) || value <= 0 ||
+      value > zelmar::mcp_servers::MAX_CALL_TIMEOUT)
     return std::nullopt;
   return value;
 }
@@ -74,7 +75,9 @@ int main(int argc, char** argv) {
     std::optional<double> seconds = seconds_of(timeout_text);
     if (!seconds) {
       std::cerr << "orvane_mcp: " << timeout_source
-                << " must be a positive number of seconds, not '" << timeout_text << "'\n";
+                << " must be a positive number of seconds up to "
+                << static_cast<long long>(MAX_CALL_TIMEOUT) << " (a year), not '" << timeout_text
+                << "'\n";
       return 2;
     }
     settings.generation.call_timeout = *seconds;

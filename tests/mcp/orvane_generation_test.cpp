@@ -81,16 +81,14 @@ TEST(LanguageModelOptions, OnlyWhatWasGivenInOrder) {
             "Unsupported provider ' '. Expected one of: gemini, google, ollama, openai.");
 }
 
-TEST(IterationCount, NumbersAreTruncatedAndTheRangeIsChecked) {
+TEST(IterationCount, WholeCountsOnlyAndTheRangeIsChecked) {
   EXPECT_EQ(bind_iterations(Value(5)), 5);
-  EXPECT_EQ(bind_iterations(Value(2.9)), 2);
-  EXPECT_EQ(bind_iterations(Value(true)), 1);
   EXPECT_EQ(bind_iterations(Value(100)), 100);
+  // JSON's 2.0 is the integer 2.
+  EXPECT_EQ(bind_iterations(Value(2.0)), 2);
   const std::string range =
       "iterations must be between 1 and 100 (the number of generation rounds), not ";
   EXPECT_EQ(error_of<ValueError>([] { bind_iterations(Value(0)); }), range + "0");
-  EXPECT_EQ(error_of<ValueError>([] { bind_iterations(Value(false)); }), range + "0");
-  EXPECT_EQ(error_of<ValueError>([] { bind_iterations(Value(0.5)); }), range + "0");
   EXPECT_EQ(error_of<ValueError>([] { bind_iterations(Value(-4)); }), range + "-4");
   EXPECT_EQ(error_of<ValueError>([] { bind_iterations(Value(101)); }), range + "101");
   EXPECT_EQ(error_of<ValueError>([] { bind_iterations(Value(1e300)); }), range + "101");
@@ -98,8 +96,17 @@ TEST(IterationCount, NumbersAreTruncatedAndTheRangeIsChecked) {
             "cannot convert float NaN to integer");
   EXPECT_EQ(error_of<OverflowError>([] { bind_iterations(Value(HUGE_VAL)); }),
             "cannot convert float infinity to integer");
-  EXPECT_EQ(error_of<TypeError>([] { bind_iterations(Value("5")); }),
-            "Argument 'iterations' has incorrect type (expected int, got str)");
+  // Neither a truth value nor a fraction is a count of rounds: no guess at 1 or at 2.
+  const std::pair<Value, std::string> refused[] = {
+      {Value("5"), "Argument 'iterations' has incorrect type (expected int, got str)"},
+      {Value(true), "Argument 'iterations' has incorrect type (expected int, got bool)"},
+      {Value(false), "Argument 'iterations' has incorrect type (expected int, got bool)"},
+      {Value(1.5), "Argument 'iterations' must be a whole number of rounds, not 1.5"},
+      {Value(2.9), "Argument 'iterations' must be a whole number of rounds, not 2.9"},
+      {Value(0.5), "Argument 'iterations' must be a whole number of rounds, not 0.5"},
+  };
+  for (const auto& [value, message] : refused)
+    EXPECT_EQ(error_of<TypeError>([&] { bind_iterations(value); }), message) << py_repr(value);
 }
 
 TEST(WorkerThread, ResultsErrorsAndTheTimeLimit) {

@@ -3,6 +3,7 @@
 // providers' keys kept out of every result, error and log line.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <regex>
@@ -119,6 +120,28 @@ TEST_F(OrvaneInsight, AFailedGenerationIsAToolErrorAndLeavesAnEmptyFolder) {
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].rfind("zelmar_mcp_", 0), 0u);
   EXPECT_TRUE(fs::is_empty(fs::path(tmp.path()) / entries[0]));
+}
+
+TEST_F(OrvaneInsight, AGenerationPastTheTimeLimitLeavesNoFolder) {
+  McpSession& s = start({"--timeout", "1"});
+  json r = s.call_tool("insight_tool", {{"prompt", "SLOW please"}, {"provider", "google"}}, 30);
+  EXPECT_TRUE(r.value("isError", false));
+  EXPECT_EQ(first_text(r).rfind("TimeoutError: the generation did not finish within 1 s", 0), 0u)
+      << first_text(r);
+  // The client was told of no folder, so none may stay: not at once, and not after the late
+  // answer reached the abandoned worker (whose own scratch folder lives while it waits).
+  auto artifact_folders = [&] {
+    std::vector<std::string> found;
+    for (const std::string& name : tmp_entries())
+      if (name.rfind("zelmar_mcp_", 0) == 0) found.push_back(name);
+    return found;
+  };
+  EXPECT_TRUE(artifact_folders().empty());
+  ::usleep(static_cast<useconds_t>(orvane_testing::kSlowMs) * 1000 + 500000);
+  EXPECT_TRUE(artifact_folders().empty());
+  s.close_input();
+  EXPECT_EQ(s.wait_exit(), 0);
+  EXPECT_TRUE(tmp_entries().empty());
 }
 
 TEST_F(OrvaneInsight, KeysNeverAppearInResultsErrorsOrTheLog) {

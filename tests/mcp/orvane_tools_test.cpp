@@ -131,7 +131,7 @@ TEST_F(OrvaneTools, GenerateWritesBothFilesInsideTheRoot) {
         {"data_file", "g.dat"},
         {"provider", "gemini"},
         {"llm_model", "gemini-x"},
-        {"iterations", 2.9}},
+        {"iterations", 2.0}},
        "old.mod",
        "g.dat",
        gt::GEMINI_GENERATE,
@@ -156,10 +156,10 @@ TEST_F(OrvaneTools, GenerateWritesBothFilesInsideTheRoot) {
     else
       EXPECT_EQ(sent.back().json_body()["model"], c.model_name);
   }
-  // 2.9 rounds are 2.
+  // JSON's 2.0 is the whole number 2.
   json r = s.call_tool(
       "generate_tool",
-      {{"prompt", "p"}, {"model_file", "i.mod"}, {"data_file", "i.dat"}, {"iterations", 2.9}});
+      {{"prompt", "p"}, {"model_file", "i.mod"}, {"data_file", "i.dat"}, {"iterations", 2.0}});
   EXPECT_EQ(r["structuredContent"]["iterations"], 2);
   // No private folder is left behind.
   EXPECT_TRUE(tmp_entries().empty());
@@ -279,6 +279,16 @@ TEST_F(OrvaneTools, ArgumentFaultsAreToolErrors) {
        "TypeError: Argument 'iterations' has incorrect type (expected int, got str)"},
       {"generate_tool", with("iterations", nullptr),
        "TypeError: Argument 'iterations' has incorrect type (expected int, got NoneType)"},
+      {"generate_tool", with("iterations", 1.5),
+       "TypeError: Argument 'iterations' must be a whole number of rounds, not 1.5"},
+      {"generate_tool", with("iterations", true),
+       "TypeError: Argument 'iterations' has incorrect type (expected int, got bool)"},
+      {"insight_tool",
+       {{"prompt", "p"}, {"iterations", 1.5}},
+       "TypeError: Argument 'iterations' must be a whole number of rounds, not 1.5"},
+      {"insight_tool",
+       {{"prompt", "p"}, {"iterations", true}},
+       "TypeError: Argument 'iterations' has incorrect type (expected int, got bool)"},
       {"insight_tool",
        {{"prompt", "p"}, {"iterations", 101}},
        "ValueError: iterations must be between 1 and 100"},
@@ -385,6 +395,14 @@ TEST_F(OrvaneTools, HelpNamesTheToolsOptionsAndAConfiguration) {
   ProgramRun bad = run_program({kOrvaneProgram, "--timeout", "0"});
   EXPECT_EQ(bad.exit_code, 2);
   EXPECT_NE(bad.err.find("--timeout must be a positive number of seconds"), std::string::npos);
+  // A limit whose deadline the clock cannot hold is refused at start, not by every call later.
+  for (const char* seconds : {"1e10", "9.3e9", "31536001", "1e308"}) {
+    ProgramRun huge = run_program({kOrvaneProgram, "--timeout", seconds});
+    EXPECT_EQ(huge.exit_code, 2) << seconds;
+    EXPECT_NE(huge.err.find("up to 31536000 (a year), not '" + std::string(seconds) + "'"),
+              std::string::npos)
+        << huge.err;
+  }
   ProgramRun missing = run_program({kOrvaneProgram, "--root", outside.file("nope")});
   EXPECT_EQ(missing.exit_code, 1);
   EXPECT_NE(missing.err.find("No such file or directory"), std::string::npos) << missing.err;
