@@ -33,7 +33,10 @@ std::string read_file_bytes(const std::string& path) {
 }
 
 std::string read_text_file(const std::string& path) {
-  std::string bytes = read_file_bytes(path);
+  return text_from_bytes(read_file_bytes(path));
+}
+
+std::string text_from_bytes(std::string bytes) {
   std::string fault = utf8_fault(bytes);
   if (!fault.empty()) throw UnicodeDecodeError(fault);
   if (bytes.find('\r') == std::string::npos) return bytes;

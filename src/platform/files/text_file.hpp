@@ -17,6 +17,10 @@ std::string read_text_file(const std::string& path);
 // The whole file as it is, byte for byte; the same errors as read_text_file except decoding.
 std::string read_file_bytes(const std::string& path);
 
+// The text of a file's bytes as read_text_file makes it; UnicodeDecodeError when they are not
+// strict UTF-8.
+std::string text_from_bytes(std::string bytes);
+
 // Creates or empties the file and writes exactly `text`; creates no missing folder. Raises
 // FileNotFoundError or OSError on failure.
 void write_text_file(const std::string& path, const std::string& text);
@@ -24,13 +28,27 @@ void write_text_file(const std::string& path, const std::string& text);
 // Closes a descriptor on every way out.
 class FdGuard {
  public:
-  explicit FdGuard(int fd) : fd_(fd) {}
+  explicit FdGuard(int fd = -1) : fd_(fd) {}
   FdGuard(const FdGuard&) = delete;
   FdGuard& operator=(const FdGuard&) = delete;
+  FdGuard(FdGuard&& other) noexcept : fd_(other.release()) {}
+  FdGuard& operator=(FdGuard&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = other.release();
+    }
+    return *this;
+  }
   ~FdGuard() {
     if (fd_ >= 0) ::close(fd_);
   }
   int get() const { return fd_; }
+  // Hands the descriptor over; the guard holds none afterwards.
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
   // Closes now and reports the result (a failed close can mean lost data on write).
   int close_now() {
     int rc = ::close(fd_);

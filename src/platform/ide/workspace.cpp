@@ -10,7 +10,6 @@
 #include <initializer_list>
 #include <system_error>
 
-#include "access_token.hpp"
 #include "shared_types/utf8.hpp"
 
 namespace zelmar::platform::ide {
@@ -36,44 +35,21 @@ std::string os_error(const std::string& what, const std::string& rel) {
   return what + " " + quoted(rel) + ": " + std::strerror(errno);
 }
 
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
+// The folder the IDE serves, held open; WorkspaceError when it is no directory.
+RootFolder open_root(const fs::path& root) {
+  std::error_code ec;
+  if (!fs::is_directory(root, ec))
+    throw WorkspaceError(500, "The IDE's folder is not a directory: " + root.string());
+  try {
+    return RootFolder(root.string());
+  } catch (const OSError&) {
+    throw WorkspaceError(500, "The IDE's folder is not a directory: " + root.string());
   }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
-
-bool write_all(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t w = ::write(fd, text.data() + done, text.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    done += static_cast<std::size_t>(w);
-  }
-  return true;
 }
 
 }  // namespace
 
-Workspace::Workspace(const fs::path& root) {
-  std::error_code ec;
-  root_ = fs::canonical(root, ec);
-  if (ec || !fs::is_directory(root_, ec))
-    throw WorkspaceError(500, "The IDE's folder is not a directory: " + root.string());
-}
+Workspace::Workspace(const fs::path& root) : folder_(open_root(root)) { root_ = folder_.path(); }
 
 bool Workspace::contains(const fs::path& p) const {
   auto [r, q] = std::mismatch(root_.begin(), root_.end(), p.begin(), p.end());
@@ -125,19 +101,21 @@ std::string Workspace::read_text(const std::string& rel) const {
   const fs::path p = checked_relative(rel);
   if (!has_extension(p, kOpenable))
     throw WorkspaceError(400, "Only .mod and .dat files can be opened: " + quoted(rel) + ".");
-  std::error_code ec;
-  const fs::path full = fs::canonical(root_ / p, ec);
-  if (ec) throw WorkspaceError(404, "No such file: " + quoted(rel) + ".");
-  if (!contains(full))
+  OpenedBeneath opened;
+  try {
+    opened = open_beneath(folder_, p.string(), rel);
+  } catch (const EscapesRoot&) {
     throw WorkspaceError(403, quoted(rel) + " is outside the IDE's folder " + root_.string() + ".");
-  if (!has_extension(full, kOpenable))
+  } catch (const FileNotFoundError&) {
+    throw WorkspaceError(404, "No such file: " + quoted(rel) + ".");
+  } catch (const OSError& e) {
+    throw WorkspaceError(403, "Cannot open " + quoted(rel) + ": " + e.what());
+  }
+  if (!has_extension(opened.name, kOpenable))
     throw WorkspaceError(400, "Only .mod and .dat files can be opened: " + quoted(rel) + ".");
-
-  // The path is canonical now; O_NOFOLLOW refuses a link put in its place since.
-  FileDescriptor fd(::open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-  if (fd.get() < 0) throw WorkspaceError(403, os_error("Cannot open", rel));
+  const int fd = opened.fd.get();
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) throw WorkspaceError(500, os_error("Cannot read", rel));
+  if (::fstat(fd, &st) != 0) throw WorkspaceError(500, os_error("Cannot read", rel));
   if (!S_ISREG(st.st_mode)) throw WorkspaceError(400, quoted(rel) + " is not a regular file.");
   if (static_cast<std::size_t>(st.st_size) > MAX_FILE_BYTES)
     throw WorkspaceError(413, quoted(rel) + " is larger than 64 MiB.");
@@ -145,7 +123,7 @@ std::string Workspace::read_text(const std::string& rel) const {
   text.resize(static_cast<std::size_t>(st.st_size));
   std::size_t got = 0;
   while (got < text.size()) {
-    ssize_t r = ::read(fd.get(), text.data() + got, text.size() - got);
+    ssize_t r = ::read(fd, text.data() + got, text.size() - got);
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) throw WorkspaceError(500, os_error("Cannot read", rel));
     if (r == 0) break;
@@ -159,58 +137,39 @@ std::string Workspace::read_text(const std::string& rel) const {
 void Workspace::write_text(const std::string& rel, const std::string& text) const {
   const fs::path p = checked_relative(rel);
   const std::string outside = quoted(rel) + " is outside the IDE's folder " + root_.string() + ".";
-  if (!has_extension(p, kSavable))
-    throw WorkspaceError(400, "Only .mod, .dat and .py files can be saved: " + quoted(rel) + ".");
+  const std::string only_savable =
+      "Only .mod, .dat and .py files can be saved: " + quoted(rel) + ".";
+  if (!has_extension(p, kSavable)) throw WorkspaceError(400, only_savable);
   if (text.size() > MAX_FILE_BYTES)
     throw WorkspaceError(413, "The text for " + quoted(rel) + " is larger than 64 MiB.");
   if (!utf8_valid(text))
     throw WorkspaceError(400, "The text for " + quoted(rel) + " is not UTF-8.");
 
-  std::error_code ec;
-  const fs::path folder = fs::canonical(root_ / p.parent_path(), ec);
-  if (ec || !fs::is_directory(folder, ec))
+  PlaceBeneath place;
+  try {
+    place = locate_beneath(folder_, p.string(), rel);
+  } catch (const EscapesRoot&) {
+    throw WorkspaceError(403, outside);
+  } catch (const FileNotFoundError&) {
     throw WorkspaceError(404, "No such folder for " + quoted(rel) + ".");
-  if (!contains(folder)) throw WorkspaceError(403, outside);
-
-  fs::path target = folder / p.filename();
-  bool existing = false;
-  mode_t mode = 0;
-  struct stat st {};
-  if (::lstat(target.c_str(), &st) == 0) {
-    if (S_ISLNK(st.st_mode)) {
-      // Saving through a link writes the file it names, which must be inside too; a dangling
-      // link could name any place, so it is refused.
-      target = fs::canonical(target, ec);
-      if (ec || !contains(target)) throw WorkspaceError(403, outside);
-      if (::stat(target.c_str(), &st) != 0) throw WorkspaceError(403, outside);
-      if (!has_extension(target, kSavable))
-        throw WorkspaceError(400,
-                             "Only .mod, .dat and .py files can be saved: " + quoted(rel) + ".");
-    }
-    if (!S_ISREG(st.st_mode)) throw WorkspaceError(400, quoted(rel) + " is not a regular file.");
-    existing = true;
-    mode = st.st_mode & 07777;
+  } catch (const OSError& e) {
+    throw WorkspaceError(403, "Cannot save " + quoted(rel) + ": " + e.what());
   }
-
-  // Write a sibling and rename it over the target: readers see the old or the new text, never
-  // a part, and a full disk leaves the old file as it was.
-  const fs::path tmp =
-      target.parent_path() / ("." + target.filename().string() + ".zelmar-" + random_hex(6));
-  FileDescriptor fd(
-      ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (fd.get() < 0) throw WorkspaceError(500, os_error("Cannot save", rel));
-  bool ok = write_all(fd.get(), text) && (!existing || ::fchmod(fd.get(), mode) == 0) &&
-            ::fsync(fd.get()) == 0;
-  int saved_errno = errno;
-  ok = ::close(fd.release()) == 0 && ok;
-  if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
-    ok = false;
-    saved_errno = errno;
+  // Saving through a link writes the file it names, which must be a savable file inside too; a
+  // link to nothing could be meant to name any place, so it is refused.
+  if (!has_extension(place.name, kSavable)) throw WorkspaceError(400, only_savable);
+  std::optional<mode_t> mode;
+  if (place.status) {
+    if (!S_ISREG(place.status->st_mode))
+      throw WorkspaceError(400, quoted(rel) + " is not a regular file.");
+    mode = place.status->st_mode & 07777;
+  } else if (place.through_link) {
+    throw WorkspaceError(403, outside);
   }
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    errno = saved_errno;
-    throw WorkspaceError(500, os_error("Cannot save", rel));
+  try {
+    replace_in_folder(place.folder.get(), place.name, text, mode, rel);
+  } catch (const OSError& e) {
+    throw WorkspaceError(500, "Cannot save " + quoted(rel) + ": " + e.what());
   }
 }
 

@@ -1,8 +1,10 @@
 // The directory the IDE was started in: the only place whose files the page may read and write.
 //
 // Paths come from the page as text relative to that directory. Absolute paths and ".." parts are
-// refused outright; what remains is resolved through every symbolic link and must still lie
-// inside the directory, so a link cannot lead a read or a write elsewhere.
+// refused outright; what remains is resolved from a descriptor of the directory, one checked step
+// at a time, and links are followed only while they stay inside. Reads and writes go through the
+// descriptors so checked: a folder swapped for a link to elsewhere between two requests, or in the
+// middle of one, cannot lead a read or a write out.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +12,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "platform/files/beneath_root.hpp"
 
 namespace zelmar::platform::ide {
 
@@ -42,8 +46,8 @@ class Workspace {
   std::string read_text(const std::string& rel) const;
 
   // Writes `text` to `rel` (".mod", ".dat" or an exported ".py"), replacing the file at once so
-  // that a failed save never leaves half a file; an existing file keeps its permissions. The
-  // folder must exist.
+  // that a failed save never leaves half a file nor a temporary; an existing file keeps its
+  // permissions. The folder must exist.
   void write_text(const std::string& rel, const std::string& text) const;
 
   // Whether `p` (canonical) is the directory itself or lies below it.
@@ -52,6 +56,7 @@ class Workspace {
  private:
   std::filesystem::path checked_relative(const std::string& rel) const;
   std::filesystem::path root_;
+  RootFolder folder_;
 };
 
 }  // namespace zelmar::platform::ide
