@@ -72,37 +72,62 @@ std::string path_text(const std::string& path) {
 
 FileAccess::FileAccess(std::optional<std::string> root) {
   if (!root) return;
+  // An empty name is no folder: it must not quietly mean "no root".
+  if (root->empty()) platform::throw_os_error(ENOENT, *root);
   struct stat st {};
   if (::stat(root->c_str(), &st) != 0) platform::throw_os_error(errno, *root);
   if (!S_ISDIR(st.st_mode)) platform::throw_os_error(ENOTDIR, *root);
-  root_ = real_path(*root);
-  if (!root_) platform::throw_os_error(errno, *root);
+  folder_.emplace(*root);
+  root_ = folder_->path();
 }
 
-void FileAccess::check_readable_file(const std::string& path) const {
+std::string FileAccess::read_text(const std::string& path) const {
   // The system would read the name only up to the NUL: another file than the one named.
   if (path.find('\0') != std::string::npos) throw ValueError("embedded null byte");
-  // What the name is comes first: a device or a FIFO must not even be opened.
+  // What the name is comes first: a device or a FIFO is refused before anything opens it.
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) platform::throw_os_error(errno, path);
   if (!S_ISREG(st.st_mode)) refuse_kind(path, st.st_mode);
-  if (root_) {
-    std::optional<std::string> real = real_path(path);
-    if (!real) platform::throw_os_error(errno, path);
-    if (!lies_inside(*real, *root_))
-      throw OSError("Access denied: " + py_str_repr(path) + " lies outside the root folder " +
-                    py_str_repr(*root_));
+  platform::FdGuard fd;
+  if (folder_) {
+    fd = open_inside_root(path);
+  } else {
+    fd = platform::FdGuard(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0) platform::throw_os_error(errno, path);
   }
-  // Readable, and still a regular file now that it is open (O_NONBLOCK: even a name swapped for a
-  // FIFO since the check cannot block here).
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) platform::throw_os_error(errno, path);
-  struct stat opened {};
-  int rc = ::fstat(fd, &opened);
-  int err = errno;
-  ::close(fd);
-  if (rc != 0) platform::throw_os_error(err, path);
-  if (!S_ISREG(opened.st_mode)) refuse_kind(path, opened.st_mode);
+  // What was opened is what counts (O_NONBLOCK: a name swapped for a FIFO since the check opens
+  // without blocking, and is refused here).
+  if (::fstat(fd.get(), &st) != 0) platform::throw_os_error(errno, path);
+  if (!S_ISREG(st.st_mode)) refuse_kind(path, st.st_mode);
+  return platform::text_from_bytes(platform::read_all(fd.get(), path, st.st_size));
+}
+
+platform::FdGuard FileAccess::open_inside_root(const std::string& path) const {
+  const std::string& root = *root_;
+  auto refuse_outside = [&]() -> platform::FdGuard {
+    throw OSError("Access denied: " + py_str_repr(path) + " lies outside the root folder " +
+                  py_str_repr(root));
+  };
+  std::string absolute = path;
+  if (path.empty() || path[0] != '/') {
+    char cwd[PATH_MAX];
+    if (::getcwd(cwd, sizeof cwd) == nullptr) platform::throw_os_error(errno, path);
+    absolute = std::string(cwd) + "/" + path;
+  }
+  // Named below the root's real path: walked from the root. Named another way (through a link to
+  // the root, say): the place it resolves to now, walked from the root all the same, so that a
+  // swap since cannot lead outside.
+  if (!lies_inside(absolute, root)) {
+    std::optional<std::string> real = real_path(absolute);
+    if (!real) platform::throw_os_error(errno, path);
+    if (!lies_inside(*real, root)) return refuse_outside();
+    absolute = *real;
+  }
+  try {
+    return std::move(platform::open_beneath(*folder_, absolute, path).fd);
+  } catch (const platform::EscapesRoot&) {
+    return refuse_outside();
+  }
 }
 
 }  // namespace zelmar::mcp_servers

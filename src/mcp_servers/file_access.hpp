@@ -1,10 +1,13 @@
 // What the file tools of the MCP servers may read: regular files only (a folder, a device, a FIFO
-// or a socket is refused before anything opens it for reading, so a FIFO cannot hang the server),
-// and, when the server is given a root folder, only files inside it.
+// or a socket is refused, and nothing blocks on opening one), and, when the server is given a root
+// folder, only files inside it. A file is opened once and its text read from that descriptor, so
+// a name swapped for another file, a link or a FIFO after the checks cannot change what is read.
 #pragma once
 
 #include <optional>
 #include <string>
+
+#include "platform/files/beneath_root.hpp"
 
 namespace zelmar::mcp_servers {
 
@@ -28,20 +31,26 @@ std::string program_path(const char* argv0);
 class FileAccess {
  public:
   // No root: any readable regular file. With a root: it must be an existing folder (OSError
-  // otherwise); files are accepted only when their real path (links resolved) lies inside it.
+  // otherwise, an empty name included); files are accepted only when they lie inside it, reached
+  // from the folder without leaving it (links are followed while they stay inside).
   explicit FileAccess(std::optional<std::string> root = std::nullopt);
 
   // The root's real path, if there is one.
   const std::optional<std::string>& root() const { return root_; }
 
-  // Raises unless `path` names a regular, readable file the server may read: FileNotFoundError
-  // or OSError in Python's words ("[Errno 21] Is a directory: 'models'"), OSError "Not a regular
-  // file: 'p' is a FIFO", OSError "Access denied: 'p' lies outside the root folder '/srv/models'",
-  // ValueError "embedded null byte".
-  void check_readable_file(const std::string& path) const;
+  // The text of the file `path` names (strict UTF-8; CR LF and lone CR read as LF), read from the
+  // one descriptor that the checks looked at. Raises FileNotFoundError or OSError in Python's
+  // words ("[Errno 21] Is a directory: 'models'"), OSError "Not a regular file: 'p' is a FIFO",
+  // OSError "Access denied: 'p' lies outside the root folder '/srv/models'", ValueError "embedded
+  // null byte", UnicodeDecodeError.
+  std::string read_text(const std::string& path) const;
 
  private:
+  // `path` opened for reading from the root folder, never leaving it.
+  platform::FdGuard open_inside_root(const std::string& path) const;
+
   std::optional<std::string> root_;
+  std::optional<platform::RootFolder> folder_;
 };
 
 }  // namespace zelmar::mcp_servers

@@ -109,11 +109,14 @@ std::optional<std::string> optional_path(const Value& v) {
   return v.as_str();
 }
 
-// The model file and the data file (when one is named) must be regular files the server may read.
-void check_files(const FileAccess& files, const std::vector<Value>& args) {
-  files.check_readable_file(path_text(args[0].as_str()));
-  if (std::optional<std::string> data = optional_path(args[1]))
-    files.check_readable_file(path_text(*data));
+// The texts of the model file and of the data file (none when no data file is named), each read
+// from the one descriptor its checks looked at: the compiler gets those texts, never the names.
+std::pair<Value, Value> read_files(const FileAccess& files, const std::vector<Value>& args) {
+  Value model(files.read_text(path_text(args[0].as_str())));
+  Value data;
+  if (std::optional<std::string> path = optional_path(args[1]))
+    data = Value(files.read_text(path_text(*path)));
+  return {model, data};
 }
 
 Value read_zelmar_grammar_tool(const std::vector<Value>&) {
@@ -131,18 +134,16 @@ platform::mcp::FastMCP make_zelmar_mcp(const FileAccess& files) {
   mcp.tool(Tool{"solve_files_tool", SOLVE_FILES_TOOL_DOC, model_params("model_path", "data_path"),
                 [files](const std::vector<Value>& args) {
                   check_model_args("model_path", "data_path", args);
-                  check_files(files, args);
-                  Value result =
-                      solve_from_files(args[0].as_str(), optional_path(args[1]), args[2]);
+                  auto [model, data] = read_files(files, args);
+                  Value result = solve_from_strings(model, data, args[2]);
                   check_result("dict", result);
                   return result;
                 }});
   mcp.tool(Tool{"export_py_files_tool", EXPORT_PY_FILES_TOOL_DOC,
                 model_params("model_path", "data_path"), [files](const std::vector<Value>& args) {
                   check_model_args("model_path", "data_path", args);
-                  check_files(files, args);
-                  return Value(
-                      export_py_from_files(args[0].as_str(), optional_path(args[1]), args[2]));
+                  auto [model, data] = read_files(files, args);
+                  return Value(export_py_from_strings(model, data, args[2]));
                 }});
   mcp.tool(Tool{"solve_strings_tool", SOLVE_STRINGS_TOOL_DOC,
                 model_params("model_text", "data_text"), [](const std::vector<Value>& args) {

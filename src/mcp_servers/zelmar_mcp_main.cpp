@@ -17,7 +17,9 @@
 int main(int argc, char** argv) {
   using namespace zelmar::mcp_servers;
   std::optional<std::string> root;
-  if (const char* env = std::getenv(ROOT_ENVIRONMENT_VARIABLE); env && *env) root = env;
+  // Set but empty is a root that names no folder, refused at start as --root "" is; only an
+  // unset variable means no root.
+  if (const char* env = std::getenv(ROOT_ENVIRONMENT_VARIABLE)) root = env;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {

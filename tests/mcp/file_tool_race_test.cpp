@@ -1,0 +1,134 @@
+// The file tools of the real zelmar_mcp program while the files they are given are swapped under
+// them: a folder of the root for a link to an outside folder, a model file for a FIFO. Nothing of
+// an outside file ever reaches the client and the server never blocks; and a root named by an
+// empty ZELMAR_MCP_ROOT is refused as --root "" is.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <stdio.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "mcp/mcp_session.hpp"
+
+namespace zelmar::testing {
+namespace {
+
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+const char* const kProgram = ZELMAR_MCP_PROGRAM;
+
+const char* const kModel = "dvar float+ x;\nmaximize x;\nsubject to {\n  x <= 3;\n}\n";
+
+// Exchanges the names `a` and `b` atomically, over and over, for the life of the object.
+class Swapper {
+ public:
+  Swapper(std::string a, std::string b)
+      : thread_([this, a = std::move(a), b = std::move(b)] {
+          while (!stop_.load()) {
+            ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+            ++swaps_;
+          }
+        }) {}
+  ~Swapper() {
+    stop_ = true;
+    thread_.join();
+  }
+  long swaps() const { return swaps_.load(); }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<long> swaps_{0};
+  std::thread thread_;
+};
+
+// Calls the export tool on `model_path` for about `seconds`; counts the answers that exported.
+long export_for_a_while(McpSession& server, const std::string& model_path, double seconds,
+                        const std::function<void(const std::string&)>& check_text) {
+  long exported = 0;
+  const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+  for (int calls = 0; Clock::now() < until && calls < 20000; ++calls) {
+    // A blocked server answers nothing: the read fails the test after 10 s.
+    json r = server.call_tool("export_py_files_tool", {{"model_path", model_path}}, 10);
+    check_text(r.dump());
+    if (!r.value("isError", false)) ++exported;
+  }
+  return exported;
+}
+
+TEST(McpFileRace, AFolderSwappedForALinkOutsideNeverShowsAnOutsideByte) {
+  ScratchDir scratch;
+  const fs::path root = scratch.fs_path() / "root";
+  const fs::path outside = scratch.fs_path() / "outside";
+  fs::create_directories(root / "sub");
+  fs::create_directories(outside);
+  write_file(scratch, "root/sub/m.mod", kModel);
+  // A syntax error would quote this line back to the client.
+  write_file(scratch, "outside/m.mod", "OUTSIDE-SECRET first line\n");
+  fs::create_directory_symlink(outside, root / "swap");
+  McpSession server(kProgram, {{"--root", root.string()}, {}, root.string()});
+  server.initialize();
+  long exported = 0;
+  {
+    Swapper swapper((root / "sub").string(), (root / "swap").string());
+    for (const std::string& path : {std::string("sub/m.mod"), (root / "sub" / "m.mod").string()})
+      exported += export_for_a_while(server, path, 1.5, [](const std::string& text) {
+        ASSERT_EQ(text.find("OUTSIDE-SECRET"), std::string::npos) << text;
+      });
+    EXPECT_GT(swapper.swaps(), 100);
+  }
+  EXPECT_GT(exported, 0);
+}
+
+TEST(McpFileRace, AModelSwappedForAFifoNeverBlocksTheServer) {
+  for (bool with_root : {false, true}) {
+    SCOPED_TRACE(with_root ? "with a root" : "without a root");
+    ScratchDir folder;
+    write_file(folder, "m.mod", kModel);
+    ASSERT_EQ(::mkfifo(folder.file("pipe.mod").c_str(), 0600), 0);
+    SessionOptions options{{}, {}, folder.path()};
+    if (with_root) options.args = {"--root", folder.path()};
+    McpSession server(kProgram, options);
+    server.initialize();
+    long exported = 0;
+    {
+      Swapper swapper(folder.file("m.mod"), folder.file("pipe.mod"));
+      exported = export_for_a_while(server, "m.mod", 1.5, [](const std::string& text) {
+        // The script, or the refusal of what was opened.
+        const bool answered = text.find("\"isError\":true") == std::string::npos ||
+                              text.find("is a FIFO") != std::string::npos;
+        EXPECT_TRUE(answered) << text;
+      });
+      EXPECT_GT(swapper.swaps(), 100);
+    }
+    EXPECT_GT(exported, 0);
+    json pong = server.request({{"jsonrpc", "2.0"}, {"id", "p"}, {"method", "ping"}}, 10);
+    EXPECT_EQ(pong["result"], json::object()) << pong.dump();
+    server.close_input();
+    EXPECT_EQ(server.wait_exit(), 0);
+  }
+}
+
+TEST(McpFileRace, AnEmptyRootIsRefusedByOptionAndByEnvironment) {
+  ScratchDir folder;
+  const SessionOptions empties[] = {{{"--root", ""}, {}, folder.path()},
+                                    {{"--root="}, {}, folder.path()},
+                                    {{}, {{"ZELMAR_MCP_ROOT", ""}}, folder.path()}};
+  for (const SessionOptions& options : empties) {
+    McpSession server(kProgram, options);
+    EXPECT_EQ(server.wait_exit(), 1);
+    EXPECT_NE(server.stderr_text().find("No such file or directory: ''"), std::string::npos)
+        << server.stderr_text();
+  }
+}
+
+}  // namespace
+}  // namespace zelmar::testing
