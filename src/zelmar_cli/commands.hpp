@@ -40,7 +40,8 @@ std::string path_text(const std::string& path);
 
 // The whole file as text (strict UTF-8, line ends made "\n").
 std::string _read_text(const std::string& path);
-// Creates or empties the file and writes exactly `text`.
+// Creates or replaces the file with exactly `text`, whole: on failure the earlier file is as it
+// was.
 void _write_text(const std::string& path, const std::string& text);
 // The result mapping of the solve runner for the files and back-end key.
 // `max_size` is the size limit of --max-size (none: the compiler's default).

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "platform/compiler/opl_compiler.hpp"
+#include "platform/files/beneath_root.hpp"
 #include "platform/files/text_file.hpp"
 #include "platform/solve_runner/solve_runner.hpp"
 #include "shared_types/json.hpp"
@@ -18,14 +19,36 @@ namespace zelmar::cli {
 
 namespace {
 
-// Whether any entry exists at `path` (a link by its target). Faults other than a missing entry
+enum class Entry { Exists, Missing, LinkLoop };
+
+// Whether any entry exists at `path` (a link by its target). A loop of links is told apart from
+// a missing file: "not found" would send the user looking for a file that is there. Other faults
 // are not an answer: they propagate, as Python's Path.exists() lets them.
-bool entry_exists(const std::string& path) {
+Entry entry_at(const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) return true;
+  if (::stat(path.c_str(), &st) == 0) return Entry::Exists;
   int err = errno;
-  if (err == ENOENT || err == ENOTDIR || err == EBADF || err == ELOOP) return false;
+  if (err == ELOOP) return Entry::LinkLoop;
+  if (err == ENOENT || err == ENOTDIR || err == EBADF) return Entry::Missing;
   platform::throw_os_error(err, path);
+}
+
+// Prints why the `what` file ("model", "data") at `path` cannot be used, when it cannot.
+bool report_missing(const char* what, const std::string& path) {
+  switch (entry_at(path)) {
+    case Entry::Exists:
+      return false;
+    case Entry::Missing:
+      write_stderr(std::string("Error: ") + what + " file not found: " + path + "\n");
+      return true;
+    case Entry::LinkLoop:
+      write_stderr(std::string("Error: ") + what +
+                   " file is a loop of symbolic links (each leads on to another, never to a "
+                   "file): " +
+                   path + "\n");
+      return true;
+  }
+  return true;
 }
 
 std::optional<std::string> text_field(const Value& args, const char* field) {
@@ -69,7 +92,8 @@ std::string path_text(const std::string& path) {
 std::string _read_text(const std::string& path) { return platform::read_text_file(path); }
 
 void _write_text(const std::string& path, const std::string& text) {
-  platform::write_text_file(path, text);
+  // Replaced whole: a full disk or any other failure leaves the earlier file as it was.
+  platform::replace_text_file(path, text);
 }
 
 int run_stoppable(const std::function<void()>& solve) {
@@ -128,14 +152,8 @@ int run_solve(const Value& args) {
   std::optional<std::string> data_path;
   if (data_arg && !data_arg->empty()) data_path = path_text(*data_arg);
 
-  if (!entry_exists(model_path)) {
-    write_stderr("Error: model file not found: " + model_path + "\n");
-    return 2;
-  }
-  if (data_path && !entry_exists(*data_path)) {
-    write_stderr("Error: data file not found: " + *data_path + "\n");
-    return 2;
-  }
+  if (report_missing("model", model_path)) return 2;
+  if (data_path && report_missing("data", *data_path)) return 2;
   std::string solver_key =
       text_field(args, "solver") == std::optional<std::string>("gurobi") ? "gurobi" : "scipy";
   std::optional<std::uint64_t> max_size;
