@@ -317,6 +317,12 @@ void replace_text_file(const std::string& path, const std::string& text) {
   }
   FdGuard folder(::open(parent_of(target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (folder.get() < 0) throw_os_error(errno, path);
+  // A file that may be written in a folder that may not be: no temporary can stand beside it,
+  // and refusing what open() allows would break the write.
+  if (mode && ::faccessat(folder.get(), ".", W_OK, AT_EACCESS) != 0) {
+    write_text_file(target, text);
+    return;
+  }
   replace_in_folder(folder.get(), name_of(target), text, mode, path);
 }
 

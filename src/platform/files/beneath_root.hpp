@@ -87,7 +87,8 @@ void replace_in_folder(int folder, const std::string& name, const std::string& t
 
 // Creates or replaces the file at `path` with exactly `text` in the way of replace_in_folder.
 // A link is written through (the file it names is replaced); a path that is no regular file (a
-// terminal, a pipe, /dev/stdout) is written in place, since nothing can be renamed over it.
+// terminal, a pipe, /dev/stdout), or a writable file in a folder we may not write, is written in
+// place, since nothing can be renamed over it there.
 void replace_text_file(const std::string& path, const std::string& text);
 
 }  // namespace zelmar::platform
