@@ -76,6 +76,10 @@ class GurobiCodeGenerator {
   // ==== Expression translator (translator*.cpp) ====
 
   // ==== Data section and data-shape helpers (data_*.cpp) ====
+  // Writes the script's data section from `data_dict` (the generator's own mapping, which it
+  // rewrites in place: tuple-set lists become {"elements": [...]} records, flat label/number lists
+  // of dimensioned parameters become mappings) and leaves `dict_params` and `tuple_types` set.
+  void _generate_data_declarations(Value data_dict);
 
   // ==== Loops, sums, comparison constraints (loops*.cpp, sums*.cpp, comparisons*.cpp) ====
 
