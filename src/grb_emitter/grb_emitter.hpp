@@ -33,6 +33,18 @@ inline constexpr double BIG_M_DEFAULT = 1e6;
 // The module logger "zelmar.grb_emitter".
 logging::Logger& module_logger();
 
+// Loop variables in scope while an expression or constraint is emitted: model name of the loop
+// variable -> the text that stands for it in the script. Copied by the loops that extend it.
+using IteratorMap = Dict;
+
+// The tuple-set reader of both back ends (the compiler core's), reached through the class.
+class TupleSetHelper {
+ public:
+  // The elements of the set of tuples `set_name`: from data_dict when the data has the name,
+  // else from its "set_of_tuples" declaration, else an empty list.
+  static Value get_tuple_set(const std::string& set_name, const Value& ast, const Value& data_dict);
+};
+
 class GurobiCodeGenerator {
  public:
   explicit GurobiCodeGenerator(Value ast, Value data_dict = Value());
@@ -73,7 +85,96 @@ class GurobiCodeGenerator {
   // (generator.cpp, script_driver.cpp, declarations*.cpp, objective.cpp, labels.cpp,
   //  constraint_section.cpp)
 
+  // The declarations section: "_decl_" handler by declaration type, then "model.update()".
+  void _generate_declarations(const Value& declarations);
+  void _decl_tuple_type(const Value& decl);
+  void _decl_set_of_tuples(const Value& decl);
+  void _decl_dvar(const Value& decl);
+  void _decl_dvar_indexed(const Value& decl);
+  void _decl_range_declaration_inline(const Value& decl);
+  void _decl_range_declaration_external(const Value& decl);
+  void _decl_set_declaration(const Value& decl);
+  void _decl_typed_set(const Value& decl);
+  void _decl_parameter_inline(const Value& decl);
+  void _decl_parameter_inline_indexed(const Value& decl);
+  void _decl_parameter_external(const Value& decl);
+  void _decl_parameter_external_indexed(const Value& decl);
+  void _decl_parameter_external_explicit(const Value& decl);
+  void _decl_parameter_external_explicit_indexed(const Value& decl);
+
+  // The objective line "model.setObjective(<expr>, GRB.MAXIMIZE|GRB.MINIMIZE)".
+  void _generate_objective(const Value& objective);
+
+  // The constraints section: each top-level constraint as "c<position>".
+  void _generate_constraints(const Value& constraints);
+  // One constraint node (top level or inside a forall body): applies its label, dispatches by
+  // type to "_constraint_" + type, restores the label on every exit.
+  void _generate_single_constraint(const Value& constraint_node,
+                                   const std::string& constr_name_prefix,
+                                   const IteratorMap& current_iterators);
+  // The text after "name=" of an emitted row: the active label (plus the suffix) or the literal
+  // of base_prefix + suffix.
+  std::string _format_name_expr(const std::string& base_prefix, const std::string& suffix = "");
+  // The script expression naming a labelled constraint inside loops, from its label_template
+  // {"name": ..., "iterators": [...]}; TypeError unless label_template is a dict.
+  std::string _compute_label_expr(const Value& label_template);
+
   // ==== Expression translator (translator*.cpp) ====
+  //
+  // Every model identifier reaches the script under its script name (loop variables, data,
+  // parameters, sets and their "_index" maps); decision variables under their gurobi_var_map
+  // text. Loops must therefore bind each loop variable under the script name of its iterator.
+
+  // The loop-variable mapping handed through the translator (the same type as IteratorMap: a
+  // Dict from the model name of each loop variable to its script text).
+  using Iterators = IteratorMap;
+  // Signature shared by every "_expr_" node handler.
+  using ExprHandler = Value (GurobiCodeGenerator::*)(const Value& expr_node,
+                                                     const IteratorMap& current_iterators,
+                                                     bool symbolic);
+
+  // The text of one Python expression for `expr_node` (a str Value), or for "number" and
+  // "boolean_literal" nodes the number itself (an int or float Value). NotImplementedError for a
+  // node type without handler.
+  Value _traverse_expression(const Value& expr_node, const IteratorMap& current_iterators,
+                             bool symbolic = false);
+  // _traverse_expression's result as script text (a number in its number text).
+  std::string _expression_text(const Value& expr_node, const IteratorMap& current_iterators,
+                               bool symbolic = false);
+  // A translation result as script text.
+  static std::string _result_text(const Value& result);
+
+  Value _expr_number(const Value& expr_node, const IteratorMap& current_iterators, bool symbolic);
+  Value _expr_string_literal(const Value& expr_node, const IteratorMap& current_iterators,
+                             bool symbolic);
+  Value _expr_boolean_literal(const Value& expr_node, const IteratorMap& current_iterators,
+                              bool symbolic);
+  Value _expr_parenthesized_expression(const Value& expr_node, const IteratorMap& current_iterators,
+                                       bool symbolic);
+  Value _expr_and(const Value& expr_node, const IteratorMap& current_iterators, bool symbolic);
+  Value _expr_or(const Value& expr_node, const IteratorMap& current_iterators, bool symbolic);
+  Value _expr_not(const Value& expr_node, const IteratorMap& current_iterators, bool symbolic);
+  Value _expr_uminus(const Value& expr_node, const IteratorMap& current_iterators, bool symbolic);
+  Value _expr_conditional(const Value& expr_node, const IteratorMap& current_iterators,
+                          bool symbolic);
+  Value _expr_funcall(const Value& expr_node, const IteratorMap& current_iterators, bool symbolic);
+  Value _expr_minl(const Value& expr_node, const IteratorMap& current_iterators, bool symbolic);
+  Value _expr_maxl(const Value& expr_node, const IteratorMap& current_iterators, bool symbolic);
+  Value _expr_name(const Value& expr_node, const IteratorMap& current_iterators, bool symbolic);
+  Value _expr_binop(const Value& expr_node, const IteratorMap& current_iterators, bool symbolic);
+  Value _expr_indexed_name(const Value& expr_node, const IteratorMap& current_iterators,
+                           bool symbolic);
+  Value _expr_field_access(const Value& expr_node, const IteratorMap& current_iterators,
+                           bool symbolic);
+
+  // Whether the expression tree mentions a declared decision variable ("dvar", "dvar_indexed").
+  bool _expr_depends_on_decision_var(const Value& node);
+  // The first declaration named `name` (of one of `types`, when given), the AST's own mapping;
+  // None when there is none.
+  Value _find_declaration_by_name(const std::string& name);
+  Value _find_declaration_by_name(const std::string& name, const std::vector<std::string>& types);
+  // Whether `name` is a key of data_dict.
+  bool _is_data_array(const std::string& name);
 
   // ==== Data section and data-shape helpers (data_*.cpp) ====
   // Writes the script's data section from `data_dict` (the generator's own mapping, which it
@@ -82,8 +183,61 @@ class GurobiCodeGenerator {
   void _generate_data_declarations(Value data_dict);
 
   // ==== Loops, sums, comparison constraints (loops*.cpp, sums*.cpp, comparisons*.cpp) ====
+  // Loop variables are written in the script under their script names; every loop maps its
+  // variables to those names in the Iterators it hands on.
+
+  // Handler of "forall_constraint": the loop header(s), the index guard and the body one level
+  // deeper; the loop state below is extended for the body and restored on every exit.
+  void _constraint_forall_constraint(const Value& constraint_node,
+                                     const std::string& constr_name_prefix,
+                                     const Iterators& current_iterators);
+  // The loop variables of a forall's iterators and, for each, the script text of its domain.
+  std::pair<std::vector<std::string>, std::vector<std::string>> _extract_forall_loops(
+      const Value& iterators, const Iterators& current_iterators);
+  // The header line of one loop over all loop variables (itertools.product for several, after
+  // the import line it emits itself).
+  std::string _construct_loop_header(const std::vector<std::string>& loop_vars,
+                                     const std::vector<std::string>& loop_ranges);
+  // The body of a forall: "constraint" or each of "constraints", named from the prefix and the
+  // loop variables, each under its own label_template.
+  void _emit_forall_inner_constraints(const Value& constraint_node,
+                                      const std::string& constr_name_prefix,
+                                      const std::vector<std::string>& loop_vars,
+                                      const Iterators& new_iterators);
+  // The script text of the iterable of one forall iterator's range node.
+  std::string _forall_range_expr(const Value& rng, const Iterators& current_iterators);
+  // "range(<start>, <end> + 1)" from the range's "range_declaration_inline"; SemanticError
+  // "Range '<name>' not found in declarations." when there is none.
+  std::string _emit_range_from_declaration(const std::string& name,
+                                           const Iterators& current_iterators, bool symbolic);
+  // The script name of the set when a set of that name is declared, else nullopt.
+  std::optional<std::string> _emit_set_name_if_declared(const std::string& name);
+  // A plain Python condition over loop variables and data (forall filters, data-only
+  // comparisons); ValueError for an indexed decision variable.
+  std::string _emit_index_condition(const Value& node, const Iterators& current_iterators);
+  // The loop variables of _active_iterator_ranges bound in current_iterators and not among
+  // local_loop_vars, with their range texts, in loop order.
+  std::pair<std::vector<std::string>, std::vector<std::string>> _active_scope_iterators(
+      const Iterators& current_iterators, const std::vector<std::string>& local_loop_vars = {});
+  // "(a,)" / "(a, b)" / "()" from the scope variables' texts in current_iterators.
+  std::string _format_scope_key_expr(const std::vector<std::string>& scope_vars,
+                                     const Iterators& current_iterators);
+  // Handler of "sum": "gp.quicksum(<term> for ... [if <filter>])".
+  Value _expr_sum(const Value& expr_node, const Iterators& current_iterators, bool symbolic);
+  // Handler of "constraint" (one comparison): the linear form, strict comparisons over whole
+  // values with their margin; the other forms are refused until they are built.
+  void _constraint_constraint(const Value& constraint_node, const std::string& constr_name_prefix,
+                              const Iterators& current_iterators);
 
   // ==== Bound pre-pass, reification, counts, !=, implications (later) ====
+  // (stand-ins in constraint_section.cpp until these are built)
+
+  // Records bounds of simple "variable op number" constraints in _collected_lbs/_collected_ubs.
+  void _collect_variable_bounds(const Value& constraints);
+  // Handler of "implication_constraint".
+  void _constraint_implication_constraint(const Value& constraint_node,
+                                          const std::string& constr_name_prefix,
+                                          const IteratorMap& current_iterators);
 };
 
 }  // namespace zelmar::grb_emitter
