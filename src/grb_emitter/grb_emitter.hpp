@@ -85,6 +85,10 @@ class GurobiCodeGenerator {
   // (generator.cpp, script_driver.cpp, declarations*.cpp, objective.cpp, labels.cpp,
   //  constraint_section.cpp)
 
+  // The fixed lines before the data section and after the constraints section.
+  void _emit_prologue();
+  void _emit_epilogue();
+
   // The declarations section: "_decl_" handler by declaration type, then "model.update()".
   void _generate_declarations(const Value& declarations);
   void _decl_tuple_type(const Value& decl);

@@ -1,0 +1,127 @@
+// The constraints section of the script: top-level names, labels and dispatch by type.
+#include "grb_emitter/grb_emitter.hpp"
+#include "shared_types/pytext.hpp"
+#include "shared_types/script_text.hpp"
+
+namespace zelmar::grb_emitter {
+
+namespace {
+
+using ConstraintHandler = void (GurobiCodeGenerator::*)(const Value&, const std::string&,
+                                                        const IteratorMap&);
+
+const std::map<std::string, ConstraintHandler>& constraint_handlers() {
+  static const std::map<std::string, ConstraintHandler> table = {
+      {"constraint", &GurobiCodeGenerator::_constraint_constraint},
+      {"forall_constraint", &GurobiCodeGenerator::_constraint_forall_constraint},
+      {"implication_constraint", &GurobiCodeGenerator::_constraint_implication_constraint},
+  };
+  return table;
+}
+
+// Puts the active label back on every exit of the constraint that changed it.
+class LabelScope {
+ public:
+  explicit LabelScope(std::optional<std::string>& label) : label_(label), saved_(label) {}
+  ~LabelScope() { label_ = std::move(saved_); }
+  LabelScope(const LabelScope&) = delete;
+  LabelScope& operator=(const LabelScope&) = delete;
+  const std::optional<std::string>& saved() const { return saved_; }
+
+ private:
+  std::optional<std::string>& label_;
+  std::optional<std::string> saved_;
+};
+
+}  // namespace
+
+void GurobiCodeGenerator::_generate_constraints(const Value& constraints) {
+  _add_code_line("# Constraints");
+  const std::vector<Value>& nodes = constraints.items();
+  for (std::size_t i = 0; i < nodes.size(); ++i)
+    _generate_single_constraint(nodes[i], "c" + std::to_string(i), IteratorMap());
+  _add_code_line("");
+}
+
+void GurobiCodeGenerator::_generate_single_constraint(const Value& constraint_node,
+                                                      const std::string& constr_name_prefix,
+                                                      const IteratorMap& current_iterators) {
+  LabelScope scope(_active_label_name_expr);
+  // The outermost label wins: a label inside a labelled block is not applied.
+  if (constraint_node.is_dict() && constraint_node.has("label") &&
+      (!scope.saved() || scope.saved()->empty()))
+    _active_label_name_expr = script_literal(constraint_node.at("label"));
+  const Value& type = constraint_node.at("type");
+  const std::string type_text = type.is_str() ? type.as_str() : py_repr(type);
+  auto handler = constraint_handlers().find(type_text);
+  if (handler == constraint_handlers().end()) {
+    throw NotImplementedError("Constraint type '" + type_text +
+                              "' is not supported by the Gurobi code generator.");
+  }
+  (this->*handler->second)(constraint_node, constr_name_prefix, current_iterators);
+}
+
+void GurobiCodeGenerator::_collect_variable_bounds(const Value& constraints) {
+  if (!_collected_lbs) {
+    _collected_lbs = Dict();
+    _collected_ubs = Dict();
+  }
+  auto base_name = [](const Value& node) -> Value {
+    if (!node.is_dict()) return Value();
+    const Value type = node.get("type");
+    if (type == Value("name")) return node.get("value");
+    if (type == Value("indexed_name")) return node.get("name");
+    return Value();
+  };
+  auto is_number = [](const Value& node) {
+    return node.is_dict() && node.get("type") == Value("number") && node.get("value").is_number();
+  };
+  auto record = [this](const Value& name, double value, bool lower) {
+    Dict& bounds = lower ? *_collected_lbs : *_collected_ubs;
+    const Value* known = bounds.find(name);
+    if (!known || (lower ? value < known->as_float() : value > known->as_float()))
+      bounds.set(name, Value(value));
+  };
+  std::function<void(const Value&)> walk = [&](const Value& node) {
+    if (!node.is_dict()) return;
+    const Value type = node.get("type");
+    if (type == Value("forall_constraint")) {
+      walk(node.get("constraint"));
+      const Value inner = node.get("constraints");
+      if (inner.is_list())
+        for (const Value& child : inner.items()) walk(child);
+      return;
+    }
+    if (type != Value("constraint")) return;
+    const Value op = node.get("op");
+    if (op != Value(">=") && op != Value("<=") && op != Value("==")) return;
+    Value var = base_name(node.get("left"));
+    Value number = node.get("right");
+    std::string o = op.as_str();
+    if (var.is_none() || !is_number(number)) {
+      // A number on the left: the comparison read from the variable's side.
+      var = base_name(node.get("right"));
+      number = node.get("left");
+      if (var.is_none() || !is_number(number)) return;
+      if (o == ">=")
+        o = "<=";
+      else if (o == "<=")
+        o = ">=";
+    }
+    const double value = number.at("value").as_float();
+    if (o == ">=" || o == "==") record(var, value, true);
+    if (o == "<=" || o == "==") record(var, value, false);
+  };
+  for (const Value& node : constraints.items()) walk(node);
+}
+
+void GurobiCodeGenerator::_constraint_implication_constraint(const Value&, const std::string&,
+                                                             const IteratorMap&) {
+  // Indicator constraints and their big-M fall-backs come with a later stage; until then the
+  // form is refused rather than written half-way.
+  throw SemanticError(
+      "Implication constraints (=>) are not supported by the Gurobi back end yet; solve this "
+      "model with --solver highs.");
+}
+
+}  // namespace zelmar::grb_emitter
