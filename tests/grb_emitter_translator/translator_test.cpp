@@ -457,3 +457,76 @@ TEST_F(TranslatorTest, DeclarationLookup) {
 
 }  // namespace
 }  // namespace zelmar::grb_emitter
+
+namespace zelmar::grb_emitter {
+namespace {
+
+// Only a name whose single dimension is a set of tuples (by the set's first declaration) is read
+// by one tuple key; everything else reads by position.
+TEST(TranslatorTupleIndexTest, OneDimensionOverASetOfTuples) {
+  GurobiCodeGenerator gen(py_literal_eval(R"({'declarations': [
+    {'type': 'set_of_tuples', 'name': 'T', 'tuple_type': 'Arc'},
+    {'type': 'set_of_tuples_external', 'name': 'TE'},
+    {'type': 'typed_set', 'name': 'P'},
+    {'type': 'set_declaration', 'name': 'D'},
+    {'type': 'typed_set', 'name': 'dup'},
+    {'type': 'set_of_tuples', 'name': 'dup'},
+    {'type': 'set_of_tuples', 'name': 'dup2'},
+    {'type': 'typed_set', 'name': 'dup2'},
+    {'type': 'parameter_external_indexed', 'name': 'q1', 'dimensions': [{'type': 'named_set_dimension', 'name': 'T'}]},
+    {'type': 'parameter_external_indexed', 'name': 'q2', 'dimensions': [{'type': 'named_set_dimension', 'name': 'TE'}]},
+    {'type': 'parameter_external_indexed', 'name': 'q3', 'dimensions': [{'type': 'named_set_dimension', 'name': 'P'}]},
+    {'type': 'parameter_external_indexed', 'name': 'q4', 'dimensions': [{'type': 'named_set_dimension', 'name': 'D'}]},
+    {'type': 'parameter_external_indexed', 'name': 'q5', 'dimensions': [{'type': 'named_set_dimension', 'name': 'dup'}]},
+    {'type': 'parameter_external_indexed', 'name': 'q6', 'dimensions': [{'type': 'named_set_dimension', 'name': 'dup2'}]},
+    {'type': 'parameter_external_indexed', 'name': 'q7', 'dimensions': [{'type': 'named_set_dimension', 'name': 'T'},
+       {'type': 'range_index', 'start': {'type': 'number', 'value': 1}, 'end': {'type': 'number', 'value': 2}}]},
+    {'type': 'parameter_external_indexed', 'name': 'q8', 'dimensions': [{'type': 'named_set_dimension', 'name': 'nowhere'}]},
+    {'type': 'parameter_external_indexed', 'name': 'q9', 'dimensions': [{'type': 'named_range_dimension', 'name': 'T'}]},
+    {'type': 'dvar_indexed', 'name': 'y', 'dimensions': [{'type': 'named_set_dimension', 'name': 'TE'}]}
+  ]})"));
+  gen.gurobi_var_map.set(Value("y"), Value("y"));
+  IteratorMap iters;
+  for (const char* it : {"r", "i"}) iters.set(Value(it), Value(it));
+  const std::pair<const char*, const char*> cases[] = {
+      {"q1", "q1[r]"},
+      {"q2", "q2[r]"},
+      {"q3", "q3[P_index[r]]"},
+      {"q4", "q4[D_index[r]]"},
+      {"q5", "q5[dup_index[r]]"},
+      {"q6", "q6[r]"},
+      {"q8", "q8[nowhere_index[r]]"},
+      {"q9", "q9[((r) - 1)]"},
+      {"y", "y[r]"},
+  };
+  for (const auto& [name, expected] : cases) {
+    Value node =
+        py_literal_eval(std::string("{'type': 'indexed_name', 'name': '") + name +
+                        "', 'dimensions': [{'type': 'name_reference_index', 'name': 'r'}]}");
+    EXPECT_EQ(gen._expression_text(node, iters), expected) << name;
+    EXPECT_EQ(gen._expression_text(node, iters, true), expected) << name;
+  }
+  Value two = py_literal_eval(
+      "{'type': 'indexed_name', 'name': 'q7', 'dimensions': [{'type': 'name_reference_index', "
+      "'name': 'r'}, {'type': 'name_reference_index', 'name': 'i'}]}");
+  EXPECT_EQ(gen._expression_text(two, iters), "q7[T_index[r]][((i) - 1)]");
+}
+
+// Without declarations, decision variables are still known by gurobi_var_map; every other name
+// reads data by position.
+TEST(TranslatorTupleIndexTest, ModelWithoutDeclarations) {
+  GurobiCodeGenerator gen(py_literal_eval("{}"));
+  gen.gurobi_var_map.set(Value("x"), Value("x"));
+  IteratorMap iters;
+  iters.set(Value("i"), Value("i"));
+  const std::pair<const char*, const char*> cases[] = {{"x", "x[i]"}, {"u", "u[((i) - 1)]"}};
+  for (const auto& [name, expected] : cases) {
+    Value node =
+        py_literal_eval(std::string("{'type': 'indexed_name', 'name': '") + name +
+                        "', 'dimensions': [{'type': 'name_reference_index', 'name': 'i'}]}");
+    EXPECT_EQ(gen._expression_text(node, iters), expected) << name;
+  }
+}
+
+}  // namespace
+}  // namespace zelmar::grb_emitter
