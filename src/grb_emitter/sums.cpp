@@ -1,10 +1,87 @@
-// Sums of the Gurobi script: gp.quicksum over the sum's loops.
+// Sums of the Gurobi script: one gp.quicksum over a generator expression whose `for` clauses are
+// the sum's iterators, in order, so a later domain may read an earlier loop variable (Python
+// evaluates each clause's iterable under the clauses before it).
+#include <string>
+
 #include "grb_emitter/grb_emitter.hpp"
+#include "grb_emitter/loops_support.hpp"
+#include "shared_types/pytext.hpp"
+#include "shared_types/script_text.hpp"
 
 namespace zelmar::grb_emitter {
 
-Value GurobiCodeGenerator::_expr_sum(const Value&, const Iterators&, bool) {
-  throw NotImplementedError("sums of the Gurobi back end are not built yet");
+Value GurobiCodeGenerator::_expr_sum(const Value& expr_node, const Iterators& current_iterators,
+                                     bool /*symbolic: the text is the same either way*/) {
+  const Value& iterators = expr_node.at("iterators");
+  const Value& inner_expression = expr_node.at("expression");
+  const Value index_constraint = expr_node.get("index_constraint");
+  logging::Logger& log = module_logger();
+  if (log.is_enabled_for(logging::DEBUG))
+    log.debug("[GurobiCodeGen] SUM: iterators=" + py_repr(iterators) + ", index_constraint=" +
+              py_repr(index_constraint) + ", inner_expression=" + py_repr(inner_expression));
+
+  std::vector<std::string> loop_vars;
+  std::vector<std::string> loop_ranges;
+  Iterators temp_iter_map = current_iterators;
+  for (const Value& it : iterators.items()) {
+    const std::string name = loop_variable_name(it.at("iterator"));
+    const Value& rng = it.at("range");
+    if (log.is_enabled_for(logging::DEBUG))
+      log.debug("[GurobiCodeGen] SUM iterator: " + py_repr(it));
+    loop_ranges.push_back(loop_domain_text(*this, rng, temp_iter_map, "sum"));
+    loop_vars.push_back(name);
+    temp_iter_map.set(Value(name), Value(script_name(name)));
+  }
+  if (loop_vars.empty()) throw ValueError("A sum needs at least one iterator.");
+  const Iterators new_iterators = temp_iter_map;
+  if (log.is_enabled_for(logging::DEBUG)) {
+    std::string vars = "[";
+    std::string ranges = "[";
+    for (std::size_t k = 0; k < loop_vars.size(); ++k) {
+      if (k) vars += ", ", ranges += ", ";
+      vars += py_repr(Value(loop_vars[k]));
+      ranges += py_repr(Value(loop_ranges[k]));
+    }
+    log.debug("[GurobiCodeGen] SUM loop_vars=" + vars + "], loop_ranges=" + ranges + "]");
+  }
+
+  // The sum's loop variables are in scope, with their domains, while its term and filter are
+  // written; the enclosing scope comes back on every exit.
+  struct Restore {
+    GurobiCodeGenerator& gen;
+    std::vector<std::pair<std::string, std::string>> ranges;
+    ~Restore() { gen._active_iterator_ranges = std::move(ranges); }
+  } restore{*this, _active_iterator_ranges};
+  for (std::size_t k = 0; k < loop_vars.size(); ++k)
+    set_active_range(_active_iterator_ranges, loop_vars[k], loop_ranges[k]);
+
+  if (is_comparison_node(unwrap_parens(inner_expression)))
+    throw SemanticError(
+        "Semantic Error: A sum of comparisons (a count of the comparisons that hold) is not "
+        "supported by the Gurobi back end yet");
+
+  const std::string inner_expr_str =
+      _expression_text(inner_expression, new_iterators, /*symbolic=*/false);
+  if (log.is_enabled_for(logging::DEBUG))
+    log.debug("[GurobiCodeGen] SUM inner_expr_str: " + inner_expr_str);
+  std::string body = inner_expr_str + " ";
+  for (std::size_t k = 0; k < loop_vars.size(); ++k) {
+    if (k) body += " ";
+    body += "for " + script_name(loop_vars[k]) + " in " + loop_ranges[k];
+  }
+  if (!index_constraint.is_none()) {
+    // The filter is decided by Python while the script runs; a decision variable there would be
+    // tested for its truth instead of being modelled.
+    if (_expr_depends_on_decision_var(index_constraint))
+      throw ValueError("Index constraint may not reference decision variables.");
+    const std::string cond_str =
+        _expression_text(index_constraint, new_iterators, /*symbolic=*/false);
+    if (log.is_enabled_for(logging::DEBUG)) log.debug("[GurobiCodeGen] SUM cond_str: " + cond_str);
+    body += " if " + cond_str;
+  }
+  if (log.is_enabled_for(logging::DEBUG))
+    log.debug("[GurobiCodeGen] SUM generated quicksum: gp.quicksum(" + body + ")");
+  return Value("gp.quicksum(" + body + ")");
 }
 
 }  // namespace zelmar::grb_emitter

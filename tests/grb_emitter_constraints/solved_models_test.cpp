@@ -1,0 +1,173 @@
+// Small models through the Gurobi back end, solved on the real gurobipy, against optima worked
+// out by hand (each case says how); and the comparison forms that are refused until they are
+// built, each with its message.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "constraint_test_support.hpp"
+#include "shared_types/errors.hpp"
+#include "shared_types/pytext.hpp"
+
+namespace zelmar::grb_emitter::test {
+namespace {
+
+struct SolvedCase {
+  const char* label;
+  std::string mod;
+  std::string status;
+  double objective;  // read when status is OPTIMAL
+};
+
+class SolvedModels : public ::testing::TestWithParam<SolvedCase> {};
+
+TEST_P(SolvedModels, ReachTheOptimum) {
+  ZELMAR_REQUIRE_GUROBIPY();
+  const SolvedCase& c = GetParam();
+  const Value result = solve_with_gurobi(c.mod);
+  ASSERT_EQ(result.get("status"), Value(c.status)) << py_repr(result);
+  if (c.status != "OPTIMAL") return;
+  const Value obj = result.get("objective_value");
+  ASSERT_TRUE(obj.is_number()) << py_repr(result);
+  EXPECT_NEAR(obj.as_float(), c.objective, 1e-6) << py_repr(result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, SolvedModels,
+    ::testing::Values(
+        // x[j] >= i - 1 for j >= i: x1 >= 0, x2 >= 1, x3 >= 2 (all j in 1..3 would give 2 each);
+        // the objective counts x[j] once per i <= j: 1*0 + 2*1 + 3*2 = 8.
+        SolvedCase{"DependentRanges",
+                   "dvar int x[1..3] in 0..5;\n"
+                   "minimize sum(i in 1..3, j in i..3) x[j];\n"
+                   "subject to { forall(i in 1..3, j in i..3) x[j] >= i - 1; }",
+                   "OPTIMAL", 8},
+        // Pairs i < j sum to at most 4 and x1 + 2 x2 + 3 x3 <= 9. A total of 6 needs every x >= 2
+        // by the pairs, so (2,2,2), which weighs 12; (2,2,1) reaches 5.
+        SolvedCase{"DependentPairsAndSum",
+                   "dvar int x[1..3] in 0..5;\nmaximize sum(i in 1..3) x[i];\n"
+                   "subject to { forall(i in 1..3, j in i + 1..3) x[i] + x[j] <= 4;\n"
+                   "  sum(i in 1..3, j in i..3) x[j] <= 9; }",
+                   "OPTIMAL", 5},
+        // c = 3,1,2,5: x1 <= 3, x3 <= 2, x4 <= 5, x2 <= 0, and x2 + x4 <= 4: 3 + 0 + 2 + 4.
+        SolvedCase{"Filters",
+                   "int c[1..4] = [3, 1, 2, 5];\ndvar int x[1..4] in 0..10;\n"
+                   "maximize sum(i in 1..4) x[i];\n"
+                   "subject to { forall(i in 1..4 : c[i] >= 2) x[i] <= c[i];\n"
+                   "  forall(i in 1..4 : !(c[i] >= 2)) x[i] <= 0;\n"
+                   "  sum(i in 1..4 : i == 2 || i == 4) x[i] <= 4; }",
+                   "OPTIMAL", 9},
+        // 2 x1 <= 3, x1 + x2 <= 3, 2 x2 <= 3 over j >= i: x1 = x2 = 1.
+        SolvedCase{"NestedForallBlocks",
+                   "dvar int x[1..2] in 0..5;\nmaximize x[1] + x[2];\n"
+                   "subject to { forall(i in 1..2) forall(j in i..2) x[i] + x[j] <= 3; }",
+                   "OPTIMAL", 2},
+        // The loop never runs: x reaches its bound 5.
+        SolvedCase{"EmptyRange",
+                   "dvar int x in 0..5;\nmaximize x;\nsubject to { forall(i in 5..4) x <= 1; }",
+                   "OPTIMAL", 5},
+        // x[k] <= k for k = 1..3 under a loop variable named like the script's model: 1+2+3.
+        SolvedCase{"LoopVariableNamedModel",
+                   "dvar int x[1..3] in 0..5;\nmaximize sum(i in 1..3) x[i];\n"
+                   "subject to { forall(model in 1..3) x[model] <= model; }",
+                   "OPTIMAL", 6},
+        SolvedCase{"DataRowThatHolds",
+                   "int n = 3;\ndvar int x in 0..5;\nmaximize x;\nsubject to { n >= 2; x <= 4; }",
+                   "OPTIMAL", 4},
+        SolvedCase{"DataRowThatFails",
+                   "int n = 3;\ndvar int x in 0..5;\nmaximize x;\nsubject to { n >= 5; x <= 4; }",
+                   "INFEASIBLE", 0},
+        // (x <= 7) == true is x <= 7.
+        SolvedCase{"ComparisonEquatedWithTrue",
+                   "dvar int x in 0..10;\nmaximize x;\nsubject to { (x <= 7) == true; }", "OPTIMAL",
+                   7}),
+    [](const ::testing::TestParamInfo<SolvedCase>& info) { return info.param.label; });
+
+INSTANTIATE_TEST_SUITE_P(
+    Strict, SolvedModels,
+    ::testing::Values(
+        // x < 4: x <= 3; 2.5 y < 11: y <= 4 (2.5 * 5 = 12.5); 1.5 b + 0.5 < 2: b = 0; x + y > 6
+        // holds at 7. Read as <= the optimum would be 4 + 4 + 1 + 1 = 10.
+        SolvedCase{"WholeValuesUnderTheirThreshold",
+                   "dvar int x in 0..10;\ndvar int y in 0..10;\ndvar boolean b[1..2];\n"
+                   "maximize x + y + b[1] + b[2];\n"
+                   "subject to { x < 4; 2.5 * y < 11;\n"
+                   "  forall(i in 1..2) 1.5 * b[i] + 0.5 < 2; x + y > 6; }",
+                   "OPTIMAL", 7},
+        // 3 x > 6: x >= 3 (x >= 2 if it were >=); x > 0.5 * 4 - 1: x >= 2.
+        SolvedCase{"GreaterThan",
+                   "dvar int x in 0..10;\nminimize x;\nsubject to { 3 * x > 6; x > 0.5 * 4 - 1; }",
+                   "OPTIMAL", 3},
+        // Coefficients from data inside a loop: 0.5 x1 < 3 gives x1 <= 5, 1.5 x2 < 3 gives
+        // x2 <= 1.
+        SolvedCase{"FractionalDataCoefficients",
+                   "float f[1..2] = [0.5, 1.5];\ndvar int x[1..2] in 0..10;\n"
+                   "maximize x[1] + x[2];\nsubject to { forall(i in 1..2) f[i] * x[i] < 3; }",
+                   "OPTIMAL", 6},
+        // x < i - 0.5 allows x <= i - 1; the constant 0.1 * 30 counts as 3: z <= 2.
+        SolvedCase{"FractionalConstants",
+                   "float tenth = 0.1;\ndvar int x[1..3] in 0..5;\ndvar int z in 0..5;\n"
+                   "maximize sum(i in 1..3) x[i] + z;\n"
+                   "subject to { forall(i in 1..3) x[i] + 0.5 < i; z < tenth * 30; }",
+                   "OPTIMAL", 5},
+        // Data only: 3 < 4 holds, so x keeps its bound.
+        SolvedCase{"DataOnlyStrictThatHolds",
+                   "int n = 3;\ndvar int x in 0..5;\nmaximize x;\nsubject to { n < 4; }", "OPTIMAL",
+                   5},
+        SolvedCase{"DataOnlyStrictThatFails",
+                   "int n = 3;\ndvar int x in 0..5;\nmaximize x;\nsubject to { n > 4; }",
+                   "INFEASIBLE", 0}),
+    [](const ::testing::TestParamInfo<SolvedCase>& info) { return info.param.label; });
+
+struct RefusedCase {
+  const char* label;
+  std::string mod;
+  std::string message;
+};
+
+class RefusedForms : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedForms, NamedInTheError) {
+  const RefusedCase& c = GetParam();
+  platform::OPLCompiler compiler;
+  try {
+    compiler.compile_model(c.mod, std::nullopt, "gurobi");
+    ADD_FAILURE() << "no error";
+  } catch (const SemanticError& e) {
+    EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+  }
+}
+
+const std::string kVars =
+    "dvar int x[1..3] in 0..5;\ndvar boolean b;\ndvar int y in 0..1;\ndvar float+ u;\n"
+    "maximize sum(i in 1..3) x[i];\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    NotYet, RefusedForms,
+    ::testing::Values(
+        RefusedCase{"BooleanTiedToComparison", kVars + "subject to { b == (x[1] >= 3); }",
+                    "A boolean variable tied to a comparison is not supported by the Gurobi "
+                    "back end yet"},
+        RefusedCase{"CountBound", kVars + "subject to { sum(i in 1..3) (x[i] >= 1) >= 2; }",
+                    "A bound on how many comparisons hold is not supported"},
+        RefusedCase{"VariableEquatedWithCount",
+                    kVars + "subject to { y == (sum(i in 1..3) (x[i] >= 1) >= 2); }",
+                    "A variable equated with a count of comparisons reaching a bound is not "
+                    "supported"},
+        RefusedCase{"NotEqual", kVars + "subject to { x[1] != x[2]; }",
+                    "A '!=' constraint is not supported"},
+        RefusedCase{"NotEqualInsideForall",
+                    kVars + "subject to { forall(i in 1..2) { x[i] <= 4; x[i] != x[i + 1]; } }",
+                    "A '!=' constraint is not supported"},
+        RefusedCase{"SumOfComparisons", kVars + "subject to { sum(i in 1..3) (x[i] >= 1) <= u; }",
+                    "A sum of comparisons"},
+        RefusedCase{"StrictOverContinuous", kVars + "subject to { u < x[1]; }",
+                    "Strict comparison '<' over continuous variables or fractional coefficients "
+                    "cannot be stated exactly; use '<='"},
+        RefusedCase{"StrictGreaterOverContinuous", kVars + "subject to { x[1] + u > 2; }",
+                    "Strict comparison '>' over continuous variables or fractional coefficients "
+                    "cannot be stated exactly; use '>='"}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return info.param.label; });
+
+}  // namespace
+}  // namespace zelmar::grb_emitter::test
