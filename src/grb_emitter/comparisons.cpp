@@ -145,6 +145,11 @@ void GurobiCodeGenerator::_constraint_constraint(const Value& constraint_node,
       refuse("A variable equated with a count of comparisons reaching a bound");
   }
   if (op == "!=") refuse("A '!=' constraint");
+  // A side that is itself a comparison over decision variables stands for its truth value;
+  // written as it is, gurobipy would compare two constraint objects instead.
+  if ((is_comparison_node(L) && _expr_depends_on_decision_var(L)) ||
+      (is_comparison_node(R) && _expr_depends_on_decision_var(R)))
+    refuse("A comparison whose side is the truth value of a comparison over decision variables");
 
   if (op == "<" || op == ">") {
     // Whole values on both sides are needed for an exact margin; a continuous variable has none.

@@ -1,6 +1,7 @@
 // Sums of the Gurobi script: one gp.quicksum over a generator expression whose `for` clauses are
 // the sum's iterators, in order, so a later domain may read an earlier loop variable (Python
-// evaluates each clause's iterable under the clauses before it).
+// evaluates each clause's iterable under the clauses before it). A sum over data alone is
+// Python's built-in sum over the same generator.
 #include <string>
 
 #include "grb_emitter/grb_emitter.hpp"
@@ -79,9 +80,14 @@ Value GurobiCodeGenerator::_expr_sum(const Value& expr_node, const Iterators& cu
     if (log.is_enabled_for(logging::DEBUG)) log.debug("[GurobiCodeGen] SUM cond_str: " + cond_str);
     body += " if " + cond_str;
   }
+  // A sum over data alone is Python's own sum, a number: gp.quicksum would give a constant
+  // LinExpr, and a LinExpr compared inside a condition or a data expression is a gurobipy
+  // constraint object (or, for "<" and ">", an error), never the truth value the model means.
+  const bool over_data = !_expr_depends_on_decision_var(inner_expression);
+  const std::string call = over_data ? "sum(" : "gp.quicksum(";
   if (log.is_enabled_for(logging::DEBUG))
-    log.debug("[GurobiCodeGen] SUM generated quicksum: gp.quicksum(" + body + ")");
-  return Value("gp.quicksum(" + body + ")");
+    log.debug("[GurobiCodeGen] SUM generated quicksum: " + call + body + ")");
+  return Value(call + body + ")");
 }
 
 }  // namespace zelmar::grb_emitter

@@ -166,5 +166,17 @@ INSTANTIATE_TEST_SUITE_P(
                                    " for @i in range(1, 3 + 1))"}}),
     [](const ::testing::TestParamInfo<SumTextCase>& info) { return info.param.label; });
 
+// A sum over data alone is Python's sum (a number); one over decision variables gp.quicksum.
+TEST(SumText, DataSumIsPythonsSum) {
+  const std::vector<std::string> lines = script_lines(
+      "int p[1..3] = [2, 0, 1];\ndvar int+ x[1..3];\nminimize sum(i in 1..3) x[i];\n"
+      "subject to { x[1] <= sum(j in 1..3) p[j]; }");
+  std::string line;
+  for (const std::string& l : lines)
+    if (l.find("addConstr(") != std::string::npos) line = l;
+  EXPECT_NE(line.find("<= sum("), std::string::npos) << line;
+  EXPECT_EQ(line.find("gp.quicksum("), std::string::npos) << line;
+}
+
 }  // namespace
 }  // namespace zelmar::grb_emitter::test

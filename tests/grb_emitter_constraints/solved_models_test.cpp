@@ -77,6 +77,12 @@ INSTANTIATE_TEST_SUITE_P(
         SolvedCase{"DataRowThatFails",
                    "int n = 3;\ndvar int x in 0..5;\nmaximize x;\nsubject to { n >= 5; x <= 4; }",
                    "INFEASIBLE", 0},
+        // c sums to 9 > 8, so the objective gains 1; x <= c1 + c3 = 5.
+        SolvedCase{"DataSumInACondition",
+                   "int c[1..3] = [2, 4, 3];\ndvar int x in 0..9;\n"
+                   "maximize x + (sum(j in 1..3) c[j] > 8 ? 1 : 0);\n"
+                   "subject to { x <= sum(j in 1..3 : j != 2) c[j]; }",
+                   "OPTIMAL", 6},
         // (x <= 7) == true is x <= 7.
         SolvedCase{"ComparisonEquatedWithTrue",
                    "dvar int x in 0..10;\nmaximize x;\nsubject to { (x <= 7) == true; }", "OPTIMAL",
@@ -154,6 +160,10 @@ INSTANTIATE_TEST_SUITE_P(
                     kVars + "subject to { y == (sum(i in 1..3) (x[i] >= 1) >= 2); }",
                     "A variable equated with a count of comparisons reaching a bound is not "
                     "supported"},
+        RefusedCase{"EquivalenceOfComparisons",
+                    kVars + "subject to { (x[1] >= 2) == (x[2] >= 3); }",
+                    "A comparison whose side is the truth value of a comparison over decision "
+                    "variables is not supported"},
         RefusedCase{"NotEqual", kVars + "subject to { x[1] != x[2]; }",
                     "A '!=' constraint is not supported"},
         RefusedCase{"NotEqualInsideForall",
