@@ -51,7 +51,7 @@ TEST_F(SolveCommand, ReportsAnInfeasibleModelWithExitCodeZero) {
 }
 
 // The Gurobi back end is not part of this build yet.
-TEST_F(SolveCommand, DISABLED_ExportsTheGurobiScript) {
+TEST_F(SolveCommand, ExportsTheGurobiScript) {
   write("i.mod", kIntegerModel);
   auto r = run({"solve", "i.mod", "--out", "py", "--solver", "gurobi"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
