@@ -170,6 +170,15 @@ class GurobiCodeGenerator {
                            bool symbolic);
   Value _expr_field_access(const Value& expr_node, const IteratorMap& current_iterators,
                            bool symbolic);
+  // For "==" and "!=" between a tuple written in the model and another operand: the other
+  // operand's text is made to compare by its field values (a tuple-array record is a mapping by
+  // field name in the script). Any other operator, or no tuple literal, leaves both unchanged.
+  static void _align_tuple_comparison(const std::string& op, const Value& left_node,
+                                      const Value& right_node, std::string& left_text,
+                                      std::string& right_text);
+  // A tuple written in the model, over data: "(a, b)", "(a,)", "()".
+  Value _expr_tuple_literal(const Value& expr_node, const IteratorMap& current_iterators,
+                            bool symbolic);
 
   // Whether the expression tree mentions a declared decision variable ("dvar", "dvar_indexed").
   bool _expr_depends_on_decision_var(const Value& node);

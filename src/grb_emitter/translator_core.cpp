@@ -93,6 +93,7 @@ const std::unordered_map<std::string, GurobiCodeGenerator::ExprHandler>& handler
       {"binop", &G::_expr_binop},
       {"indexed_name", &G::_expr_indexed_name},
       {"field_access", &G::_expr_field_access},
+      {"tuple_literal", &G::_expr_tuple_literal},
       {"sum", &G::_expr_sum},
   };
   return table;
@@ -118,6 +119,16 @@ Value comparison_inside(const Value& node) {
   for (const char* cmp : {">=", "<=", "==", ">", "<"})
     if (op == Value(cmp)) return n;
   return Value();
+}
+
+bool is_tuple_literal(const Value& node) {
+  Value n = node;
+  while (n.is_dict() && n.get("type") == Value("parenthesized_expression")) n = n.get("expression");
+  return n.is_dict() && n.get("type") == Value("tuple_literal");
+}
+
+std::string as_field_values(const std::string& text) {
+  return "(tuple(" + text + ".values()) if isinstance(" + text + ", dict) else " + text + ")";
 }
 
 }  // namespace
@@ -301,10 +312,25 @@ Value GurobiCodeGenerator::_expr_binop(const Value& expr_node, const IteratorMap
     left = operand(left_node);
     right = operand(right_node);
   } else {
-    left = _expression_text(expr_node.at("left"), current_iterators, symbolic);
-    right = _expression_text(expr_node.at("right"), current_iterators, symbolic);
+    const Value& left_node = expr_node.at("left");
+    left = _expression_text(left_node, current_iterators, symbolic);
+    const Value& right_node = expr_node.at("right");
+    right = _expression_text(right_node, current_iterators, symbolic);
+    _align_tuple_comparison(op, left_node, right_node, left, right);
   }
   return Value("(" + left + " " + op + " " + right + ")");
+}
+
+// A record of a tuple array is a mapping by field name in the script: compared with a tuple
+// written in the model it is compared by its field values, in declared order.
+void GurobiCodeGenerator::_align_tuple_comparison(const std::string& op, const Value& left_node,
+                                                  const Value& right_node, std::string& left_text,
+                                                  std::string& right_text) {
+  if (op != "==" && op != "!=") return;
+  const bool left_tuple = is_tuple_literal(left_node);
+  const bool right_tuple = is_tuple_literal(right_node);
+  if (left_tuple && !right_tuple) right_text = as_field_values(right_text);
+  if (right_tuple && !left_tuple) left_text = as_field_values(left_text);
 }
 
 Value GurobiCodeGenerator::_find_declaration_by_name(const std::string& name) {

@@ -152,23 +152,7 @@ std::string IndexedNameRender::emit_index_expr(const Value& dim_expr) {
 }
 
 std::string IndexedNameRender::tuple_text(const Value& tuple_node) {
-  Value elements = tuple_node.get("elements", Value::list());
-  std::vector<std::string> texts;
-  for (const Value& element : elements.items()) {
-    if (element.is_dict() && element.get("type") == Value("boolean_literal"))
-      texts.push_back(element.get("value").truthy() ? "True" : "False");
-    else if (element.is_dict())
-      texts.push_back(gen_._expression_text(element, iters_, symbolic_));
-    else
-      texts.push_back(script_literal(element));
-  }
-  if (texts.size() == 1) return "(" + texts[0] + ",)";
-  std::string out = "(";
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (i) out += ", ";
-    out += texts[i];
-  }
-  return out + ")";
+  return translator::tuple_literal_text(gen_, tuple_node, iters_, symbolic_);
 }
 
 std::string IndexedNameRender::tuple_indexed_access(const Value& dims, const Value& decl) {
@@ -179,6 +163,8 @@ std::string IndexedNameRender::tuple_indexed_access(const Value& dims, const Val
     return base + "[" + translator::identifier_text(gen_, first.at("name"), iters_) + "]";
   if (type == Value("name"))
     return base + "[" + translator::identifier_text(gen_, first.at("value"), iters_) + "]";
+  if (type == Value("field_access_index") || type == Value("field_access"))
+    return base + "[" + emit_index_expr(first) + "]";
   if (type == Value("tuple_literal")) {
     std::string key = tuple_text(first);
     std::string list_access = base;
@@ -193,8 +179,8 @@ std::string IndexedNameRender::tuple_indexed_access(const Value& dims, const Val
   Value set_name = decl.get("dimensions").items()[0].get("name");
   throw ValueError("'" + translator::type_text(base_name_) + "' is indexed by the set of tuples '" +
                    translator::type_text(set_name) +
-                   "': its index must be a loop variable over that set or a tuple literal, not "
-                   "an index of type " +
+                   "': its index must be a loop variable over that set, a tuple field or a "
+                   "tuple literal, not an index of type " +
                    translator::type_text(type) + ".");
 }
 
@@ -334,6 +320,41 @@ std::string IndexedNameRender::data_access(const Value& expr_node, const Value& 
 }
 
 }  // namespace
+
+namespace translator {
+
+std::string tuple_literal_text(GurobiCodeGenerator& gen, const Value& tuple_node,
+                               const IteratorMap& current_iterators, bool symbolic) {
+  Value elements = tuple_node.get("elements", Value::list());
+  std::vector<std::string> texts;
+  for (const Value& element : elements.items()) {
+    if (element.is_dict() && element.get("type") == Value("boolean_literal"))
+      texts.push_back(element.get("value").truthy() ? "True" : "False");
+    else if (element.is_dict() && element.get("type") == Value("tuple_literal"))
+      texts.push_back(tuple_literal_text(gen, element, current_iterators, symbolic));
+    else if (element.is_dict())
+      texts.push_back(gen._expression_text(element, current_iterators, symbolic));
+    else
+      texts.push_back(script_literal(element));
+  }
+  if (texts.size() == 1) return "(" + texts[0] + ",)";
+  std::string out = "(";
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i) out += ", ";
+    out += texts[i];
+  }
+  return out + ")";
+}
+
+}  // namespace translator
+
+Value GurobiCodeGenerator::_expr_tuple_literal(const Value& expr_node,
+                                               const IteratorMap& current_iterators,
+                                               bool symbolic) {
+  if (_expr_depends_on_decision_var(expr_node))
+    translator::refuse_over_decision_variables("a tuple (<...>)");
+  return Value(translator::tuple_literal_text(*this, expr_node, current_iterators, symbolic));
+}
 
 Value GurobiCodeGenerator::_expr_indexed_name(const Value& expr_node,
                                               const IteratorMap& current_iterators, bool symbolic) {

@@ -21,6 +21,11 @@ std::string identifier_text(const GurobiCodeGenerator& gen, const Value& identif
 // text form (None for none).
 std::string type_text(const Value& type);
 
+// The tuple a "tuple_literal" node writes: booleans as True and False, nested tuples as tuples,
+// other element nodes through the dispatch, plain values as literals; "(a,)" for one element.
+std::string tuple_literal_text(GurobiCodeGenerator& gen, const Value& tuple_node,
+                               const IteratorMap& current_iterators, bool symbolic);
+
 // Whether `op` is one of the operators an expression may carry (+ - * / == != < <= > >=).
 bool is_known_operator(const Value& op);
 // `op` as text when it is a known operator; ValueError naming it otherwise.

@@ -97,6 +97,29 @@ TEST_F(TranslatorRunTest, KeyedDataInEveryShape) {
   }
 }
 
+// A tuple-array record (a mapping by field name in the script) equals a tuple written in the
+// model when its field values do, in declared order: 2.0 equals 2.
+TEST_F(TranslatorRunTest, RecordsComparedWithTuples) {
+  GurobiCodeGenerator g(
+      lit("{'declarations': [{'type': 'tuple_array', 'name': 'specs', "
+          "'index_set': 'S'}]}"));
+  const std::string cond = g._expression_text(
+      lit("{'type': 'binop', 'op': '==', 'left': {'type': 'indexed_name', 'name': 'specs', "
+          "'dimensions': [" +
+          std::string(kS) +
+          "]}, 'right': {'type': 'tuple_literal', 'elements': [{'type': 'number', 'value': 2}, "
+          "{'type': 'number', 'value': 5}]}}"),
+      iters);
+  const std::string script =
+      "S = ['p', 'q', 'r']\n"
+      "specs_data = [{'width': 2, 'height': 5}, {'width': 1, 'height': 1}, {'width': 2.0, "
+      "'height': 5}]\n"
+      "specs = {idx: rec for idx, rec in zip(S, specs_data)}\n"
+      "print([s for s in S if " +
+      cond + "])\n";
+  EXPECT_EQ(run_python(script), "['p', 'r']\n") << script;
+}
+
 // maximize sum(i in 0..3) a[i] * x[i] subject to sum(i in 0..3) x[i] <= 2, x binary, with
 // a = [8, 1, 2, 5]: the two largest weights, 8 at i = 0 and 5 at i = 3, give 13. Read one
 // position off (a[i - 1]), x[0] would weigh 5 and x[1] 8: the same optimum at the wrong points.

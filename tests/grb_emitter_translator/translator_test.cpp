@@ -329,9 +329,6 @@ TEST_F(TranslatorTest, Errors) {
       {"{'type': 'max_agg', 'expression': " NUM("1") "}",
        "NotImplementedError: Expression type 'max_agg' is not supported by the Gurobi code "
        "generator."},
-      {"{'type': 'tuple_literal', 'elements': []}",
-       "NotImplementedError: Expression type 'tuple_literal' is not supported by the Gurobi code "
-       "generator."},
       {"{'type': 7}",
        "NotImplementedError: Expression type '7' is not supported by the Gurobi code generator."},
       {"{'value': 1}", "KeyError: 'type'"},
@@ -358,14 +355,12 @@ TEST_F(TranslatorTest, Errors) {
       {AT("b", TUP()), "ValueError: Indexed name 'b' has no index to read its data by."},
       {AT("cost", NIDX("3")),
        "ValueError: 'cost' is indexed by the set of tuples 'Arcs': its index must be a loop "
-       "variable over that set or a tuple literal, not an index of type number_literal_index."},
+       "variable over that set, a tuple field or a tuple literal, not an index of type "
+       "number_literal_index."},
       {AT("x", "{'foo': 1}"), "ValueError: Unsupported index expr type: None"},
       {AT("x", "{'type': 'weird'}"), "ValueError: Unsupported index expr type: weird"},
       {AT("x", BIN("%", IDX("i"), NIDX("2"))),
        "ValueError: Unsupported operator in expression: '%'"},
-      {AT("x", TUP(TUP(NAME("i")))),
-       "NotImplementedError: Expression type 'tuple_literal' is not supported by the Gurobi code "
-       "generator."},
   };
   for (const Case& c : cases) EXPECT_EQ(error(c.node), c.expected) << c.node;
   EXPECT_EQ(error(PAREN(NAME("zz")), true),
@@ -401,6 +396,31 @@ TEST_F(TranslatorTest, ConstructsOverDecisionVariablesAreRefused) {
   EXPECT_EQ(error(BIN("*", NUM("2"), PAREN(BIN("<=", AT("x", IDX("i")), NUM("1"))))),
             "SemanticError: Semantic Error: a comparison over decision variables used as a number "
             "(inside '*') is not supported by the Gurobi back end yet");
+}
+
+// Tuples written in the model, compared with tuple values of the data or used as keys.
+TEST_F(TranslatorTest, TupleLiterals) {
+  const Case cases[] = {
+      {TUP(""), "()"},
+      {TUP(NUM("1")), "(1,)"},
+      {TUP(NAME("i") ", " STR("a") ", " BOOL("True")), "(i, 'a', True)"},
+      {TUP(TUP(STR("s") ", " NUM("2")) ", " NUM("1")), "(('s', 2), 1)"},
+      // A tuple-array record is a mapping by field name: compared by its field values.
+      {BIN("==", AT("Rec", IDX("s")), TUP(NUM("2") ", " NUM("5"))),
+       "((tuple(Rec[s].values()) if isinstance(Rec[s], dict) else Rec[s]) == (2, 5))"},
+      {BIN("!=", TUP(NUM("2")), NAME("r")),
+       "((2,) != (tuple(r.values()) if isinstance(r, dict) else r))"},
+      {BIN("==", TUP(NAME("i")), TUP(NUM("1"))), "((i,) == (1,))"},
+      {BIN("==", AT("Rec", IDX("s")), AT("Rec", IDX("r"))), "(Rec[s] == Rec[r])"},
+      {AT("x", TUP(TUP(NAME("i")))), "x[((i,),)]"},
+      {AT("flow", "{'type': 'field_access_index', 'base': " NAME("r") ", 'field': 'arc'}"),
+       "flow[r['arc']]"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(text(c.node), c.expected) << c.node;
+  EXPECT_EQ(error(TUP(NAME("i") ", " AT("x", IDX("i")))),
+            "SemanticError: Semantic Error: a tuple (<...>) over decision variables is not "
+            "supported by the Gurobi back end yet (it stands only over data, loop variables and "
+            "parameters)");
 }
 
 TEST_F(TranslatorTest, DependencyOnDecisionVariables) {
