@@ -62,6 +62,16 @@ std::string log_text(std::string format, const Value& name, std::size_t count) {
   return format;
 }
 
+// Whether a mapping stands at one of the levels above the last of `ndims` dimensions.
+bool keyed_below(const Value& node, std::size_t ndims) {
+  if (ndims < 2) return false;
+  if (node.is_dict()) return true;
+  if (!node.is_sequence()) return false;
+  for (const Value& child : node.items())
+    if (child.is_dict() || keyed_below(child, ndims - 1)) return true;
+  return false;
+}
+
 // A list or tuple as a tuple of its items; any other value itself.
 Value as_tuple(const Value& v) { return v.is_sequence() ? Value::tuple(v.items()) : v; }
 
@@ -284,6 +294,12 @@ void DataRun::keyed_and_positional_parameters() {
       if (tuple_key && keyed_mapping_step(name, value, *pdecl)) continue;
       if (dimensions_of(*pdecl).size() > 1 && positional_array_step(name, value, *pdecl)) continue;
     }
+    // Rows given by position whose inner levels are keyed (a list of mappings) are read level by
+    // level as a mapping of lists is: no other phase can key them, and the shape check below
+    // would take each keyed level for a lone value.
+    if (value.is_sequence() && keyed_below(value, dimensions_of(*pdecl).size()) &&
+        positional_array_step(name, value, *pdecl))
+      continue;
     if (value.is_sequence()) check_shape(value, dimensions_of(*pdecl), working_data, name);
   }
 }
