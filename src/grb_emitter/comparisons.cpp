@@ -1,7 +1,9 @@
 // Comparison constraints of the Gurobi script: one comparison between two expressions.
 //
-// The linear form is one model.addConstr line. The other forms a comparison can take (a boolean
-// variable tied to a comparison, counts of comparisons, a variable equated with such a count,
+// The linear form is one model.addConstr line; a comparison of data with data is one row that
+// holds trivially or has no solution, decided when the script runs. The other forms a comparison
+// can take (a boolean variable tied to a comparison, counts of comparisons, a variable equated with
+// such a count,
 // `!=`) are recognised by shape, in the order they are tried, and refused by name until they are
 // built, so that none of them can reach the linear line and become a wrong model.
 //
@@ -105,6 +107,17 @@ void GurobiCodeGenerator::_constraint_constraint(const Value& constraint_node,
     R = unwrap_parens(right_node);
   }
   const std::string op = py_str(op_value);
+
+  // Data compared with data: Python decides the comparison when the script runs, and the row
+  // is 0 <= 0 when it holds and 0 <= -1 (no solution) when it fails, for every operator.
+  if (!_expr_depends_on_decision_var(left_node) && !_expr_depends_on_decision_var(right_node)) {
+    const std::string left_text = _expression_text(left_node, current_iterators);
+    const std::string right_text = _expression_text(right_node, current_iterators);
+    _add_code_line("model.addConstr(gp.LinExpr(0 if ((" + left_text + ") " + op + " (" +
+                   right_text + ")) else 1) <= 0, name=" + _format_name_expr(constr_name_prefix) +
+                   ")");
+    return;
+  }
 
   auto is_bool_dvar_node = [&](const Value& node) {
     if (!node.is_dict()) return false;

@@ -56,13 +56,18 @@ Value GurobiCodeGenerator::_expr_sum(const Value& expr_node, const Iterators& cu
   for (std::size_t k = 0; k < loop_vars.size(); ++k)
     set_active_range(_active_iterator_ranges, loop_vars[k], loop_ranges[k]);
 
-  if (is_comparison_node(unwrap_parens(inner_expression)))
+  const Value unwrapped = unwrap_parens(inner_expression);
+  const bool over_data = !_expr_depends_on_decision_var(inner_expression);
+  if (is_comparison_node(unwrapped) && !over_data)
     throw SemanticError(
         "Semantic Error: A sum of comparisons (a count of the comparisons that hold) is not "
         "supported by the Gurobi back end yet");
 
+  // A count of data comparisons counts the terms whose comparison holds.
   const std::string inner_expr_str =
-      _expression_text(inner_expression, new_iterators, /*symbolic=*/false);
+      is_comparison_node(unwrapped)
+          ? "(1 if (" + _expression_text(unwrapped, new_iterators, false) + ") else 0)"
+          : _expression_text(inner_expression, new_iterators, /*symbolic=*/false);
   if (log.is_enabled_for(logging::DEBUG))
     log.debug("[GurobiCodeGen] SUM inner_expr_str: " + inner_expr_str);
   std::string body = inner_expr_str + " ";
@@ -83,7 +88,6 @@ Value GurobiCodeGenerator::_expr_sum(const Value& expr_node, const Iterators& cu
   // A sum over data alone is Python's own sum, a number: gp.quicksum would give a constant
   // LinExpr, and a LinExpr compared inside a condition or a data expression is a gurobipy
   // constraint object (or, for "<" and ">", an error), never the truth value the model means.
-  const bool over_data = !_expr_depends_on_decision_var(inner_expression);
   const std::string call = over_data ? "sum(" : "gp.quicksum(";
   if (log.is_enabled_for(logging::DEBUG))
     log.debug("[GurobiCodeGen] SUM generated quicksum: " + call + body + ")");

@@ -83,6 +83,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "maximize x + (sum(j in 1..3) c[j] > 8 ? 1 : 0);\n"
                    "subject to { x <= sum(j in 1..3 : j != 2) c[j]; }",
                    "OPTIMAL", 6},
+        // Two of the three p[i] reach 1, so x <= 2.
+        SolvedCase{"CountOfDataComparisons",
+                   "int p[1..3] = [2, 0, 1];\ndvar int x in 0..9;\nmaximize x;\n"
+                   "subject to { x <= sum(i in 1..3) (p[i] >= 1); }",
+                   "OPTIMAL", 2},
+        SolvedCase{"DataNotEqualThatHolds",
+                   "int n = 3;\ndvar int x in 0..5;\nmaximize x;\nsubject to { n != 4; }",
+                   "OPTIMAL", 5},
+        SolvedCase{"DataNotEqualThatFails",
+                   "int n = 3;\ndvar int x in 0..5;\nmaximize x;\nsubject to { n != 3; }",
+                   "INFEASIBLE", 0},
         // (x <= 7) == true is x <= 7.
         SolvedCase{"ComparisonEquatedWithTrue",
                    "dvar int x in 0..10;\nmaximize x;\nsubject to { (x <= 7) == true; }", "OPTIMAL",
