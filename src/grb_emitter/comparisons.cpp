@@ -110,7 +110,8 @@ void GurobiCodeGenerator::_constraint_constraint(const Value& constraint_node,
 
   // Data compared with data: Python decides the comparison when the script runs, and the row
   // is 0 <= 0 when it holds and 0 <= -1 (no solution) when it fails, for every operator.
-  if (!_expr_depends_on_decision_var(left_node) && !_expr_depends_on_decision_var(right_node)) {
+  if (!mentions_decision_variable(*this, left_node) &&
+      !mentions_decision_variable(*this, right_node)) {
     const std::string left_text = _expression_text(left_node, current_iterators);
     const std::string right_text = _expression_text(right_node, current_iterators);
     _add_code_line("model.addConstr(gp.LinExpr(0 if ((" + left_text + ") " + op + " (" +
@@ -160,8 +161,8 @@ void GurobiCodeGenerator::_constraint_constraint(const Value& constraint_node,
   if (op == "!=") refuse("A '!=' constraint");
   // A side that is itself a comparison over decision variables stands for its truth value;
   // written as it is, gurobipy would compare two constraint objects instead.
-  if ((is_comparison_node(L) && _expr_depends_on_decision_var(L)) ||
-      (is_comparison_node(R) && _expr_depends_on_decision_var(R)))
+  if ((is_comparison_node(L) && mentions_decision_variable(*this, L)) ||
+      (is_comparison_node(R) && mentions_decision_variable(*this, R)))
     refuse("A comparison whose side is the truth value of a comparison over decision variables");
 
   if (op == "<" || op == ">") {

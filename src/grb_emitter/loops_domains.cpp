@@ -55,6 +55,25 @@ bool is_comparison_node(const Value& node) {
   return text && (*text == ">=" || *text == "<=" || *text == "==" || *text == ">" || *text == "<");
 }
 
+bool mentions_decision_variable(GurobiCodeGenerator& gen, const Value& node) {
+  if (node.is_sequence()) {
+    for (const Value& child : node.items())
+      if (mentions_decision_variable(gen, child)) return true;
+    return false;
+  }
+  if (!node.is_dict()) return false;
+  const Value type = node.get("type");
+  Value name;
+  if (type == Value("name")) name = node.get("value");
+  if (type == Value("indexed_name")) name = node.get("name");
+  if (name.is_str() &&
+      is_decision_variable_declaration(gen._find_declaration_by_name(name.as_str())))
+    return true;
+  for (const auto& [key, child] : node.as_dict())
+    if (mentions_decision_variable(gen, child)) return true;
+  return false;
+}
+
 std::string loop_domain_text(GurobiCodeGenerator& gen, const Value& rng,
                              const GurobiCodeGenerator::Iterators& current_iterators,
                              const std::string& loop_kind) {
@@ -154,7 +173,7 @@ std::string GurobiCodeGenerator::_emit_index_condition(const Value& node,
     // The model's integer operators have no Python spelling of the same text: the translator
     // writes them, as it does everywhere else.
     if (op_text && (*op_text == "div" || *op_text == "mod")) {
-      if (_expr_depends_on_decision_var(node)) refuse_variables();
+      if (mentions_decision_variable(*this, node)) refuse_variables();
       return _expression_text(node, current_iterators, true);
     }
     std::string left = sub("left");
@@ -184,7 +203,7 @@ std::string GurobiCodeGenerator::_emit_index_condition(const Value& node,
     if (!filter.is_none()) guard = " if " + _emit_index_condition(filter, local);
     return "sum((1 if (" + term + ") else 0) " + clauses + guard + ")";
   }
-  if (_expr_depends_on_decision_var(node)) refuse_variables();
+  if (mentions_decision_variable(*this, node)) refuse_variables();
   return _expression_text(node, current_iterators, true);
 }
 

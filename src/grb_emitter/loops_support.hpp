@@ -25,6 +25,11 @@ Value unwrap_parens(Value node);
 // "constraint"); "!=" is none of them.
 bool is_comparison_node(const Value& node);
 
+// Whether any name or indexed name anywhere inside `node` (whatever the node types around it)
+// refers to a declared decision variable. Conservative on purpose: a text is treated as data,
+// and written where Python decides its value, only when it holds no decision variable at all.
+bool mentions_decision_variable(GurobiCodeGenerator& gen, const Value& node);
+
 // The script text of the iterable of one loop domain (a range node). `loop_kind` names the loop
 // in the message for an unsupported range type ("forall" or "sum").
 std::string loop_domain_text(GurobiCodeGenerator& gen, const Value& rng,

@@ -57,7 +57,7 @@ Value GurobiCodeGenerator::_expr_sum(const Value& expr_node, const Iterators& cu
     set_active_range(_active_iterator_ranges, loop_vars[k], loop_ranges[k]);
 
   const Value unwrapped = unwrap_parens(inner_expression);
-  const bool over_data = !_expr_depends_on_decision_var(inner_expression);
+  const bool over_data = !mentions_decision_variable(*this, inner_expression);
   if (is_comparison_node(unwrapped) && !over_data)
     throw SemanticError(
         "Semantic Error: A sum of comparisons (a count of the comparisons that hold) is not "
@@ -78,7 +78,7 @@ Value GurobiCodeGenerator::_expr_sum(const Value& expr_node, const Iterators& cu
   if (!index_constraint.is_none()) {
     // The filter is decided by Python while the script runs; a decision variable there would be
     // tested for its truth instead of being modelled.
-    if (_expr_depends_on_decision_var(index_constraint))
+    if (mentions_decision_variable(*this, index_constraint))
       throw ValueError("Index constraint may not reference decision variables.");
     const std::string cond_str =
         _expression_text(index_constraint, new_iterators, /*symbolic=*/false);
