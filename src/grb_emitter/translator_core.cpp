@@ -121,6 +121,10 @@ Value comparison_inside(const Value& node) {
   return Value();
 }
 
+bool is_arithmetic(const std::string& op) {
+  return op == "+" || op == "-" || op == "*" || op == "/";
+}
+
 bool is_tuple_literal(const Value& node) {
   Value n = node;
   while (n.is_dict() && n.get("type") == Value("parenthesized_expression")) n = n.get("expression");
@@ -291,34 +295,52 @@ Value GurobiCodeGenerator::_expr_name(const Value& expr_node, const IteratorMap&
 
 Value GurobiCodeGenerator::_expr_binop(const Value& expr_node, const IteratorMap& current_iterators,
                                        bool symbolic) {
-  const Value& op_value = expr_node.at("op");
-  const std::string& op = translator::checked_operator(op_value);
-  std::string left;
-  std::string right;
-  if (!symbolic && (op == "+" || op == "-" || op == "*" || op == "/")) {
+  const std::string& op = translator::checked_operator(expr_node.at("op"));
+  if (!is_arithmetic(op)) {
     const Value& left_node = expr_node.at("left");
+    std::string left = _expression_text(left_node, current_iterators, symbolic);
     const Value& right_node = expr_node.at("right");
-    // A comparison used as a number stands for its truth value 0 or 1.
-    auto operand = [&](const Value& node) {
-      Value cmp = comparison_inside(node);
-      if (cmp.is_none()) return _expression_text(node, current_iterators, symbolic);
-      if (_expr_depends_on_decision_var(cmp))
-        throw SemanticError(
-            "Semantic Error: a comparison over decision variables used as a number (inside '" + op +
-            "') is not supported by the Gurobi back end yet");
-      std::string cond = _expression_text(cmp, current_iterators);
-      return "(1 if (" + without_outer_parentheses(cond) + ") else 0)";
-    };
-    left = operand(left_node);
-    right = operand(right_node);
-  } else {
-    const Value& left_node = expr_node.at("left");
-    left = _expression_text(left_node, current_iterators, symbolic);
-    const Value& right_node = expr_node.at("right");
-    right = _expression_text(right_node, current_iterators, symbolic);
+    std::string right = _expression_text(right_node, current_iterators, symbolic);
     _align_tuple_comparison(op, left_node, right_node, left, right);
+    return Value("(" + left + " " + op + " " + right + ")");
   }
-  return Value("(" + left + " " + op + " " + right + ")");
+  // A chain a + b + c + ... is a tree as high as it is long. Its left spine of arithmetic nodes
+  // is written in one pass (every opening parenthesis first, then each operator with its right
+  // operand and closing parenthesis, bottom up), so the text is written once rather than copied
+  // into every enclosing level. The operands are rendered in the order the tree gives them.
+  std::vector<const Value*> spine{&expr_node};
+  while (true) {
+    const Value& node = *spine.back();
+    const Value& left = node.at("left");
+    node.at("right");
+    if (!left.is_dict() || left.get("type") != Value("binop")) break;
+    const Value left_op = left.get("op");
+    if (!translator::is_known_operator(left_op) || !is_arithmetic(left_op.as_str())) break;
+    spine.push_back(&left);
+  }
+  // A comparison used as a number stands for its truth value 0 or 1 (outside symbolic texts).
+  auto operand = [&](const Value& node, const std::string& node_op) {
+    Value cmp = symbolic ? Value() : comparison_inside(node);
+    if (cmp.is_none()) return _expression_text(node, current_iterators, symbolic);
+    if (_expr_depends_on_decision_var(cmp))
+      throw SemanticError(
+          "Semantic Error: a comparison over decision variables used as a number (inside '" +
+          node_op + "') is not supported by the Gurobi back end yet");
+    std::string cond = _expression_text(cmp, current_iterators);
+    return "(1 if (" + without_outer_parentheses(cond) + ") else 0)";
+  };
+  const Value& bottom = *spine.back();
+  std::string out(spine.size(), '(');
+  out += operand(bottom.at("left"), bottom.at("op").as_str());
+  for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+    const std::string& node_op = (*it)->at("op").as_str();
+    out += ' ';
+    out += node_op;
+    out += ' ';
+    out += operand((*it)->at("right"), node_op);
+    out += ')';
+  }
+  return Value(std::move(out));
 }
 
 // A record of a tuple array is a mapping by field name in the script: compared with a tuple

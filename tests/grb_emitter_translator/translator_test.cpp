@@ -213,6 +213,15 @@ TEST_F(TranslatorTest, BinaryOperators) {
       {BIN("==", BIN(">=", NAME("i"), NUM("1")), BIN("<=", NAME("j"), NUM("2"))),
        "((i >= 1) == (j <= 2))"},
       {BIN("+", BIN("!=", NAME("i"), NAME("j")), NUM("1")), "((i != j) + 1)"},
+      // Chains: every level keeps its own pair, comparisons anywhere in them are numbers.
+      {BIN("-", BIN("*", BIN("+", NAME("z"), NUM("1")), NAME("n")), BIN(">=", NAME("n"), NUM("2"))),
+       "(((z + 1) * n) - (1 if (n >= 2) else 0))"},
+      {BIN("+", BIN("+", BIN("<", NAME("i"), NAME("j")), NAME("z")), NUM("1")),
+       "(((1 if (i < j) else 0) + z) + 1)"},
+      {BIN("/", BIN("-", NUM("1"), BIN("+", NAME("i"), NAME("j"))), NUM("2")),
+       "((1 - (i + j)) / 2)"},
+      {BIN("<=", BIN("+", BIN("+", NAME("z"), NAME("i")), NAME("j")), NAME("n")),
+       "(((z + i) + j) <= n)"},
   };
   for (const Case& c : cases) EXPECT_EQ(text(c.node), c.expected) << c.node;
   // Symbolic texts never reify.
@@ -393,6 +402,9 @@ TEST_F(TranslatorTest, ConstructsOverDecisionVariablesAreRefused) {
   EXPECT_EQ(error(BIN("+", BIN(">=", NAME("z"), NUM("1")), NUM("1"))),
             "SemanticError: Semantic Error: a comparison over decision variables used as a number "
             "(inside '+') is not supported by the Gurobi back end yet");
+  EXPECT_EQ(error(BIN("+", BIN("*", BIN(">=", NAME("z"), NUM("1")), NUM("2")), NUM("1"))),
+            "SemanticError: Semantic Error: a comparison over decision variables used as a number "
+            "(inside '*') is not supported by the Gurobi back end yet");
   EXPECT_EQ(error(BIN("*", NUM("2"), PAREN(BIN("<=", AT("x", IDX("i")), NUM("1"))))),
             "SemanticError: Semantic Error: a comparison over decision variables used as a number "
             "(inside '*') is not supported by the Gurobi back end yet");
