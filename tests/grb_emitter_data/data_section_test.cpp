@@ -76,6 +76,16 @@ TEST(DataSection, WritesEveryShapeFromModelAndDataText) {
        "w = {('x', 1): 1.5, ('y', 2): 2.5}\n"
        "U = ['u', 'v']\n"
        "U_index = {v:i for i,v in enumerate(U)}"},
+      {"positional rows whose entries are keyed by a set's elements",
+       "{int} K = {2, 1}; float a[1..2][K] = ...;", "a = [#[2: 10, 1: 20]#, #[1: 40, 2: 30]#];",
+       "K = [2, 1]\n"
+       "K_index = {v:i for i,v in enumerate(K)}\n"
+       "# Data from .dat file\n"
+       "a = {(1, 2): 10, (1, 1): 20, (2, 1): 40, (2, 2): 30}\n"
+       "K = [2, 1]\n"
+       "K_index = {v:i for i,v in enumerate(K)}\n"
+       "K = [2, 1]\n"
+       "K_index = {v:i for i,v in enumerate(K)}"},
       {"strings with quotes and a character beyond the basic plane",
        "{string} S = ...; float p[S] = ...;",
        "S = {\"it's\", \"say \\\"hi\\\"\", \"\xF0\x9F\x98\x80\"}; p = [1, 2, 3];",
@@ -329,6 +339,17 @@ TEST(DataSection, ScriptReadsBackTheIntendedValues) {
             "{(\"it's\", ('x', 1)): 1, (\"it's\", ('\xF0\x9F\x98\x80', 2)): 2, ('b', ('x', 1)): 3, "
             "('b', ('\xF0\x9F\x98\x80', 2)): 4}");
   EXPECT_EQ(shown["S_index"], "{\"it's\": 0, 'b': 1}");
+
+  // Values JSON has no word for, and Python's own None and booleans.
+  const double inf = std::numeric_limits<double>::infinity();
+  Section odd = section_with(
+      model({param("q", {range_index(1, 2), range_index(1, 2)}), inline_range("R", num(0), num(2)),
+             param("r", {range_dim("R", 0, 2)})}),
+      D({{"r", L({inf, -inf, std::nan("")})}, {"q", L({L({Value(), true}), L({false, 0.1})})}}));
+  auto odd_shown = python_values(odd.text(), {"q", "r"});
+  EXPECT_EQ(odd_shown["!exit"], "0");
+  EXPECT_EQ(odd_shown["q"], "{(1, 1): None, (1, 2): True, (2, 1): False, (2, 2): 0.1}");
+  EXPECT_EQ(odd_shown["r"], "{0: inf, 1: -inf, 2: nan}");
 }
 
 }  // namespace

@@ -1,0 +1,84 @@
+// Models with data solved through both back ends, each to the optimum worked out by hand: the
+// shapes whose keys or positions the script used to misread (ranges not from 1, tuple keys, text
+// keys beyond the basic plane, keyed tuple arrays, keyed rows given by position, ranges from the
+// data).
+#include <gtest/gtest.h>
+
+#include "grb_emitter/solve_support.hpp"
+
+namespace zelmar::grb_emitter::data_testing {
+namespace {
+
+struct SolveCase {
+  const char* what;
+  const char* mod;
+  const char* dat;
+  double objective;
+};
+
+TEST(DataSolve, BothBackEndsReachTheOptimumWorkedOutByHand) {
+  // Optima: (1) the largest of c (7) and of m (9); (2) w = 5 in full and half of w = 3; (3)
+  // x["\xF0\x9F\x98\x80"] is forced to 1, its price 4; (4) 1 * 5 * 1 + 2 * 3 * 4; (5) 1 + 2 +
+  // 10 * 3; (6) x[0] is forced to 1 by c[0] / 3, its price 3.
+  const SolveCase cases[] = {
+      {"lists over ranges that start at 0 and at 5, in one and two dimensions",
+       "range R = 0..2; range C = 5..6;\n"
+       "float c[R] = ...; float m[R][C] = ...;\n"
+       "dvar float x[R] in 0..1; dvar float y[R][C] in 0..1;\n"
+       "maximize sum(i in R) c[i] * x[i] + sum(i in R, j in C) m[i][j] * y[i][j];\n"
+       "subject to { sum(i in R) x[i] <= 1; sum(i in R, j in C) y[i][j] <= 1; }\n"
+       "",
+       "c = [3, 7, 5]; m = [[1, 2], [9, 4], [6, 8]];", 16},
+      {"data over a set of tuples, keyed by the tuples",
+       "tuple E {string i; string j;} {E} A = ...; float w[A] = ...;\n"
+       "dvar float f[A] in 0..1;\n"
+       "maximize sum(a in A) w[a] * f[a];\n"
+       "subject to { sum(a in A) f[a] <= 1.5; }\n"
+       "",
+       "A = {<\"a\",\"b\">, <\"b\",\"c\">, <\"c\",\"a\">}; w = [2, 5, 3];", 6.5},
+      {"strings with quotes and a character beyond the basic plane as keys",
+       "{string} S = ...; float p[S] = ...; float q[S][S] = ...;\n"
+       "dvar float x[S] in 0..1;\n"
+       "maximize sum(s in S) p[s] * x[s];\n"
+       "subject to { sum(s in S) x[s] <= 1; x[\"\xF0\x9F\x98\x80"
+       "\"] >= q[\"\xF0\x9F\x98\x80"
+       "\"][\"it's\"] / 10; }\n"
+       "",
+       "S = {\"\xF0\x9F\x98\x80"
+       "\", \"it's\", \"say \\\"hi\\\"\"}; p = [4, 6, 5]; q = [[0, 10, 0], [0, 0, 0], [0, 0, 0]];",
+       4},
+      {"a keyed tuple array given in another order than its index set",
+       "tuple P {float c; float u;} {int} K = {1, 2}; P arr[K] = ...;\n"
+       "dvar float+ x[K];\n"
+       "maximize sum(k in K) k * arr[k].c * x[k];\n"
+       "subject to { forall(k in K) x[k] <= arr[k].u; }\n"
+       "",
+       "arr = #[2: <3, 4>, 1: <5, 1>]#;", 29},
+      {"positional rows whose entries are keyed by another set's elements",
+       "{string} B = {\"x\", \"y\"}; float h[1..2][B] = ...;\n"
+       "dvar float+ t;\n"
+       "maximize t + h[1][\"y\"] + 10 * h[2][\"x\"];\n"
+       "subject to { t <= 1; }\n"
+       "",
+       "h = [#[y: 2, x: 1]#, #[y: 4, x: 3]#];", 33},
+      {"a list over a range from 0 given in the data",
+       "range R = ...; float c[R] = ...;\n"
+       "dvar float+ x[R];\n"
+       "maximize sum(i in R) c[i] * x[i];\n"
+       "subject to { sum(i in R) x[i] <= 1; x[0] >= c[0] / 3; }\n"
+       "",
+       "R = 0..2; c = [3, 7, 5];", 3},
+  };
+  for (const SolveCase& c : cases) {
+    for (const char* solver : {"gurobi", "scipy"}) {
+      test_support::ScriptRun run;
+      ZELMAR_GRB_RUN(run, test_support::generate(c.mod, std::string(c.dat), solver), solver);
+      EXPECT_EQ(run.result.get("status"), Value("OPTIMAL")) << c.what << " / " << solver;
+      EXPECT_NEAR(run.result.get("objective_value").as_float(), c.objective, 1e-6)
+          << c.what << " / " << solver;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zelmar::grb_emitter::data_testing
