@@ -4,6 +4,8 @@
 // A position into list data counts from the declared start of its range: data over 0..3 is read
 // at ((i) - 0), data over 1..n at ((i) - 1); a dimension over a named set goes through the set's
 // position map. Names are written under their script names.
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,14 +49,19 @@ class IndexedNameRender {
   Value render(const Value& expr_node);
 
  private:
+  // The text of one index as the model writes it (no position shift).
   std::string emit_index_expr(const Value& dim_expr);
   std::string tuple_text(const Value& tuple_node);
+  // Exactly one dimension, over a set whose first declaration is a set of tuples.
   bool is_tuple_indexed(const Value& decl);
+  // The 0-based position of `index_text` in the list data of dimension `position`.
   std::string position_code(const std::string& index_text, const Value& dims_decl,
                             std::size_t position);
   std::string range_offset(const Value& dim_decl);
+  // The integer value of a range bound known at generation (numbers, integer data, + - *).
   std::optional<std::int64_t> constant_bound(const Value& node, int depth = 0);
 
+  // The paths: one tuple key; data by key guard or by position.
   std::string tuple_indexed_access(const Value& dims, const Value& decl);
   std::string data_access(const Value& expr_node, const Value& decl);
 
