@@ -192,7 +192,9 @@ void DataRun::write_mapping(const Value& name, const Value& mapping, const char*
 void DataRun::nested_list_parameters() {
   build_param_decl_map();
   already_emitted.clear();
-  for (const auto& [name, value] : working_data_pref.as_dict()) {
+  for (const auto& entry : working_data_pref.as_dict()) {
+    const Value& name = entry.first;
+    const Value& value = entry.second;
     const Value* pdecl = param_decl_map.as_dict().find(name);
     if (!pdecl || !value.is_sequence()) continue;
     Value decl_dims = dimensions_of(*pdecl);

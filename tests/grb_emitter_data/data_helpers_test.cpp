@@ -96,9 +96,9 @@ TEST(RangeBounds, IntegerConversionRefusesWhatPythonsIntRefuses) {
       {Value(""), "ValueError: invalid literal for int() with base 10: ''"},
       {Value("1e3"), "ValueError: invalid literal for int() with base 10: '1e3'"},
   };
-  for (const auto& [v, expected] : cases)
-    EXPECT_EQ(zelmar::testing::error_of([&] { data_section::int_conversion(v); }), expected)
-        << py_repr(v);
+  for (const auto& c : cases)
+    EXPECT_EQ(zelmar::testing::error_of([&] { data_section::int_conversion(c.first); }), c.second)
+        << py_repr(c.first);
   EXPECT_EQ(data_section::int_conversion(Value(-1e15 - 0.5)), -1000000000000000);
 }
 
