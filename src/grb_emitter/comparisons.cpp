@@ -3,19 +3,18 @@
 // The linear form is one model.addConstr line; a comparison of data with data is one row that
 // holds trivially or has no solution, decided when the script runs. The other forms a comparison
 // can take (a boolean variable tied to a comparison, counts of comparisons, a variable equated with
-// such a count,
-// `!=`) are recognised by shape, in the order they are tried, and refused by name until they are
-// built, so that none of them can reach the linear line and become a wrong model.
+// such a count, `!=`) are recognised by shape, in the order they are tried, and refused by name
+// until they are built, so that none of them can reach the linear line and become a wrong model.
 //
-// Strict `<` and `>`: gurobipy states no strict rows. When every decision variable of the two
-// sides takes whole values (boolean or integer), d = lhs - rhs takes values on a grid once its
-// coefficients are scaled to whole numbers, so d < 0 is exactly k*d <= -1 for the scale k. The
-// coefficients are only known when the script runs (they may come from data over loop values),
-// so the script finds k there: the least common denominator of the coefficients, each read as a
-// fraction with a denominator up to 10**6, and the threshold ceil(-k*c) - 1 for the constant c
-// (within 1e-9 of a whole number counts as that number, so 0.1 * 30 is 3). A strict comparison
-// over a continuous variable has no exact linear form and is refused with the same message as
-// the SciPy back end's.
+// Strict `<` and `>`: gurobipy states no strict rows. When every decision variable that keeps a
+// coefficient in d = lhs - rhs takes whole values (boolean or integer), d takes values on a grid
+// once its coefficients are scaled to whole numbers, so d < 0 is exactly k*d <= -1 for the scale
+// k. The coefficients are only known when the script runs (they may come from data over loop
+// values, and terms may cancel), so the script gathers d's terms by variable there, refuses a
+// continuous variable with a nonzero coefficient with the SciPy back end's message (as that back
+// end does for the same row), and finds k: the least common denominator of the coefficients, each
+// read as a fraction with a denominator up to 10**6, with the threshold ceil(-k*c) - 1 for the
+// constant c (within 1e-9 of a whole number counts as that number, so 0.1 * 30 is 3).
 #include <string>
 
 #include "grb_emitter/grb_emitter.hpp"
@@ -32,48 +31,39 @@ bool is_one_of(const std::string& op, std::initializer_list<const char*> ops) {
   return false;
 }
 
-// The script lines of `left op right` for a strict op over whole-valued sides: the difference
-// that must stay below zero, its scale and the row.
+// The script lines of `left op right` for a strict op: the difference that must stay below zero
+// with its terms gathered by variable, the refusal when a continuous variable keeps a
+// coefficient, the scale and the row.
 void emit_strict_rows(GurobiCodeGenerator& gen, const std::string& op, const std::string& left,
                       const std::string& right, const std::string& name) {
   // d < 0 with d = left - right for "<", right - left for ">".
   const std::string diff =
       op == "<" ? "(" + left + ") - (" + right + ")" : "(" + right + ") - (" + left + ")";
+  const std::string refusal = "Semantic Error: Strict comparison '" + op +
+                              "' over continuous variables or fractional coefficients cannot be "
+                              "stated exactly; use '" +
+                              (op == "<" ? "<=" : ">=") + "'";
   gen._add_code_line("from fractions import Fraction as _zmsF");
   gen._add_code_line("_zms_d = gp.LinExpr(" + diff + ")");
+  gen._add_code_line("_zms_c = {}");
+  gen._add_code_line("for _zms_t in range(_zms_d.size()):");
+  ++gen.indent_level;
+  gen._add_code_line("_zms_v = _zms_d.getVar(_zms_t)");
+  gen._add_code_line("_zms_c[_zms_v] = _zms_c.get(_zms_v, 0.0) + _zms_d.getCoeff(_zms_t)");
+  --gen.indent_level;
   gen._add_code_line(
-      "_zms_k = math.lcm(1, *(_zmsF(_zms_d.getCoeff(_zms_t)).limit_denominator(1000000)"
-      ".denominator for _zms_t in range(_zms_d.size())))");
+      "if any(_zms_a != 0 and _zms_v.VType == GRB.CONTINUOUS for _zms_v, _zms_a in "
+      "_zms_c.items()):");
+  ++gen.indent_level;
+  gen._add_code_line("raise ValueError(" + py_repr(Value(refusal)) + ")");
+  --gen.indent_level;
   gen._add_code_line(
-      "model.addConstr(_zms_k * (_zms_d - _zms_d.getConstant()) <= "
-      "math.ceil(-_zms_k * _zms_d.getConstant() - 1e-09) - 1, name=" +
+      "_zms_k = math.lcm(1, *(_zmsF(_zms_a).limit_denominator(1000000).denominator for _zms_a "
+      "in _zms_c.values()))");
+  gen._add_code_line(
+      "model.addConstr(_zms_k * gp.quicksum(_zms_a * _zms_v for _zms_v, _zms_a in "
+      "_zms_c.items()) <= math.ceil(-_zms_k * _zms_d.getConstant() - 1e-09) - 1, name=" +
       name + ")");
-}
-
-// Whether the expression reads a decision variable that is neither boolean nor integer.
-bool references_continuous_variable(GurobiCodeGenerator& gen, const Value& node) {
-  if (node.is_sequence()) {
-    for (const Value& child : node.items())
-      if (references_continuous_variable(gen, child)) return true;
-    return false;
-  }
-  if (!node.is_dict()) return false;
-  const Value type = node.get("type");
-  Value name;
-  if (type == Value("name")) name = node.get("value");
-  if (type == Value("indexed_name")) name = node.get("name");
-  if (name.is_str()) {
-    const Value decl = gen._find_declaration_by_name(name.as_str());
-    if (decl.is_dict() &&
-        (decl.get("type") == Value("dvar") || decl.get("type") == Value("dvar_indexed"))) {
-      const Value var_type = decl.get("var_type");
-      if (var_type != Value("boolean") && var_type != Value("int") && var_type != Value("int+"))
-        return true;
-    }
-  }
-  for (const auto& [key, child] : node.as_dict())
-    if (references_continuous_variable(gen, child)) return true;
-  return false;
 }
 
 }  // namespace
@@ -166,13 +156,6 @@ void GurobiCodeGenerator::_constraint_constraint(const Value& constraint_node,
     refuse("A comparison whose side is the truth value of a comparison over decision variables");
 
   if (op == "<" || op == ">") {
-    // Whole values on both sides are needed for an exact margin; a continuous variable has none.
-    if (references_continuous_variable(*this, left_node) ||
-        references_continuous_variable(*this, right_node))
-      throw SemanticError("Semantic Error: Strict comparison '" + op +
-                          "' over continuous variables or fractional coefficients cannot be "
-                          "stated exactly; use '" +
-                          (op == "<" ? "<=" : ">=") + "'");
     const std::string left_text = _expression_text(left_node, current_iterators);
     const std::string right_text = _expression_text(right_node, current_iterators);
     emit_strict_rows(*this, op, left_text, right_text, _format_name_expr(constr_name_prefix));

@@ -127,6 +127,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "maximize sum(i in 1..3) x[i] + z;\n"
                    "subject to { forall(i in 1..3) x[i] + 0.5 < i; z < tenth * 30; }",
                    "OPTIMAL", 5},
+        // u cancels: x + u < 3 + u is x <= 2; the strict row over u inside a loop over no value
+        // is never stated.
+        SolvedCase{"ContinuousTermsThatCancel",
+                   "dvar int x in 0..5;\ndvar float u in 0..1;\nmaximize x + u;\n"
+                   "subject to { x + u < 3 + u; forall(i in 2..1) u < x; }",
+                   "OPTIMAL", 3},
         // Data only: 3 < 4 holds, so x keeps its bound.
         SolvedCase{"DataOnlyStrictThatHolds",
                    "int n = 3;\ndvar int x in 0..5;\nmaximize x;\nsubject to { n < 4; }", "OPTIMAL",
@@ -181,14 +187,42 @@ INSTANTIATE_TEST_SUITE_P(
                     kVars + "subject to { forall(i in 1..2) { x[i] <= 4; x[i] != x[i + 1]; } }",
                     "A '!=' constraint is not supported"},
         RefusedCase{"SumOfComparisons", kVars + "subject to { sum(i in 1..3) (x[i] >= 1) <= u; }",
-                    "A sum of comparisons"},
-        RefusedCase{"StrictOverContinuous", kVars + "subject to { u < x[1]; }",
-                    "Strict comparison '<' over continuous variables or fractional coefficients "
-                    "cannot be stated exactly; use '<='"},
-        RefusedCase{"StrictGreaterOverContinuous", kVars + "subject to { x[1] + u > 2; }",
-                    "Strict comparison '>' over continuous variables or fractional coefficients "
-                    "cannot be stated exactly; use '>='"}),
+                    "A sum of comparisons"}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return info.param.label; });
+
+// A strict comparison whose continuous variable keeps a coefficient has no exact linear form:
+// the script refuses it, when it has gathered the terms, with the SciPy back end's message.
+struct StrictRefusalCase {
+  const char* label;
+  std::string constraint;
+  std::string message;
+};
+
+class StrictRefusals : public ::testing::TestWithParam<StrictRefusalCase> {};
+
+TEST_P(StrictRefusals, RefusedWhenTheScriptRuns) {
+  ZELMAR_REQUIRE_GUROBIPY();
+  const StrictRefusalCase& c = GetParam();
+  try {
+    Value result = solve_with_gurobi(kVars + "subject to { " + c.constraint + " }");
+    ADD_FAILURE() << "solved: " << py_repr(result);
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Continuous, StrictRefusals,
+    ::testing::Values(
+        StrictRefusalCase{"Less", "u < x[1];",
+                          "Strict comparison '<' over continuous variables or fractional "
+                          "coefficients cannot be stated exactly; use '<='"},
+        StrictRefusalCase{"Greater", "x[1] + u > 2;",
+                          "Strict comparison '>' over continuous variables or fractional "
+                          "coefficients cannot be stated exactly; use '>='"},
+        StrictRefusalCase{"InsideALoop", "forall(i in 1..2) x[i] < u + i;",
+                          "Strict comparison '<' over continuous variables"}),
+    [](const ::testing::TestParamInfo<StrictRefusalCase>& info) { return info.param.label; });
 
 }  // namespace
 }  // namespace zelmar::grb_emitter::test
