@@ -19,7 +19,8 @@ struct SolveCase {
 TEST(DataSolve, BothBackEndsReachTheOptimumWorkedOutByHand) {
   // Optima: (1) the largest of c (7) and of m (9); (2) w = 5 in full and half of w = 3; (3)
   // x["\xF0\x9F\x98\x80"] is forced to 1, its price 4; (4) 1 * 5 * 1 + 2 * 3 * 4; (5) 1 + 2 +
-  // 10 * 3; (6) x[0] is forced to 1 by c[0] / 3, its price 3.
+  // 10 * 3; (6) x[0] is forced to 1 by c[0] / 3, its price 3; (7) q[b][3] + r[a][y] + f[<b,c>][1]
+  // + w[<a,b>] = 6 + 2 + 4 + 10, and t = 1/2 because arr[2] is <b, c>.
   const SolveCase cases[] = {
       {"lists over ranges that start at 0 and at 5, in one and two dimensions",
        "range R = 0..2; range C = 5..6;\n"
@@ -68,6 +69,29 @@ TEST(DataSolve, BothBackEndsReachTheOptimumWorkedOutByHand) {
        "subject to { sum(i in R) x[i] <= 1; x[0] >= c[0] / 3; }\n"
        "",
        "R = 0..2; c = [3, 7, 5];", 3},
+      {"the SciPy back end's data-section fixture, with a variable: sets, rows by position and by "
+       "key, a tuple array keyed out of order",
+       "{string} S = ...;\n"
+       "range R = 1..3;\n"
+       "{string} C = {\"x\", \"y\"};\n"
+       "tuple Arc { string src; string dst; }\n"
+       "{int} K = {1, 2};\n"
+       "Arc arr[K] = ...;\n"
+       "{Arc} Arcs = {<\"a\", \"b\">, <\"b\", \"c\">};\n"
+       "float q[S][R] = ...;\n"
+       "float r[S][C] = ...;\n"
+       "float f[Arcs][R] = ...;\n"
+       "float w[Arcs] = [10, 20];\n"
+       "dvar float+ t;\n"
+       "maximize t + q[\"b\"][3] + r[\"a\"][\"y\"] + f[<\"b\", \"c\">][1] + w[<\"a\", \"b\">];\n"
+       "subject to { t <= 1; forall(k in K : arr[k].src == \"b\") t <= k / 4; }\n"
+       "",
+       "S = {a b};\n"
+       "arr = #[2: <b, c>, 1: <a, b>]#;\n"
+       "q = [[1 2 3] [4 5 6]];\n"
+       "r = #[b: [3 4], a: [1 2]]#;\n"
+       "f = [[1 2 3] [4 5 6]];",
+       22.5},
   };
   for (const SolveCase& c : cases) {
     for (const char* solver : {"gurobi", "scipy"}) {
