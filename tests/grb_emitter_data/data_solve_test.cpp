@@ -20,7 +20,8 @@ TEST(DataSolve, BothBackEndsReachTheOptimumWorkedOutByHand) {
   // Optima: (1) the largest of c (7) and of m (9); (2) w = 5 in full and half of w = 3; (3)
   // x["\xF0\x9F\x98\x80"] is forced to 1, its price 4; (4) 1 * 5 * 1 + 2 * 3 * 4; (5) 1 + 2 +
   // 10 * 3; (6) x[0] is forced to 1 by c[0] / 3, its price 3; (7) q[b][3] + r[a][y] + f[<b,c>][1]
-  // + w[<a,b>] = 6 + 2 + 4 + 10, and t = 1/2 because arr[2] is <b, c>.
+  // + w[<a,b>] = 6 + 2 + 4 + 10, and t = 1/2 because arr[2] is <b, c>; (8) a[2][-1][20] = 2 is
+  // forced, then the largest of a[3] (8); (9) the items of values 40 and 50 (weights 4 and 3).
   const SolveCase cases[] = {
       {"lists over ranges that start at 0 and at 5, in one and two dimensions",
        "range R = 0..2; range C = 5..6;\n"
@@ -92,6 +93,34 @@ TEST(DataSolve, BothBackEndsReachTheOptimumWorkedOutByHand) {
        "r = #[b: [3 4], a: [1 2]]#;\n"
        "f = [[1 2 3] [4 5 6]];",
        22.5},
+      {"three dimensions over ranges from 2 and from -1 and an int set, as nested lists",
+       "range I = 2..3;\n"
+       "range J = -1..0;\n"
+       "{int} K = {10, 20};\n"
+       "float a[I][J][K] = ...;\n"
+       "dvar float x[I][J][K] in 0..1;\n"
+       "maximize sum(i in I, j in J, k in K) a[i][j][k] * x[i][j][k];\n"
+       "subject to {\n"
+       "  forall(i in I) sum(j in J, k in K) x[i][j][k] <= 1;\n"
+       "  x[2][-1][20] == 1;\n"
+       "}\n"
+       "",
+       "a = [[[1, 2], [3, 4]], [[5, 6], [7, 8]]];", 10},
+      {"a tuple array whose text fields hold quotes and letters outside ASCII",
+       "tuple Item { string label; float value; float weight; }\n"
+       "{string} Ids = ...;\n"
+       "Item items[Ids] = ...;\n"
+       "float capacity = ...;\n"
+       "dvar boolean take[Ids];\n"
+       "maximize sum(i in Ids) items[i].value * take[i];\n"
+       "subject to { sum(i in Ids) items[i].weight * take[i] <= capacity; }\n"
+       "",
+       "Ids = {\"i1\", \"i2\", \"i3\", \"i4\"};\n"
+       "items = [<\"it's\", 10, 5>, <\"say \\\"hi\\\"\", 40, 4>, <\"caf\xC3\xA9"
+       "\", 30, 6>, <\"\xF0\x9F\x98\x80"
+       "\", 50, 3>];\n"
+       "capacity = 10;",
+       90},
   };
   for (const SolveCase& c : cases) {
     for (const char* solver : {"gurobi", "scipy"}) {
