@@ -289,6 +289,7 @@ std::string IndexedNameRender::data_access(const Value& expr_node, const Value& 
   }
   const std::vector<Value>& indices = dims_for_indexing.items();
   std::vector<std::string> raw_idx_exprs;
+  raw_idx_exprs.reserve(indices.size());
   for (const Value& dim : indices) raw_idx_exprs.push_back(emit_index_expr(dim));
   if (raw_idx_exprs.empty())
     throw ValueError("Indexed name '" + translator::type_text(base_name_) +
@@ -394,9 +395,16 @@ Value GurobiCodeGenerator::_expr_field_access(const Value& expr_node,
     const Value& fields = *tuple_types.find(tuple_type);
     std::size_t idx = 0;
     for (const Value& entry : fields.items()) {
-      if (entry.at("name") == field)
-        return Value("(" + base_str + "[" + field_literal + "] if isinstance(" + base_str +
-                     ", dict) else " + base_str + "[" + std::to_string(idx) + "])");
+      if (entry.at("name") == field) {
+        std::string out = "(";
+        out += base_str;
+        out += "[" + field_literal + "] if isinstance(";
+        out += base_str;
+        out += ", dict) else ";
+        out += base_str;
+        out += "[" + std::to_string(idx) + "])";
+        return Value(std::move(out));
+      }
       ++idx;
     }
   }
