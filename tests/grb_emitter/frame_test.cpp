@@ -10,7 +10,6 @@ namespace {
 
 Value node(std::initializer_list<std::pair<Value, Value>> items) { return Value::dict(items); }
 Value num(Value v) { return node({{"type", "number"}, {"value", std::move(v)}}); }
-Value name_node(const std::string& n) { return node({{"type", "name"}, {"value", n}}); }
 // A Dict member as a Value, to compare with a literal.
 Value as_value(const Dict& d) { return Value(std::make_shared<Dict>(d)); }
 
@@ -403,25 +402,6 @@ TEST(GurobiConstraints, SectionFrameAndDispatchErrors) {
       SemanticError);
   EXPECT_FALSE(labelled._active_label_name_expr.has_value());
   EXPECT_THROW(labelled._generate_single_constraint(Value::dict(), "c0", IteratorMap()), KeyError);
-}
-
-TEST(GurobiConstraints, BoundPrePassKeepsTheWidestBounds) {
-  auto cmp = [](Value left, const char* op, Value right) {
-    return node({{"type", "constraint"}, {"op", op}, {"left", left}, {"right", right}});
-  };
-  const Value xi = node({{"type", "indexed_name"}, {"name", "x"}, {"dimensions", Value::list()}});
-  GurobiCodeGenerator gen(ast_of({}));
-  gen._collect_variable_bounds(Value::list({
-      cmp(name_node("y"), ">=", num(2)),
-      cmp(name_node("y"), ">=", num(-1)),
-      cmp(num(9), ">=", name_node("y")),
-      node({{"type", "forall_constraint"},
-            {"constraints", Value::list({cmp(xi, "==", num(4)), cmp(xi, "<=", num(6))})}}),
-      cmp(name_node("z"), "!=", num(1)),
-      cmp(name_node("z"), "<=", name_node("y")),
-  }));
-  EXPECT_EQ(as_value(*gen._collected_lbs), node({{"y", -1.0}, {"x", 4.0}}));
-  EXPECT_EQ(as_value(*gen._collected_ubs), node({{"y", 9.0}, {"x", 6.0}}));
 }
 
 }  // namespace

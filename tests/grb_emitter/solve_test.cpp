@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <set>
 
 #include "shared_types/pytext.hpp"
@@ -182,6 +183,28 @@ TEST(GurobiSolve, AModelBeyondTheSizeLimitedLicenceSaysSo) {
     EXPECT_NE(message.find("2000 variables and 2000 constraints"), std::string::npos) << message;
     EXPECT_NE(message.find("GRB_LICENSE_FILE"), std::string::npos) << message;
   }
+}
+
+TEST(GurobiSolve, TheUsersLicenceSettingsReachTheScript) {
+  // A licence file that does not exist: gurobipy names it, so the setting reached the script.
+  const std::string path = "/nonexistent/zelmar-test-gurobi.lic";
+  const char* before = std::getenv("GRB_LICENSE_FILE");
+  const std::optional<std::string> saved =
+      before ? std::optional<std::string>(before) : std::nullopt;
+  ::setenv("GRB_LICENSE_FILE", path.c_str(), 1);
+  ScriptRun run;
+  std::string message;
+  try {
+    ZELMAR_GRB_RUN(run, generate("dvar float+ x;\nminimize x;\nsubject to { x >= 1; }\n"),
+                   "gurobi");
+  } catch (const RuntimeError& e) {
+    message = e.what();
+  }
+  if (saved)
+    ::setenv("GRB_LICENSE_FILE", saved->c_str(), 1);
+  else
+    ::unsetenv("GRB_LICENSE_FILE");
+  EXPECT_NE(message.find(path), std::string::npos) << message << py_repr(run.result);
 }
 
 }  // namespace
