@@ -196,6 +196,44 @@ TEST_F(TranslatorTest, NamesByWhatTheyStandFor) {
   EXPECT_EQ(text(NAME("print"), true), "_zm_print");
 }
 
+// Symbolic texts (range bounds, loop domains) name model things unchecked through conditionals,
+// calls, list extrema, operators and indices; "and", "or", "not", "uminus", parentheses and field
+// bases always check.
+TEST_F(TranslatorTest, SymbolicFlagReachesSubExpressions) {
+  struct SymbolicCase {
+    const char* node;
+    const char* symbolic_text;
+    const char* checked_error;  // the same node outside symbolic texts
+  };
+  const char* const u1 = "ValueError: Undeclared variable or unhandled context: u1";
+  const SymbolicCase symbolic_cases[] = {
+      {"{'type': 'conditional', 'condition': " NAME("u1") ", 'then': " NAME("u2") ", 'else': " NAME(
+           "u3") "}",
+       "u2 if (u1) else u3", u1},
+      {"{'type': 'funcall', 'name': 'sqrt', 'args': [" NAME("u1") "]}", "math.sqrt(u1)", u1},
+      {"{'type': 'maxl', 'args': [" NAME("u1") ", " NAME("u2") "]}", "max(u1, u2)", u1},
+      {BIN("+", NAME("u1"), BIN("*", NUM("2"), NAME("u2"))), "(u1 + (2 * u2))", u1},
+      {AT("x", TUP(NAME("u1"))), "x[(u1,)]", u1},
+      // Data read by position is never checked: the data section defines it or nothing does.
+      {AT("b", "{'type': 'indexed_name', 'name': 'u4', 'dimensions': [" IDX("i") "]}"),
+       "b[((u4[((i) - 1)]) - 1)]", "no error"},
+  };
+  for (const SymbolicCase& c : symbolic_cases) {
+    EXPECT_EQ(text(c.node, true), c.symbolic_text) << c.node;
+    EXPECT_EQ(error(c.node), c.checked_error) << c.node;
+  }
+  const char* const checked[] = {
+      "{'type': 'and', 'left': " NAME("u1") ", 'right': " NAME("n") "}",
+      "{'type': 'not', 'value': " NAME("u1") "}",
+      "{'type': 'uminus', 'value': " NAME("u1") "}",
+      PAREN(NAME("u1")),
+      "{'type': 'field_access', 'base': " NAME("u1") ", 'field': 'f'}",
+  };
+  for (const char* node : checked)
+    EXPECT_EQ(error(node, true), "ValueError: Undeclared variable or unhandled context: u1")
+        << node;
+}
+
 TEST_F(TranslatorTest, BinaryOperators) {
   const Case cases[] = {
       {BIN("+", NAME("z"), NUM("3")), "(z + 3)"},
