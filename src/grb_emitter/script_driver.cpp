@@ -26,6 +26,19 @@ void GurobiCodeGenerator::_emit_prologue() {
   _add_code_line("from gurobipy import GRB");
   _add_code_line("import itertools  # needed for multi-index forall");
   _add_code_line("import math  # for math.sqrt and friends");
+  // A host binds results_container before the script runs; run on its own (an exported
+  // script), the script binds it, as the SciPy script does, instead of failing at its last line
+  // after the solve.
+  _add_code_line("try:");
+  {
+    Deeper in(indent_level);
+    _add_code_line("results_container");
+  }
+  _add_code_line("except NameError:");
+  {
+    Deeper in(indent_level);
+    _add_code_line("results_container = {}");
+  }
   _add_code_line("");
   _add_code_line("def _safe_get(container, key, default=0):");
   {

@@ -5,10 +5,13 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <set>
 
 #include "shared_types/pytext.hpp"
 #include "solve_support.hpp"
+#include "support/run_program.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace zelmar::grb_emitter {
 namespace {
@@ -183,6 +186,24 @@ TEST(GurobiSolve, AModelBeyondTheSizeLimitedLicenceSaysSo) {
     EXPECT_NE(message.find("2000 variables and 2000 constraints"), std::string::npos) << message;
     EXPECT_NE(message.find("GRB_LICENSE_FILE"), std::string::npos) << message;
   }
+}
+
+TEST(GurobiSolve, AnExportedScriptRunsOnItsOwn) {
+  // Run as `python script.py`, with no host to bind results_container: the optimum 16 of the
+  // MIP above (x = 3, y = 1).
+  const std::string python = ZELMAR_GRB_TEST_PYTHON;
+  if (python.empty()) GTEST_SKIP() << "no test Python configured (ZELMAR_PYTHON)";
+  testing::ScratchDir dir;
+  std::ofstream(dir.file("model.py"), std::ios::binary)
+      << generate(
+             "dvar float+ x; dvar int+ y;\nmaximize 3*x + 2*y + 5;\n"
+             "subject to { x + y <= 4; x + 3*y <= 6; x <= 3; }\n")
+      << "\nprint('RESULT', results_container['gurobi_output']['objective_value'])\n";
+  testing::ProgramRun r = testing::run_program({python, dir.file("model.py")});
+  if (r.err.find("No module named 'gurobipy'") != std::string::npos)
+    GTEST_SKIP() << "gurobipy is not installed: " << r.err;
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("RESULT 16.0"), std::string::npos) << r.out;
 }
 
 TEST(GurobiSolve, TheUsersLicenceSettingsReachTheScript) {
