@@ -178,6 +178,10 @@ std::string GurobiCodeGenerator::_emit_index_condition(const Value& node,
     }
     std::string left = sub("left");
     std::string right = sub("right");
+    // A record (a tuple array's element) compared with a tuple literal compares its field
+    // values, as the translator's comparisons do.
+    if (op_text)
+      _align_tuple_comparison(*op_text, node.get("left"), node.get("right"), left, right);
     return "(" + left + " " + py_str(op) + " " + right + ")";
   }
   if (type == Value("sum")) {

@@ -142,52 +142,78 @@ INSTANTIATE_TEST_SUITE_P(
                    "INFEASIBLE", 0}),
     [](const ::testing::TestParamInfo<SolvedCase>& info) { return info.param.label; });
 
+// The comparison forms built later: until a form is built it is refused by its name (never a
+// wrong script); once built, the model solves to its optimum, worked out by hand in each case.
 struct RefusedCase {
   const char* label;
   std::string mod;
-  std::string message;
+  std::string message;  // the refusal while the form is not built
+  double objective;     // the optimum once it is
 };
 
 class RefusedForms : public ::testing::TestWithParam<RefusedCase> {};
 
-TEST_P(RefusedForms, NamedInTheError) {
+TEST_P(RefusedForms, NamedInTheErrorOrSolved) {
   const RefusedCase& c = GetParam();
   platform::OPLCompiler compiler;
   try {
     compiler.compile_model(c.mod, std::nullopt, "gurobi");
-    ADD_FAILURE() << "no error";
   } catch (const SemanticError& e) {
     EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    return;
   }
+  ZELMAR_REQUIRE_GUROBIPY();
+  const Value result = solve_with_gurobi(c.mod);
+  ASSERT_EQ(result.get("status"), Value("OPTIMAL")) << py_repr(result);
+  EXPECT_NEAR(result.get("objective_value").as_float(), c.objective, 1e-6) << py_repr(result);
 }
 
 const std::string kVars =
-    "dvar int x[1..3] in 0..5;\ndvar boolean b;\ndvar int y in 0..1;\ndvar float+ u;\n"
-    "maximize sum(i in 1..3) x[i];\n";
+    "dvar int x[1..3] in 0..5;\ndvar boolean b;\ndvar int y in 0..1;\ndvar float+ u;\n";
 
 INSTANTIATE_TEST_SUITE_P(
     NotYet, RefusedForms,
     ::testing::Values(
-        RefusedCase{"BooleanTiedToComparison", kVars + "subject to { b == (x[1] >= 3); }",
+        // b = 1 exactly when x1 >= 3, at a cost of 10: x1 = 2 with x2 = x3 = 5 gives 12
+        // (x1 = 5 gives 15 - 10).
+        RefusedCase{"BooleanTiedToComparison",
+                    kVars + "maximize sum(i in 1..3) x[i] - 10 * b;\n"
+                            "subject to { b == (x[1] >= 3); }",
                     "A boolean variable tied to a comparison is not supported by the Gurobi "
-                    "back end yet"},
-        RefusedCase{"CountBound", kVars + "subject to { sum(i in 1..3) (x[i] >= 1) >= 2; }",
-                    "A bound on how many comparisons hold is not supported"},
+                    "back end yet",
+                    12},
+        // At most one x reaches 1: 5.
+        RefusedCase{"CountBound",
+                    kVars + "maximize sum(i in 1..3) x[i];\n"
+                            "subject to { sum(i in 1..3) (x[i] >= 1) <= 1; }",
+                    "A bound on how many comparisons hold is not supported", 5},
+        // Two or more x at 1 force y = 1 (cost 7): 15 - 7 = 8 beats one x alone (5).
         RefusedCase{"VariableEquatedWithCount",
-                    kVars + "subject to { y == (sum(i in 1..3) (x[i] >= 1) >= 2); }",
+                    kVars + "maximize sum(i in 1..3) x[i] - 7 * y;\n"
+                            "subject to { y == (sum(i in 1..3) (x[i] >= 1) >= 2); }",
                     "A variable equated with a count of comparisons reaching a bound is not "
-                    "supported"},
+                    "supported",
+                    8},
+        // x2 <= 2 makes x2 >= 3 false, so x1 >= 2 is false too: 1 + 2.
         RefusedCase{"EquivalenceOfComparisons",
-                    kVars + "subject to { (x[1] >= 2) == (x[2] >= 3); }",
+                    kVars + "maximize x[1] + x[2];\n"
+                            "subject to { (x[1] >= 2) == (x[2] >= 3); x[2] <= 2; }",
                     "A comparison whose side is the truth value of a comparison over decision "
-                    "variables is not supported"},
-        RefusedCase{"NotEqual", kVars + "subject to { x[1] != x[2]; }",
-                    "A '!=' constraint is not supported"},
+                    "variables is not supported",
+                    3},
+        // 5 + 4.
+        RefusedCase{"NotEqual", kVars + "maximize x[1] + x[2];\nsubject to { x[1] != x[2]; }",
+                    "A '!=' constraint is not supported", 9},
+        // x1, x2 <= 4 and distinct, x2 != x3: 3 + 4 + 5.
         RefusedCase{"NotEqualInsideForall",
-                    kVars + "subject to { forall(i in 1..2) { x[i] <= 4; x[i] != x[i + 1]; } }",
-                    "A '!=' constraint is not supported"},
-        RefusedCase{"SumOfComparisons", kVars + "subject to { sum(i in 1..3) (x[i] >= 1) <= u; }",
-                    "A sum of comparisons"}),
+                    kVars + "maximize sum(i in 1..3) x[i];\n"
+                            "subject to { forall(i in 1..2) { x[i] <= 4; x[i] != x[i + 1]; } }",
+                    "A '!=' constraint is not supported", 12},
+        // Each x that reaches 1 costs 2 through u: all at 5 gives 15 - 6.
+        RefusedCase{"SumOfComparisons",
+                    kVars + "maximize sum(i in 1..3) x[i] - 2 * u;\n"
+                            "subject to { sum(i in 1..3) (x[i] >= 1) <= u; }",
+                    "A sum of comparisons", 9}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return info.param.label; });
 
 // A strict comparison whose continuous variable keeps a coefficient has no exact linear form:
@@ -204,7 +230,8 @@ TEST_P(StrictRefusals, RefusedWhenTheScriptRuns) {
   ZELMAR_REQUIRE_GUROBIPY();
   const StrictRefusalCase& c = GetParam();
   try {
-    Value result = solve_with_gurobi(kVars + "subject to { " + c.constraint + " }");
+    Value result = solve_with_gurobi(kVars + "maximize sum(i in 1..3) x[i];\nsubject to { " +
+                                     c.constraint + " }");
     ADD_FAILURE() << "solved: " << py_repr(result);
   } catch (const std::exception& e) {
     EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
