@@ -230,32 +230,21 @@ void DataRun::nested_list_parameters() {
     if (!labelled || keys.empty()) continue;
 
     const std::size_t ndims = keys.size();
-    Value flat = Value::dict();
     bool depth_ok = true;
     bool in_bounds = true;
-    std::vector<Value> key;
-    flatten_positions(value, [&](const std::vector<std::size_t>& path, const Value& leaf) {
+    std::size_t leaves = 0;
+    flatten_positions(value, [&](const std::vector<std::size_t>& path, const Value&) {
       if (path.size() != ndims) {
         depth_ok = false;
         return false;
       }
       for (std::size_t d = 0; d < ndims; ++d)
-        if (path[d] >= keys[d].size()) {
-          in_bounds = false;
-          return false;
-        }
-      key.clear();
-      for (std::size_t d = 0; d < ndims; ++d) key.push_back(keys[d].at(path[d]));
-      flat.set(Value::tuple(key), leaf);
+        if (path[d] >= keys[d].size()) in_bounds = false;
+      ++leaves;
+      // Past a position out of bounds only the depths still matter: data of another shape (rows
+      // of key/row pairs, say) is left to the later phases.
       return true;
     });
-    if (depth_ok && !in_bounds) {
-      // Data of another shape (rows of key/row pairs, say) is left to the later phases.
-      flatten_positions(value, [&](const std::vector<std::size_t>& path, const Value&) {
-        if (path.size() != ndims) depth_ok = false;
-        return depth_ok;
-      });
-    }
     if (!depth_ok) continue;
     if (all_given) {
       // Every level must hold one item per label of its dimension: a short or long row would
@@ -275,8 +264,71 @@ void DataRun::nested_list_parameters() {
       check_level(value, 0);
     }
     if (!in_bounds) continue;
-    write_mapping(name, flat, "Emitting flattened dict for '%s' with %d entries");
+    write_flattened(name, value, keys, leaves);
   }
+}
+
+void DataRun::write_flattened(const Value& name, const Value& value,
+                              const std::vector<DimLabels>& keys, std::size_t leaves) {
+  // With distinct labels in every dimension each leaf has its own key, in the order of the walk,
+  // so the dictionary's text is written straight from the data (a large table costs no key
+  // objects); repeated labels go through a mapping, where a later leaf replaces an earlier one.
+  std::vector<std::vector<std::string>> texts(keys.size());
+  bool distinct = true;
+  for (std::size_t d = 0; d < keys.size() && distinct; ++d) {
+    if (keys[d].kind != DimLabels::Kind::Elements) continue;
+    std::unordered_set<Value, PyHash, PyEq> seen;
+    for (const Value& e : keys[d].elements) {
+      bool fresh = false;
+      try {
+        fresh = seen.insert(e).second;
+      } catch (const TypeError&) {
+        // An element that cannot key a mapping fails where the mapping is built, as it would.
+      }
+      if (!fresh) {
+        distinct = false;
+        break;
+      }
+      texts[d].push_back(literal(e));
+    }
+  }
+  std::vector<Value> key;
+  Value flat;
+  if (!distinct) flat = Value::dict();
+  std::string line = script_target(name) + " = {";
+  bool first = true;
+  flatten_positions(value, [&](const std::vector<std::size_t>& path, const Value& leaf) {
+    if (!distinct) {
+      key.clear();
+      for (std::size_t d = 0; d < keys.size(); ++d) key.push_back(keys[d].at(path[d]));
+      flat.set(Value::tuple(key), leaf);
+      return true;
+    }
+    if (!first) line += ", ";
+    first = false;
+    line += '(';
+    for (std::size_t d = 0; d < keys.size(); ++d) {
+      if (d) line += ", ";
+      if (keys[d].kind == DimLabels::Kind::Range)
+        line += std::to_string(keys[d].start + static_cast<std::int64_t>(path[d]));
+      else
+        line += texts[d][path[d]];
+    }
+    line += "): ";
+    append_literal(line, leaf);
+    return true;
+  });
+  if (!distinct) {
+    write_mapping(name, flat, "Emitting flattened dict for '%s' with %d entries");
+    return;
+  }
+  line += '}';
+  gen._add_code_line(line);
+  logging::Logger& log = module_logger();
+  if (log.is_enabled_for(logging::INFO))
+    log.info(log_text("Emitting flattened dict for '%s' with %d entries", name, leaves));
+  gen.dict_params.insert(text_form(name));
+  already_emitted.insert(text_form(name));
 }
 
 // ---- Keyed mappings and positional arrays ----
@@ -392,12 +444,12 @@ Value DataRun::pos_to_label(std::size_t dim_idx, std::size_t j, std::size_t prov
 }
 
 void DataRun::flatten(const Value& node, std::size_t dim_idx, std::vector<Value>& prefix,
-                      Value& out, const Value& name) {
+                      const LeafSink& out, const Value& name) {
   const bool last = dim_idx + 1 == dims.size();
   auto place = [&](Value key_item, const Value& child) {
     prefix.push_back(std::move(key_item));
     if (last)
-      out.set(Value::tuple(prefix), child);
+      out(prefix, child);
     else
       flatten(child, dim_idx + 1, prefix, out, name);
     prefix.pop_back();
@@ -425,12 +477,51 @@ bool DataRun::positional_array_step(const Value& name, const Value& value, const
   starts_per_dim.clear();
   for (const Value& d : dims.items()) labels_per_dim.push_back(dim_labels(d));
   for (const Value& d : dims.items()) starts_per_dim.push_back(dim_start(d));
-  Value dict_val = Value::dict();
+  // Keys within one level of the data are distinct (a mapping's keys, or positions), so with
+  // distinct labels every leaf has its own key and the text is written as the walk goes; repeated
+  // labels go through a mapping, where a later leaf replaces an earlier one.
+  bool distinct = true;
+  for (const DimLabels& labels : labels_per_dim) {
+    if (labels.kind != DimLabels::Kind::Elements) continue;
+    std::unordered_set<Value, PyHash, PyEq> seen;
+    for (const Value& e : labels.elements) {
+      bool fresh = false;
+      try {
+        fresh = seen.insert(e).second;
+      } catch (const TypeError&) {
+        // Such a label fails where the mapping is built, as it would.
+      }
+      if (!fresh) distinct = false;
+    }
+  }
   try {
     std::vector<Value> prefix;
-    flatten(value, 0, prefix, dict_val, name);
-    if (dict_val.size() == 0) return false;
-    gen._add_code_line(script_target(name) + " = " + literal(dict_val));
+    std::string line = script_target(name) + " = {";
+    std::size_t count = 0;
+    Value dict_val = Value::dict();
+    if (distinct) {
+      flatten(
+          value, 0, prefix,
+          [&](const std::vector<Value>& key, const Value& leaf) {
+            if (count++) line += ", ";
+            append_literal(line, Value::tuple(key));
+            line += ": ";
+            append_literal(line, leaf);
+          },
+          name);
+      line += '}';
+    } else {
+      flatten(
+          value, 0, prefix,
+          [&](const std::vector<Value>& key, const Value& leaf) {
+            dict_val.set(Value::tuple(key), leaf);
+          },
+          name);
+      count = dict_val.size();
+      line = script_target(name) + " = " + literal(dict_val);
+    }
+    if (count == 0) return false;
+    gen._add_code_line(line);
     gen.dict_params.insert(text_form(name));
     already_emitted.insert(text_form(name));
     return true;

@@ -173,9 +173,13 @@ class DataRun {
   void write_typed_set(const Value& name, const Value& elements);
   void write_tuple_array(const Value& decl);
   void write_mapping(const Value& name, const Value& mapping, const char* log_format);
-  // Nested data of two or more dimensions into `out`, keyed by tuples of labels.
-  void flatten(const Value& node, std::size_t dim_idx, std::vector<Value>& prefix, Value& out,
-               const Value& name);
+  void write_flattened(const Value& name, const Value& value, const std::vector<DimLabels>& keys,
+                       std::size_t leaves);
+  // Nested data of two or more dimensions handed to `out` leaf by leaf with its key (one label
+  // per dimension).
+  using LeafSink = std::function<void(const std::vector<Value>& key, const Value& leaf)>;
+  void flatten(const Value& node, std::size_t dim_idx, std::vector<Value>& prefix,
+               const LeafSink& out, const Value& name);
   Value pos_to_label(std::size_t dim_idx, std::size_t j, std::size_t provided_len,
                      const Value& name, const Value& row_key);
   bool keyed_mapping_step(const Value& name, const Value& value, const Value& pdecl);

@@ -147,6 +147,17 @@ TEST(DataSection, WritesHandBuiltShapesAsPythonLiterals) {
        "S_index = {v:i for i,v in enumerate(S)}\n"
        "p = {('a', 3): 1, ('a', 4): 2, ('b', 3): 3, ('b', 4): 4}",
        {"p"}},
+      {"a set holding one element twice: the later value wins, in the first place",
+       model({param("p", {set_dim("S"), range_index(1, 2)}),
+              param("q", {set_dim("T"), set_dim("S")})}),
+       D({{"S", L({"a", "a"})},
+          {"T", L({"x"})},
+          {"p", L({L({1, 2}), L({3, 4})})},
+          {"q", D({{"x", L({5, 6})}})}}),
+       "# Data from .dat file\n"
+       "p = {('a', 1): 3, ('a', 2): 4}\n"
+       "q = {('x', 'a'): 6}",
+       {"p", "q"}},
       {"a mapping keyed by tuples over two scalar sets",
        model({param("p", {set_dim("A"), set_dim("B")})}),
        D({{"A", L({"a", "b"})}, {"B", L({1, 2})}, {"p", D({{T({"a", 1}), 5}, {T({"b", 2}), 6}})}}),
