@@ -229,8 +229,10 @@ void GurobiCodeGenerator::_decl_set_declaration(const Value& decl) {
 
 void GurobiCodeGenerator::_decl_typed_set(const Value& decl) {
   const std::string& name = text_of(decl.at("name"));
-  Value elements = decl.get("value");
-  if (!elements.truthy() && data_dict.has(Value(name))) elements = data_dict.at(Value(name));
+  // One precedence for a set given both in the model and in the data, the data section's and
+  // the SciPy back end's: the data's elements, else the model's.
+  Value elements = data_dict.has(Value(name)) ? data_dict.at(Value(name)) : decl.get("value");
+  if (elements.is_dict() && elements.has("elements")) elements = elements.at("elements");
   std::string line = script_name(name) + " = [";
   if (!elements.is_none()) {
     std::size_t i = 0;
@@ -248,7 +250,11 @@ void GurobiCodeGenerator::_decl_typed_set(const Value& decl) {
 
 void GurobiCodeGenerator::_decl_parameter_inline(const Value& decl) {
   const std::string& name = text_of(decl.at("name"));
-  _add_code_line(script_name(name) + " = " + script_literal(decl.at("value")));
+  const Value& value = decl.at("value");
+  // The working data holds the data's value when the data gives one (the constructor keeps it),
+  // as the data section and every expression over the parameter read it.
+  const Value* working = data_dict.as_dict().find(Value(name));
+  _add_code_line(script_name(name) + " = " + script_literal(working ? *working : value));
 }
 
 void GurobiCodeGenerator::_decl_parameter_inline_indexed(const Value& decl) {
