@@ -258,8 +258,15 @@ std::string IndexedNameRender::position_code(const std::string& index_text, cons
   Value dim_decl;
   if (dims_decl.is_sequence() && position < dims_decl.size()) dim_decl = dims_decl[position];
   if (dim_decl.is_dict() && dim_decl.get("type") == Value("named_set_dimension")) {
-    return derived_script_name(translator::type_text(dim_decl.get("name")), "_index") + "[" +
-           index_text + "]";
+    const Value set_name = dim_decl.get("name");
+    const std::string set_text = translator::type_text(set_name);
+    // The script has position maps of the typed sets only; a set of tuples is a list of its
+    // elements there, searched for the element's position.
+    const Value set_decl = first_declaration(gen_.ast, set_name);
+    const Value set_type = set_decl.is_dict() ? set_decl.get("type") : Value();
+    if (set_type == Value("set_of_tuples") || set_type == Value("set_of_tuples_external"))
+      return script_name(set_text) + ".index(" + index_text + ")";
+    return derived_script_name(set_text, "_index") + "[" + index_text + "]";
   }
   std::string offset = range_offset(dim_decl);
   if (!offset.empty() && offset[0] == '-')

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "data_support.hpp"
+#include "grb_emitter/grb_emitter.hpp"
 #include "shared_types/pytext.hpp"
 
 namespace zelmar::grb_emitter::data_testing {
@@ -325,6 +326,31 @@ TEST(DataSection, RewritesTupleSetListsAndFlatLabelListsInPlace) {
   EXPECT_TRUE(s.data.at("T").at("elements").same_object(tuples));
   // The converted mapping has scalar keys: the declarations section writes it as it stands.
   EXPECT_EQ(s.dict_params, std::set<std::string>{});
+}
+
+TEST(DataSection, RunsAgainOnItsOwnRewritesAndWithoutDeclarations) {
+  // A second run on the same generator finds the records and mappings of the first and writes
+  // the same lines again.
+  Value ast =
+      model({node({{"type", "set_of_tuples_external"}, {"name", "T"}}), param("p", {set_dim("T")}),
+             param("q", {range_index(1, 2), range_index(1, 1)})});
+  GurobiCodeGenerator gen(ast,
+                          D({{"T", L({L({1, 2})})}, {"p", L({7})}, {"q", L({L({8}), L({9})})}}));
+  gen._generate_data_declarations(gen.data_dict);
+  const std::vector<std::string> first = gen.gurobi_code_lines;
+  gen._generate_data_declarations(gen.data_dict);
+  ASSERT_EQ(gen.gurobi_code_lines.size(), 2 * first.size());
+  EXPECT_EQ(std::vector<std::string>(gen.gurobi_code_lines.begin() + first.size(),
+                                     gen.gurobi_code_lines.end()),
+            first);
+  EXPECT_EQ(joined(first),
+            "T = [(1, 2)]\n# Data from .dat file\nq = {(1, 1): 8, (2, 1): 9}\nT = [(1, 2)]\n"
+            "p = {(1, 2): 7}");
+  EXPECT_EQ(gen.dict_params, (std::set<std::string>{"p", "q"}));
+
+  Section bare = section_with(Value::dict(), D({{"p", L({1, 2})}}));
+  EXPECT_EQ(bare.text(), "# Data from .dat file");
+  EXPECT_TRUE(bare.dict_params.empty());
 }
 
 TEST(DataSection, ScriptReadsBackTheIntendedValues) {

@@ -38,6 +38,10 @@ const char* const kModel = R"({'declarations': [
   {'type': 'parameter_external_indexed', 'name': 'e', 'dimensions': [
      {'type': 'range_index', 'start': {'type': 'name', 'value': 'n0'},
       'end': {'type': 'number', 'value': 5}}]},
+  {'type': 'tuple_type', 'name': 'Spec', 'fields': [{'name': 'key'}, {'name': 'size'}]},
+  {'type': 'set_of_tuples', 'name': 'T', 'tuple_type': 'Spec'},
+  {'type': 'parameter_external_indexed', 'name': 'obj', 'dimensions': [
+     {'type': 'named_set_dimension', 'name': 'S'}, {'type': 'named_set_dimension', 'name': 'T'}]},
   {'type': 'parameter_external_indexed', 'name': 'kp', 'dimensions': [
      {'type': 'range_index', 'start': {'type': 'number', 'value': 0}, 'end': {'type': 'number', 'value': 1}},
      {'type': 'named_set_dimension', 'name': 'S'}]}
@@ -95,6 +99,21 @@ TEST_F(TranslatorRunTest, KeyedDataInEveryShape) {
                          " for i in range(0, 2) for s in S])\n";
     EXPECT_EQ(run_python(script), "[1, 2, 3, 4]\n") << script;
   }
+}
+
+// Nested lists over a typed set and a set of tuples: the typed set through its position map, the
+// set of tuples (which has none) by the element's place in its list.
+TEST_F(TranslatorRunTest, ListDataOverASetOfTuples) {
+  iters.set(Value("t"), Value("t"));
+  const std::string read =
+      read_of("obj", std::string(kS) + ", {'type': 'name_reference_index', 'name': 't'}");
+  const std::string script =
+      "S = ['north', 'south']\nS_index = {v:i for i,v in enumerate(S)}\n"
+      "T = [('a', 0), ('c', 1), ('e', 2)]\n"
+      "obj = [[-3, 2, 0], [7, 8, 9]]\n"
+      "print([" +
+      read + " for s in S for t in T])\n";
+  EXPECT_EQ(run_python(script), "[-3, 2, 0, 7, 8, 9]\n") << script;
 }
 
 // A tuple-array record (a mapping by field name in the script) equals a tuple written in the

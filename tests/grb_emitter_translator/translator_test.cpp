@@ -579,7 +579,8 @@ TEST(TranslatorTupleIndexTest, OneDimensionOverASetOfTuples) {
   Value two = py_literal_eval(
       "{'type': 'indexed_name', 'name': 'q7', 'dimensions': [{'type': 'name_reference_index', "
       "'name': 'r'}, {'type': 'name_reference_index', 'name': 'i'}]}");
-  EXPECT_EQ(gen._expression_text(two, iters), "q7[T_index[r]][((i) - 1)]");
+  // A set of tuples has no position map in the script: its list is searched.
+  EXPECT_EQ(gen._expression_text(two, iters), "q7[T.index(r)][((i) - 1)]");
 }
 
 // Without declarations, decision variables are still known by gurobi_var_map; every other name
