@@ -214,7 +214,9 @@ void DataRun::nested_list_parameters() {
           labels.start = eval_range_bound(d.at("start"), working_data, BoundMessages::NamesNode);
           labels.end = eval_range_bound(d.at("end"), working_data, BoundMessages::NamesNode);
         } else if (is_text(type, "named_set_dimension")) {
-          Value held = working_data.get(d.at("name"));
+          // A set the working data lacks may still be given in the model (a tuple set written
+          // inline): its declared elements label the rows, which the script reads by element.
+          Value held = resolve_set_elems(d.at("name"));
           if (held.is_none()) all_given = false;
           labels.kind = DimLabels::Kind::Elements;
           labels.elements = normalize_set_elems(held).items();

@@ -21,7 +21,8 @@ TEST(DataSolve, BothBackEndsReachTheOptimumWorkedOutByHand) {
   // x["\xF0\x9F\x98\x80"] is forced to 1, its price 4; (4) 1 * 5 * 1 + 2 * 3 * 4; (5) 1 + 2 +
   // 10 * 3; (6) x[0] is forced to 1 by c[0] / 3, its price 3; (7) q[b][3] + r[a][y] + f[<b,c>][1]
   // + w[<a,b>] = 6 + 2 + 4 + 10, and t = 1/2 because arr[2] is <b, c>; (8) a[2][-1][20] = 2 is
-  // forced, then the largest of a[3] (8); (9) the items of values 40 and 50 (weights 4 and 3).
+  // forced, then the largest of a[3] (8); (9) the items of values 40 and 50 (weights 4 and 3);
+  // (10) 1 + g[y][<a,b>] + 10 * h[<b,c>][x] = 1 + 3 + 70.
   const SolveCase cases[] = {
       {"lists over ranges that start at 0 and at 5, in one and two dimensions",
        "range R = 0..2; range C = 5..6;\n"
@@ -121,6 +122,17 @@ TEST(DataSolve, BothBackEndsReachTheOptimumWorkedOutByHand) {
        "\", 50, 3>];\n"
        "capacity = 10;",
        90},
+      {"nested lists over a tuple set written in the model, as either dimension",
+       "tuple Arc { string src; string dst; }\n"
+       "{Arc} Arcs = {<\"a\", \"b\">, <\"b\", \"c\">};\n"
+       "{string} S = {\"x\", \"y\"};\n"
+       "float g[S][Arcs] = ...;\n"
+       "float h[Arcs][S] = ...;\n"
+       "dvar float+ t;\n"
+       "maximize t + g[\"y\"][<\"a\", \"b\">] + 10 * h[<\"b\", \"c\">][\"x\"];\n"
+       "subject to { t <= 1; }\n"
+       "",
+       "g = [[1, 2], [3, 4]]; h = [[5, 6], [7, 8]];", 74},
   };
   for (const SolveCase& c : cases) {
     for (const char* solver : {"gurobi", "scipy"}) {
