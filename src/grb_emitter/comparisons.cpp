@@ -110,6 +110,11 @@ void GurobiCodeGenerator::_constraint_constraint(const Value& constraint_node,
     return;
   }
 
+  // Booleans tied to comparisons, counts of comparisons, comparisons inside arithmetic and `!=`
+  // are stated through truth columns (reify.cpp).
+  if (_constraint_logic_form(op, left_node, right_node, constr_name_prefix, current_iterators))
+    return;
+
   auto is_bool_dvar_node = [&](const Value& node) {
     if (!node.is_dict()) return false;
     const Value type = node.get("type");

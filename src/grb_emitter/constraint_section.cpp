@@ -61,60 +61,6 @@ void GurobiCodeGenerator::_generate_single_constraint(const Value& constraint_no
   (this->*handler->second)(constraint_node, constr_name_prefix, current_iterators);
 }
 
-void GurobiCodeGenerator::_collect_variable_bounds(const Value& constraints) {
-  if (!_collected_lbs) {
-    _collected_lbs = Dict();
-    _collected_ubs = Dict();
-  }
-  auto base_name = [](const Value& node) -> Value {
-    if (!node.is_dict()) return Value();
-    const Value type = node.get("type");
-    if (type == Value("name")) return node.get("value");
-    if (type == Value("indexed_name")) return node.get("name");
-    return Value();
-  };
-  auto is_number = [](const Value& node) {
-    return node.is_dict() && node.get("type") == Value("number") && node.get("value").is_number();
-  };
-  auto record = [this](const Value& name, double value, bool lower) {
-    Dict& bounds = lower ? *_collected_lbs : *_collected_ubs;
-    const Value* known = bounds.find(name);
-    if (!known || (lower ? value < known->as_float() : value > known->as_float()))
-      bounds.set(name, Value(value));
-  };
-  std::function<void(const Value&)> walk = [&](const Value& node) {
-    if (!node.is_dict()) return;
-    const Value type = node.get("type");
-    if (type == Value("forall_constraint")) {
-      walk(node.get("constraint"));
-      const Value inner = node.get("constraints");
-      if (inner.is_list())
-        for (const Value& child : inner.items()) walk(child);
-      return;
-    }
-    if (type != Value("constraint")) return;
-    const Value op = node.get("op");
-    if (op != Value(">=") && op != Value("<=") && op != Value("==")) return;
-    Value var = base_name(node.get("left"));
-    Value number = node.get("right");
-    std::string o = op.as_str();
-    if (var.is_none() || !is_number(number)) {
-      // A number on the left: the comparison read from the variable's side.
-      var = base_name(node.get("right"));
-      number = node.get("left");
-      if (var.is_none() || !is_number(number)) return;
-      if (o == ">=")
-        o = "<=";
-      else if (o == "<=")
-        o = ">=";
-    }
-    const double value = number.at("value").as_float();
-    if (o == ">=" || o == "==") record(var, value, true);
-    if (o == "<=" || o == "==") record(var, value, false);
-  };
-  for (const Value& node : constraints.items()) walk(node);
-}
-
 void GurobiCodeGenerator::_constraint_implication_constraint(const Value&, const std::string&,
                                                              const IteratorMap&) {
   // Indicator constraints and their big-M fall-backs come with a later stage; until then the

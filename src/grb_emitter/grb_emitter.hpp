@@ -251,6 +251,45 @@ class GurobiCodeGenerator {
   void _constraint_implication_constraint(const Value& constraint_node,
                                           const std::string& constr_name_prefix,
                                           const IteratorMap& current_iterators);
+
+  // ==== Bound pre-pass, reification, counts, != ====
+  // (reify*.cpp, bounds*.cpp; _collect_variable_bounds above is defined in bounds.cpp)
+  //
+  // A comparison over decision variables that stands for its truth value (inside arithmetic, a
+  // sum, the objective, a side of another comparison) is the script call
+  // "_zmr_truth(model, <lhs>, '<op>', <rhs>)", which adds one 0/1 column tied to it both ways
+  // wherever it is evaluated: inside emitted loops and generator expressions alike, so every
+  // loop variable is the one bound where the comparison stands. The call's rows, margin and M
+  // are chosen by the script from the columns' bounds and types (see reify.cpp).
+
+  // The script text of the truth value (0/1) of one comparison node ("binop" or "constraint",
+  // ops ">=", "<=", "==", ">", "<", "!="): over data "(1 if (...) else 0)", else a _zmr_truth
+  // call; writes the script's helper functions once.
+  std::string _reify_scoped_comparison(const Value& cmp_node, const Iterators& current_iterators);
+  // The truth-value text of `node` when it is (in parentheses or not) a comparison over decision
+  // variables, "!=" included; nullopt for any other node.
+  std::optional<std::string> _truth_value_text(const Value& node,
+                                               const Iterators& current_iterators);
+  // A comparison constraint that needs truth values (a side holding a comparison over decision
+  // variables, counts, booleans tied to comparisons) or is a "!=" over decision variables: emits
+  // its rows and returns true; false (nothing emitted) for every other constraint.
+  bool _constraint_logic_form(const std::string& op, const Value& left_node,
+                              const Value& right_node, const std::string& constr_name_prefix,
+                              const Iterators& current_iterators);
+  // Writes the helper functions of truth values into the script (after the prologue), once,
+  // with the bound lines the pre-pass found before them.
+  void _ensure_logic_helpers();
+  // Static bounds (lower, upper) of an expression node from declared types and the bounds the
+  // pre-pass collected; none where a side is unknown, None when the node gives no bounds.
+  Value _linear_bounds_safe(const Value& node);
+  // Largest |left - right| from the static bounds of both sides; BIG_M_DEFAULT where a bound is
+  // missing, at least 1e-9.
+  double _estimate_M(const Value& left, const Value& right);
+  // Position in gurobi_code_lines after which the pre-pass's bound lines go, and the lines,
+  // while the helpers are not written yet.
+  std::optional<std::size_t> _bound_lines_at;
+  std::vector<std::string> _bound_lines;
+  bool _logic_helpers_written = false;
 };
 
 }  // namespace zelmar::grb_emitter

@@ -58,15 +58,12 @@ Value GurobiCodeGenerator::_expr_sum(const Value& expr_node, const Iterators& cu
 
   const Value unwrapped = unwrap_parens(inner_expression);
   const bool over_data = !mentions_decision_variable(*this, inner_expression);
-  if (is_comparison_node(unwrapped) && !over_data)
-    throw SemanticError(
-        "Semantic Error: A sum of comparisons (a count of the comparisons that hold) is not "
-        "supported by the Gurobi back end yet");
-
-  // A count of data comparisons counts the terms whose comparison holds.
+  // A count of data comparisons counts the terms whose comparison holds; a count of comparisons
+  // over decision variables sums one truth column per term (reify.cpp).
   const std::string inner_expr_str =
       is_comparison_node(unwrapped)
-          ? "(1 if (" + _expression_text(unwrapped, new_iterators, false) + ") else 0)"
+          ? (over_data ? "(1 if (" + _expression_text(unwrapped, new_iterators, false) + ") else 0)"
+                       : _reify_scoped_comparison(unwrapped, new_iterators))
           : _expression_text(inner_expression, new_iterators, /*symbolic=*/false);
   if (log.is_enabled_for(logging::DEBUG))
     log.debug("[GurobiCodeGen] SUM inner_expr_str: " + inner_expr_str);

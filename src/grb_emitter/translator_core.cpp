@@ -319,13 +319,12 @@ Value GurobiCodeGenerator::_expr_binop(const Value& expr_node, const IteratorMap
     spine.push_back(&left);
   }
   // A comparison used as a number stands for its truth value 0 or 1 (outside symbolic texts).
-  auto operand = [&](const Value& node, const std::string& node_op) {
+  auto operand = [&](const Value& node, const std::string& /*node_op*/) {
+    if (!symbolic)
+      if (auto truth = _truth_value_text(node, current_iterators)) return *truth;
     Value cmp = symbolic ? Value() : comparison_inside(node);
     if (cmp.is_none()) return _expression_text(node, current_iterators, symbolic);
-    if (_expr_depends_on_decision_var(cmp))
-      throw SemanticError(
-          "Semantic Error: a comparison over decision variables used as a number (inside '" +
-          node_op + "') is not supported by the Gurobi back end yet");
+    if (_expr_depends_on_decision_var(cmp)) return _reify_scoped_comparison(cmp, current_iterators);
     std::string cond = _expression_text(cmp, current_iterators);
     return "(1 if (" + without_outer_parentheses(cond) + ") else 0)";
   };

@@ -26,40 +26,21 @@ struct NotYet {
 };
 
 const std::string kImplications = "Implication constraints (=>) are not supported";
-const std::string kNotEqual = "A '!=' constraint is not supported";
-const std::string kBoolTied = "A boolean variable tied to a comparison is not supported";
-const std::string kCountBound = "A bound on how many comparisons hold is not supported";
-const std::string kCountSum = "A sum of comparisons (a count of the comparisons that hold)";
-const std::string kTruthValue =
-    "A comparison whose side is the truth value of a comparison over decision variables";
+const std::string kImplies = "Expression type 'implies' is not supported";
 const std::string kOr = "'or' (||) over decision variables is not supported";
 const std::string kAnd = "'and' (&&) over decision variables is not supported";
 const std::string kNot = "'not' (!) over decision variables is not supported";
-const std::string kWeighted = "a comparison over decision variables used as a number";
 
 const std::string kLaterImplications = "implications: a later issue";
-const std::string kLaterCounts =
-    "counts of comparisons, '!=' and reified comparisons: a later issue";
 const std::string kLaterLogic = "logical forms over decision variables: later issues";
 const std::string kLaterData = "data section: issue 31";
 
 const std::map<std::string, NotYet>& not_yet() {
   static const std::map<std::string, NotYet> table = {
-      {"cumulative", {kCountSum, kLaterCounts}},
       {"forms_andor_false_one", {kOr, kLaterLogic}},
       {"forms_andor_literals", {kAnd, kLaterLogic}},
-      {"forms_bool_count", {kBoolTied, kLaterCounts}},
-      {"forms_bool_count_bounds", {kBoolTied, kLaterCounts}},
-      {"forms_bool_equal", {kBoolTied, kLaterCounts}},
-      {"forms_bool_relation", {kBoolTied, kLaterCounts}},
-      {"forms_bool_threshold", {kBoolTied, kLaterCounts}},
       {"forms_conj_disj", {kOr, kLaterLogic}},
-      {"forms_count_empty", {kCountBound, kLaterCounts}},
-      {"forms_count_filter", {kCountSum, kLaterCounts}},
-      {"forms_count_fractional", {kCountBound, kLaterCounts}},
-      {"forms_count_ops", {kCountBound, kLaterCounts}},
-      {"forms_count_shared", {kCountBound, kLaterCounts}},
-      {"forms_float_rewrites", {kTruthValue, kLaterCounts}},
+      {"forms_float_rewrites", {kNot, kLaterLogic}},
       {"forms_imp_bigm_sum", {kImplications, kLaterImplications}},
       {"forms_imp_bigm_terms", {kImplications, kLaterImplications}},
       {"forms_imp_bool_antecedent", {kImplications, kLaterImplications}},
@@ -71,31 +52,24 @@ const std::map<std::string, NotYet>& not_yet() {
       {"forms_imp_float_boundary", {kImplications, kLaterImplications}},
       {"forms_imp_forall_filter", {kImplications, kLaterImplications}},
       {"forms_imp_less", {kImplications, kLaterImplications}},
-      {"forms_imp_literal", {kNotEqual, kLaterCounts}},
+      {"forms_imp_literal", {kImplies, kLaterImplications}},
       {"forms_imp_literal_false",
        {"Expression type 'implies' is not supported", kLaterImplications}},
       {"forms_imp_negative_bounds", {kImplications, kLaterImplications}},
       {"forms_imp_strict", {kImplications, kLaterImplications}},
-      {"forms_ne_bool", {kNotEqual, kLaterCounts}},
-      {"forms_ne_forall", {kNotEqual, kLaterCounts}},
-      {"forms_ne_int", {kNotEqual, kLaterCounts}},
       {"forms_ne_logic", {kOr, kLaterLogic}},
       {"forms_not_literal", {kNot, kLaterLogic}},
-      {"forms_truth_literal", {kTruthValue, kLaterCounts}},
-      {"forms_weighted_forall", {kWeighted, kLaterCounts}},
-      {"forms_weighted_sum", {kWeighted, kLaterCounts}},
-      {"forms_weighted_thresholds", {kWeighted, kLaterCounts}},
+      {"forms_truth_literal", {kNot, kLaterLogic}},
       {"logic_continuous", {kOr, kLaterLogic}},
       {"logic_data", {kOr, kLaterLogic}},
-      {"logic_depth3", {kNotEqual, kLaterCounts}},
+      {"logic_depth3", {kOr, kLaterLogic}},
       {"logic_disjunctive_schedule", {kOr, kLaterLogic}},
-      {"logic_equivalence", {kTruthValue, kLaterCounts}},
       {"logic_implications_forall", {kOr, kLaterLogic}},
-      {"logic_index_expressions", {kBoolTied, kLaterCounts}},
+      {"logic_index_expressions", {kImplies, kLaterImplications}},
       {"logic_infeasible", {kOr, kLaterLogic}},
-      {"logic_links", {kBoolTied, kLaterCounts}},
+      {"logic_links", {kAnd, kLaterLogic}},
       {"logic_not_and", {kNot, kLaterLogic}},
-      {"logic_xor", {kNotEqual, kLaterCounts}},
+      {"logic_xor", {kOr, kLaterLogic}},
       {"mixed_3d", {"Parameter 'h' expected a 1D array", kLaterData}},
       {"mixed_keyed_inner", {"KeyError", kLaterData}},
       {"mixed_kinds_3d", {"UnicodeDecodeError", "names outside ASCII in the script's text"}},

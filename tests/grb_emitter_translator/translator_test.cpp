@@ -437,15 +437,13 @@ TEST_F(TranslatorTest, ConstructsOverDecisionVariablesAreRefused) {
   };
   for (const auto& [node, construct] : cases)
     EXPECT_EQ(error(node), "SemanticError: Semantic Error: " + construct + tail) << node;
-  EXPECT_EQ(error(BIN("+", BIN(">=", NAME("z"), NUM("1")), NUM("1"))),
-            "SemanticError: Semantic Error: a comparison over decision variables used as a number "
-            "(inside '+') is not supported by the Gurobi back end yet");
-  EXPECT_EQ(error(BIN("+", BIN("*", BIN(">=", NAME("z"), NUM("1")), NUM("2")), NUM("1"))),
-            "SemanticError: Semantic Error: a comparison over decision variables used as a number "
-            "(inside '*') is not supported by the Gurobi back end yet");
-  EXPECT_EQ(error(BIN("*", NUM("2"), PAREN(BIN("<=", AT("x", IDX("i")), NUM("1"))))),
-            "SemanticError: Semantic Error: a comparison over decision variables used as a number "
-            "(inside '*') is not supported by the Gurobi back end yet");
+  // A comparison over decision variables used as a number is its truth column.
+  EXPECT_EQ(text(BIN("+", BIN(">=", NAME("z"), NUM("1")), NUM("1"))),
+            "(_zmr_truth(model, z, '>=', 1) + 1)");
+  EXPECT_EQ(text(BIN("+", BIN("*", BIN(">=", NAME("z"), NUM("1")), NUM("2")), NUM("1"))),
+            "((_zmr_truth(model, z, '>=', 1) * 2) + 1)");
+  EXPECT_EQ(text(BIN("*", NUM("2"), PAREN(BIN("<=", AT("x", IDX("i")), NUM("1"))))),
+            "(2 * _zmr_truth(model, x[i], '<=', 1))");
 }
 
 // Tuples written in the model, compared with tuple values of the data or used as keys.
