@@ -2,6 +2,8 @@
 // row names, label expressions and the constraint dispatch, each called on its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "grb_emitter/grb_emitter.hpp"
 #include "shared_types/errors.hpp"
 
@@ -73,6 +75,54 @@ TEST(GurobiGenerator, DataMappingIsATopLevelCopyWithTheInlineParametersItLacks) 
     EXPECT_TRUE(gen.gurobi_code_lines.empty());
     EXPECT_EQ(gen.indent_level, 0);
     EXPECT_FALSE(gen._active_label_name_expr.has_value());
+  }
+}
+
+TEST(GurobiScript, FixedPrologueAndEpilogueAroundTheSections) {
+  GurobiCodeGenerator gen(ast_of({}));
+  const std::string script = gen.generate_code();
+  EXPECT_EQ(gen.indent_level, 0);
+  const std::string prologue =
+      "import gurobipy as gp\nfrom gurobipy import GRB\n"
+      "import itertools  # needed for multi-index forall\n"
+      "import math  # for math.sqrt and friends\n"
+      "try:\n    results_container\nexcept NameError:\n    results_container = {}\n\n"
+      "def _safe_get(container, key, default=0):\n    try:\n        return container[key]\n"
+      "    except Exception:\n        return default\n\n";
+  EXPECT_EQ(script.substr(0, prologue.size()), prologue);
+  // The sections in order, the constraint section closed by its empty line right before the
+  // optimisation.
+  const std::string middle =
+      "model = gp.Model('OPLModel')\n\n# Decision Variables and Parameters\n\nmodel.update()\n\n"
+      "model.setObjective(0, GRB.MINIMIZE)\n\n# Constraints\n\nmodel.optimize()\n"
+      "if model.status == GRB.INF_OR_UNBD:\n    model.setParam(GRB.Param.DualReductions, 0)\n"
+      "    model.optimize()\n\nresults = {}\nif model.status == GRB.OPTIMAL:\n";
+  EXPECT_NE(script.find(middle), std::string::npos) << script;
+  const std::string last = "\nresults_container['gurobi_output'] = results";
+  ASSERT_GE(script.size(), last.size());
+  EXPECT_EQ(script.substr(script.size() - last.size()), last);
+}
+
+TEST(GurobiScript, MissingSectionsFailWhereTheyAreRead) {
+  // A missing key fails when its section is reached: the objective line exists only when the
+  // constraints are what is missing.
+  for (const char* missing : {"declarations", "objective", "constraints"}) {
+    struct {
+      const char* missing;
+    } c{missing};
+    Value ast = ast_of({});
+    ast.as_dict().erase(Value(c.missing));
+    GurobiCodeGenerator gen(ast);
+    try {
+      gen.generate_code();
+      ADD_FAILURE() << "no error without " << c.missing;
+    } catch (const KeyError& e) {
+      EXPECT_EQ(e.key(), Value(c.missing));
+    }
+    const auto& lines = gen.gurobi_code_lines;
+    const bool has_objective =
+        std::find(lines.begin(), lines.end(), "model.setObjective(0, GRB.MINIMIZE)") != lines.end();
+    EXPECT_EQ(has_objective, std::string(c.missing) == "constraints") << c.missing;
   }
 }
 
