@@ -340,6 +340,9 @@ void DataRun::keyed_and_positional_parameters() {
     if (already_emitted.count(text_form(name))) continue;
     const Value* pdecl = param_decl_map.as_dict().find(name);
     if (!pdecl) continue;
+    if (value.is_dict() && rows_over_tuple_set(value, *pdecl) &&
+        positional_array_step(name, value, *pdecl))
+      continue;
     if (value.is_dict()) {
       bool tuple_key = false;
       for (const auto& kv : value.as_dict())
@@ -358,6 +361,21 @@ void DataRun::keyed_and_positional_parameters() {
       continue;
     if (value.is_sequence()) check_shape(value, dimensions_of(*pdecl), working_data, name);
   }
+}
+
+bool DataRun::rows_over_tuple_set(const Value& value, const Value& pdecl) {
+  // Rows keyed by the elements of a tuple set that is the first dimension: each key is one
+  // element, not one component per dimension, so the rows are read level by level as any
+  // mapping of rows is (a composite-key reading would write a row per key that the script
+  // cannot index).
+  Value d = dimensions_of(pdecl);
+  if (d.size() < 2 || !is_text(d[0].get("type"), "named_set_dimension")) return false;
+  Value set_decl = find_declaration(d[0].get("name"));
+  if (!set_decl.is_dict() || !is_tuple_set_type(set_decl.get("type"))) return false;
+  if (value.size() == 0) return false;
+  for (const auto& kv : value.as_dict())
+    if (!kv.first.is_sequence() || !(kv.second.is_sequence() || kv.second.is_dict())) return false;
+  return true;
 }
 
 bool DataRun::keyed_mapping_step(const Value& name, const Value& value, const Value& pdecl) {

@@ -182,6 +182,7 @@ class DataRun {
                const LeafSink& out, const Value& name);
   Value pos_to_label(std::size_t dim_idx, std::size_t j, std::size_t provided_len,
                      const Value& name, const Value& row_key);
+  bool rows_over_tuple_set(const Value& value, const Value& pdecl);
   bool keyed_mapping_step(const Value& name, const Value& value, const Value& pdecl);
   bool positional_array_step(const Value& name, const Value& value, const Value& pdecl);
   bool row_table_paths(const Value& name, const Value& value, const Value& pdecl);

@@ -159,6 +159,25 @@ TEST(DataSection, WritesHandBuiltShapesAsPythonLiterals) {
        "p = {('a', 1): 3, ('a', 2): 4}\n"
        "q = {('x', 'a'): 6}",
        {"p", "q"}},
+      {"rows keyed by the elements of a tuple set, one by position and one by key",
+       model({node({{"type", "set_of_tuples"},
+                    {"name", "T"},
+                    {"value",
+                     L({D({{"elements", L({"a", "b"})}}), D({{"elements", L({"b", "c"})}})})}}),
+              typed_set("S", L({"x", "y"})), param("g", {set_dim("T"), set_dim("S")})}),
+       D({{"g", D({{T({"a", "b"}), D({{"y", 1}, {"x", 2}})}, {T({"b", "c"}), L({3, 4})}})}}),
+       "T = [('a', 'b'), ('b', 'c')]\n"
+       "S = ['x', 'y']\n"
+       "S_index = {v:i for i,v in enumerate(S)}\n"
+       "# Data from .dat file\n"
+       "g = {(('a', 'b'), 'y'): 1, (('a', 'b'), 'x'): 2, (('b', 'c'), 'x'): 3, (('b', 'c'), 'y'): "
+       "4}\n"
+       "T = [('a', 'b'), ('b', 'c')]\n"
+       "S = ['x', 'y']\n"
+       "S_index = {v:i for i,v in enumerate(S)}\n"
+       "S = ['x', 'y']\n"
+       "S_index = {v:i for i,v in enumerate(S)}",
+       {"g"}},
       {"a mapping keyed by tuples over two scalar sets",
        model({param("p", {set_dim("A"), set_dim("B")})}),
        D({{"A", L({"a", "b"})}, {"B", L({1, 2})}, {"p", D({{T({"a", 1}), 5}, {T({"b", 2}), 6}})}}),

@@ -22,7 +22,8 @@ TEST(DataSolve, BothBackEndsReachTheOptimumWorkedOutByHand) {
   // 10 * 3; (6) x[0] is forced to 1 by c[0] / 3, its price 3; (7) q[b][3] + r[a][y] + f[<b,c>][1]
   // + w[<a,b>] = 6 + 2 + 4 + 10, and t = 1/2 because arr[2] is <b, c>; (8) a[2][-1][20] = 2 is
   // forced, then the largest of a[3] (8); (9) the items of values 40 and 50 (weights 4 and 3);
-  // (10) 1 + g[y][<a,b>] + 10 * h[<b,c>][x] = 1 + 3 + 70.
+  // (10) 1 + g[y][<a,b>] + 10 * h[<b,c>][x] = 1 + 3 + 70; (11) 1 + f[<b,c>][0] + 10 * f[<a,b>][2]
+  // + 100 * g[<a,b>][y] = 1 + 4 + 30 + 100.
   const SolveCase cases[] = {
       {"lists over ranges that start at 0 and at 5, in one and two dimensions",
        "range R = 0..2; range C = 5..6;\n"
@@ -133,6 +134,22 @@ TEST(DataSolve, BothBackEndsReachTheOptimumWorkedOutByHand) {
        "subject to { t <= 1; }\n"
        "",
        "g = [[1, 2], [3, 4]]; h = [[5, 6], [7, 8]];", 74},
+      {"rows keyed by a tuple set's elements, over a range from 0 and over a set, by position and "
+       "by key",
+       "tuple Arc { string src; string dst; }\n"
+       "{Arc} Arcs = {<\"a\", \"b\">, <\"b\", \"c\">};\n"
+       "range R = 0..2;\n"
+       "float f[Arcs][R] = ...;\n"
+       "{string} S = {\"x\", \"y\"};\n"
+       "float g[Arcs][S] = ...;\n"
+       "dvar float+ t;\n"
+       "maximize t + f[<\"b\", \"c\">][0] + 10 * f[<\"a\", \"b\">][2] + 100 * g[<\"a\", "
+       "\"b\">][\"y\"];\n"
+       "subject to { t <= 1; }\n"
+       "",
+       "f = #[<\"b\", \"c\">: [4, 5, 6], <\"a\", \"b\">: [1, 2, 3]]#; g = #[<\"a\", \"b\">: #[y: "
+       "1, x: 2]#, <\"b\", \"c\">: [3, 4]]#;",
+       135},
   };
   for (const SolveCase& c : cases) {
     for (const char* solver : {"gurobi", "scipy"}) {
