@@ -324,10 +324,18 @@ std::string IndexedNameRender::data_access(const Value& expr_node, const Value& 
     const std::string& raw0 = raw_idx_exprs[0];
     const std::string& fallback_idx =
         list_index_parts.size() >= 2 ? list_index_parts[1] : list_index_parts[0];
+    std::string rows = "(" + b + "[" + raw0 + "][" + fallback_idx + "] if isinstance(" + b +
+                       ", dict) and " + raw0 + " in " + b + " and isinstance(" + b + "[" + raw0 +
+                       "], (list,tuple)) else " + list_access + ")";
+    // Data given as mappings inside a mapping (one level per index) is read key by key.
+    if (raw_idx_exprs.size() >= 2) {
+      std::string nested = b;
+      for (const std::string& raw : raw_idx_exprs) nested += "[" + raw + "]";
+      rows = "(" + nested + " if isinstance(" + b + ", dict) and " + raw0 + " in " + b +
+             " and isinstance(" + b + "[" + raw0 + "], dict) else " + rows + ")";
+    }
     return "(" + b + "[" + tuple_expr + "] if isinstance(" + b + ", dict) and (" + tuple_expr +
-           ") in " + b + " else (" + b + "[" + raw0 + "][" + fallback_idx + "] if isinstance(" + b +
-           ", dict) and " + raw0 + " in " + b + " and isinstance(" + b + "[" + raw0 +
-           "], (list,tuple)) else " + list_access + "))";
+           ") in " + b + " else " + rows + ")";
   }
   const std::string& idx0 = raw_idx_exprs[0];
   return "(" + b + "[" + idx0 + "] if isinstance(" + b + ", dict) else " + b + "[" +

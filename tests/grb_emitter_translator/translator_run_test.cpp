@@ -89,10 +89,11 @@ TEST_F(TranslatorRunTest, ListDataOverRangesNotFromOne) {
 }
 
 // One text serves the keyed shapes of two-dimensional data over 0..1 x S: a mapping keyed by
-// tuples, a mapping of rows and nested lists.
+// tuples, a mapping of mappings, a mapping of rows and nested lists.
 TEST_F(TranslatorRunTest, KeyedDataInEveryShape) {
   const std::string read = read_of("kp", std::string(kI) + ", " + kS);
   for (const char* data : {"{(0, 'north'): 1, (0, 'south'): 2, (1, 'north'): 3, (1, 'south'): 4}",
+                           "{0: {'north': 1, 'south': 2}, 1: {'south': 4, 'north': 3}}",
                            "{0: [1, 2], 1: [3, 4]}", "[[1, 2], [3, 4]]"}) {
     std::string script = "S = ['north', 'south']\nS_index = {v:i for i,v in enumerate(S)}\nkp = " +
                          std::string(data) + "\nprint([" + read +

@@ -328,13 +328,15 @@ TEST_F(TranslatorTest, PositionalDataAccessCountsFromTheRangeStart) {
 TEST_F(TranslatorTest, KeyedDataGuards) {
   const Case cases[] = {
       {AT("kp", IDX("i") ", " IDX("s")),
-       "(kp[(i, s)] if isinstance(kp, dict) and ((i, s)) in kp else (kp[i][S_index[s]] if "
+       "(kp[(i, s)] if isinstance(kp, dict) and ((i, s)) in kp else (kp[i][s] if isinstance(kp, "
+       "dict) and i in kp and isinstance(kp[i], dict) else (kp[i][S_index[s]] if "
        "isinstance(kp, dict) and i in kp and isinstance(kp[i], (list,tuple)) else "
-       "kp[((i) - 0)][S_index[s]]))"},
+       "kp[((i) - 0)][S_index[s]])))"},
       {AT("kp", TUP(NAME("i") ", " NAME("s"))),
-       "(kp[(i, s)] if isinstance(kp, dict) and ((i, s)) in kp else (kp[i][S_index[s]] if "
+       "(kp[(i, s)] if isinstance(kp, dict) and ((i, s)) in kp else (kp[i][s] if isinstance(kp, "
+       "dict) and i in kp and isinstance(kp[i], dict) else (kp[i][S_index[s]] if "
        "isinstance(kp, dict) and i in kp and isinstance(kp[i], (list,tuple)) else "
-       "kp[((i) - 0)][S_index[s]]))"},
+       "kp[((i) - 0)][S_index[s]])))"},
       {AT("k1", IDX("s")), "(k1[s] if isinstance(k1, dict) else k1[S_index[s]])"},
       {AT("kt", IDX("k")),
        "(kt[(k)] if isinstance(kt, dict) and ((k)) in kt else (kt[k][((k) - 1)] if "
