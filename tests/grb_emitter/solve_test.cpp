@@ -168,6 +168,30 @@ TEST(GurobiSolve, LabelledConstraintsInsideAndOutsideLoops) {
   EXPECT_NEAR(run.result.get("objective_value").as_float(), 4.0, 1e-6);
 }
 
+TEST(GurobiSolve, LabelsOverTextHoldingQuotesAndEmptyLoops) {
+  // Row names built from loop values that hold quotes; a loop over an empty range adds nothing;
+  // a range from 0. The optimum: three x at 2, y[j] = j for j in 0..3: 6 + 6 = 12.
+  const char* mod =
+      "{string} S = {\"it's\", \"say \\\"hi\\\"\", \"true\"};\n"
+      "range E = 1..0;\n"
+      "range Z = 0..3;\n"
+      "dvar float+ x[S];\n"
+      "dvar int+ y[Z];\n"
+      "maximize sum(s in S) x[s] + sum(j in Z) y[j];\n"
+      "subject to {\n"
+      "  forall(s in S) lab: x[s] <= 2;\n"
+      "  forall(e in E) never: y[0] <= e;\n"
+      "  forall(j in Z) y[j] <= j;\n"
+      "  model: y[0] + x[\"true\"] <= 5;\n"
+      "}\n";
+  ScriptRun run;
+  ZELMAR_GRB_RUN(run, generate(mod), "gurobi");
+  ASSERT_EQ(run.result.get("status"), Value("OPTIMAL")) << py_repr(run.result) << run.log;
+  EXPECT_NEAR(run.result.get("objective_value").as_float(), 12.0, 1e-6);
+  EXPECT_NEAR(run.result.get("solution").get("x[it's]").as_float(), 2.0, 1e-6);
+  EXPECT_NEAR(run.result.get("solution").get("x[say \"hi\"]").as_float(), 2.0, 1e-6);
+}
+
 TEST(GurobiSolve, AModelBeyondTheSizeLimitedLicenceSaysSo) {
   const char* mod =
       "range R = 1..2001;\n"
