@@ -61,13 +61,4 @@ void GurobiCodeGenerator::_generate_single_constraint(const Value& constraint_no
   (this->*handler->second)(constraint_node, constr_name_prefix, current_iterators);
 }
 
-void GurobiCodeGenerator::_constraint_implication_constraint(const Value&, const std::string&,
-                                                             const IteratorMap&) {
-  // Indicator constraints and their big-M fall-backs come with a later stage; until then the
-  // form is refused rather than written half-way.
-  throw SemanticError(
-      "Implication constraints (=>) are not supported by the Gurobi back end yet; solve this "
-      "model with --solver highs.");
-}
-
 }  // namespace zelmar::grb_emitter

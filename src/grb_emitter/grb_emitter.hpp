@@ -247,10 +247,6 @@ class GurobiCodeGenerator {
 
   // Records bounds of simple "variable op number" constraints in _collected_lbs/_collected_ubs.
   void _collect_variable_bounds(const Value& constraints);
-  // Handler of "implication_constraint".
-  void _constraint_implication_constraint(const Value& constraint_node,
-                                          const std::string& constr_name_prefix,
-                                          const IteratorMap& current_iterators);
 
   // ==== Bound pre-pass, reification, counts, != ====
   // (reify*.cpp, bounds*.cpp; _collect_variable_bounds above is defined in bounds.cpp)
@@ -290,6 +286,49 @@ class GurobiCodeGenerator {
   std::optional<std::size_t> _bound_lines_at;
   std::vector<std::string> _bound_lines;
   bool _logic_helpers_written = false;
+
+  // ==== Implications ====
+  // (implications*.cpp, bool_aux*.cpp)
+  //
+  // Each side of an implication is stated through 0/1 columns equal to its truth both ways (the
+  // script's truth columns of comparisons, rows of conjunctions, disjunctions and negations),
+  // or, where the shape allows, one indicator constraint that needs no big-M.
+
+  // Handler of "implication_constraint".
+  void _constraint_implication_constraint(const Value& constraint_node,
+                                          const std::string& constr_name_prefix,
+                                          const IteratorMap& current_iterators);
+  // Whether a side is a conjunction, disjunction or negation (inside parentheses, or compared
+  // "==" with a boolean literal or with nothing).
+  static bool is_composite_boolean(const Value& node);
+  // A "boolean_literal" node as the comparison literal == true; any other node unchanged.
+  static Value wrap_boolean_literal_as_constraint(const Value& node);
+  // Whether the node ("name" / "indexed_name") names a declared boolean decision variable.
+  bool is_binary_var(const Value& node);
+  // For a truth value compared "=="/"!=" with true, false, 0 or 1 (a comparison, a logic node,
+  // a literal; a boolean variable only against a literal): that truth value and whether the
+  // node states it (true) or its negation (false). nullopt for any other node.
+  std::optional<std::pair<Value, bool>> _boolean_polarity(const Value& node);
+  // Declares a new auxiliary binary "<prefix>_b<counter>_<constr_name_prefix>"; its name.
+  std::string _new_bool_aux(const std::string& prefix, const std::string& constr_name_prefix);
+  // Ties the declared binary `binvar` to the truth of a comparison node, exactly.
+  void _bind_comparison_to_binary(const std::string& binvar, const Value& comp_node,
+                                  const Iterators& iterators,
+                                  const std::string& constr_name_prefix);
+  // The script name of a 0/1 column equal to the truth of a boolean node (a new auxiliary
+  // binary, or a boolean decision variable itself), with its rows emitted.
+  std::string _boolean_expr_to_binary(const Value& node, const Iterators& iterators,
+                                      const std::string& constr_name_prefix);
+  // One side reduced to a comparison (a comparison asserted true stands for itself).
+  struct ExtractedComparison {
+    Value left;
+    Value right;
+    Value op;
+  };
+  ExtractedComparison _extract_side_comparison(const Value& side);
+  // The script text of a side's truth: "1"/"0" for literals, a 0/1 column or expression.
+  std::string _side_truth_text(const Value& side, const Iterators& iterators,
+                               const std::string& constr_name_prefix);
 };
 
 }  // namespace zelmar::grb_emitter

@@ -25,7 +25,6 @@ struct NotYet {
   std::string reason;
 };
 
-const std::string kImplications = "Implication constraints (=>) are not supported";
 const std::string kImplies = "Expression type 'implies' is not supported";
 const std::string kOr = "'or' (||) over decision variables is not supported";
 const std::string kAnd = "'and' (&&) over decision variables is not supported";
@@ -41,22 +40,9 @@ const std::map<std::string, NotYet>& not_yet() {
       {"forms_andor_literals", {kAnd, kLaterLogic}},
       {"forms_conj_disj", {kOr, kLaterLogic}},
       {"forms_float_rewrites", {kNot, kLaterLogic}},
-      {"forms_imp_bigm_sum", {kImplications, kLaterImplications}},
-      {"forms_imp_bigm_terms", {kImplications, kLaterImplications}},
-      {"forms_imp_bool_antecedent", {kImplications, kLaterImplications}},
-      {"forms_imp_boundary", {kImplications, kLaterImplications}},
-      {"forms_imp_conj_antecedent", {kImplications, kLaterImplications}},
-      {"forms_imp_count", {kImplications, kLaterImplications}},
-      {"forms_imp_eq_antecedent", {kImplications, kLaterImplications}},
-      {"forms_imp_eq_consequent", {kImplications, kLaterImplications}},
-      {"forms_imp_float_boundary", {kImplications, kLaterImplications}},
-      {"forms_imp_forall_filter", {kImplications, kLaterImplications}},
-      {"forms_imp_less", {kImplications, kLaterImplications}},
       {"forms_imp_literal", {kImplies, kLaterImplications}},
       {"forms_imp_literal_false",
        {"Expression type 'implies' is not supported", kLaterImplications}},
-      {"forms_imp_negative_bounds", {kImplications, kLaterImplications}},
-      {"forms_imp_strict", {kImplications, kLaterImplications}},
       {"forms_ne_logic", {kOr, kLaterLogic}},
       {"forms_not_literal", {kNot, kLaterLogic}},
       {"forms_truth_literal", {kNot, kLaterLogic}},

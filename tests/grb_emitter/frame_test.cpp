@@ -452,12 +452,11 @@ TEST(GurobiConstraints, SectionFrameAndDispatchErrors) {
     EXPECT_STREQ(e.what(), "Constraint type 'foo' is not supported by the Gurobi code generator.");
   }
   EXPECT_EQ(gen._active_label_name_expr, std::optional<std::string>("'outer'"));
-  // A handler that fails leaves the label as it found it.
+  // A handler that fails (a comparison without its sides) leaves the label as it found it.
   GurobiCodeGenerator labelled(ast_of({}));
-  EXPECT_THROW(
-      labelled._generate_single_constraint(
-          node({{"type", "implication_constraint"}, {"label", "cap"}}), "c0", IteratorMap()),
-      SemanticError);
+  EXPECT_THROW(labelled._generate_single_constraint(
+                   node({{"type", "constraint"}, {"label", "cap"}}), "c0", IteratorMap()),
+               KeyError);
   EXPECT_FALSE(labelled._active_label_name_expr.has_value());
   EXPECT_THROW(labelled._generate_single_constraint(Value::dict(), "c0", IteratorMap()), KeyError);
 }
