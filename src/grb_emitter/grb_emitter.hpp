@@ -145,8 +145,6 @@ class GurobiCodeGenerator {
   // _traverse_expression's result as script text (a number in its number text).
   std::string _expression_text(const Value& expr_node, const IteratorMap& current_iterators,
                                bool symbolic = false);
-  // A translation result as script text.
-  static std::string _result_text(const Value& result);
 
   Value _expr_number(const Value& expr_node, const IteratorMap& current_iterators, bool symbolic);
   Value _expr_string_literal(const Value& expr_node, const IteratorMap& current_iterators,

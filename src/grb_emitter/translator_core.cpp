@@ -156,8 +156,6 @@ std::string GurobiCodeGenerator::_expression_text(const Value& expr_node,
   return number_text(_traverse_expression(expr_node, current_iterators, symbolic));
 }
 
-std::string GurobiCodeGenerator::_result_text(const Value& result) { return number_text(result); }
-
 Value GurobiCodeGenerator::_expr_number(const Value& expr_node, const IteratorMap&, bool) {
   return expr_node.at("value");
 }
