@@ -380,6 +380,12 @@ bool DataRun::rows_over_tuple_set(const Value& value, const Value& pdecl) {
 
 bool DataRun::keyed_mapping_step(const Value& name, const Value& value, const Value& pdecl) {
   dims = dimensions_of(pdecl);
+  // A parameter of one dimension is read by its index alone (`p[i]`, a tuple-set element being
+  // one index), so its keys are the one component, never a tuple holding it.
+  const bool one_dimension = dims.size() == 1;
+  auto one_dimension_key = [one_dimension](Value key) {
+    return one_dimension && key.is_tuple() && key.size() == 1 ? key[0] : key;
+  };
   std::set<std::size_t> key_lengths;
   for (const auto& kv : value.as_dict())
     key_lengths.insert(kv.first.is_sequence() ? kv.first.size() : 1);
@@ -399,7 +405,7 @@ bool DataRun::keyed_mapping_step(const Value& name, const Value& value, const Va
       }
     if (!has_list_vals && all_full) {
       Value norm = Value::dict();
-      for (const auto& [k, v] : value.as_dict()) norm.set(as_tuple(k), v);
+      for (const auto& [k, v] : value.as_dict()) norm.set(one_dimension_key(as_tuple(k)), v);
       write_mapping(name, norm, "Emitting normalized scalar mapping for '%s' with %d entries");
       return true;
     }
@@ -435,7 +441,7 @@ bool DataRun::keyed_mapping_step(const Value& name, const Value& value, const Va
     }
     Value norm = Value::dict();
     for (const auto& [k, v] : value.as_dict())
-      norm.set(k.is_sequence() ? as_tuple(k) : Value::tuple({k}), v);
+      norm.set(one_dimension_key(k.is_sequence() ? as_tuple(k) : Value::tuple({k})), v);
     write_mapping(name, norm, "Emitting fallback normalized mapping for '%s' with %d entries");
     return true;
   } catch (const std::exception&) {

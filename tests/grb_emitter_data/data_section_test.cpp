@@ -2,6 +2,8 @@
 // core and from hand-built declarations where the compiler core would refuse the data first; the
 // faults that lengths, records, literals and precedence used to cause; and the lines read back by
 // Python.
+#include "grb_emitter/data_section.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -345,6 +347,93 @@ TEST(DataSection, RewritesTupleSetListsAndFlatLabelListsInPlace) {
   EXPECT_TRUE(s.data.at("T").at("elements").same_object(tuples));
   // The converted mapping has scalar keys: the declarations section writes it as it stands.
   EXPECT_EQ(s.dict_params, std::set<std::string>{});
+}
+
+TEST(DataSection, TellsFullKeysByTheKindOfEachDimension) {
+  const Value tuples = node({{"type", "set_of_tuples"}, {"name", "T"}});
+  GurobiCodeGenerator gen(model({typed_set("S", L({"a"})), tuples}), Value::dict());
+  data_section::DataRun run(gen, gen.data_dict);
+  const Value over_range_and_set = L({range_dim("R", 1, 3), set_dim("S")});
+  const Value over_tuples_and_range = L({set_dim("T"), range_dim("R", 1, 3)});
+  struct Case {
+    Value dims;
+    Value key;
+    bool full;
+  };
+  const Case cases[] = {
+      {over_range_and_set, T({1, "a"}), true},
+      {over_range_and_set, L({1, "a"}), true},
+      {over_range_and_set, T({1, T({"a", "b"})}), false},
+      {over_range_and_set, T({1, "a", 2}), false},
+      {over_range_and_set, Value("a"), false},
+      {over_tuples_and_range, T({T({"a", "b"}), 3}), true},
+      {over_tuples_and_range, T({"a", 3}), false},
+      {over_tuples_and_range, T({T({"a", "b"}), T({3})}), false},
+      {L({set_dim("Unknown"), range_dim("R", 1, 3)}), T({"x", 1}), true},
+      {L({}), T({}), true},
+      {L({}), T({"a"}), false},
+      {L({set_dim("T")}), T({T({"a", "b"})}), true},
+      {L({set_dim("T")}), T({"a", "b"}), false},
+      {L({set_dim("S")}), Value(3), false},
+  };
+  for (const Case& c : cases) {
+    run.dims = c.dims;
+    EXPECT_EQ(run.is_full_key(c.key), c.full) << py_repr(c.dims) << " " << py_repr(c.key);
+  }
+}
+
+TEST(DataSection, WritesMappingsWithCompositeKeysInTheirThreeForms) {
+  const Value tuples = node({{"type", "set_of_tuples"}, {"name", "T"}});
+  const Value over_set_and_tuples =
+      model({typed_set("R", L({"r"})), tuples, param("p", {set_dim("R"), set_dim("T")})});
+  const Value pairs = L({T({"x", 1}), T({"y", 2})});
+  const HandCase cases[] = {
+      {"a row per key spread over a tuple set",
+       over_set_and_tuples,
+       D({{"T", pairs}, {"p", D({{T({"r", "s"}), L({10, 20})}})}}),
+       "R = ['r']\n"
+       "R_index = {v:i for i,v in enumerate(R)}\n"
+       "T = [('x', 1), ('y', 2)]\n"
+       "# Data from .dat file\n"
+       "p = {(('r', 's'), ('x', 1)): 10, (('r', 's'), ('y', 2)): 20}\n"
+       "R = ['r']\n"
+       "R_index = {v:i for i,v in enumerate(R)}\n"
+       "T = [('x', 1), ('y', 2)]\n"
+       "R = ['r']\n"
+       "R_index = {v:i for i,v in enumerate(R)}",
+       {"p"}},
+      {"a row whose length is not the tuple set's stays a row",
+       over_set_and_tuples,
+       D({{"T", pairs}, {"p", D({{T({"r", "s"}), L({10, 20, 30})}})}}),
+       "R = ['r']\n"
+       "R_index = {v:i for i,v in enumerate(R)}\n"
+       "T = [('x', 1), ('y', 2)]\n"
+       "# Data from .dat file\n"
+       "p = {('r', 's'): [10, 20, 30]}\n"
+       "R = ['r']\n"
+       "R_index = {v:i for i,v in enumerate(R)}\n"
+       "T = [('x', 1), ('y', 2)]\n"
+       "R = ['r']\n"
+       "R_index = {v:i for i,v in enumerate(R)}",
+       {"p"}},
+      {"one dimension: keys are the index itself, never a one-item tuple",
+       model({param("p", {set_dim("S")}), param("w", {set_dim("T")}), tuples}),
+       D({{"S", L({"a", "b"})},
+          {"T", pairs},
+          {"p", D({{T({"a"}), 1}, {"b", 2}})},
+          {"w", D({{T({T({"x", 1})}), 3}})}}),
+       "T = [('x', 1), ('y', 2)]\n"
+       "# Data from .dat file\n"
+       "p = {'a': 1, 'b': 2}\n"
+       "w = {('x', 1): 3}\n"
+       "T = [('x', 1), ('y', 2)]",
+       {"p", "w"}},
+  };
+  for (const HandCase& c : cases) {
+    Section s = section_with(c.ast, c.data);
+    EXPECT_EQ(s.text(), c.lines) << c.what;
+    EXPECT_EQ(s.dict_params, c.dict_params) << c.what;
+  }
 }
 
 TEST(DataSection, RunsAgainOnItsOwnRewritesAndWithoutDeclarations) {
