@@ -383,7 +383,7 @@ bool DataRun::keyed_mapping_step(const Value& name, const Value& value, const Va
   // A parameter of one dimension is read by its index alone (`p[i]`, a tuple-set element being
   // one index), so its keys are the one component, never a tuple holding it.
   const bool one_dimension = dims.size() == 1;
-  auto one_dimension_key = [one_dimension](Value key) {
+  auto one_dimension_key = [one_dimension](const Value& key) -> Value {
     return one_dimension && key.is_tuple() && key.size() == 1 ? key[0] : key;
   };
   std::set<std::size_t> key_lengths;

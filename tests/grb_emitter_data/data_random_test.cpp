@@ -85,6 +85,7 @@ TEST(DataRandom, PythonBindsEveryTableToItsLabelledCells) {
       cells_expected = reordered;
     }
     std::vector<Value> dim_nodes;
+    dim_nodes.reserve(dims.size());
     for (const RandomDim& dim : dims) dim_nodes.push_back(dim.node);
     const std::string name = "t" + std::to_string(p);
     decls.push_back(param(name, dim_nodes));
