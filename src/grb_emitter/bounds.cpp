@@ -40,8 +40,10 @@ std::optional<double> number_of(const Value& node) {
 
 bool is_literal_index(const Value& node) {
   const Value n = unwrap_parens(node);
-  return n.is_dict() &&
-         (n.get("type") == Value("number") || n.get("type") == Value("string_literal"));
+  if (!n.is_dict()) return false;
+  const Value type = n.get("type");
+  return type == Value("number") || type == Value("string_literal") ||
+         type == Value("number_literal_index") || type == Value("string_literal_index");
 }
 
 // The name of the domain of one variable dimension or loop range, when it is a declared range
