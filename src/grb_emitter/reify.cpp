@@ -12,10 +12,12 @@
 // The script decides every row from the columns it reads (the difference d = lhs - rhs as a
 // gurobipy LinExpr, each column's bounds and type), because coefficients may come from data that
 // only the script knows:
-// - Over integer columns with coefficients of a common decimal (or small) denominator k, the
-//   comparison is stated on its lattice: k*d with a whole threshold (floor/ceil: `> 2.5` is
-//   `>= 3`, `<= 2.5` is `<= 2`), so its negation misses it by exactly 1. `==` against a
-//   threshold off the lattice never holds. Otherwise the margin is the continuous one,
+// - Over integer columns whose coefficients are decimals of up to 9 places or fractions with
+//   denominators up to 10^4, with k the least common denominator, the comparison is stated on
+//   its lattice: k*d with a whole threshold (floor/ceil: `> 2.5` is `>= 3`, `<= 2.5` is `<= 2`),
+//   so its negation misses it by exactly 1. `==` against a threshold off the lattice never
+//   holds. Where k*d would have coefficients above 1e9, the same threshold is stated on d itself
+//   with a margin of one step, 1/k. Otherwise the margin is the continuous one,
 //   max(1e-4, 1e-5 * R) over the bound range R of d (1e-4 without finite bounds), the rule the
 //   SciPy back end uses, so both back ends state every comparison alike.
 // - z = 1 forces the comparison, z = 0 its negation by the margin; for `==` the negation is one
@@ -83,23 +85,37 @@ constexpr const char* kHelperLines[] = {
     "    return lo, hi",
     "",
     "# A factor k making k * (sum of terms) whole at every integer point, or 0 when there is none",
-    "# (a continuous column, or coefficients too fine to scale safely).",
+    "# (a continuous column, or a coefficient that is neither a decimal of up to 9 places nor a",
+    "# fraction with a denominator up to 10**4).",
     "def _zmr_scale(terms):",
     "    k = 1",
     "    for a, v in terms:",
     "        if not _zmr_box(v)[2]:",
     "            return 0",
     "        f = _zmrF(repr(a))",
-    "        if f.denominator > 1000000:",
-    "            f = _zmrF(a).limit_denominator(1000000)",
-    "            if abs(float(f) - a) > 1e-9 * max(1.0, abs(a)):",
+    "        if f.denominator > 10**9:",
+    "            f = _zmrF(a).limit_denominator(10000)",
+    "            if abs(float(f) - a) > 1e-12 * max(1.0, abs(a)):",
     "                return 0",
     "        k = k * f.denominator // math.gcd(k, f.denominator)",
-    "        if k > 1000000:",
+    "        if k > 10**12:",
     "            return 0",
-    "    if terms and k * max(abs(a) for a, _ in terms) > 1e9:",
-    "        return 0",
     "    return k",
+    "",
+    "# terms + c op 0 over whole terms: a whole threshold by floor/ceil, margin 1.",
+    "def _zmr_lattice(terms, c, op):",
+    "    whole = abs(c - round(c)) <= 1e-9 * max(1.0, abs(c))",
+    "    if whole:",
+    "        c = float(round(c))",
+    "    if op == '<=':",
+    "        return terms, -float(math.floor(-c + 1e-9)), '<=', 1.0",
+    "    if op == '<':",
+    "        return terms, -float(math.ceil(-c - 1e-9) - 1), '<=', 1.0",
+    "    if op == '>=':",
+    "        return terms, -float(math.ceil(-c - 1e-9)), '>=', 1.0",
+    "    if op == '>':",
+    "        return terms, -float(math.floor(-c + 1e-9) + 1), '>=', 1.0",
+    "    return terms, c, ('==' if whole else 'never'), 1.0",
     "",
     "# lhs op rhs as terms + c op' 0 (op' '<=', '>=', '==' or 'never') and the margin g by which "
     "its",
@@ -108,20 +124,14 @@ constexpr const char* kHelperLines[] = {
     "    terms, c = _zmr_terms(lhs, rhs)",
     "    k = _zmr_scale(terms)",
     "    if k:",
-    "        terms = [(float(round(a * k)), v) for a, v in terms]",
-    "        c = c * k",
-    "        whole = abs(c - round(c)) <= 1e-9 * max(1.0, abs(c))",
-    "        if whole:",
-    "            c = float(round(c))",
-    "        if op == '<=':",
-    "            return terms, -float(math.floor(-c + 1e-9)), '<=', 1.0",
-    "        if op == '<':",
-    "            return terms, -float(math.ceil(-c - 1e-9) - 1), '<=', 1.0",
-    "        if op == '>=':",
-    "            return terms, -float(math.ceil(-c - 1e-9)), '>=', 1.0",
-    "        if op == '>':",
-    "            return terms, -float(math.floor(-c + 1e-9) + 1), '>=', 1.0",
-    "        return terms, c, ('==' if whole else 'never'), 1.0",
+    "        terms, c, op, g = _zmr_lattice([(float(round(a * k)), v) for a, v in terms], c * k, "
+    "op)",
+    "        if max((abs(a) for a, _ in terms), default=0.0) <= 1e9:",
+    "            return terms, c, op, g",
+    "        # Scaled coefficients that large are unsafe in the solver: the same threshold on the "
+    "row",
+    "        # as written, with a margin of one step of the expression.",
+    "        return [(a / k, v) for a, v in terms], c / k, op, 1.0 / k",
     "    lo, hi = _zmr_range(terms, c)",
     "    if math.isinf(lo) or math.isinf(hi):",
     "        m = 1e-4",

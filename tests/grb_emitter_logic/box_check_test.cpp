@@ -41,6 +41,17 @@ const std::vector<BoxCase>& cases() {
        "dvar int n in 0..10;\ndvar boolean b;\nmaximize 0;\nsubject to {\nb == (0.31623 * n >= "
        "1);\n}",
        "{'n': range(0, 11), 'b': (0, 1)}", "v['b'] == (v['n'] >= 4)"},
+      // A six-place coefficient over a wide integer box: 2e-06 n > 1e-05 from n = 6 on.
+      {"b == (2e-06 * n > 1e-05)",
+       "dvar int n in 0..1000000;\ndvar boolean b;\nmaximize 0;\nsubject to {\nb == (2e-06 * n > "
+       "1e-05);\n}",
+       "{'n': (0, 5, 6, 7, 1000000), 'b': (0, 1)}", "v['b'] == (v['n'] >= 6)"},
+      // Five-place coefficients over two columns, decided in whole numbers.
+      {"b == (0.31623 * n > 0.5 * m)",
+       "dvar int n in 0..6;\ndvar int m in 0..4;\ndvar boolean b;\nmaximize 0;\nsubject to "
+       "{\nb == (0.31623 * n > 0.5 * m);\n}",
+       "{'n': range(0, 7), 'm': range(0, 5), 'b': (0, 1)}",
+       "v['b'] == (31623 * v['n'] > 50000 * v['m'])"},
       // The extreme point of a boolean side: (y >= 0) always holds, (y <= 0) only at 0.
       {"b == (y >= 0) over a boolean y",
        "dvar boolean y;\ndvar boolean b;\nmaximize 0;\nsubject to {\nb == (y >= 0);\n}",
