@@ -216,6 +216,12 @@ std::string GurobiCodeGenerator::_boolean_expr_to_binary(const Value& node_in,
   }
   // A boolean decision variable is its own 0/1 column.
   if (is_binary_var(node)) return _expression_text(node, iterators);
+  // An implication inside a side, or a condition over data alone: a binary equal to its value.
+  if (type == Value("implies") || !mentions_decision_variable(*this, node)) {
+    const std::string b = _new_bool_aux("cmp", constr_name_prefix);
+    row(b + " == " + _logic_operand_truth(node, iterators), "_aux_val_", b);
+    return b;
+  }
   throw ValueError("Unsupported boolean expression type for auxiliary binary: " +
                    (type.is_str() ? type.as_str() : py_str(type)));
 }

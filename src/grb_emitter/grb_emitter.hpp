@@ -327,6 +327,17 @@ class GurobiCodeGenerator {
   // The script text of a side's truth: "1"/"0" for literals, a 0/1 column or expression.
   std::string _side_truth_text(const Value& side, const Iterators& iterators,
                                const std::string& constr_name_prefix);
+  // Conjunctions, disjunctions, negations and implications over decision variables used as
+  // values: the script text of their 0/1 truth, evaluated where it stands (bool_aux_inline.cpp).
+  std::string _logic_truth_text(const Value& node, const Iterators& iterators);
+  // The 0/1 text of one operand of a connective (a comparison, a literal, a boolean variable, a
+  // condition over data, a nested connective).
+  std::string _logic_operand_truth(const Value& node, const Iterators& iterators);
+  // Handler of "implies" inside an expression: over data Python's not A or B, else its truth.
+  Value _expr_implies(const Value& expr_node, const IteratorMap& current_iterators, bool symbolic);
+  // Writes the script's helpers of connectives once (after those of comparisons).
+  void _ensure_connective_helpers();
+  bool _connective_helpers_written = false;
 };
 
 }  // namespace zelmar::grb_emitter

@@ -60,8 +60,13 @@ Value GurobiCodeGenerator::_expr_sum(const Value& expr_node, const Iterators& cu
   const bool over_data = !mentions_decision_variable(*this, inner_expression);
   // A count of data comparisons counts the terms whose comparison holds; a count of comparisons
   // over decision variables sums one truth column per term (reify.cpp).
+  // ('!=' over decision variables too: its truth column, never Python's comparison of two
+  // gurobipy objects.)
+  std::optional<std::string> truth;
+  if (!over_data) truth = _truth_value_text(unwrapped, new_iterators);
   const std::string inner_expr_str =
-      is_comparison_node(unwrapped)
+      truth ? *truth
+      : is_comparison_node(unwrapped)
           ? (over_data ? "(1 if (" + _expression_text(unwrapped, new_iterators, false) + ") else 0)"
                        : _reify_scoped_comparison(unwrapped, new_iterators))
           : _expression_text(inner_expression, new_iterators, /*symbolic=*/false);

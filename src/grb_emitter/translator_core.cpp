@@ -84,6 +84,7 @@ const std::unordered_map<std::string, GurobiCodeGenerator::ExprHandler>& handler
       {"and", &G::_expr_and},
       {"or", &G::_expr_or},
       {"not", &G::_expr_not},
+      {"implies", &G::_expr_implies},
       {"uminus", &G::_expr_uminus},
       {"conditional", &G::_expr_conditional},
       {"funcall", &G::_expr_funcall},
@@ -180,7 +181,7 @@ Value GurobiCodeGenerator::_expr_parenthesized_expression(const Value& expr_node
 Value GurobiCodeGenerator::_expr_and(const Value& expr_node, const IteratorMap& current_iterators,
                                      bool) {
   if (_expr_depends_on_decision_var(expr_node))
-    translator::refuse_over_decision_variables("'and' (&&)");
+    return Value(_logic_truth_text(expr_node, current_iterators));
   std::string left = _expression_text(expr_node.at("left"), current_iterators);
   std::string right = _expression_text(expr_node.at("right"), current_iterators);
   return Value("((" + left + ") and (" + right + "))");
@@ -189,7 +190,7 @@ Value GurobiCodeGenerator::_expr_and(const Value& expr_node, const IteratorMap& 
 Value GurobiCodeGenerator::_expr_or(const Value& expr_node, const IteratorMap& current_iterators,
                                     bool) {
   if (_expr_depends_on_decision_var(expr_node))
-    translator::refuse_over_decision_variables("'or' (||)");
+    return Value(_logic_truth_text(expr_node, current_iterators));
   std::string left = _expression_text(expr_node.at("left"), current_iterators);
   std::string right = _expression_text(expr_node.at("right"), current_iterators);
   return Value("((" + left + ") or (" + right + "))");
@@ -198,7 +199,7 @@ Value GurobiCodeGenerator::_expr_or(const Value& expr_node, const IteratorMap& c
 Value GurobiCodeGenerator::_expr_not(const Value& expr_node, const IteratorMap& current_iterators,
                                      bool) {
   if (_expr_depends_on_decision_var(expr_node))
-    translator::refuse_over_decision_variables("'not' (!)");
+    return Value(_logic_truth_text(expr_node, current_iterators));
   return Value("not (" + _expression_text(expr_node.at("value"), current_iterators) + ")");
 }
 
@@ -295,6 +296,10 @@ Value GurobiCodeGenerator::_expr_binop(const Value& expr_node, const IteratorMap
                                        bool symbolic) {
   const std::string& op = translator::checked_operator(expr_node.at("op"));
   if (!is_arithmetic(op)) {
+    // A comparison over decision variables stands for its truth value (a 0/1 column); written as
+    // it is, Python would compare gurobipy objects and read the result as a constant.
+    if (!symbolic && _expr_depends_on_decision_var(expr_node))
+      return Value(_reify_scoped_comparison(expr_node, current_iterators));
     const Value& left_node = expr_node.at("left");
     std::string left = _expression_text(left_node, current_iterators, symbolic);
     const Value& right_node = expr_node.at("right");

@@ -25,37 +25,10 @@ struct NotYet {
   std::string reason;
 };
 
-const std::string kImplies = "Expression type 'implies' is not supported";
-const std::string kOr = "'or' (||) over decision variables is not supported";
-const std::string kAnd = "'and' (&&) over decision variables is not supported";
-const std::string kNot = "'not' (!) over decision variables is not supported";
-
-const std::string kLaterImplications = "implications: a later issue";
-const std::string kLaterLogic = "logical forms over decision variables: later issues";
 const std::string kLaterData = "data section: issue 31";
 
 const std::map<std::string, NotYet>& not_yet() {
   static const std::map<std::string, NotYet> table = {
-      {"forms_andor_false_one", {kOr, kLaterLogic}},
-      {"forms_andor_literals", {kAnd, kLaterLogic}},
-      {"forms_conj_disj", {kOr, kLaterLogic}},
-      {"forms_float_rewrites", {kNot, kLaterLogic}},
-      {"forms_imp_literal", {kImplies, kLaterImplications}},
-      {"forms_imp_literal_false",
-       {"Expression type 'implies' is not supported", kLaterImplications}},
-      {"forms_ne_logic", {kOr, kLaterLogic}},
-      {"forms_not_literal", {kNot, kLaterLogic}},
-      {"forms_truth_literal", {kNot, kLaterLogic}},
-      {"logic_continuous", {kOr, kLaterLogic}},
-      {"logic_data", {kOr, kLaterLogic}},
-      {"logic_depth3", {kOr, kLaterLogic}},
-      {"logic_disjunctive_schedule", {kOr, kLaterLogic}},
-      {"logic_implications_forall", {kOr, kLaterLogic}},
-      {"logic_index_expressions", {kImplies, kLaterImplications}},
-      {"logic_infeasible", {kOr, kLaterLogic}},
-      {"logic_links", {kAnd, kLaterLogic}},
-      {"logic_not_and", {kNot, kLaterLogic}},
-      {"logic_xor", {kOr, kLaterLogic}},
       {"mixed_3d", {"Parameter 'h' expected a 1D array", kLaterData}},
       {"mixed_keyed_inner", {"KeyError", kLaterData}},
       {"mixed_kinds_3d", {"UnicodeDecodeError", "names outside ASCII in the script's text"}},

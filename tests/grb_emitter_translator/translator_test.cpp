@@ -241,7 +241,8 @@ TEST_F(TranslatorTest, BinaryOperators) {
       {BIN("*", NAME("z"), NUM("0.00001")), "(z * 1e-05)"},
       {BIN("-", NAME("z"), NUM("-2")), "(z - -2)"},
       {BIN("/", NAME("z"), NUM("1e16")), "(z / 1e+16)"},
-      {BIN("<=", BIN("+", NAME("z"), NUM("1")), NAME("n")), "((z + 1) <= n)"},
+      // A comparison over a decision variable is its truth column.
+      {BIN("<=", BIN("+", NAME("z"), NUM("1")), NAME("n")), "_zmr_truth(model, (z + 1), '<=', n)"},
       {BIN("!=", NAME("i"), NAME("j")), "(i != j)"},
       // A comparison over data used as a number is its truth value.
       {BIN("+", BIN(">=", NAME("n"), NUM("3")), NAME("z")), "((1 if (n >= 3) else 0) + z)"},
@@ -259,7 +260,7 @@ TEST_F(TranslatorTest, BinaryOperators) {
       {BIN("/", BIN("-", NUM("1"), BIN("+", NAME("i"), NAME("j"))), NUM("2")),
        "((1 - (i + j)) / 2)"},
       {BIN("<=", BIN("+", BIN("+", NAME("z"), NAME("i")), NAME("j")), NAME("n")),
-       "(((z + i) + j) <= n)"},
+       "_zmr_truth(model, ((z + i) + j), '<=', n)"},
   };
   for (const Case& c : cases) EXPECT_EQ(text(c.node), c.expected) << c.node;
   // Symbolic texts never reify.
@@ -425,10 +426,6 @@ TEST_F(TranslatorTest, ConstructsOverDecisionVariablesAreRefused) {
       " over decision variables is not supported by the Gurobi back end yet (it stands only over "
       "data, loop variables and parameters)";
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"{'type': 'and', 'left': " NAME("n") ", 'right': " BIN(">=", NAME("z"), NUM("1")) "}",
-       "'and' (&&)"},
-      {"{'type': 'or', 'left': " AT("x", IDX("i")) ", 'right': " NAME("n") "}", "'or' (||)"},
-      {"{'type': 'not', 'value': " PAREN(NAME("z")) "}", "'not' (!)"},
       {"{'type': 'minl', 'args': [" NAME("n") ", " BIN("+", NAME("z"), NUM("1")) "]}",
        "'minl' (min)"},
       {"{'type': 'maxl', 'args': [" AT("x", IDX("i")) ", " NUM("0") "]}", "'maxl' (max)"},
@@ -439,6 +436,14 @@ TEST_F(TranslatorTest, ConstructsOverDecisionVariablesAreRefused) {
   };
   for (const auto& [node, construct] : cases)
     EXPECT_EQ(error(node), "SemanticError: Semantic Error: " + construct + tail) << node;
+  // Connectives over decision variables are the 0/1 values of the script's helpers, their
+  // operands 0/1 values too (a condition over data as 1 or 0).
+  EXPECT_EQ(
+      text("{'type': 'and', 'left': " NAME("n") ", 'right': " BIN(">=", NAME("z"), NUM("1")) "}"),
+      "_zmi_and(model, (1 if (n) else 0), _zmr_truth(model, z, '>=', 1))");
+  EXPECT_EQ(text("{'type': 'or', 'left': " AT("x", IDX("i")) ", 'right': " NAME("n") "}"),
+            "_zmi_or(model, x[i], (1 if (n) else 0))");
+  EXPECT_EQ(text("{'type': 'not', 'value': " PAREN(NAME("z")) "}"), "_zmi_not(z)");
   // A comparison over decision variables used as a number is its truth column.
   EXPECT_EQ(text(BIN("+", BIN(">=", NAME("z"), NUM("1")), NUM("1"))),
             "(_zmr_truth(model, z, '>=', 1) + 1)");
