@@ -51,14 +51,15 @@ TEST(OPLCompilerTest, TheSciPyBackEndGetsItsOwnTreeAndGivesTheScript) {
 }
 
 // This build has no Gurobi back end: the key is known, and refused with a clear error.
-TEST(OPLCompilerTest, TheGurobiBackEndSaysItIsNotBuilt) {
+TEST(OPLCompilerTest, TheGurobiBackEndGivesAGurobipyScript) {
   OPLCompiler c;
-  try {
-    c.compile_model(kModel, std::string(kData), "gurobi");
-    FAIL() << "no error";
-  } catch (const NotImplementedError& e) {
-    EXPECT_EQ(std::string(e.what()), "the 'gurobi' back end is not part of this build");
-  }
+  CompileResult r = c.compile_model(kModel, std::string(kData), "gurobi");
+  EXPECT_EQ(r.code.rfind("import gurobipy as gp\n", 0), 0u) << r.code;
+  EXPECT_NE(r.code.find("model.setObjective("), std::string::npos) << r.code;
+  const std::string last = "results_container['gurobi_output'] = results";
+  ASSERT_GE(r.code.size(), last.size());
+  EXPECT_EQ(r.code.substr(r.code.size() - last.size()), last);
+  EXPECT_EQ(r.data_dict.get("n"), Value(2));
 }
 
 }  // namespace

@@ -49,16 +49,29 @@ struct ModelDir {
     std::error_code ec;
     fs::remove_all(dir, ec);
   }
-  std::vector<std::string> solve_args(const std::string& zelmar) const {
+  std::vector<std::string> solve_args(const std::string& zelmar,
+                                      const std::string& solver = kDefaultSolver) const {
     std::vector<std::string> a = {zelmar, "solve", mod.string()};
     if (has_dat) a.push_back(dat.string());
+    if (solver != kDefaultSolver) a.insert(a.end(), {"--solver", solver});
     return a;
   }
 };
 
-ProgramRun run_zelmar(const std::string& zelmar, const RandomModel& m) {
+ProgramRun run_zelmar(const std::string& zelmar, const RandomModel& m, const std::string& solver) {
   ModelDir d(m);
-  return run_program(d.solve_args(zelmar), d.dir);
+  return run_program(d.solve_args(zelmar, solver), d.dir);
+}
+
+// Whether a failed run is gurobipy's licence refusing the model's size (the model is then too
+// large for this check, not wrongly solved).
+bool beyond_licence(const ProgramRun& run) {
+  return run.err.find("GRB_LICENSE_FILE") != std::string::npos;
+}
+
+// The name under which the back end's solution holds the column.
+const std::string& solution_key(const Column& c, const std::string& solver) {
+  return solver == "gurobi" && !c.gurobi_name.empty() ? c.gurobi_name : c.solution_name;
 }
 
 // Runs the model's generated script with HiGHS presolve switched off and returns its result
@@ -133,14 +146,15 @@ const char* verdict_name(Verdict v) {
 
 namespace {
 
-CaseResult compare_with_oracle(const RandomModel& m, const std::string& zelmar, OracleResult& o);
+CaseResult compare_with_oracle(const RandomModel& m, const std::string& zelmar, OracleResult& o,
+                               const std::string& solver);
 
 }  // namespace
 
-CaseResult check_model(const RandomModel& m, const std::string& zelmar) {
+CaseResult check_model(const RandomModel& m, const std::string& zelmar, const std::string& solver) {
   OracleResult o;
-  CaseResult r = compare_with_oracle(m, zelmar, o);
-  if (r.verdict != Verdict::Mismatch || r.kind == "error") return r;
+  CaseResult r = compare_with_oracle(m, zelmar, o, solver);
+  if (r.verdict != Verdict::Mismatch || r.kind == "error" || solver != kDefaultSolver) return r;
   // Would HiGHS without presolve have answered as the oracle does?
   std::string plain = without_presolve(zelmar, m);
   if (plain.empty()) return r;
@@ -162,7 +176,7 @@ namespace {
 // A model with a ray column: unbounded exactly when the model without the ray's row is feasible
 // (the row holds for some value of the ray whatever the other columns are).
 CaseResult compare_unbounded(const RandomModel& m, const std::string& zelmar, Expanded x,
-                             CaseResult r) {
+                             CaseResult r, const std::string& solver) {
   const int ray = *m.ray_column;
   std::vector<Row> rows;
   for (Row& row : x.rows)
@@ -181,10 +195,14 @@ CaseResult compare_unbounded(const RandomModel& m, const std::string& zelmar, Ex
     return r;
   }
   r.oracle_status = rest.status == OracleResult::Optimal ? "UNBOUNDED" : "INFEASIBLE";
-  ProgramRun run = run_zelmar(zelmar, m);
+  ProgramRun run = run_zelmar(zelmar, m, solver);
   if (run.exit_code != 0) {
     if (m.strict_refusal_ok && run.err.find("Strict comparison") != std::string::npos) {
       r.verdict = Verdict::Refused;
+      return r;
+    }
+    if (beyond_licence(run)) {
+      r.verdict = Verdict::Skipped;
       return r;
     }
     return mismatch(r, "error",
@@ -200,12 +218,13 @@ CaseResult compare_unbounded(const RandomModel& m, const std::string& zelmar, Ex
   return r;
 }
 
-CaseResult compare_with_oracle(const RandomModel& m, const std::string& zelmar, OracleResult& o) {
+CaseResult compare_with_oracle(const RandomModel& m, const std::string& zelmar, OracleResult& o,
+                               const std::string& solver) {
   CaseResult r;
   r.mod = m.mod_text();
   r.dat = m.dat_text();
   Expanded x = expand(m);
-  if (m.ray_column && x.has_objective) return compare_unbounded(m, zelmar, x, r);
+  if (m.ray_column && x.has_objective) return compare_unbounded(m, zelmar, x, r, solver);
   try {
     o = brute_force(x);
   } catch (const RationalOverflow&) {
@@ -222,10 +241,14 @@ CaseResult compare_with_oracle(const RandomModel& m, const std::string& zelmar, 
                 ") at " + point_text(x, o.point);
   }
 
-  ProgramRun run = run_zelmar(zelmar, m);
+  ProgramRun run = run_zelmar(zelmar, m, solver);
   if (run.exit_code != 0) {
     if (m.strict_refusal_ok && run.err.find("Strict comparison") != std::string::npos) {
       r.verdict = Verdict::Refused;
+      return r;
+    }
+    if (beyond_licence(run)) {
+      r.verdict = Verdict::Skipped;
       return r;
     }
     return mismatch(
@@ -257,11 +280,11 @@ CaseResult compare_with_oracle(const RandomModel& m, const std::string& zelmar, 
   std::vector<double> values(x.columns.size(), 0.0);
   for (std::size_t j = 0; j < x.columns.size(); ++j) {
     const Column& c = x.columns[j];
-    if (sol.is_object() && sol.contains(c.solution_name) && sol[c.solution_name].is_number()) {
-      values[j] = sol[c.solution_name].get<double>();
+    const std::string& key = solution_key(c, solver);
+    if (sol.is_object() && sol.contains(key) && sol[key].is_number()) {
+      values[j] = sol[key].get<double>();
     } else if (c.used) {
-      return mismatch(r, "solution",
-                      expected + "; " + c.solution_name + " missing from " + sol.dump());
+      return mismatch(r, "solution", expected + "; " + key + " missing from " + sol.dump());
     } else {
       values[j] = static_cast<double>(c.box_lo);  // any value of its box will do
     }
@@ -281,7 +304,8 @@ CaseResult compare_with_oracle(const RandomModel& m, const std::string& zelmar, 
 }  // namespace
 
 std::vector<CaseResult> run_batch(std::uint64_t first_seed, int count, int jobs,
-                                  const std::string& zelmar, const GenOptions& options) {
+                                  const std::string& zelmar, const GenOptions& options,
+                                  const std::string& solver) {
   std::vector<CaseResult> results(static_cast<std::size_t>(count));
   std::atomic<int> next{0};
   auto worker = [&] {
@@ -291,7 +315,7 @@ std::vector<CaseResult> run_batch(std::uint64_t first_seed, int count, int jobs,
       std::uint64_t seed = first_seed + static_cast<std::uint64_t>(i);
       CaseResult r;
       try {
-        r = check_model(generate_model(seed, options), zelmar);
+        r = check_model(generate_model(seed, options), zelmar, solver);
       } catch (const std::exception& e) {
         r.verdict = Verdict::Mismatch;
         r.kind = "harness";
@@ -308,10 +332,11 @@ std::vector<CaseResult> run_batch(std::uint64_t first_seed, int count, int jobs,
   return results;
 }
 
-RandomModel shrink(const RandomModel& m, const std::string& zelmar, const std::string& kind) {
+RandomModel shrink(const RandomModel& m, const std::string& zelmar, const std::string& kind,
+                   const std::string& solver) {
   auto still = [&](const RandomModel& cand) {
     try {
-      CaseResult r = check_model(cand, zelmar);
+      CaseResult r = check_model(cand, zelmar, solver);
       return r.verdict == Verdict::Mismatch && r.kind == kind;
     } catch (const std::exception&) {
       return false;

@@ -15,7 +15,7 @@ namespace zelmar_random {
 enum class Verdict {
   Agree,     // same status, optimum and a feasible optimal solution
   Refused,   // a strict comparison without exact linear form, refused as it should be
-  Skipped,   // too large for the oracle
+  Skipped,   // too large for the oracle (or for the Gurobi licence)
   Mismatch,  // zelmar's answer is wrong (or it failed)
 };
 
@@ -30,16 +30,23 @@ struct CaseResult {
   std::string mod, dat;
 };
 
+// The back end a batch solves with: the user's solver name, "highs" (SciPy) or "gurobi" (the
+// real gurobipy, whose licence limits a model to 2000 variables and 2000 constraints).
+inline const std::string kDefaultSolver = "highs";
+
 // Solves one model with the program at `zelmar` and compares with the oracle.
-CaseResult check_model(const RandomModel& m, const std::string& zelmar);
+CaseResult check_model(const RandomModel& m, const std::string& zelmar,
+                       const std::string& solver = kDefaultSolver);
 
 // check_model of the model of each seed first_seed .. first_seed+count-1, on `jobs` threads; the
 // results come back in seed order.
 std::vector<CaseResult> run_batch(std::uint64_t first_seed, int count, int jobs,
-                                  const std::string& zelmar, const GenOptions& options);
+                                  const std::string& zelmar, const GenOptions& options,
+                                  const std::string& solver = kDefaultSolver);
 
 // The model with as many non-bounding constraints (and the objective) removed as keep the same kind
 // of disagreement.
-RandomModel shrink(const RandomModel& m, const std::string& zelmar, const std::string& kind);
+RandomModel shrink(const RandomModel& m, const std::string& zelmar, const std::string& kind,
+                   const std::string& solver = kDefaultSolver);
 
 }  // namespace zelmar_random

@@ -103,6 +103,7 @@ class Gen {
   P ref_to(const VarDecl& v, const Scope& scope);
   P index_ref(const std::string& n, std::vector<P> idx);
   std::string solution_name(const VarDecl& v, const std::vector<Val>& key) const;
+  std::string gurobi_name(const VarDecl& v, const std::vector<Val>& key) const;
   std::string next_label();
   // Whether OPL types the expression int (a float datum or `/` anywhere makes it float).
   bool int_typed(const P& e) const;

@@ -48,6 +48,22 @@ std::string Gen::solution_name(const VarDecl& v, const std::vector<Val>& key) co
   return out;
 }
 
+std::string Gen::gurobi_name(const VarDecl& v, const std::vector<Val>& key) const {
+  if (key.empty()) return v.name;
+  std::string parts;
+  auto add = [&](const Val& k) {
+    if (!parts.empty()) parts += ",";
+    parts += k.kind == Val::Text ? k.text : k.num.decimal();
+  };
+  for (const Val& k : key) {
+    if (k.kind == Val::Tuple)
+      for (const Val& item : k.items) add(item);
+    else
+      add(k);
+  }
+  return v.name + "[" + parts + "]";
+}
+
 void Gen::make_variables() {
   int int_budget = 0, cont_budget = 0;
   std::int64_t box_limit = 1;
@@ -164,6 +180,7 @@ void Gen::make_variables() {
     for (std::size_t i = 0; i < keys.size(); ++i) {
       Column c;
       c.solution_name = solution_name(v, keys[i]);
+      c.gurobi_name = gurobi_name(v, keys[i]);
       c.integer = integer;
       bool declared = type == "boolean" || form <= 2;
       if (declared) {

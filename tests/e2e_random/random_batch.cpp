@@ -7,6 +7,8 @@
 // With `--conditions` the models also hold conditions (and, or, not, =>, relations of conditions);
 // `--logic-forms` adds the constraint forms built on them (implications standing alone, counts and
 // weighted sums of comparisons, 0/1 variables ordered against conditions, "!=" standing alone).
+// `--solver gurobi` solves through the Gurobi back end on the real gurobipy instead of SciPy
+// (models beyond its licence's size count as skipped).
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,7 +32,7 @@ int usage() {
                "[--zelmar PATH]\n"
                "                    [--no-fractional] [--no-python-names] [--no-inexact-strict] "
                "[--known-faults]\n"
-               "                    [--conditions] [--logic-forms]\n"
+               "                    [--conditions] [--logic-forms] [--solver highs|gurobi]\n"
                "                    [--show SEED]\n";
   return 2;
 }
@@ -43,6 +45,7 @@ int main(int argc, char** argv) {
   std::string save_dir;
   bool do_shrink = false;
   std::string zelmar = ZELMAR_PROGRAM;
+  std::string solver = zelmar_random::kDefaultSolver;
   zelmar_random::GenOptions options;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -63,6 +66,8 @@ int main(int argc, char** argv) {
         do_shrink = true;
       else if (a == "--zelmar")
         zelmar = value();
+      else if (a == "--solver")
+        solver = value();
       else if (a == "--no-fractional")
         options.fractional = false;
       else if (a == "--no-python-names")
@@ -87,7 +92,7 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
-  auto results = zelmar_random::run_batch(seed, count, jobs, zelmar, options);
+  auto results = zelmar_random::run_batch(seed, count, jobs, zelmar, options, solver);
   std::map<std::string, int> tally, statuses;
   for (const auto& r : results) {
     ++tally[zelmar_random::verdict_name(r.verdict)];
@@ -98,8 +103,8 @@ int main(int argc, char** argv) {
     std::string stem = "seed_" + std::to_string(r.seed);
     save(save_dir, stem, r.mod, r.dat);
     if (do_shrink && r.kind != "harness") {
-      auto small =
-          zelmar_random::shrink(zelmar_random::generate_model(r.seed, options), zelmar, r.kind);
+      auto small = zelmar_random::shrink(zelmar_random::generate_model(r.seed, options), zelmar,
+                                         r.kind, solver);
       save(save_dir, stem + "_small", small.mod_text(), small.dat_text());
     }
   }

@@ -43,6 +43,9 @@ struct DexprInfo {
 // One scalar decision variable of the model with its exact domain.
 struct Column {
   std::string solution_name;
+  // The name the Gurobi back end's solution gives the column: the variable's name, then its key
+  // in brackets, tuples flattened, parts joined by "," (x[a,1]); empty: the same as solution_name.
+  std::string gurobi_name;
   bool integer = true;
   std::optional<Rational> lo, hi;       // declared bounds (with the type's own)
   std::int64_t box_lo = 0, box_hi = 0;  // integers enumerated / box of the continuous search

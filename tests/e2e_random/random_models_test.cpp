@@ -9,6 +9,7 @@
 
 #include "agreement.hpp"
 #include "brute_force.hpp"
+#include "support/run_program.hpp"
 
 namespace zelmar_random {
 namespace {
@@ -162,6 +163,52 @@ TEST(RandomModels, ShortBatchWithLogicFormsAgreesWithBruteForce) {
   GenOptions options;
   options.conditions = options.logic_forms = true;
   expect_batch_agrees(200001, 200, options);
+}
+
+// Whether the project's Python has gurobipy (the Gurobi batch needs it).
+bool gurobipy_available() {
+  zelmar::testing::ProgramRun run =
+      zelmar::testing::run_program({ZELMAR_TEST_PYTHON, "-c", "import gurobipy"});
+  return run.exit_code == 0;
+}
+
+// A fault of the data section that is known and being mended (issue 31): the position map of a
+// set of tuples declared in the model is not written, so the script stops at a NameError.
+bool known_data_fault(const CaseResult& r) {
+  return r.kind == "error" && r.detail.find("_index' is not defined") != std::string::npos;
+}
+
+// The linear models of the first batch through the Gurobi back end on the real gurobipy (within
+// its licence's size): each answer must agree with the oracle, as the SciPy answers do.
+TEST(RandomModels, GurobiSmokeBatchAgreesWithBruteForce) {
+  if (!gurobipy_available())
+    GTEST_SKIP() << ZELMAR_TEST_PYTHON << " has no gurobipy (pip install gurobipy)";
+  const int count = 120;
+  int jobs = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
+  auto results = run_batch(400001, count, jobs, ZELMAR_PROGRAM, GenOptions{}, "gurobi");
+  int optimal = 0, infeasible = 0, skipped = 0, refused = 0, known = 0;
+  for (const CaseResult& r : results) {
+    if (r.verdict == Verdict::Skipped) ++skipped;
+    if (r.verdict == Verdict::Refused) ++refused;
+    if (r.oracle_status == "OPTIMAL") ++optimal;
+    if (r.oracle_status == "INFEASIBLE") ++infeasible;
+    if (r.verdict != Verdict::Mismatch) continue;
+    if (known_data_fault(r)) {
+      ++known;
+      std::cout << "seed " << r.seed << ": known data-section fault: " << r.detail << "\n";
+      continue;
+    }
+    ADD_FAILURE() << "seed " << r.seed << " (" << r.kind << "): " << r.detail << "\n--- model\n"
+                  << r.mod << "--- data\n"
+                  << r.dat;
+  }
+  std::cout << count << " models through gurobipy: " << optimal << " optimal, " << infeasible
+            << " infeasible, " << refused << " strict comparisons refused, " << skipped
+            << " skipped, " << known << " known data-section faults\n";
+  EXPECT_GT(optimal, count / 2);
+  EXPECT_GT(infeasible, 3);
+  EXPECT_LT(skipped, count / 20);
+  EXPECT_LT(known, count / 20);
 }
 
 TEST(BruteForce, CountsWeighEachConditionThatHolds) {

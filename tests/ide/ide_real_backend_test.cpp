@@ -43,7 +43,7 @@ TEST_F(IdeRealBackend, SolvesTheKnapsackWithHighs) {
   EXPECT_FALSE(result.contains("message") && !result["message"].is_null()) << result.dump();
 }
 
-TEST_F(IdeRealBackend, DISABLED_ExportsAScriptForEachSolver) {
+TEST_F(IdeRealBackend, ExportsAScriptForEachSolver) {
   for (const auto& [solver, marker] :
        {std::pair{"highs", "linprog("}, std::pair{"gurobi", "gurobipy"}}) {
     auto r = post("/api/export", json{{"model", fixture("knapsack.mod")},

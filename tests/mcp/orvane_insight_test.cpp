@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -82,14 +83,19 @@ TEST_F(OrvaneInsight, GeneratesSolvesAndExplainsIntoAFolderThatStays) {
 }
 
 TEST_F(OrvaneInsight, SolveAndFeedbackFailuresAreRecordedInTheResult) {
+  // The Gurobi solve fails: the licence file it is pointed at does not exist (the server and the
+  // solve inherit the setting).
+  ::setenv("GRB_LICENSE_FILE", "/nonexistent/zelmar-test.lic", 1);
   McpSession& s = start({"--timeout", "30"});
+  ::unsetenv("GRB_LICENSE_FILE");
   json r = s.call_tool("insight_tool", {{"prompt", "FEEDBACK-FAILS"}, {"solver", " GUROBI "}}, 180);
   ASSERT_FALSE(r.value("isError", false)) << first_text(r);
   json out = r["structuredContent"];
   std::string solve_error = out["results"]["error"];
   EXPECT_EQ(out["results"].size(), 1u);
   EXPECT_EQ(solve_error.rfind("Error solving generated model: ", 0), 0u) << solve_error;
-  EXPECT_NE(solve_error.find("gurobi"), std::string::npos) << solve_error;
+  EXPECT_NE(solve_error.find("GurobiError"), std::string::npos) << solve_error;
+  EXPECT_NE(solve_error.find("/nonexistent/zelmar-test.lic"), std::string::npos) << solve_error;
 
   std::string feedback_error = out["feedback"]["error"];
   EXPECT_EQ(

@@ -147,6 +147,26 @@ TEST(McpTools, SolveAndExportFromFilesAndText) {
   EXPECT_EQ(first_text(grammar), expected);
 }
 
+TEST(McpTools, TheSolverArgumentReachesTheGurobiBackEnd) {
+  McpSession server(kProgram);
+  server.initialize();
+  // As for HiGHS above: x = 3, y = 1 gives 11. gurobipy's banner and log must not reach the
+  // protocol stream (the session would fail to read its reply).
+  json solved =
+      server.call_tool("solve_strings_tool", {{"model_text", kSmallLp}, {"solver", "Gurobi"}});
+  if (solved.value("isError", false) &&
+      first_text(solved).find("no Python 3 interpreter with gurobipy") != std::string::npos)
+    GTEST_SKIP() << "gurobipy is not installed: " << first_text(solved);
+  ASSERT_FALSE(solved.value("isError", false)) << solved.dump();
+  EXPECT_EQ(solved["structuredContent"]["status"], "OPTIMAL");
+  EXPECT_NEAR(solved["structuredContent"]["objective_value"].get<double>(), 11.0, 1e-6);
+  EXPECT_NEAR(solved["structuredContent"]["solution"]["x"].get<double>(), 3.0, 1e-6);
+  json script =
+      server.call_tool("export_py_strings_tool", {{"model_text", kSmallLp}, {"solver", " GUROBI"}});
+  ASSERT_FALSE(script.value("isError", false)) << script.dump();
+  EXPECT_EQ(first_text(script).rfind("import gurobipy as gp\n", 0), 0u) << first_text(script);
+}
+
 TEST(McpTools, FileToolsRefuseWhatIsNotARegularFileWithoutHanging) {
   ScratchDir folder;
   std::string fifo = folder.file("model.fifo");

@@ -180,16 +180,19 @@ TEST_F(InsightCommand, EachStageReportsItsOwnFailure) {
 }
 
 TEST_F(InsightCommand, SolvesWithTheGurobiBackEndWhenAskedTo) {
-  // No Debian package carries gurobipy, so the Gurobi solve of the generated pair fails, and says
-  // which back end it was; the default solves with SciPy (the tests above).
   fake.script_json(OPENAI_CHAT, openai_answer(pair_answer(kConstantModel, "")));
+  fake.script_json(OPENAI_CHAT, openai_answer("Four."));
   auto r = run({"genai", "insight", "p", "--solver", "gurobi"});
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.out, "");
-  const std::string prefix = "Error solving generated model: ";
-  EXPECT_EQ(r.err.substr(0, prefix.size()), prefix) << r.err;
-  EXPECT_NE(r.err.find("gurobi", prefix.size()), std::string::npos) << r.err;
-  EXPECT_EQ(fake.requests().size(), 1u);
+  if (r.err.find("no Python 3 interpreter with gurobipy") != std::string::npos)
+    GTEST_SKIP() << "gurobipy is not installed: " << r.err;
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, report("p", "Four.") + "\n");
+  // The explanation is asked for Gurobi's result mapping: its statistics name Gurobi's counters.
+  auto chats = fake.requests(OPENAI_CHAT);
+  ASSERT_EQ(chats.size(), 2u);
+  const std::string question = sent_messages(chats[1]).back();
+  EXPECT_NE(question.find("\"objective_value\": 4.0"), std::string::npos) << question;
+  EXPECT_NE(question.find("\"NodeCount\""), std::string::npos) << question;
   EXPECT_EQ(files().size(), 2u);
 }
 

@@ -50,8 +50,38 @@ TEST_F(SolveCommand, ReportsAnInfeasibleModelWithExitCodeZero) {
   EXPECT_EQ(py_json_loads(r.out).get("status"), Value("INFEASIBLE"));
 }
 
-// The Gurobi back end is not part of this build yet.
-TEST_F(SolveCommand, DISABLED_ExportsTheGurobiScript) {
+// Through gurobipy: the same result mapping on standard output, gurobipy's banner and log and the
+// script's prints on standard error.
+TEST_F(SolveCommand, SolvesThroughGurobiWithOnlyTheResultOnStandardOutput) {
+  write("i.mod", kIntegerModel);
+  auto r = run({"solve", "i.mod", "--solver", "gurobi"});
+  if (r.err.find("no Python 3 interpreter with gurobipy") != std::string::npos)
+    GTEST_SKIP() << "gurobipy is not installed: " << r.err;
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  Value v = py_json_loads(r.out);
+  EXPECT_EQ(v.get("status"), Value("OPTIMAL"));
+  EXPECT_NEAR(v.get("objective_value").as_float(), 11.0, 1e-6);
+  EXPECT_NEAR(v.get("solution").get("x").as_float(), 3.0, 1e-6);
+  EXPECT_NE(r.err.find("Optimal solution found:"), std::string::npos) << r.err;
+}
+
+// A model past the size-limited licence: a failed solve with a message saying what the licence
+// allows, and nothing on standard output.
+TEST_F(SolveCommand, AModelBeyondGurobisSizeLimitedLicenceFailsWithItsLimits) {
+  write("big.mod",
+        "range R = 1..2001;\ndvar float+ x[R];\nminimize sum(i in R) x[i];\n"
+        "subject to { forall(i in R) x[i] >= 1; }\n");
+  auto r = run({"solve", "big.mod", "--solver", "gurobi"});
+  if (r.err.find("no Python 3 interpreter with gurobipy") != std::string::npos)
+    GTEST_SKIP() << "gurobipy is not installed: " << r.err;
+  if (r.exit_code == 0) GTEST_SKIP() << "this machine's Gurobi licence is not size-limited";
+  EXPECT_EQ(r.exit_code, 1) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("2000 variables and 2000 constraints"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("GRB_LICENSE_FILE"), std::string::npos) << r.err;
+}
+
+TEST_F(SolveCommand, ExportsTheGurobiScript) {
   write("i.mod", kIntegerModel);
   auto r = run({"solve", "i.mod", "--out", "py", "--solver", "gurobi"});
   ASSERT_EQ(r.exit_code, 0) << r.err;

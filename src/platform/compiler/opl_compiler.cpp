@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "grb_emitter/grb_emitter.hpp"
 #include "platform/compiler/core/model_compiler.hpp"
 #include "shared_types/errors.hpp"
 #include "shared_types/large_stack.hpp"
@@ -10,10 +11,6 @@
 namespace zelmar::platform {
 
 namespace {
-
-[[noreturn]] void backend_missing(const std::string& key) {
-  throw NotImplementedError("the '" + key + "' back end is not part of this build");
-}
 
 // compile_model's work, on the calling thread's stack.
 CompileResult compile_here(const std::string& model_text,
@@ -35,8 +32,11 @@ CompileResult compile_here(const std::string& model_text,
   result.ast = parsed.ast.clone();
   parsed.ast = Value();  // not read again: a long model's tree is large
   result.data_dict = parsed.data_dict;
-  // The Gurobi back end is not in this tree yet; its key is known and refused clearly.
-  if (solver != "scipy") backend_missing(solver);
+  if (solver == "gurobi") {
+    grb_emitter::GurobiCodeGenerator gen(result.ast, parsed.data_dict);
+    result.code = gen.generate_code();
+    return result;
+  }
   sparse_emitter::SciPyCSCCodeGenerator gen(result.ast, parsed.data_dict);
   if (max_size) gen.size_limits = sparse_emitter::SizeLimits::for_size(*max_size);
   result.code = gen.generate_code();

@@ -108,6 +108,13 @@ std::string text_of(const Value& outcome, const char* key) {
   return out;
 }
 
+// gurobipy's refusal of a model beyond its size-limited licence (error code 10010).
+bool is_size_limit_error(const Value& outcome) {
+  if (text_of(outcome, "type") != "GurobiError") return false;
+  const std::string message = text_of(outcome, "message");
+  return message.find("size-limited") != std::string::npos;
+}
+
 }  // namespace
 
 namespace detail {
@@ -183,7 +190,9 @@ Value PreparedRun::run(const std::string& script) {
         if (t.joinable()) t.join();
       }
     } join{writer};
-    if (options_.literal_fast_path) {
+    // Gurobi scripts run as written: the literal plan and the solver block belong to the SciPy
+    // script's layout.
+    if (options_.literal_fast_path && solver_ == "scipy") {
       LiteralPlan plan = plan_literal_bindings(script);
       if (!plan.empty()) {
         write_text_file(folder_->file("plan.json"), plan_segments_json(plan));
@@ -267,6 +276,13 @@ Value PreparedRun::run(const std::string& script) {
     if (options_.run_mode) *options_.run_mode = text_of(outcome, "mode");
     if (kind == "result") return result_value(outcome, outcome_path);
     if (kind == "error") {
+      if (solver_ == "gurobi" && is_size_limit_error(outcome)) {
+        throw RuntimeError(
+            "the model is too large for the size-limited Gurobi licence that comes with "
+            "gurobipy, which allows at most 2000 variables and 2000 constraints; point "
+            "GRB_LICENSE_FILE at your own Gurobi licence file to lift the limit (gurobipy: " +
+            text_of(outcome, "message") + ")");
+      }
       throw RuntimeError("the solver script raised " + text_of(outcome, "type") + ": " +
                          text_of(outcome, "message"));
     }

@@ -1,0 +1,176 @@
+// Comparison constraints of the Gurobi script: one comparison between two expressions.
+//
+// The linear form is one model.addConstr line; a comparison of data with data is one row that
+// holds trivially or has no solution, decided when the script runs. The other forms a comparison
+// can take (a boolean variable tied to a comparison, counts of comparisons, a variable equated with
+// such a count, `!=`) are recognised by shape, in the order they are tried, and refused by name
+// until they are built, so that none of them can reach the linear line and become a wrong model.
+//
+// Strict `<` and `>`: gurobipy states no strict rows. When every decision variable that keeps a
+// coefficient in d = lhs - rhs takes whole values (boolean or integer), d takes values on a grid
+// once its coefficients are scaled to whole numbers, so d < 0 is exactly k*d <= -1 for the scale
+// k. The coefficients are only known when the script runs (they may come from data over loop
+// values, and terms may cancel), so the script gathers d's terms by variable there, refuses a
+// continuous variable with a nonzero coefficient with the SciPy back end's message (as that back
+// end does for the same row), and finds k: the least common denominator of the coefficients, each
+// read as a fraction with a denominator up to 10**6, with the threshold ceil(-k*c) - 1 for the
+// constant c (within 1e-9 of a whole number counts as that number, so 0.1 * 30 is 3).
+#include <string>
+
+#include "grb_emitter/grb_emitter.hpp"
+#include "grb_emitter/loops_support.hpp"
+#include "shared_types/pytext.hpp"
+
+namespace zelmar::grb_emitter {
+
+namespace {
+
+bool is_one_of(const std::string& op, std::initializer_list<const char*> ops) {
+  for (const char* o : ops)
+    if (op == o) return true;
+  return false;
+}
+
+// The script lines of `left op right` for a strict op: the difference that must stay below zero
+// with its terms gathered by variable, the refusal when a continuous variable keeps a
+// coefficient, the scale and the row.
+void emit_strict_rows(GurobiCodeGenerator& gen, const std::string& op, const std::string& left,
+                      const std::string& right, const std::string& name) {
+  // d < 0 with d = left - right for "<", right - left for ">".
+  const std::string diff =
+      op == "<" ? "(" + left + ") - (" + right + ")" : "(" + right + ") - (" + left + ")";
+  const std::string refusal = "Semantic Error: Strict comparison '" + op +
+                              "' over continuous variables or fractional coefficients cannot be "
+                              "stated exactly; use '" +
+                              (op == "<" ? "<=" : ">=") + "'";
+  gen._add_code_line("from fractions import Fraction as _zmsF");
+  gen._add_code_line("_zms_d = gp.LinExpr(" + diff + ")");
+  gen._add_code_line("_zms_c = {}");
+  gen._add_code_line("for _zms_t in range(_zms_d.size()):");
+  ++gen.indent_level;
+  gen._add_code_line("_zms_v = _zms_d.getVar(_zms_t)");
+  gen._add_code_line("_zms_c[_zms_v] = _zms_c.get(_zms_v, 0.0) + _zms_d.getCoeff(_zms_t)");
+  --gen.indent_level;
+  gen._add_code_line(
+      "if any(_zms_a != 0 and _zms_v.VType == GRB.CONTINUOUS for _zms_v, _zms_a in "
+      "_zms_c.items()):");
+  ++gen.indent_level;
+  gen._add_code_line("raise ValueError(" + py_repr(Value(refusal)) + ")");
+  --gen.indent_level;
+  gen._add_code_line(
+      "_zms_k = math.lcm(1, *(_zmsF(_zms_a).limit_denominator(1000000).denominator for _zms_a "
+      "in _zms_c.values()))");
+  gen._add_code_line(
+      "model.addConstr(_zms_k * gp.quicksum(_zms_a * _zms_v for _zms_v, _zms_a in "
+      "_zms_c.items()) <= math.ceil(-_zms_k * _zms_d.getConstant() - 1e-09) - 1, name=" +
+      name + ")");
+}
+
+}  // namespace
+
+void GurobiCodeGenerator::_constraint_constraint(const Value& constraint_node,
+                                                 const std::string& constr_name_prefix,
+                                                 const Iterators& current_iterators) {
+  Value op_value = constraint_node.at("op");
+  Value left_node = constraint_node.at("left");
+  Value right_node = constraint_node.at("right");
+  Value L = unwrap_parens(left_node);
+  Value R = unwrap_parens(right_node);
+
+  auto is_true_literal = [](const Value& n) {
+    if (!n.is_dict() || n.get("type") != Value("boolean_literal")) return false;
+    const Value v = n.get("value");
+    return v.is_bool() && v.as_bool();
+  };
+  // A comparison equated with true is the comparison itself (one rewrite at most).
+  if (op_value == Value("==") && is_true_literal(R) && is_comparison_node(L)) {
+    op_value = L.at("op");
+    left_node = L.at("left");
+    right_node = L.at("right");
+    L = unwrap_parens(left_node);
+    R = unwrap_parens(right_node);
+  } else if (op_value == Value("==") && is_true_literal(L) && is_comparison_node(R)) {
+    op_value = R.at("op");
+    left_node = R.at("left");
+    right_node = R.at("right");
+    L = unwrap_parens(left_node);
+    R = unwrap_parens(right_node);
+  }
+  const std::string op = py_str(op_value);
+
+  // Data compared with data: Python decides the comparison when the script runs, and the row
+  // is 0 <= 0 when it holds and 0 <= -1 (no solution) when it fails, for every operator.
+  if (!mentions_decision_variable(*this, left_node) &&
+      !mentions_decision_variable(*this, right_node)) {
+    const std::string left_text = _expression_text(left_node, current_iterators);
+    const std::string right_text = _expression_text(right_node, current_iterators);
+    _add_code_line("model.addConstr(gp.LinExpr(0 if ((" + left_text + ") " + op + " (" +
+                   right_text + ")) else 1) <= 0, name=" + _format_name_expr(constr_name_prefix) +
+                   ")");
+    return;
+  }
+
+  // Booleans tied to comparisons, counts of comparisons, comparisons inside arithmetic and `!=`
+  // are stated through truth columns (reify.cpp).
+  if (_constraint_logic_form(op, left_node, right_node, constr_name_prefix, current_iterators))
+    return;
+
+  auto is_bool_dvar_node = [&](const Value& node) {
+    if (!node.is_dict()) return false;
+    const Value type = node.get("type");
+    Value name;
+    if (type == Value("name"))
+      name = node.get("value");
+    else if (type == Value("indexed_name"))
+      name = node.get("name");
+    else
+      return false;
+    if (!name.is_str()) return false;
+    const Value decl = _find_declaration_by_name(name.as_str());
+    return decl.is_dict() && decl.get("var_type") == Value("boolean");
+  };
+  auto is_sum_of_comparisons = [](const Value& n) {
+    const Value s = unwrap_parens(n);
+    if (!s.is_dict() || s.get("type") != Value("sum")) return false;
+    return is_comparison_node(unwrap_parens(s.get("expression")));
+  };
+  auto refuse = [](const std::string& form) {
+    throw SemanticError("Semantic Error: " + form + " is not supported by the Gurobi back end yet");
+  };
+
+  if (is_one_of(op, {"==", "<=", ">="}) &&
+      ((is_bool_dvar_node(left_node) && is_comparison_node(R)) ||
+       (is_bool_dvar_node(right_node) && is_comparison_node(L))))
+    refuse("A boolean variable tied to a comparison");
+  if (is_one_of(op, {">", ">=", "==", "<=", "<"}) && right_node.is_dict() &&
+      right_node.get("type") == Value("number") && is_sum_of_comparisons(left_node))
+    refuse("A bound on how many comparisons hold");
+  if (op == "==" && right_node.is_dict()) {
+    const Value r = unwrap_parens(right_node);
+    const Value r_op = r.is_dict() ? r.get("op") : Value();
+    if (r.is_dict() && (r.get("type") == Value("constraint") || r.get("type") == Value("binop")) &&
+        (r_op == Value(">=") || r_op == Value(">")) && r.get("right").is_dict() &&
+        r.get("right").get("type") == Value("number") && is_sum_of_comparisons(r.get("left")))
+      refuse("A variable equated with a count of comparisons reaching a bound");
+  }
+  if (op == "!=") refuse("A '!=' constraint");
+  // A side that is itself a comparison over decision variables stands for its truth value;
+  // written as it is, gurobipy would compare two constraint objects instead.
+  if ((is_comparison_node(L) && mentions_decision_variable(*this, L)) ||
+      (is_comparison_node(R) && mentions_decision_variable(*this, R)))
+    refuse("A comparison whose side is the truth value of a comparison over decision variables");
+
+  if (op == "<" || op == ">") {
+    const std::string left_text = _expression_text(left_node, current_iterators);
+    const std::string right_text = _expression_text(right_node, current_iterators);
+    emit_strict_rows(*this, op, left_text, right_text, _format_name_expr(constr_name_prefix));
+    return;
+  }
+
+  const std::string left_text = _expression_text(left_node, current_iterators);
+  const std::string right_text = _expression_text(right_node, current_iterators);
+  _add_code_line("model.addConstr(" + left_text + " " + op + " " + right_text +
+                 ", name=" + _format_name_expr(constr_name_prefix) + ")");
+}
+
+}  // namespace zelmar::grb_emitter

@@ -1,0 +1,315 @@
+// The declarations section of the script: the declaration pass and the handlers of decision
+// variables, sets, ranges and parameters.
+//
+// Every model name reaches the script as a Python name only through script_name (a model name
+// such as model, GRB or results would otherwise rebind a name the script relies on), and as the
+// solver-side name of a variable only as a string literal, so that the solution is keyed by the
+// declared names.
+#include "grb_emitter/grb_emitter.hpp"
+#include "shared_types/pytext.hpp"
+#include "shared_types/script_text.hpp"
+
+namespace zelmar::grb_emitter {
+
+namespace {
+
+const std::string& text_of(const Value& v) { return v.as_str(); }
+
+// ", vtype=..., name='<name>'<bound>)" of addVar/addVars for the declared kinds; an unknown kind
+// gets neither a variable type nor a bound.
+std::string variable_tail(const std::string& name, const Value& var_type) {
+  const std::string solver_name = script_literal(Value(name));
+  struct Kind {
+    const char* var_type;
+    const char* vtype;
+    const char* bound;
+  };
+  static constexpr Kind kKinds[] = {
+      {"boolean", "vtype=GRB.BINARY, ", ""},
+      {"int+", "vtype=GRB.INTEGER, ", ", lb=0"},
+      {"int", "vtype=GRB.INTEGER, ", ", lb=-GRB.INFINITY"},
+      {"float+", "vtype=GRB.CONTINUOUS, ", ", lb=0"},
+      {"float", "vtype=GRB.CONTINUOUS, ", ", lb=-GRB.INFINITY"},
+  };
+  for (const Kind& kind : kKinds)
+    if (var_type == Value(kind.var_type))
+      return std::string(kind.vtype) + "name=" + solver_name + kind.bound + ")";
+  return "name=" + solver_name + ")";
+}
+
+// Whether the model declares `set_name` as a set whose line the declarations section writes
+// itself (a typed set or a set from the data file).
+bool has_own_set_line(const Value& ast, const std::string& set_name) {
+  if (!ast.is_dict()) return false;
+  const Value declarations = ast.get("declarations", Value::list());
+  for (const Value& decl : declarations.items()) {
+    if (!decl.is_dict() || decl.get("name") != Value(set_name)) continue;
+    const Value type = decl.get("type");
+    if (type == Value("typed_set") || type == Value("typed_set_external") ||
+        type == Value("set_declaration"))
+      return true;
+  }
+  return false;
+}
+
+using DeclHandler = void (GurobiCodeGenerator::*)(const Value&);
+
+const std::map<std::string, DeclHandler>& decl_handlers() {
+  static const std::map<std::string, DeclHandler> table = {
+      {"dvar", &GurobiCodeGenerator::_decl_dvar},
+      {"dvar_indexed", &GurobiCodeGenerator::_decl_dvar_indexed},
+      {"tuple_type", &GurobiCodeGenerator::_decl_tuple_type},
+      {"range_declaration_inline", &GurobiCodeGenerator::_decl_range_declaration_inline},
+      {"range_declaration_external", &GurobiCodeGenerator::_decl_range_declaration_external},
+      {"set_declaration", &GurobiCodeGenerator::_decl_set_declaration},
+      {"parameter_inline", &GurobiCodeGenerator::_decl_parameter_inline},
+      {"parameter_inline_indexed", &GurobiCodeGenerator::_decl_parameter_inline_indexed},
+      {"parameter_external", &GurobiCodeGenerator::_decl_parameter_external},
+      {"parameter_external_indexed", &GurobiCodeGenerator::_decl_parameter_external_indexed},
+      {"parameter_external_explicit", &GurobiCodeGenerator::_decl_parameter_external_explicit},
+      {"parameter_external_explicit_indexed",
+       &GurobiCodeGenerator::_decl_parameter_external_explicit_indexed},
+  };
+  return table;
+}
+
+std::string logged(const Value& v) { return v.is_str() ? v.as_str() : py_repr(v); }
+
+}  // namespace
+
+void GurobiCodeGenerator::_generate_declarations(const Value& declarations) {
+  _add_code_line("# Decision Variables and Parameters");
+  tuple_types = Dict();
+  module_logger().debug("Entering _generate_declarations");
+  for (const Value& decl : declarations.items()) {
+    const Value type = decl.get("type");
+    const std::string type_text = type.is_str() ? type.as_str() : "";
+    if (type_text == "dexpr" || type_text == "dexpr_indexed") continue;
+    const bool parameter = type_text.rfind("parameter_", 0) == 0;
+    if (parameter) {
+      module_logger().debug("_generate_declarations: Emitting parameter '" +
+                            logged(decl.get("name")) + "' type=" + logged(type) +
+                            " inline=" + logged(decl.get("inline")) +
+                            " external=" + logged(decl.get("external")));
+    }
+    if (type_text == "set_of_tuples" || type_text == "set_of_tuples_external") {
+      _decl_set_of_tuples(decl);
+      continue;
+    }
+    if (type_text == "tuple_array" || type_text == "tuple_array_external") continue;
+    if (type_text == "typed_set" || type_text == "typed_set_external") {
+      _decl_typed_set(decl);
+      continue;
+    }
+    if (type_text == "dvar_indexed") {
+      const Value dims = decl.get("dimensions", Value::list());
+      if (dims.is_list() && dims.size() == 1 && dims[0].is_dict() &&
+          dims[0].get("type") == Value("named_set_dimension")) {
+        // One named set: the set itself is the index of the variables.
+        const std::string& name = text_of(decl.at("name"));
+        const std::string& set_name = text_of(dims[0].at("name"));
+        const Value var_type = decl.get("var_type");
+        const std::string vt = var_type.is_str() ? var_type.as_str() : "";
+        std::string vtype = vt == "boolean"           ? "GRB.BINARY"
+                            : vt.rfind("int", 0) == 0 ? "GRB.INTEGER"
+                                                      : "GRB.CONTINUOUS";
+        std::string bound = vt == "boolean"                    ? ""
+                            : (vt == "int+" || vt == "float+") ? ", lb=0"
+                                                               : ", lb=-GRB.INFINITY";
+        const std::string var = script_name(name);
+        _add_code_line(var + " = model.addVars(" + script_name(set_name) + ", vtype=" + vtype +
+                       ", name=" + script_literal(Value(name)) + bound + ")");
+        gurobi_var_map.set(Value(name), Value(var));
+        continue;
+      }
+    }
+    if (parameter && dict_params.count(logged(decl.get("name")))) continue;
+    auto handler = decl_handlers().find(type_text);
+    if (handler == decl_handlers().end() || !type.is_str()) {
+      throw NotImplementedError("Declaration type '" + (type.is_none() ? "None" : logged(type)) +
+                                "' is not supported by the Gurobi code generator.");
+    }
+    (this->*handler->second)(decl);
+  }
+  _add_code_line("");
+  _add_code_line("model.update()");
+  _add_code_line("");
+}
+
+void GurobiCodeGenerator::_decl_tuple_type(const Value& decl) {
+  const Value& fields = decl.at("fields");
+  tuple_types.set(decl.at("name"), fields);
+}
+
+// Tuple sets reach the script through the data section.
+void GurobiCodeGenerator::_decl_set_of_tuples(const Value&) {}
+
+void GurobiCodeGenerator::_decl_dvar(const Value& decl) {
+  const std::string& name = text_of(decl.at("name"));
+  const Value& var_type = decl.at("var_type");
+  const std::string var = script_name(name);
+  _add_code_line(var + " = model.addVar(" + variable_tail(name, var_type));
+  gurobi_var_map.set(Value(name), Value(var));
+}
+
+void GurobiCodeGenerator::_decl_dvar_indexed(const Value& decl) {
+  const std::string& name = text_of(decl.at("name"));
+  const Value& var_type = decl.at("var_type");
+  const Value& dims = decl.at("dimensions");
+  // An index list of nothing would make a call that does not parse.
+  if (dims.size() == 0)
+    throw ValueError("Decision variable '" + name + "' is declared indexed without dimensions.");
+  std::vector<std::string> range_args;
+  for (const Value& dim : dims.items()) {
+    const std::string& type = text_of(dim.at("type"));
+    if (type == "range_index") {
+      const std::string start = _expression_text(dim.at("start"), IteratorMap(), true);
+      const std::string end = _expression_text(dim.at("end"), IteratorMap(), true);
+      range_args.push_back("range(" + start + ", " + end + " + 1)");
+    } else if (type == "named_range_dimension") {
+      const std::string start =
+          dim.has("start") ? _expression_text(dim.at("start"), IteratorMap(), true) : "1";
+      range_args.push_back("range(" + start + ", " + script_name(text_of(dim.at("name"))) +
+                           " + 1)");
+    } else if (type == "named_set_dimension") {
+      const std::string& set_name = text_of(dim.at("name"));
+      Value elements = TupleSetHelper::get_tuple_set(set_name, ast, data_dict);
+      range_args.push_back(script_name(set_name));
+      // A typed set or a set from the data has its line already, with the elements the model
+      // or the data gives; the reader knows only sets of tuples.
+      if (_emitted_tuple_sets.count(set_name) || has_own_set_line(ast, set_name)) continue;
+      _add_code_line(script_name(set_name) + " = " + script_literal(elements));
+      _emitted_tuple_sets.insert(set_name);
+    } else {
+      throw ValueError("Unsupported dimension type in declaration for " + name + ": " + type);
+    }
+  }
+  std::string index = range_args.front();
+  if (range_args.size() > 1) {
+    index = "itertools.product(";
+    for (std::size_t i = 0; i < range_args.size(); ++i) index += (i ? ", " : "") + range_args[i];
+    index += ")";
+  }
+  const std::string var = script_name(name);
+  _add_code_line(var + " = model.addVars(" + index + ", " + variable_tail(name, var_type));
+  gurobi_var_map.set(Value(name), Value(var));
+}
+
+void GurobiCodeGenerator::_decl_range_declaration_inline(const Value& decl) {
+  const std::string& name = text_of(decl.at("name"));
+  const std::string end = _expression_text(decl.at("end"), IteratorMap(), true);
+  _add_code_line(script_name(name) + " = " + end);
+}
+
+void GurobiCodeGenerator::_decl_range_declaration_external(const Value& decl) {
+  const std::string& name = text_of(decl.at("name"));
+  throw SemanticError("Range '" + name +
+                      "' declared as external. Ranges must be defined in the model with explicit "
+                      "bounds (e.g., range Items = 1..N;)");
+}
+
+namespace {
+
+std::optional<int> line_of(const Value& decl) {
+  const Value lineno = decl.get("lineno");
+  if (lineno.is_int()) return static_cast<int>(lineno.as_int());
+  return std::nullopt;
+}
+
+}  // namespace
+
+void GurobiCodeGenerator::_decl_set_declaration(const Value& decl) {
+  const std::string& name = text_of(decl.at("name"));
+  if (!data_dict.has(Value(name))) {
+    throw SemanticError("Set '" + name + "' declared in .mod but not found in .dat file.",
+                        line_of(decl));
+  }
+  _add_code_line(script_name(name) + " = " + script_literal(data_dict.at(Value(name))));
+}
+
+void GurobiCodeGenerator::_decl_typed_set(const Value& decl) {
+  const std::string& name = text_of(decl.at("name"));
+  // One precedence for a set given both in the model and in the data, the data section's and
+  // the SciPy back end's: the data's elements, else the model's.
+  Value elements = data_dict.has(Value(name)) ? data_dict.at(Value(name)) : decl.get("value");
+  if (elements.is_dict() && elements.has("elements")) elements = elements.at("elements");
+  std::string line = script_name(name) + " = [";
+  if (!elements.is_none()) {
+    std::size_t i = 0;
+    auto add = [&](const Value& element) { line += (i++ ? ", " : "") + script_literal(element); };
+    if (elements.is_dict()) {
+      for (const auto& kv : elements.as_dict()) add(kv.first);
+    } else if (elements.is_sequence()) {
+      for (const Value& element : elements.items()) add(element);
+    } else {
+      throw TypeError("'" + std::string(elements.type_name()) + "' object is not iterable");
+    }
+  }
+  _add_code_line(line + "]");
+}
+
+void GurobiCodeGenerator::_decl_parameter_inline(const Value& decl) {
+  const std::string& name = text_of(decl.at("name"));
+  const Value& value = decl.at("value");
+  // The working data holds the data's value when the data gives one (the constructor keeps it),
+  // as the data section and every expression over the parameter read it.
+  const Value* working = data_dict.as_dict().find(Value(name));
+  _add_code_line(script_name(name) + " = " + script_literal(working ? *working : value));
+}
+
+void GurobiCodeGenerator::_decl_parameter_inline_indexed(const Value& decl) {
+  const std::string& name = text_of(decl.at("name"));
+  const Value dims = decl.get("dimensions", Value::list());
+  if (dims.is_list() && dims.size() == 1 && dims[0].at("type") == Value("named_set_dimension")) {
+    const std::string& set_name = text_of(dims[0].at("name"));
+    const Value keys = TupleSetHelper::get_tuple_set(set_name, ast, data_dict);
+    if (keys.truthy()) {
+      std::vector<Value> tuple_keys;
+      for (const Value& key : keys.items())
+        tuple_keys.push_back(key.is_tuple() ? key : Value::tuple({key}));
+      const Value given = decl.get("value");
+      const Value vals = given.truthy() ? given : Value::list();
+      if (vals.size() != tuple_keys.size()) {
+        throw SemanticError("Parameter '" + name + "' length " + std::to_string(vals.size()) +
+                            " does not match index set '" + set_name + "' length " +
+                            std::to_string(tuple_keys.size()) + ".");
+      }
+      Value param = Value::dict();
+      for (std::size_t i = 0; i < vals.size(); ++i) param.set(tuple_keys[i], vals[i]);
+      _add_code_line(script_name(name) + " = " + script_literal(param));
+      return;
+    }
+  }
+  _add_code_line(script_name(name) + " = " + script_literal(decl.at("value")));
+}
+
+namespace {
+
+void external_parameter(GurobiCodeGenerator& gen, const Value& decl, const char* closing) {
+  const std::string& name = text_of(decl.at("name"));
+  if (!gen.data_dict.has(Value(name)))
+    throw SemanticError("Parameter '" + name + closing, line_of(decl));
+  gen._add_code_line(script_name(name) + " = " + script_literal(gen.data_dict.at(Value(name))));
+}
+
+}  // namespace
+
+void GurobiCodeGenerator::_decl_parameter_external(const Value& decl) {
+  external_parameter(*this, decl,
+                     "' declared in .mod but not found in .dat file. Add '= ...;' to explicitly "
+                     "declare it as external if intended.");
+}
+
+void GurobiCodeGenerator::_decl_parameter_external_indexed(const Value& decl) {
+  _decl_parameter_external(decl);
+}
+
+void GurobiCodeGenerator::_decl_parameter_external_explicit(const Value& decl) {
+  external_parameter(*this, decl, "' declared with '= ...' in .mod but not found in .dat file.");
+}
+
+void GurobiCodeGenerator::_decl_parameter_external_explicit_indexed(const Value& decl) {
+  _decl_parameter_external_explicit(decl);
+}
+
+}  // namespace zelmar::grb_emitter

@@ -1,0 +1,378 @@
+// Truth values of comparisons over decision variables, and the constraints built from them:
+// counts of comparisons, booleans tied to comparisons, comparisons inside arithmetic and the
+// objective, and `!=`.
+//
+// A comparison used as a number is written where it stands as a call of the script's own
+// _zmr_truth, which adds one 0/1 column z with z = 1 exactly when the comparison holds. The call
+// is evaluated where Python evaluates the expression: once per term inside a gp.quicksum
+// generator, once per iteration inside an emitted loop, so each column is tied to the values of
+// the loop variables bound at that point and no scope bookkeeping is needed (nor can a key name
+// a loop variable that is not bound, or a list be left half-filled by a failure).
+//
+// The script decides every row from the columns it reads (the difference d = lhs - rhs as a
+// gurobipy LinExpr, each column's bounds and type), because coefficients may come from data that
+// only the script knows:
+// - Over integer columns whose coefficients are decimals of up to 9 places or fractions with
+//   denominators up to 10^4, with k the least common denominator, the comparison is stated on
+//   its lattice: k*d with a whole threshold (floor/ceil: `> 2.5` is `>= 3`, `<= 2.5` is `<= 2`),
+//   so its negation misses it by exactly 1. `==` against a threshold off the lattice never
+//   holds. Where k*d would have coefficients above 1e9, the same threshold is stated on d itself
+//   with a margin of one step, 1/k. Otherwise the margin is the continuous one,
+//   max(1e-4, 1e-5 * R) over the bound range R of d (1e-4 without finite bounds), the rule the
+//   SciPy back end uses, so both back ends state every comparison alike.
+// - z = 1 forces the comparison, z = 0 its negation by the margin; for `==` the negation is one
+//   of d >= g or d <= -g, chosen by two more 0/1 columns (p + q = 1 - z), so `==` is exact both
+//   ways; `!=` is 1 - (==).
+// - Each implication "z = v forces e <= t" is a big-M row with M = (largest e) - t, which
+//   includes the margin on the side that carries it (M + 1 over whole values), only when a 0/1
+//   column off by Gurobi's integrality tolerance (1e-5) plus its feasibility tolerance (1e-6)
+//   moves the row by at most a quarter of the margin; a side without a finite bound, or an M
+//   too wide for that, gets a gurobipy indicator constraint, which needs no M. With M = 1e3 and
+//   the continuous margin 1e-4, for instance, the row would move by 1e-2: a point 1e-3 past the
+//   threshold would be accepted on both sides.
+// - A comparison whose bounds decide it (d <= 0 over the whole box) is the constant 1 or 0.
+#include <string>
+
+#include "grb_emitter/grb_emitter.hpp"
+#include "grb_emitter/loops_support.hpp"
+#include "shared_types/pytext.hpp"
+#include "shared_types/script_text.hpp"
+
+namespace zelmar::grb_emitter {
+
+namespace {
+
+// The script's helper functions, written once after the prologue.
+constexpr const char* kHelperLines[] = {
+    "# Truth columns of comparisons: z = 1 exactly when the comparison holds. Bounds, integrality "
+    "and",
+    "# the big-M of each row are read from the columns themselves when the script runs.",
+    "from fractions import Fraction as _zmrF",
+    "_zmr_cols = {}",
+    "_ZMR_INF = 1e20",
+    "_ZMR_INT_TOL = 1e-5",
+    "_ZMR_FEAS_TOL = 1e-6",
+    "",
+    "def _zmr_box(v):",
+    "    known = _zmr_cols.get(v)",
+    "    if known is not None:",
+    "        return known",
+    "    lb, ub = v.LB, v.UB",
+    "    return (lb if lb > -_ZMR_INF else -math.inf, ub if ub < _ZMR_INF else math.inf,",
+    "            v.VType in ('B', 'I'))",
+    "",
+    "def _zmr_binary(model):",
+    "    z = model.addVar(vtype=GRB.BINARY, name='cmp_aux_' + str(len(_zmr_cols)))",
+    "    _zmr_cols[z] = (0.0, 1.0, True)",
+    "    return z",
+    "",
+    "def _zmr_terms(lhs, rhs):",
+    "    d = gp.LinExpr(lhs) - rhs",
+    "    acc = {}",
+    "    for k in range(d.size()):",
+    "        v = d.getVar(k)",
+    "        acc[v] = acc.get(v, 0.0) + d.getCoeff(k)",
+    "    return [(a, v) for v, a in acc.items() if a != 0.0], d.getConstant()",
+    "",
+    "def _zmr_range(terms, c):",
+    "    lo = hi = c",
+    "    for a, v in terms:",
+    "        l, u, _ = _zmr_box(v)",
+    "        if a > 0:",
+    "            lo, hi = lo + a * l, hi + a * u",
+    "        else:",
+    "            lo, hi = lo + a * u, hi + a * l",
+    "    return lo, hi",
+    "",
+    "# A factor k making k * (sum of terms) whole at every integer point, or 0 when there is none",
+    "# (a continuous column, or a coefficient that is neither a decimal of up to 9 places nor a",
+    "# fraction with a denominator up to 10**4).",
+    "def _zmr_scale(terms):",
+    "    k = 1",
+    "    for a, v in terms:",
+    "        if not _zmr_box(v)[2]:",
+    "            return 0",
+    "        f = _zmrF(repr(a))",
+    "        if f.denominator > 10**9:",
+    "            f = _zmrF(a).limit_denominator(10000)",
+    "            if abs(float(f) - a) > 1e-12 * max(1.0, abs(a)):",
+    "                return 0",
+    "        k = k * f.denominator // math.gcd(k, f.denominator)",
+    "        if k > 10**12:",
+    "            return 0",
+    "    return k",
+    "",
+    "# terms + c op 0 over whole terms: a whole threshold by floor/ceil, margin 1.",
+    "def _zmr_lattice(terms, c, op):",
+    "    whole = abs(c - round(c)) <= 1e-9 * max(1.0, abs(c))",
+    "    if whole:",
+    "        c = float(round(c))",
+    "    if op == '<=':",
+    "        return terms, -float(math.floor(-c + 1e-9)), '<=', 1.0",
+    "    if op == '<':",
+    "        return terms, -float(math.ceil(-c - 1e-9) - 1), '<=', 1.0",
+    "    if op == '>=':",
+    "        return terms, -float(math.ceil(-c - 1e-9)), '>=', 1.0",
+    "    if op == '>':",
+    "        return terms, -float(math.floor(-c + 1e-9) + 1), '>=', 1.0",
+    "    return terms, c, ('==' if whole else 'never'), 1.0",
+    "",
+    "# lhs op rhs as terms + c op' 0 (op' '<=', '>=', '==' or 'never') and the margin g by which "
+    "its",
+    "# negation misses 0: 1 on an integer lattice, else the continuous margin.",
+    "def _zmr_norm(lhs, op, rhs):",
+    "    terms, c = _zmr_terms(lhs, rhs)",
+    "    k = _zmr_scale(terms)",
+    "    if k:",
+    "        terms, c, op, g = _zmr_lattice([(float(round(a * k)), v) for a, v in terms], c * k, "
+    "op)",
+    "        if max((abs(a) for a, _ in terms), default=0.0) <= 1e9:",
+    "            return terms, c, op, g",
+    "        # Scaled coefficients that large are unsafe in the solver: the same threshold on the "
+    "row",
+    "        # as written, with a margin of one step of the expression.",
+    "        return [(a / k, v) for a, v in terms], c / k, op, 1.0 / k",
+    "    lo, hi = _zmr_range(terms, c)",
+    "    if math.isinf(lo) or math.isinf(hi):",
+    "        m = 1e-4",
+    "    else:",
+    "        m = max(1e-4, 1e-5 * max(abs(lo), abs(hi), hi - lo))",
+    "    if op == '<':",
+    "        return terms, c + m, '<=', m",
+    "    if op == '>':",
+    "        return terms, c - m, '>=', m",
+    "    return terms, c, op, m",
+    "",
+    "# z == v forces terms + c sense t. A big-M row only where a 0/1 column off by the integrality",
+    "# tolerance moves the row by less than a quarter of the margin; else an indicator constraint.",
+    "def _zmr_imply(model, z, v, terms, c, sense, t, g):",
+    "    lo, hi = _zmr_range(terms, c)",
+    "    room = hi - t if sense == '<=' else t - lo",
+    "    if room <= 0:",
+    "        return",
+    "    expr = gp.LinExpr([a for a, _ in terms], [x for _, x in terms]) + c",
+    "    off = (1 - z) if v else z",
+    "    if room * _ZMR_INT_TOL + _ZMR_FEAS_TOL <= 0.25 * g:",
+    "        if sense == '<=':",
+    "            model.addConstr(expr <= t + room * off)",
+    "        else:",
+    "            model.addConstr(expr >= t - room * off)",
+    "    else:",
+    "        model.addGenConstrIndicator(z, bool(v), expr <= t if sense == '<=' else expr >= t)",
+    "",
+    "# terms + c misses 0 by the margin on one side or the other (unless z).",
+    "def _zmr_apart(model, terms, c, g, z=None, name=''):",
+    "    p = _zmr_binary(model)",
+    "    q = _zmr_binary(model)",
+    "    model.addConstr(p + q == (1 if z is None else 1 - z), name=name)",
+    "    _zmr_imply(model, p, 1, terms, c, '>=', g, g)",
+    "    _zmr_imply(model, q, 1, terms, c, '<=', -g, g)",
+    "",
+    "def _zmr_truth(model, lhs, op, rhs):",
+    "    if op == '!=':",
+    "        return 1 - _zmr_truth(model, lhs, '==', rhs)",
+    "    terms, c, op, g = _zmr_norm(lhs, op, rhs)",
+    "    if op == 'never':",
+    "        return 0",
+    "    lo, hi = _zmr_range(terms, c)",
+    "    if op == '<=':",
+    "        if hi <= 0:",
+    "            return 1",
+    "        if lo > 0:",
+    "            return 0",
+    "        z = _zmr_binary(model)",
+    "        _zmr_imply(model, z, 1, terms, c, '<=', 0.0, g)",
+    "        _zmr_imply(model, z, 0, terms, c, '>=', g, g)",
+    "        return z",
+    "    if op == '>=':",
+    "        if lo >= 0:",
+    "            return 1",
+    "        if hi < 0:",
+    "            return 0",
+    "        z = _zmr_binary(model)",
+    "        _zmr_imply(model, z, 1, terms, c, '>=', 0.0, g)",
+    "        _zmr_imply(model, z, 0, terms, c, '<=', -g, g)",
+    "        return z",
+    "    if lo > 0 or hi < 0:",
+    "        return 0",
+    "    if lo == 0 and hi == 0:",
+    "        return 1",
+    "    z = _zmr_binary(model)",
+    "    _zmr_imply(model, z, 1, terms, c, '<=', 0.0, g)",
+    "    _zmr_imply(model, z, 1, terms, c, '>=', 0.0, g)",
+    "    _zmr_apart(model, terms, c, g, z)",
+    "    return z",
+    "",
+    "# One constraint lhs op rhs stated on its lattice (op also '!=', '<', '>').",
+    "def _zmr_row(model, lhs, op, rhs, name):",
+    "    if op == '!=':",
+    "        terms, c, op, g = _zmr_norm(lhs, '==', rhs)",
+    "        if op == 'never':",
+    "            return",
+    "        lo, hi = _zmr_range(terms, c)",
+    "        if lo > 0 or hi < 0:",
+    "            return",
+    "        _zmr_apart(model, terms, c, g, name=name)",
+    "        return",
+    "    terms, c, op, g = _zmr_norm(lhs, op, rhs)",
+    "    expr = gp.LinExpr([a for a, _ in terms], [x for _, x in terms]) + c",
+    "    if op == 'never':",
+    "        model.addConstr(gp.LinExpr(0) >= 1, name=name)",
+    "    elif op == '<=':",
+    "        model.addConstr(expr <= 0, name=name)",
+    "    elif op == '>=':",
+    "        model.addConstr(expr >= 0, name=name)",
+    "    else:",
+    "        model.addConstr(expr == 0, name=name)",
+};
+
+bool is_truth_operator(const Value& op) {
+  for (const char* o : {">=", "<=", "==", ">", "<", "!="})
+    if (op == Value(o)) return true;
+  return false;
+}
+
+// The comparison (or "!=") inside any parentheses, or None.
+Value truth_comparison(const Value& node) {
+  const Value n = unwrap_parens(node);
+  if (!n.is_dict()) return Value();
+  const Value type = n.get("type");
+  if (type != Value("binop") && type != Value("constraint")) return Value();
+  return is_truth_operator(n.get("op")) ? n : Value();
+}
+
+// Whether a comparison over decision variables stands anywhere inside the node.
+bool holds_variable_comparison(GurobiCodeGenerator& gen, const Value& node) {
+  if (node.is_sequence()) {
+    for (const Value& child : node.items())
+      if (holds_variable_comparison(gen, child)) return true;
+    return false;
+  }
+  if (!node.is_dict()) return false;
+  if (const Value type = node.get("type");
+      (type == Value("binop") || type == Value("constraint")) &&
+      is_truth_operator(node.get("op")) && mentions_decision_variable(gen, node))
+    return true;
+  for (const auto& [key, child] : node.as_dict())
+    if (holds_variable_comparison(gen, child)) return true;
+  return false;
+}
+
+bool is_whole_type(const Value& var_type) {
+  return var_type == Value("boolean") || var_type == Value("int") || var_type == Value("int+");
+}
+
+// Whether a continuous decision variable is read outside every comparison of the node (inside
+// one, it only feeds a 0/1 truth column).
+bool continuous_outside_comparisons(GurobiCodeGenerator& gen, const Value& node) {
+  if (node.is_sequence()) {
+    for (const Value& child : node.items())
+      if (continuous_outside_comparisons(gen, child)) return true;
+    return false;
+  }
+  if (!node.is_dict()) return false;
+  const Value type = node.get("type");
+  if ((type == Value("binop") || type == Value("constraint")) && is_truth_operator(node.get("op")))
+    return false;
+  Value name;
+  if (type == Value("name")) name = node.get("value");
+  if (type == Value("indexed_name")) name = node.get("name");
+  if (name.is_str()) {
+    const Value decl = gen._find_declaration_by_name(name.as_str(), {"dvar", "dvar_indexed"});
+    if (decl.is_dict() && !is_whole_type(decl.get("var_type"))) return true;
+  }
+  for (const auto& [key, child] : node.as_dict())
+    if (continuous_outside_comparisons(gen, child)) return true;
+  return false;
+}
+
+// The script text of one side: its truth value when the side is itself a comparison over
+// decision variables, else its translation (comparisons inside it are lowered there).
+std::string side_text(GurobiCodeGenerator& gen, const Value& node,
+                      const GurobiCodeGenerator::Iterators& current_iterators) {
+  if (auto truth = gen._truth_value_text(node, current_iterators)) return *truth;
+  return gen._expression_text(node, current_iterators);
+}
+
+}  // namespace
+
+void GurobiCodeGenerator::_ensure_logic_helpers() {
+  if (_logic_helpers_written) return;
+  _logic_helpers_written = true;
+  // The bound lines go first: they sit after the helpers' place, so writing them does not move
+  // it.
+  if (_bound_lines_at && !_bound_lines.empty()) {
+    const auto at = static_cast<std::ptrdiff_t>(*_bound_lines_at);
+    gurobi_code_lines.insert(gurobi_code_lines.begin() + at, _bound_lines.begin(),
+                             _bound_lines.end());
+    _bound_lines.clear();
+  }
+  // After the prologue's last definition, before the data section.
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < gurobi_code_lines.size(); ++k) {
+    if (gurobi_code_lines[k] == "def _safe_get(container, key, default=0):") {
+      std::size_t end = k + 1;
+      while (end < gurobi_code_lines.size() && !gurobi_code_lines[end].empty()) ++end;
+      at = end < gurobi_code_lines.size() ? end + 1 : end;
+      break;
+    }
+  }
+  std::vector<std::string> lines(std::begin(kHelperLines), std::end(kHelperLines));
+  lines.emplace_back("");
+  gurobi_code_lines.insert(gurobi_code_lines.begin() + static_cast<std::ptrdiff_t>(at),
+                           lines.begin(), lines.end());
+}
+
+std::string GurobiCodeGenerator::_reify_scoped_comparison(const Value& cmp_node,
+                                                          const Iterators& current_iterators) {
+  const Value cmp = unwrap_parens(cmp_node);
+  const Value& op = cmp.at("op");
+  if (!is_truth_operator(op)) throw ValueError("Not a comparison: " + py_repr(op));
+  if (!mentions_decision_variable(*this, cmp)) {
+    // Over data Python decides it when the script runs.
+    const std::string left = _expression_text(cmp.at("left"), current_iterators);
+    const std::string right = _expression_text(cmp.at("right"), current_iterators);
+    return "(1 if ((" + left + ") " + op.as_str() + " (" + right + ")) else 0)";
+  }
+  const std::string left = side_text(*this, cmp.at("left"), current_iterators);
+  const std::string right = side_text(*this, cmp.at("right"), current_iterators);
+  _ensure_logic_helpers();
+  return "_zmr_truth(model, " + left + ", " + py_repr(op) + ", " + right + ")";
+}
+
+std::optional<std::string> GurobiCodeGenerator::_truth_value_text(
+    const Value& node, const Iterators& current_iterators) {
+  const Value cmp = truth_comparison(node);
+  if (cmp.is_none() || !mentions_decision_variable(*this, cmp)) return std::nullopt;
+  return _reify_scoped_comparison(cmp, current_iterators);
+}
+
+bool GurobiCodeGenerator::_constraint_logic_form(const std::string& op, const Value& left_node,
+                                                 const Value& right_node,
+                                                 const std::string& constr_name_prefix,
+                                                 const Iterators& current_iterators) {
+  const bool over_variables =
+      mentions_decision_variable(*this, left_node) || mentions_decision_variable(*this, right_node);
+  if (!over_variables) return false;
+  const bool with_truth_values =
+      holds_variable_comparison(*this, left_node) || holds_variable_comparison(*this, right_node);
+  if (op != "!=" && !with_truth_values) return false;
+  if (op == "<" || op == ">") {
+    // Truth columns take whole values; a continuous column outside them leaves a strict row
+    // without an exact margin, as in a plain comparison.
+    if (continuous_outside_comparisons(*this, left_node) ||
+        continuous_outside_comparisons(*this, right_node))
+      throw SemanticError("Semantic Error: Strict comparison '" + op +
+                          "' over continuous variables or fractional coefficients cannot be "
+                          "stated exactly; use '" +
+                          (op == "<" ? "<=" : ">=") + "'");
+  }
+  const std::string left = side_text(*this, left_node, current_iterators);
+  const std::string right = side_text(*this, right_node, current_iterators);
+  _ensure_logic_helpers();
+  _add_code_line("_zmr_row(model, " + left + ", " + py_repr(Value(op)) + ", " + right +
+                 ", name=" + _format_name_expr(constr_name_prefix) + ")");
+  return true;
+}
+
+}  // namespace zelmar::grb_emitter

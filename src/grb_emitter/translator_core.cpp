@@ -1,0 +1,425 @@
+// Expression translator: dispatch by node type, the literal, logical, unary, conditional, call,
+// list minimum and maximum, name and operator handlers, the declaration look-up and the
+// decision-variable dependency test.
+//
+// Python's `and`, `or`, `not`, conditional expressions, min, max and math.sqrt are emitted only
+// over data: gurobipy's variables and expressions have truth values and are no numbers, so the
+// script would silently pick a branch or fail at run time. Applied to decision variables they
+// are refused at generation, as is a comparison over decision variables used as a number.
+#include <string>
+#include <unordered_map>
+
+#include "grb_emitter/grb_emitter.hpp"
+#include "grb_emitter/translator_support.hpp"
+#include "shared_types/pytext.hpp"
+#include "shared_types/script_text.hpp"
+
+namespace zelmar::grb_emitter {
+
+namespace translator {
+
+std::string number_text(const Value& v) {
+  switch (v.kind()) {
+    case Kind::Str:
+      return v.as_str();
+    case Kind::Float:
+      return float_literal(v.as_float());
+    default:
+      return script_literal(v);
+  }
+}
+
+std::string identifier_text(const GurobiCodeGenerator& gen, const Value& identifier,
+                            const IteratorMap& current_iterators) {
+  if (const Value* bound = current_iterators.find(identifier); bound && bound->is_str())
+    return bound->as_str();
+  if (const Value* var = gen.gurobi_var_map.find(identifier); var && var->is_str())
+    return var->as_str();
+  if (const std::string* text = identifier.if_str()) return script_name(*text);
+  return script_name(py_str(identifier));
+}
+
+std::string type_text(const Value& type) {
+  if (const std::string* text = type.if_str()) return *text;
+  return py_str(type);
+}
+
+namespace {
+const std::string kOperators[] = {"+", "-", "*", "/", "==", "!=", "<", "<=", ">", ">="};
+}  // namespace
+
+bool is_known_operator(const Value& op) {
+  const std::string* text = op.if_str();
+  if (!text) return false;
+  for (const std::string& known : kOperators)
+    if (*text == known) return true;
+  return false;
+}
+
+const std::string& checked_operator(const Value& op) {
+  if (!is_known_operator(op))
+    throw ValueError("Unsupported operator in expression: " + py_repr(op));
+  return op.as_str();
+}
+
+void refuse_over_decision_variables(const std::string& construct) {
+  throw SemanticError("Semantic Error: " + construct +
+                      " over decision variables is not supported by the Gurobi back end yet "
+                      "(it stands only over data, loop variables and parameters)");
+}
+
+}  // namespace translator
+
+using translator::number_text;
+
+namespace {
+
+const std::unordered_map<std::string, GurobiCodeGenerator::ExprHandler>& handler_table() {
+  using G = GurobiCodeGenerator;
+  static const std::unordered_map<std::string, G::ExprHandler> table = {
+      {"number", &G::_expr_number},
+      {"string_literal", &G::_expr_string_literal},
+      {"boolean_literal", &G::_expr_boolean_literal},
+      {"parenthesized_expression", &G::_expr_parenthesized_expression},
+      {"and", &G::_expr_and},
+      {"or", &G::_expr_or},
+      {"not", &G::_expr_not},
+      {"implies", &G::_expr_implies},
+      {"uminus", &G::_expr_uminus},
+      {"conditional", &G::_expr_conditional},
+      {"funcall", &G::_expr_funcall},
+      {"minl", &G::_expr_minl},
+      {"maxl", &G::_expr_maxl},
+      {"name", &G::_expr_name},
+      {"binop", &G::_expr_binop},
+      {"indexed_name", &G::_expr_indexed_name},
+      {"field_access", &G::_expr_field_access},
+      {"tuple_literal", &G::_expr_tuple_literal},
+      {"sum", &G::_expr_sum},
+  };
+  return table;
+}
+
+// Drops the outer "(" and ")" of a text that begins and ends with them (a condition about to be
+// put in a pair of its own).
+std::string without_outer_parentheses(std::string text) {
+  if (text.size() >= 2 && text.front() == '(' && text.back() == ')')
+    return text.substr(1, text.size() - 2);
+  return text;
+}
+
+// The comparison inside any number of parenthesized layers, or None when the node is no
+// comparison (">=", "<=", "==", ">", "<" in a "binop" or "constraint" node).
+Value comparison_inside(const Value& node) {
+  Value n = node;
+  while (n.is_dict() && n.get("type") == Value("parenthesized_expression")) n = n.get("expression");
+  if (!n.is_dict()) return Value();
+  Value type = n.get("type");
+  if (type != Value("binop") && type != Value("constraint")) return Value();
+  Value op = n.get("op");
+  for (const char* cmp : {">=", "<=", "==", ">", "<"})
+    if (op == Value(cmp)) return n;
+  return Value();
+}
+
+bool is_arithmetic(const std::string& op) {
+  return op == "+" || op == "-" || op == "*" || op == "/";
+}
+
+bool is_tuple_literal(const Value& node) {
+  Value n = node;
+  while (n.is_dict() && n.get("type") == Value("parenthesized_expression")) n = n.get("expression");
+  return n.is_dict() && n.get("type") == Value("tuple_literal");
+}
+
+std::string as_field_values(const std::string& text) {
+  return "(tuple(" + text + ".values()) if isinstance(" + text + ", dict) else " + text + ")";
+}
+
+}  // namespace
+
+Value GurobiCodeGenerator::_traverse_expression(const Value& expr_node,
+                                                const IteratorMap& current_iterators,
+                                                bool symbolic) {
+  const Value& type = expr_node.at("type");
+  const std::string name = translator::type_text(type);
+  const auto& table = handler_table();
+  auto it = table.find(name);
+  if (it == table.end())
+    throw NotImplementedError("Expression type '" + name +
+                              "' is not supported by the Gurobi code generator.");
+  return (this->*(it->second))(expr_node, current_iterators, symbolic);
+}
+
+std::string GurobiCodeGenerator::_expression_text(const Value& expr_node,
+                                                  const IteratorMap& current_iterators,
+                                                  bool symbolic) {
+  return number_text(_traverse_expression(expr_node, current_iterators, symbolic));
+}
+
+Value GurobiCodeGenerator::_expr_number(const Value& expr_node, const IteratorMap&, bool) {
+  return expr_node.at("value");
+}
+
+Value GurobiCodeGenerator::_expr_string_literal(const Value& expr_node, const IteratorMap&, bool) {
+  Value value = expr_node.get("value");
+  if (value.is_none()) return Value("None");
+  return Value(script_literal(value));
+}
+
+Value GurobiCodeGenerator::_expr_boolean_literal(const Value& expr_node, const IteratorMap&, bool) {
+  return Value(expr_node.at("value").truthy() ? 1 : 0);
+}
+
+Value GurobiCodeGenerator::_expr_parenthesized_expression(const Value& expr_node,
+                                                          const IteratorMap& current_iterators,
+                                                          bool) {
+  const Value& inner = expr_node.at("expression");
+  return Value("(" + _expression_text(inner, current_iterators) + ")");
+}
+
+Value GurobiCodeGenerator::_expr_and(const Value& expr_node, const IteratorMap& current_iterators,
+                                     bool) {
+  if (_expr_depends_on_decision_var(expr_node))
+    return Value(_logic_truth_text(expr_node, current_iterators));
+  std::string left = _expression_text(expr_node.at("left"), current_iterators);
+  std::string right = _expression_text(expr_node.at("right"), current_iterators);
+  return Value("((" + left + ") and (" + right + "))");
+}
+
+Value GurobiCodeGenerator::_expr_or(const Value& expr_node, const IteratorMap& current_iterators,
+                                    bool) {
+  if (_expr_depends_on_decision_var(expr_node))
+    return Value(_logic_truth_text(expr_node, current_iterators));
+  std::string left = _expression_text(expr_node.at("left"), current_iterators);
+  std::string right = _expression_text(expr_node.at("right"), current_iterators);
+  return Value("((" + left + ") or (" + right + "))");
+}
+
+Value GurobiCodeGenerator::_expr_not(const Value& expr_node, const IteratorMap& current_iterators,
+                                     bool) {
+  if (_expr_depends_on_decision_var(expr_node))
+    return Value(_logic_truth_text(expr_node, current_iterators));
+  return Value("not (" + _expression_text(expr_node.at("value"), current_iterators) + ")");
+}
+
+Value GurobiCodeGenerator::_expr_uminus(const Value& expr_node,
+                                        const IteratorMap& current_iterators, bool) {
+  return Value("-(" + _expression_text(expr_node.at("value"), current_iterators) + ")");
+}
+
+Value GurobiCodeGenerator::_expr_conditional(const Value& expr_node,
+                                             const IteratorMap& current_iterators, bool symbolic) {
+  const Value& condition = expr_node.at("condition");
+  if (_expr_depends_on_decision_var(condition))
+    translator::refuse_over_decision_variables("a conditional expression (?:) whose condition is");
+  Value cond = _traverse_expression(condition, current_iterators, symbolic);
+  std::string then_expr = _expression_text(expr_node.at("then"), current_iterators, symbolic);
+  std::string else_expr = _expression_text(expr_node.at("else"), current_iterators, symbolic);
+  std::string cond_text =
+      cond.is_str() ? without_outer_parentheses(cond.as_str()) : number_text(cond);
+  return Value(then_expr + " if (" + cond_text + ") else " + else_expr);
+}
+
+Value GurobiCodeGenerator::_expr_funcall(const Value& expr_node,
+                                         const IteratorMap& current_iterators, bool symbolic) {
+  Value name = expr_node.get("name");
+  Value args = expr_node.get("args", Value::list());
+  if (name == Value("sqrt") && args.is_sequence() && args.size() == 1) {
+    if (_expr_depends_on_decision_var(args[0]))
+      translator::refuse_over_decision_variables("'sqrt'");
+    return Value("math.sqrt(" + _expression_text(args[0], current_iterators, symbolic) + ")");
+  }
+  throw NotImplementedError("Unsupported function call '" + py_str(name) + "' in expression.");
+}
+
+namespace {
+
+// min(...) / max(...) over the texts of `args`. One argument is the value itself (Python's min
+// of one number is an error); none has no value.
+Value list_extremum(GurobiCodeGenerator& gen, const char* word, const Value& expr_node,
+                    const IteratorMap& current_iterators, bool symbolic) {
+  Value args = expr_node.get("args", Value::list());
+  const std::vector<Value>& items = args.items();
+  for (const Value& arg : items)
+    if (gen._expr_depends_on_decision_var(arg))
+      translator::refuse_over_decision_variables(std::string("'") + word + "l' (" + word + ")");
+  if (items.empty()) throw ValueError(std::string("'") + word + "l' needs at least one argument.");
+  std::string text;
+  for (const Value& arg : items) {
+    if (!text.empty()) text += ", ";
+    text += gen._expression_text(arg, current_iterators, symbolic);
+  }
+  if (items.size() == 1) return Value("(" + text + ")");
+  return Value(std::string(word) + "(" + text + ")");
+}
+
+}  // namespace
+
+Value GurobiCodeGenerator::_expr_minl(const Value& expr_node, const IteratorMap& current_iterators,
+                                      bool symbolic) {
+  return list_extremum(*this, "min", expr_node, current_iterators, symbolic);
+}
+
+Value GurobiCodeGenerator::_expr_maxl(const Value& expr_node, const IteratorMap& current_iterators,
+                                      bool symbolic) {
+  return list_extremum(*this, "max", expr_node, current_iterators, symbolic);
+}
+
+Value GurobiCodeGenerator::_expr_name(const Value& expr_node, const IteratorMap& current_iterators,
+                                      bool symbolic) {
+  const Value& identifier = expr_node.at("value");
+  if (current_iterators.contains(identifier) || gurobi_var_map.contains(identifier))
+    return Value(translator::identifier_text(*this, identifier, current_iterators));
+  const std::string ident = translator::type_text(identifier);
+  if (symbolic) return Value(script_name(ident));
+  if (data_dict.is_dict() && data_dict.as_dict().contains(identifier))
+    return Value(script_name(ident));
+  Value decls = ast.is_dict() ? ast.get("declarations", Value::list()) : Value::list();
+  for (const Value& decl : decls.items())
+    if (decl.get("type") == Value("parameter_inline") && decl.get("name") == identifier)
+      return Value(script_name(ident));
+  for (const Value& decl : decls.items()) {
+    Value type = decl.get("type");
+    if ((type == Value("parameter_external") || type == Value("parameter_external_indexed") ||
+         type == Value("parameter_external_explicit") ||
+         type == Value("parameter_external_explicit_indexed")) &&
+        decl.get("name") == identifier)
+      throw ValueError("Parameter '" + ident +
+                       "' is declared as external in the model but no value was provided in the "
+                       "data file.");
+  }
+  throw ValueError("Undeclared variable or unhandled context: " + ident);
+}
+
+Value GurobiCodeGenerator::_expr_binop(const Value& expr_node, const IteratorMap& current_iterators,
+                                       bool symbolic) {
+  const std::string& op = translator::checked_operator(expr_node.at("op"));
+  if (!is_arithmetic(op)) {
+    // A comparison over decision variables stands for its truth value (a 0/1 column); written as
+    // it is, Python would compare gurobipy objects and read the result as a constant.
+    if (!symbolic && _expr_depends_on_decision_var(expr_node))
+      return Value(_reify_scoped_comparison(expr_node, current_iterators));
+    const Value& left_node = expr_node.at("left");
+    std::string left = _expression_text(left_node, current_iterators, symbolic);
+    const Value& right_node = expr_node.at("right");
+    std::string right = _expression_text(right_node, current_iterators, symbolic);
+    _align_tuple_comparison(op, left_node, right_node, left, right);
+    return Value("(" + left + " " + op + " " + right + ")");
+  }
+  // A chain a + b + c + ... is a tree as high as it is long. Its left spine of arithmetic nodes
+  // is written in one pass (every opening parenthesis first, then each operator with its right
+  // operand and closing parenthesis, bottom up), so the text is written once rather than copied
+  // into every enclosing level. The operands are rendered in the order the tree gives them.
+  std::vector<const Value*> spine{&expr_node};
+  while (true) {
+    const Value& node = *spine.back();
+    const Value& left = node.at("left");
+    node.at("right");
+    if (!left.is_dict() || left.get("type") != Value("binop")) break;
+    const Value left_op = left.get("op");
+    if (!translator::is_known_operator(left_op) || !is_arithmetic(left_op.as_str())) break;
+    spine.push_back(&left);
+  }
+  // A comparison used as a number stands for its truth value 0 or 1 (outside symbolic texts).
+  auto operand = [&](const Value& node, const std::string& /*node_op*/) {
+    if (!symbolic)
+      if (auto truth = _truth_value_text(node, current_iterators)) return *truth;
+    Value cmp = symbolic ? Value() : comparison_inside(node);
+    if (cmp.is_none()) return _expression_text(node, current_iterators, symbolic);
+    if (_expr_depends_on_decision_var(cmp)) return _reify_scoped_comparison(cmp, current_iterators);
+    std::string cond = _expression_text(cmp, current_iterators);
+    return "(1 if (" + without_outer_parentheses(cond) + ") else 0)";
+  };
+  const Value& bottom = *spine.back();
+  std::string out(spine.size(), '(');
+  out += operand(bottom.at("left"), bottom.at("op").as_str());
+  for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+    const std::string& node_op = (*it)->at("op").as_str();
+    out += ' ';
+    out += node_op;
+    out += ' ';
+    out += operand((*it)->at("right"), node_op);
+    out += ')';
+  }
+  return Value(std::move(out));
+}
+
+// A record of a tuple array is a mapping by field name in the script: compared with a tuple
+// written in the model it is compared by its field values, in declared order.
+void GurobiCodeGenerator::_align_tuple_comparison(const std::string& op, const Value& left_node,
+                                                  const Value& right_node, std::string& left_text,
+                                                  std::string& right_text) {
+  if (op != "==" && op != "!=") return;
+  const bool left_tuple = is_tuple_literal(left_node);
+  const bool right_tuple = is_tuple_literal(right_node);
+  if (left_tuple && !right_tuple) right_text = as_field_values(right_text);
+  if (right_tuple && !left_tuple) left_text = as_field_values(left_text);
+}
+
+Value GurobiCodeGenerator::_find_declaration_by_name(const std::string& name) {
+  Value decls = ast.is_dict() ? ast.get("declarations", Value::list()) : Value::list();
+  const Value key(name);
+  for (const Value& decl : decls.items())
+    if (decl.get("name") == key) return decl;
+  return Value();
+}
+
+Value GurobiCodeGenerator::_find_declaration_by_name(const std::string& name,
+                                                     const std::vector<std::string>& types) {
+  Value decls = ast.is_dict() ? ast.get("declarations", Value::list()) : Value::list();
+  const Value key(name);
+  for (const Value& decl : decls.items()) {
+    if (decl.get("name") != key) continue;
+    const Value type_value = decl.get("type");
+    const std::string* type = type_value.if_str();
+    if (!type) continue;
+    for (const std::string& wanted : types)
+      if (*type == wanted) return decl;
+  }
+  return Value();
+}
+
+bool GurobiCodeGenerator::_is_data_array(const std::string& name) {
+  return data_dict.is_dict() && data_dict.as_dict().contains(Value(name));
+}
+
+bool GurobiCodeGenerator::_expr_depends_on_decision_var(const Value& node) {
+  if (!node.is_dict()) return false;
+  const Value type_value = node.get("type");
+  const std::string* type = type_value.if_str();
+  if (!type) return false;
+  const std::string& t = *type;
+  auto is_variable = [&](const Value& identifier) {
+    const std::string* text = identifier.if_str();
+    if (!text) return false;
+    Value decl = _find_declaration_by_name(*text);
+    if (!decl.is_dict()) return false;
+    Value decl_type = decl.get("type");
+    return decl_type == Value("dvar") || decl_type == Value("dvar_indexed");
+  };
+  if (t == "name") return is_variable(node.get("value"));
+  if (t == "indexed_name") return is_variable(node.get("name"));
+  if (t == "field_access") return _expr_depends_on_decision_var(node.get("base"));
+  if (t == "parenthesized_expression") return _expr_depends_on_decision_var(node.get("expression"));
+  if (t == "binop" || t == "constraint" || t == "and" || t == "or")
+    return _expr_depends_on_decision_var(node.get("left")) ||
+           _expr_depends_on_decision_var(node.get("right"));
+  if (t == "not" || t == "uminus") return _expr_depends_on_decision_var(node.get("value"));
+  if (t == "conditional")
+    return _expr_depends_on_decision_var(node.get("condition")) ||
+           _expr_depends_on_decision_var(node.get("then")) ||
+           _expr_depends_on_decision_var(node.get("else"));
+  if (t == "sum" || t == "min_agg" || t == "max_agg")
+    return _expr_depends_on_decision_var(node.get("expression")) ||
+           _expr_depends_on_decision_var(node.get("index_constraint"));
+  if (t == "tuple_literal") {
+    Value elements = node.get("elements", Value::list());
+    for (const Value& element : elements.items())
+      if (_expr_depends_on_decision_var(element)) return true;
+    return false;
+  }
+  return false;
+}
+
+}  // namespace zelmar::grb_emitter

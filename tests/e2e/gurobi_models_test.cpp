@@ -1,0 +1,132 @@
+// Every model of tests/e2e/models solved by the real `zelmar solve --solver gurobi` (a child
+// process, through the real Python and gurobipy) against the same expectations as the SciPy back
+// end (the header comment, see expectations.hpp), so both back ends reach the same status and
+// optimum.
+//
+// One table lists the models the Gurobi back end cannot take yet, each with its reason and the
+// text its refusal must hold. Such a model is never skipped: it must either be refused with that
+// text or, once the form it needs has been built, solve to its expectation like any other.
+// A second table lists the models whose expectation is a refusal of the SciPy back end's own
+// (its column names, its lowering of products), with the optimum the Gurobi back end must reach
+// instead and how that optimum was found.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "expectations.hpp"
+#include "support/run_program.hpp"
+
+namespace zelmar::e2e {
+namespace {
+
+struct NotYet {
+  std::string refusal;  // text the error output must hold
+  std::string reason;
+};
+
+const std::string kLaterData = "data section: issue 31";
+
+const std::map<std::string, NotYet>& not_yet() {
+  static const std::map<std::string, NotYet> table = {
+      {"mixed_3d", {"Parameter 'h' expected a 1D array", kLaterData}},
+      {"mixed_keyed_inner", {"KeyError", kLaterData}},
+      {"mixed_kinds_3d", {"UnicodeDecodeError", "names outside ASCII in the script's text"}},
+      {"odd_names", {"UnicodeDecodeError", "names outside ASCII in the script's text"}},
+  };
+  return table;
+}
+
+struct OwnOptimum {
+  std::string status;
+  double objective;
+  std::string derivation;
+};
+
+const std::map<std::string, OwnOptimum>& own_optimum() {
+  static const std::map<std::string, OwnOptimum> table = {
+      // Gurobi names the two elements x[a_b,c] and x[a,b_c]: no clash. At most one of them is 1,
+      // and x[a][b_c] weighs 2.
+      {"name_collision", {"OPTIMAL", 2, "by hand"}},
+      // total <= 4 (cap), x1 + x2 <= 2 (pair); x3 = 3 and x2 = 1 give 2 * (3 + 12) - 4 / 2 = 28,
+      // and no other point with total <= 4 weighs more (x3 = 3, x1 = 1: 26; x3 = 2, x2 = 2: 26).
+      {"scaled_sum", {"OPTIMAL", 28, "by hand"}},
+  };
+  return table;
+}
+
+void expect_result(const testing::ProgramRun& run, const std::string& status,
+                   std::optional<double> objective,
+                   const std::vector<std::pair<std::string, double>>& solution) {
+  ASSERT_EQ(run.exit_code, 0) << "stderr: " << run.err;
+  nlohmann::json result = nlohmann::json::parse(run.out);
+  ASSERT_TRUE(result.contains("status")) << run.out;
+  EXPECT_EQ(result["status"], status) << run.out;
+  if (objective) {
+    ASSERT_TRUE(result["objective_value"].is_number()) << run.out;
+    double got = result["objective_value"].get<double>();
+    EXPECT_TRUE(close_to(got, *objective)) << "objective " << got << ", expected " << *objective;
+  }
+  // The solution's names are the SciPy back end's column names; Gurobi's variable names differ
+  // (x[1] for x_1), so the values are compared only where the name is shared.
+  for (const auto& [name, value] : solution) {
+    if (!result["solution"].contains(name)) continue;
+    double got = result["solution"][name].get<double>();
+    EXPECT_TRUE(close_to(got, value)) << name << " = " << got << ", expected " << value;
+  }
+}
+
+class GurobiModel : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(GurobiModel, SolvesAsExpected) {
+  const fs::path dir(ZELMAR_E2E_MODELS);
+  const fs::path mod = dir / (GetParam() + ".mod");
+  const fs::path dat = dir / (GetParam() + ".dat");
+  Expectation expect = expectation_of(mod);
+  ASSERT_TRUE(expect.status || expect.error) << mod << " has no expectation header";
+
+  std::vector<std::string> argv = {ZELMAR_PROGRAM, "solve", mod.string()};
+  if (fs::exists(dat)) argv.push_back(dat.string());
+  argv.insert(argv.end(), {"--solver", "gurobi"});
+  testing::RunOptions options;
+  options.timeout_seconds = 280;
+  testing::ProgramRun run = testing::run_program(argv, options);
+  ASSERT_FALSE(run.timed_out) << "zelmar solve did not finish";
+  if (run.exit_code != 0 && run.err.find("gurobipy") != std::string::npos &&
+      run.err.find("install") != std::string::npos)
+    GTEST_SKIP() << run.err;
+
+  if (auto it = not_yet().find(GetParam()); it != not_yet().end() && run.exit_code != 0) {
+    EXPECT_NE(run.err.find(it->second.refusal), std::string::npos)
+        << "refused (" << it->second.reason << ") with another error: " << run.err;
+    return;
+  }
+  if (auto it = own_optimum().find(GetParam()); it != own_optimum().end()) {
+    expect_result(run, it->second.status, it->second.objective, {});
+    return;
+  }
+  if (expect.error) {
+    EXPECT_NE(run.exit_code, 0) << run.out;
+    EXPECT_NE(run.err.find(*expect.error), std::string::npos) << "stderr: " << run.err;
+    return;
+  }
+  expect_result(run, *expect.status, expect.objective, expect.solution);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, GurobiModel, ::testing::ValuesIn(model_stems(ZELMAR_E2E_MODELS)),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           return test_name(info.param);
+                         });
+
+// The tables name models that exist: an entry left behind by a renamed model would hide nothing,
+// but it would claim a refusal nobody checks.
+TEST(GurobiModelTables, NameExistingModels) {
+  const fs::path dir(ZELMAR_E2E_MODELS);
+  for (const auto& [stem, entry] : not_yet())
+    EXPECT_TRUE(fs::exists(dir / (stem + ".mod"))) << stem << " (" << entry.reason << ")";
+  for (const auto& [stem, entry] : own_optimum())
+    EXPECT_TRUE(fs::exists(dir / (stem + ".mod"))) << stem;
+}
+
+}  // namespace
+}  // namespace zelmar::e2e

@@ -1,0 +1,90 @@
+import gurobipy as gp
+from gurobipy import GRB
+import itertools  # needed for multi-index forall
+import math  # for math.sqrt and friends
+try:
+    results_container
+except NameError:
+    results_container = {}
+
+def _safe_get(container, key, default=0):
+    try:
+        return container[key]
+    except Exception:
+        return default
+
+# Data from .dat file
+model = gp.Model('OPLModel')
+
+# Decision Variables and Parameters
+n = 2
+Z = 2
+a = model.addVar(vtype=GRB.INTEGER, name='a', lb=-GRB.INFINITY)
+_zm_c = model.addVar(vtype=GRB.CONTINUOUS, name='c', lb=-GRB.INFINITY)
+w = model.addVars(range(0, Z + 1), vtype=GRB.CONTINUOUS, name='w', lb=0)
+
+model.update()
+
+model.setObjective(((a + _zm_c) + gp.quicksum(w[_zm_i] for _zm_i in range(0, 2 + 1))), GRB.MAXIMIZE)
+
+# Constraints
+model.addConstr(a >= 1, name='c0')
+model.addConstr(a <= 5, name='c1')
+model.addConstr(_zm_c >= -2.5, name='c2')
+model.addConstr(_zm_c <= n, name='c3')
+for _i1 in range(0, 2 + 1):
+    model.addConstr(w[_i1] >= 0, name='c4__i1_0')
+    model.addConstr(w[_i1] <= 4, name='c4__i1_1')
+model.addConstr((a + _zm_c) <= 6, name='c5')
+
+model.optimize()
+if model.status == GRB.INF_OR_UNBD:
+    model.setParam(GRB.Param.DualReductions, 0)
+    model.optimize()
+
+results = {}
+if model.status == GRB.OPTIMAL:
+    print('Optimal solution found:')
+    solution = {}
+    for v in model.getVars():
+        print(f'{v.VarName}: {v.X}')
+        solution[v.VarName] = v.X
+    print(f'Objective value: {model.ObjVal}')
+    results['solution'] = solution
+    results['objective_value'] = model.ObjVal
+    results['status'] = 'OPTIMAL'
+    stats = {}
+    try:
+        stats['MIPGap'] = model.MIPGap
+    except AttributeError:
+        stats['MIPGap'] = None
+    stats['Runtime'] = model.Runtime
+    stats['NodeCount'] = model.NodeCount
+    stats['IterCount'] = model.IterCount
+    results['stats'] = stats
+elif model.status == GRB.INF_OR_UNBD:
+    print('Model is infeasible or unbounded')
+    results['status'] = 'INF_OR_UNBD'
+    results['message'] = 'The model is infeasible or unbounded.'
+    results['objective_value'] = None
+elif model.status == GRB.INFEASIBLE:
+    print('Model is infeasible')
+    results['status'] = 'INFEASIBLE'
+    results['message'] = 'The problem is infeasible.'
+    results['objective_value'] = None
+elif model.status == GRB.UNBOUNDED:
+    print('Model is unbounded')
+    results['status'] = 'UNBOUNDED'
+    results['message'] = 'The problem is unbounded.'
+    results['objective_value'] = None
+elif model.status == GRB.ITERATION_LIMIT:
+    print('Iteration limit reached')
+    results['status'] = 'ITERATION_LIMIT'
+    results['message'] = 'The iteration limit was reached.'
+    results['objective_value'] = None
+else:
+    print(f'Optimization ended with status {model.status}')
+    results['status'] = 'ERROR'
+    results['message'] = f'Gurobi ended the optimization with status {model.status}.'
+    results['objective_value'] = None
+results_container['gurobi_output'] = results

@@ -1,0 +1,256 @@
+// Scripts of the Gurobi back end solved by the real gurobipy: every outcome with its result
+// mapping (the same keys and statuses as the SciPy back end's), names that clash with the
+// script's own, text that holds true or false, labels, and the size-limited licence.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+
+#include "shared_types/pytext.hpp"
+#include "solve_support.hpp"
+#include "support/run_program.hpp"
+#include "support/scratch_dir.hpp"
+
+namespace zelmar::grb_emitter {
+namespace {
+
+using test_support::generate;
+using test_support::ScriptRun;
+
+std::set<std::string> keys_of(const Value& mapping) {
+  std::set<std::string> keys;
+  for (const auto& kv : mapping.as_dict()) keys.insert(kv.first.as_str());
+  return keys;
+}
+
+TEST(GurobiSolve, EveryOutcomeHasTheSciPyBackEndsKeysAndStatus) {
+  struct Case {
+    const char* what;
+    const char* mod;
+    const char* status;
+    std::optional<double> objective;  // worked out by hand
+  };
+  const std::vector<Case> cases = {
+      // The vertex where x + 2y = 4 and 3x + y = 6 meet: x = 8/5, y = 6/5.
+      {"LP optimum",
+       "dvar float+ x; dvar float+ y;\nmaximize x + y;\n"
+       "subject to { x + 2*y <= 4; 3*x + y <= 6; }\n",
+       "OPTIMAL", 2.8},
+      // Whole numbers: y = 1, x = 3 (y = 2 leaves x + 3y > 6 for every x > 0).
+      {"MIP optimum with an objective constant",
+       "dvar float+ x; dvar int+ y;\nmaximize 3*x + 2*y + 5;\n"
+       "subject to { x + y <= 4; x + 3*y <= 6; x <= 3; }\n",
+       "OPTIMAL", 16.0},
+      {"LP infeasible", "dvar float+ x;\nminimize x;\nsubject to { x >= 5; x <= 3; }\n",
+       "INFEASIBLE", std::nullopt},
+      // The relaxation is feasible (x = 1.5); no whole x has 2x = 3.
+      {"MIP infeasible", "dvar int+ x;\nminimize x;\nsubject to { 2*x == 3; }\n", "INFEASIBLE",
+       std::nullopt},
+      {"LP unbounded", "dvar float+ x;\nmaximize x;\nsubject to { x >= 1; }\n", "UNBOUNDED",
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptRun gurobi, scipy;
+    ZELMAR_GRB_RUN(gurobi, generate(c.mod), "gurobi");
+    ZELMAR_GRB_RUN(scipy, generate(c.mod, std::nullopt, "scipy"), "scipy");
+    EXPECT_EQ(gurobi.result.get("status"), Value(c.status)) << py_repr(gurobi.result);
+    EXPECT_EQ(scipy.result.get("status"), Value(c.status)) << py_repr(scipy.result);
+    EXPECT_EQ(keys_of(gurobi.result), keys_of(scipy.result)) << py_repr(gurobi.result);
+    if (c.objective) {
+      EXPECT_NEAR(gurobi.result.get("objective_value").as_float(), *c.objective, 1e-6);
+      EXPECT_EQ(keys_of(gurobi.result),
+                (std::set<std::string>{"solution", "objective_value", "status", "stats"}));
+      EXPECT_EQ(keys_of(gurobi.result.get("stats")),
+                (std::set<std::string>{"MIPGap", "Runtime", "NodeCount", "IterCount"}));
+    } else {
+      EXPECT_EQ(keys_of(gurobi.result),
+                (std::set<std::string>{"status", "message", "objective_value"}));
+      EXPECT_TRUE(gurobi.result.get("objective_value").is_none());
+      EXPECT_TRUE(gurobi.result.get("message").is_str());
+    }
+  }
+}
+
+TEST(GurobiSolve, AnInfeasibleOrUnboundedAnswerIsSettledByTheSecondSolve) {
+  // Mixed-integer models that presolve can only call "infeasible or unbounded"; the solve
+  // without dual reductions tells which.
+  struct Case {
+    const char* what;
+    const char* mod;
+    const char* status;
+  };
+  const std::vector<Case> cases = {
+      // x = -k, y = 3 + k keeps x + y = 3 while x - y = -3 - 2k falls without limit.
+      {"unbounded", "dvar int x; dvar int y;\nminimize x - y;\nsubject to { x + y == 3; }\n",
+       "UNBOUNDED"},
+      // 2x - 2y is even and never 1.
+      {"infeasible", "dvar int+ x; dvar int+ y;\nmaximize x;\nsubject to { 2*x - 2*y == 1; }\n",
+       "INFEASIBLE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptRun run;
+    ZELMAR_GRB_RUN(run, generate(c.mod), "gurobi");
+    EXPECT_NE(run.log.find("DualReductions"), std::string::npos) << run.log;
+    EXPECT_EQ(run.result.get("status"), Value(c.status)) << py_repr(run.result);
+    EXPECT_EQ(keys_of(run.result), (std::set<std::string>{"status", "message", "objective_value"}));
+  }
+}
+
+TEST(GurobiSolve, NamesThatClashWithTheScriptsOwnSolve) {
+  // Each of these names is one the script binds or imports: none may rebind it. The optimum:
+  // model[i] = i for i in 1..3, gp = 2, GRB = 1: 1 + 2 + 3 + 2 + 1 = 9.
+  const char* mod =
+      "int math = 3;\n"
+      "range results = 1..math;\n"
+      "dvar float+ model[results];\n"
+      "dvar float+ gp;\n"
+      "dvar int+ GRB;\n"
+      "maximize sum(i in results) model[i] + gp + GRB;\n"
+      "subject to {\n"
+      "  forall(i in results) itertools: model[i] <= i;\n"
+      "  _safe_get: gp <= 2;\n"
+      "  GRB <= 1.5;\n"
+      "}\n";
+  ScriptRun run;
+  ZELMAR_GRB_RUN(run, generate(mod), "gurobi");
+  ASSERT_EQ(run.result.get("status"), Value("OPTIMAL")) << py_repr(run.result) << run.log;
+  EXPECT_NEAR(run.result.get("objective_value").as_float(), 9.0, 1e-6);
+  const Value solution = run.result.get("solution");
+  // The solution is keyed by the declared names.
+  EXPECT_NEAR(solution.get("model[3]").as_float(), 3.0, 1e-6) << py_repr(solution);
+  EXPECT_NEAR(solution.get("gp").as_float(), 2.0, 1e-6) << py_repr(solution);
+  EXPECT_NEAR(solution.get("GRB").as_float(), 1.0, 1e-6) << py_repr(solution);
+}
+
+TEST(GurobiSolve, TextHoldingTrueOrFalseReachesTheSolverUnchanged) {
+  // One variable per element; each at most 1: the optimum is the number of elements, 3.
+  const char* mod =
+      "{string} S = {\"true\", \"a false b\", \"x true\"};\n"
+      "string note = \"it is true\";\n"
+      "dvar float+ y[S];\n"
+      "maximize sum(s in S) y[s];\n"
+      "subject to { forall(s in S) y[s] <= 1; }\n";
+  const std::string script = generate(mod);
+  EXPECT_NE(script.find("'a false b'"), std::string::npos) << script;
+  EXPECT_NE(script.find("'it is true'"), std::string::npos) << script;
+  EXPECT_EQ(script.find("True b"), std::string::npos) << script;
+  ScriptRun run;
+  ZELMAR_GRB_RUN(run, script, "gurobi");
+  ASSERT_EQ(run.result.get("status"), Value("OPTIMAL")) << py_repr(run.result) << run.log;
+  EXPECT_NEAR(run.result.get("objective_value").as_float(), 3.0, 1e-6);
+  EXPECT_EQ(keys_of(run.result.get("solution")),
+            (std::set<std::string>{"y[true]", "y[a false b]", "y[x true]"}));
+}
+
+TEST(GurobiSolve, LabelledConstraintsInsideAndOutsideLoops) {
+  // cap bounds each x[i] by i, total bounds their sum by 4: the optimum 4 (any split with
+  // x[1] <= 1, x[2] <= 2, x[3] <= 3).
+  const char* mod =
+      "range R = 1..3;\n"
+      "dvar float+ x[R];\n"
+      "maximize sum(i in R) x[i];\n"
+      "subject to {\n"
+      "  forall(i in R) cap: x[i] <= i;\n"
+      "  total: sum(i in R) x[i] <= 4;\n"
+      "}\n";
+  const std::string script = generate(mod);
+  EXPECT_NE(script.find("name=('cap' + '[' + ','.join(str(v) for v in [_zm_i]) + ']')"),
+            std::string::npos)
+      << script;
+  EXPECT_NE(script.find("name='total'"), std::string::npos) << script;
+  ScriptRun run;
+  ZELMAR_GRB_RUN(run, script, "gurobi");
+  ASSERT_EQ(run.result.get("status"), Value("OPTIMAL")) << py_repr(run.result) << run.log;
+  EXPECT_NEAR(run.result.get("objective_value").as_float(), 4.0, 1e-6);
+}
+
+TEST(GurobiSolve, LabelsOverTextHoldingQuotesAndEmptyLoops) {
+  // Row names built from loop values that hold quotes; a loop over an empty range adds nothing;
+  // a range from 0. The optimum: three x at 2, y[j] = j for j in 0..3: 6 + 6 = 12.
+  const char* mod =
+      "{string} S = {\"it's\", \"say \\\"hi\\\"\", \"true\"};\n"
+      "range E = 1..0;\n"
+      "range Z = 0..3;\n"
+      "dvar float+ x[S];\n"
+      "dvar int+ y[Z];\n"
+      "maximize sum(s in S) x[s] + sum(j in Z) y[j];\n"
+      "subject to {\n"
+      "  forall(s in S) lab: x[s] <= 2;\n"
+      "  forall(e in E) never: y[0] <= e;\n"
+      "  forall(j in Z) y[j] <= j;\n"
+      "  model: y[0] + x[\"true\"] <= 5;\n"
+      "}\n";
+  ScriptRun run;
+  ZELMAR_GRB_RUN(run, generate(mod), "gurobi");
+  ASSERT_EQ(run.result.get("status"), Value("OPTIMAL")) << py_repr(run.result) << run.log;
+  EXPECT_NEAR(run.result.get("objective_value").as_float(), 12.0, 1e-6);
+  EXPECT_NEAR(run.result.get("solution").get("x[it's]").as_float(), 2.0, 1e-6);
+  EXPECT_NEAR(run.result.get("solution").get("x[say \"hi\"]").as_float(), 2.0, 1e-6);
+}
+
+TEST(GurobiSolve, AModelBeyondTheSizeLimitedLicenceSaysSo) {
+  const char* mod =
+      "range R = 1..2001;\n"
+      "dvar float+ x[R];\n"
+      "minimize sum(i in R) x[i];\n"
+      "subject to { forall(i in R) x[i] >= 1; }\n";
+  ScriptRun run;
+  try {
+    ZELMAR_GRB_RUN(run, generate(mod), "gurobi");
+    if (run.result.get("status") == Value("OPTIMAL")) {
+      GTEST_SKIP() << "this machine's Gurobi licence is not size-limited";
+    }
+    FAIL() << "no error: " << py_repr(run.result);
+  } catch (const RuntimeError& e) {
+    const std::string message = e.what();
+    EXPECT_NE(message.find("2000 variables and 2000 constraints"), std::string::npos) << message;
+    EXPECT_NE(message.find("GRB_LICENSE_FILE"), std::string::npos) << message;
+  }
+}
+
+TEST(GurobiSolve, AnExportedScriptRunsOnItsOwn) {
+  // Run as `python script.py`, with no host to bind results_container: the optimum 16 of the
+  // MIP above (x = 3, y = 1).
+  const std::string python = ZELMAR_GRB_TEST_PYTHON;
+  if (python.empty()) GTEST_SKIP() << "no test Python configured (ZELMAR_PYTHON)";
+  testing::ScratchDir dir;
+  std::ofstream(dir.file("model.py"), std::ios::binary)
+      << generate(
+             "dvar float+ x; dvar int+ y;\nmaximize 3*x + 2*y + 5;\n"
+             "subject to { x + y <= 4; x + 3*y <= 6; x <= 3; }\n")
+      << "\nprint('RESULT', results_container['gurobi_output']['objective_value'])\n";
+  testing::ProgramRun r = testing::run_program({python, dir.file("model.py")});
+  if (r.err.find("No module named 'gurobipy'") != std::string::npos)
+    GTEST_SKIP() << "gurobipy is not installed: " << r.err;
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("RESULT 16.0"), std::string::npos) << r.out;
+}
+
+TEST(GurobiSolve, TheUsersLicenceSettingsReachTheScript) {
+  // A licence file that does not exist: gurobipy names it, so the setting reached the script.
+  const std::string path = "/nonexistent/zelmar-test-gurobi.lic";
+  const char* before = std::getenv("GRB_LICENSE_FILE");
+  const std::optional<std::string> saved =
+      before ? std::optional<std::string>(before) : std::nullopt;
+  ::setenv("GRB_LICENSE_FILE", path.c_str(), 1);
+  ScriptRun run;
+  std::string message;
+  try {
+    ZELMAR_GRB_RUN(run, generate("dvar float+ x;\nminimize x;\nsubject to { x >= 1; }\n"),
+                   "gurobi");
+  } catch (const RuntimeError& e) {
+    message = e.what();
+  }
+  if (saved)
+    ::setenv("GRB_LICENSE_FILE", saved->c_str(), 1);
+  else
+    ::unsetenv("GRB_LICENSE_FILE");
+  EXPECT_NE(message.find(path), std::string::npos) << message << py_repr(run.result);
+}
+
+}  // namespace
+}  // namespace zelmar::grb_emitter
