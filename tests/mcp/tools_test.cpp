@@ -295,11 +295,12 @@ TEST(McpTools, AStopSignalDuringASolveEndsItsPythonChildAndLeavesNoFiles) {
          {"method", "tools/call"},
          {"params",
           {{"name", "solve_strings_tool"}, {"arguments", {{"model_text", long_solve_model()}}}}}}));
-    // Wait until the Python child runs (it names the run folder on its command line).
+    // Wait until the Python child runs (it has the test's TMPDIR in its environment).
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (processes_mentioning(tmp.path()).empty() && std::chrono::steady_clock::now() < deadline)
+    while (processes_mentioning(tmp.path(), true).empty() &&
+           std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_FALSE(processes_mentioning(tmp.path()).empty()) << "the solve never started";
+    ASSERT_FALSE(processes_mentioning(tmp.path(), true).empty()) << "the solve never started";
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ::kill(server.pid(), sig);
     EXPECT_EQ(server.wait_exit(15), -1);
