@@ -102,6 +102,8 @@ void ScratchDir::create(const std::vector<std::string>& file_names) {
     throw OSError("temporary folder name too long: " + pattern);
   if (::mkdtemp(pattern.data()) == nullptr) platform::throw_os_error(errno, pattern);
   path_ = pattern;
+  std::error_code absolute_error;
+  janitor_.watch(fs::absolute(path_, absolute_error).string());
   for (std::size_t i = 0; i < kSlots; ++i) {
     int expected = kFree;
     if (!g_slots[i].state.compare_exchange_strong(expected, kBusy)) continue;

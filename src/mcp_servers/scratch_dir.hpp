@@ -1,6 +1,7 @@
 // A fresh private folder (mode 0700) in the system's temporary location for the files of one
-// call, removed on every way out of it: after success, after an error, and when the process is
-// stopped by SIGTERM, SIGINT, SIGHUP or SIGQUIT while the folder exists.
+// call, removed on every way out of it: after success, after an error, when the process is
+// stopped by SIGTERM, SIGINT, SIGHUP or SIGQUIT while the folder exists, and (by a small helper
+// process) when it is killed.
 #pragma once
 
 #include <functional>
@@ -9,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/solve_runner/child_process.hpp"
 #include "platform/solve_runner/solve_runner.hpp"
 #include "shared_types/value.hpp"
 
@@ -37,6 +39,8 @@ class ScratchDir {
   void create(const std::vector<std::string>& file_names);
   void release(std::error_code& ec);
 
+  // Removes the folder should the process be killed (no handler runs then).
+  platform::detail::FolderJanitor janitor_;
   std::string path_;
   // The signal-cleanup slot of this folder; -1 when all were taken (then only the destructor
   // removes it).

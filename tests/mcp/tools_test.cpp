@@ -282,9 +282,10 @@ TEST(McpTools, SolveFromTextLeavesNoFilesBehindAndStdoutCarriesOnlyMessages) {
 }
 
 TEST(McpTools, AStopSignalDuringASolveEndsItsPythonChildAndLeavesNoFiles) {
-  // The server is stopped the way a client ends it (SIGTERM to the server alone) while HiGHS is
-  // busy with a long solve: the child must not outlive it, nor its run folder or the model files.
-  for (int sig : {SIGTERM, SIGINT}) {
+  // The server is stopped the way a client ends it (SIGTERM to the server alone, or any other stop
+  // signal, SIGKILL included) while HiGHS is busy with a long solve: the child must not outlive
+  // it, nor its run folder or the model files.
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGKILL}) {
     SCOPED_TRACE(::strsignal(sig));
     ScratchDir tmp;
     McpSession server(kProgram, {{}, {{"TMPDIR", tmp.path()}}, std::nullopt});
@@ -305,6 +306,10 @@ TEST(McpTools, AStopSignalDuringASolveEndsItsPythonChildAndLeavesNoFiles) {
     ::kill(server.pid(), sig);
     EXPECT_EQ(server.wait_exit(15), -1);
     EXPECT_EQ(server.exit_signal(), sig) << server.stderr_text();
+    // A killed server's child and helpers may take a moment to go.
+    for (int i = 0;
+         i < 100 && !(processes_mentioning(tmp.path()).empty() && folder_is_empty(tmp.path())); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(processes_mentioning(tmp.path()).empty());
     EXPECT_TRUE(folder_is_empty(tmp.path()));
   }
