@@ -13,6 +13,7 @@
 
 #include "browser_launcher.hpp"
 #include "ide_server.hpp"
+#include "platform/solve_runner/child_process.hpp"
 #include "shared_types/errors.hpp"
 #include "shared_types/logger.hpp"
 
@@ -74,7 +75,10 @@ class PrivateRuntimeDir {
     std::error_code ec;
     if (base.empty() || !fs::is_directory(base, ec)) base = fs::temp_directory_path(ec);
     std::string pattern = (base / "zelmar_ide_XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    if (::mkdtemp(pattern.data()) != nullptr) {
+      path_ = pattern;
+      janitor_.watch(fs::absolute(path_, ec).string());
+    }
   }
   ~PrivateRuntimeDir() {
     std::error_code ec;
@@ -85,6 +89,8 @@ class PrivateRuntimeDir {
   const fs::path& path() const { return path_; }
 
  private:
+  // Removes the folder should the IDE be killed.
+  detail::FolderJanitor janitor_;
   fs::path path_;
 };
 
