@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "platform/files/text_file.hpp"
+#include "platform/mcp/tool.hpp"
 #include "platform/solve_runner/solve_runner.hpp"
 #include "shared_types/errors.hpp"
 
@@ -39,7 +40,7 @@ struct Slot {
 Slot g_slots[kSlots];
 
 // The handlers in place before ours, called after the folders are gone.
-constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 struct sigaction g_previous[std::size(kStopSignals)];
 
 // Solves in flight and the stop signal that arrived during one: the handler then leaves the stop
@@ -101,6 +102,8 @@ void ScratchDir::create(const std::vector<std::string>& file_names) {
     throw OSError("temporary folder name too long: " + pattern);
   if (::mkdtemp(pattern.data()) == nullptr) platform::throw_os_error(errno, pattern);
   path_ = pattern;
+  std::error_code absolute_error;
+  janitor_.watch(fs::absolute(path_, absolute_error).string());
   for (std::size_t i = 0; i < kSlots; ++i) {
     int expected = kFree;
     if (!g_slots[i].state.compare_exchange_strong(expected, kBusy)) continue;
@@ -154,7 +157,13 @@ void remove_scratch_dirs_on_stop_signals() {
 
 Value solve_or_stop(const std::function<Value(const platform::SolveOptions&)>& solve,
                     platform::SolveOptions options) {
-  options.stop_requested = [] { return g_deferred_signal.load(); };
+  // A client that cancels the call (or closes its input) stops the solve as SIGTERM would, but
+  // only the solve: the server goes on.
+  const std::atomic<bool>* cancelled = platform::mcp::call_cancellation();
+  options.stop_requested = [cancelled] {
+    if (int sig = g_deferred_signal.load()) return sig;
+    return cancelled && cancelled->load() ? SIGTERM : 0;
+  };
   g_solves.fetch_add(1);
   int stop = 0;
   try {
@@ -164,7 +173,8 @@ Value solve_or_stop(const std::function<Value(const platform::SolveOptions&)>& s
     if (stop == 0) return result;
   } catch (const platform::SolveStopped& e) {
     g_solves.fetch_sub(1);
-    stop = e.signal();
+    stop = g_deferred_signal.load();
+    if (stop == 0) throw CallCancelled();
   } catch (...) {
     g_solves.fetch_sub(1);
     if (g_deferred_signal.load() == 0) throw;

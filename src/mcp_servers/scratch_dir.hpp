@@ -1,6 +1,7 @@
 // A fresh private folder (mode 0700) in the system's temporary location for the files of one
-// call, removed on every way out of it: after success, after an error, and when the process is
-// stopped by SIGTERM, SIGINT or SIGHUP while the folder exists.
+// call, removed on every way out of it: after success, after an error, when the process is
+// stopped by SIGTERM, SIGINT, SIGHUP or SIGQUIT while the folder exists, and (by a small helper
+// process) when it is killed.
 #pragma once
 
 #include <functional>
@@ -9,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/solve_runner/child_process.hpp"
 #include "platform/solve_runner/solve_runner.hpp"
 #include "shared_types/value.hpp"
 
@@ -37,6 +39,8 @@ class ScratchDir {
   void create(const std::vector<std::string>& file_names);
   void release(std::error_code& ec);
 
+  // Removes the folder should the process be killed (no handler runs then).
+  platform::detail::FolderJanitor janitor_;
   std::string path_;
   // The signal-cleanup slot of this folder; -1 when all were taken (then only the destructor
   // removes it).
@@ -49,10 +53,18 @@ class ScratchDir {
 // Called once, before serving.
 void remove_scratch_dirs_on_stop_signals();
 
+// The error of a solve that the client cancelled (its child and run folder are gone).
+class CallCancelled : public RuntimeError {
+ public:
+  CallCancelled() : RuntimeError("the request was cancelled by the client") {}
+};
+
 // Runs `solve` with `options` so that a stop signal arriving meanwhile ends it the orderly way:
 // the handler defers the stop, the solve runner passes it to the Python child's process group,
 // kills what is left after its grace and removes its run folder; then the scratch folders go and
-// the process ends by the signal (so a solve never outlives a stopped server).
+// the process ends by the signal (so a solve never outlives a stopped server). A cancellation of
+// the tool call running on this thread (platform::mcp::call_cancellation) stops the solve the
+// same way and raises CallCancelled; the server goes on.
 Value solve_or_stop(const std::function<Value(const platform::SolveOptions&)>& solve,
                     platform::SolveOptions options = {});
 

@@ -1,5 +1,6 @@
 #include "mcp_servers/zelmar_mcp.hpp"
 
+#include <exception>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <utility>
@@ -7,6 +8,7 @@
 #include "mcp_servers/boundary_checks.hpp"
 #include "mcp_servers/zelmar_services.hpp"
 #include "platform/grammars/grammar.hpp"
+#include "shared_types/errors.hpp"
 
 namespace zelmar::mcp_servers {
 
@@ -127,15 +129,31 @@ Value read_zelmar_grammar_tool(const std::vector<Value>&) {
 
 }  // namespace
 
-platform::mcp::FastMCP make_zelmar_mcp(const FileAccess& files) {
+double parse_solve_time_limit(const std::string& text, const std::string& source) {
+  double seconds = 0;
+  std::size_t used = 0;
+  try {
+    seconds = std::stod(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  // !(x > 0) also refuses NaN.
+  if (used == 0 || used != text.size() || !(seconds > 0) || seconds > MAX_SOLVE_TIME_LIMIT_SECONDS)
+    throw ValueError(source + " must be a number of seconds above 0 and at most 1e9, not '" + text +
+                     "'");
+  return seconds;
+}
+
+platform::mcp::FastMCP make_zelmar_mcp(const FileAccess& files, const ZelmarMcpSettings& settings) {
+  const double limit = settings.solve_time_limit_seconds;
   platform::mcp::FastMCP mcp(ZELMAR_MCP_NAME);
   mcp.tool(
       Tool{"read_zelmar_grammar_tool", READ_ZELMAR_GRAMMAR_TOOL_DOC, {}, read_zelmar_grammar_tool});
   mcp.tool(Tool{"solve_files_tool", SOLVE_FILES_TOOL_DOC, model_params("model_path", "data_path"),
-                [files](const std::vector<Value>& args) {
+                [files, limit](const std::vector<Value>& args) {
                   check_model_args("model_path", "data_path", args);
                   auto [model, data] = read_files(files, args);
-                  Value result = solve_from_strings(model, data, args[2]);
+                  Value result = solve_from_strings(model, data, args[2], limit);
                   check_result("dict", result);
                   return result;
                 }});
@@ -146,9 +164,9 @@ platform::mcp::FastMCP make_zelmar_mcp(const FileAccess& files) {
                   return Value(export_py_from_strings(model, data, args[2]));
                 }});
   mcp.tool(Tool{"solve_strings_tool", SOLVE_STRINGS_TOOL_DOC,
-                model_params("model_text", "data_text"), [](const std::vector<Value>& args) {
+                model_params("model_text", "data_text"), [limit](const std::vector<Value>& args) {
                   check_model_args("model_text", "data_text", args);
-                  Value result = solve_from_strings(args[0], args[1], args[2]);
+                  Value result = solve_from_strings(args[0], args[1], args[2], limit);
                   check_result("dict", result);
                   return result;
                 }});

@@ -21,7 +21,7 @@ std::optional<std::string> text_or_none(const Value& v) {
 
 }  // namespace
 
-std::string _read_text(const std::string& path) { return platform::read_text_file(path); }
+std::string _read_text(const std::string& path) { return platform::read_source_file(path); }
 
 std::string _compile_to_python(const Value& model_text, const Value& data_text,
                                const Value& solver) {
@@ -34,20 +34,25 @@ std::string _compile_to_python(const Value& model_text, const Value& data_text,
 }
 
 Value solve_from_files(const std::string& model_path, const std::optional<std::string>& data_path,
-                       const Value& solver) {
+                       const Value& solver, double time_limit_seconds) {
   check_text_argument("solver", solver);
   std::string model_p = path_text(model_path);
   std::optional<std::string> data_p;
   if (data_path && !data_path->empty()) data_p = path_text(*data_path);
   std::string key = _solve_backend(solver);
-  Value result = solve_or_stop([&](const platform::SolveOptions& options) {
-    return platform::solve(model_p, data_p, key, options);
-  });
+  platform::SolveOptions limits;
+  if (time_limit_seconds > 0) limits.timeout_seconds = time_limit_seconds;
+  Value result = solve_or_stop(
+      [&](const platform::SolveOptions& options) {
+        return platform::solve(model_p, data_p, key, options);
+      },
+      limits);
   check_result("dict", result);
   return result;
 }
 
-Value solve_from_strings(const Value& model_text, const Value& data_text, const Value& solver) {
+Value solve_from_strings(const Value& model_text, const Value& data_text, const Value& solver,
+                         double time_limit_seconds) {
   check_text_argument("model_text", model_text);
   check_text_argument("data_text", data_text, true);
   check_text_argument("solver", solver);
@@ -62,7 +67,7 @@ Value solve_from_strings(const Value& model_text, const Value& data_text, const 
       data_file = tmp_dir.path() + "/data.dat";
       platform::write_text_file(*data_file, data_text.as_str());
     }
-    result = solve_from_files(model_file, data_file, solver);
+    result = solve_from_files(model_file, data_file, solver, time_limit_seconds);
     check_result("dict", result);
   } catch (...) {
     failure = std::current_exception();

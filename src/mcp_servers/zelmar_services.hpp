@@ -24,16 +24,18 @@ std::string _compile_to_python(const Value& model_text, const Value& data_text =
 
 // Solve a model from filesystem paths.
 // The solve runner's result mapping for the paths (in their normal text form; an empty data path
-// is no data) with the back-end key of _solve_backend.
+// is no data) with the back-end key of _solve_backend. A script still running after
+// `time_limit_seconds` (0: no limit) is stopped with a TimeoutError.
 Value solve_from_files(const std::string& model_path,
                        const std::optional<std::string>& data_path = std::nullopt,
-                       const Value& solver = Value(DEFAULT_SOLVER));
+                       const Value& solver = Value(DEFAULT_SOLVER), double time_limit_seconds = 0);
 
 // Solve a model provided as strings.
 // Writes "model.mod" and, unless the data is None, "data.dat" into a fresh private folder, solves
 // them through solve_from_files and removes the folder on every way out.
 Value solve_from_strings(const Value& model_text, const Value& data_text = Value(),
-                         const Value& solver = Value(DEFAULT_SOLVER));
+                         const Value& solver = Value(DEFAULT_SOLVER),
+                         double time_limit_seconds = 0);
 
 // Compile a model from files into Python code.
 // Reads the model file, then the data file unless its path is absent or empty, and compiles them.

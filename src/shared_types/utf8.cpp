@@ -114,6 +114,29 @@ std::string utf8_fault(std::string_view bytes) {
 
 bool utf8_valid(std::string_view s) { return utf8_fault(s).empty(); }
 
+std::string utf8_escape_invalid(std::string_view s, std::size_t max_code_points) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(s.size());
+  std::size_t taken = 0;
+  for (std::size_t i = 0; i < s.size() && taken < max_code_points; ++taken) {
+    const std::size_t start = i;
+    utf8_decode_one(s, i);
+    std::string_view one = s.substr(start, i - start);
+    if (static_cast<unsigned char>(one[0]) < 0x80 || utf8_valid(one)) {
+      out.append(one);
+      continue;
+    }
+    for (char c : one) {
+      const auto b = static_cast<unsigned char>(c);
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 0xF];
+    }
+  }
+  return out;
+}
+
 std::size_t utf8_length(std::string_view s) {
   std::size_t n = 0, i = 0;
   while (i < s.size()) {

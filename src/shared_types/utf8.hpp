@@ -18,6 +18,11 @@ bool utf8_valid(std::string_view s);
 // ("'utf-8' codec can't decode byte 0x.. in position N: invalid start byte"), or "" when there is
 // none.
 std::string utf8_fault(std::string_view s);
+// `s` with every byte that is not part of strict UTF-8 written as "\xNN" (lower-case hex, as
+// Python's repr shows such a byte): valid text whatever `s` holds. At most `max_code_points` code
+// points of `s` are taken, never part of one.
+std::string utf8_escape_invalid(std::string_view s,
+                                std::size_t max_code_points = std::string::npos);
 // Number of code points (len() of the Python str).
 std::size_t utf8_length(std::string_view s);
 // str.isprintable() of one code point.

@@ -75,6 +75,35 @@ std::string limit_note(const SizeLimits& limits) {
   return " (the limit set for this run)";
 }
 
+std::string memory_text(std::uint64_t bytes) {
+  char text[32];
+  if (bytes < (std::uint64_t{1} << 30))
+    std::snprintf(text, sizeof text, "%llu MiB", static_cast<unsigned long long>(bytes >> 20));
+  else
+    std::snprintf(text, sizeof text, "%.1f GiB", static_cast<double>(bytes) / (1 << 30));
+  return text;
+}
+
+// What `columns`, `rows` and `nonzeros` need by the estimate the limits use.
+std::uint64_t memory_need(const SizeLimits& limits, std::uint64_t columns, std::uint64_t rows,
+                          std::uint64_t nonzeros) {
+  const bool m = limits.measured_estimate;
+  std::uint64_t need = saturating_times(columns, m ? MEASURED_BYTES_PER_COLUMN : BYTES_PER_ELEMENT);
+  const std::uint64_t more[] = {
+      saturating_times(rows, m ? MEASURED_BYTES_PER_ROW : BYTES_PER_ELEMENT),
+      saturating_times(nonzeros, m ? MEASURED_BYTES_PER_NONZERO : BYTES_PER_NONZERO)};
+  for (std::uint64_t b : more) need = need > kUnlimited - b ? kUnlimited : need + b;
+  return need;
+}
+
+// The end of a message about memory: what the machine has, and what the limits allow.
+std::string memory_note(const SizeLimits& limits) {
+  return ", more than the " + memory_text(limits.memory_budget) + " this machine has available" +
+         (limits.measured_estimate
+              ? std::string(" (--max-size raises the limits of the counts, not the memory)")
+              : limit_note(limits));
+}
+
 std::string context_of(const SciPyCSCCodeGenerator& gen) {
   return gen._expansion_context.empty() ? "the model" : gen._expansion_context;
 }
@@ -118,6 +147,13 @@ std::uint64_t available_memory_bytes() {
   return room;
 }
 
+SizeLimits raised_size_limits(std::uint64_t elements) {
+  SizeLimits limits = SizeLimits::for_size(elements);
+  limits.memory_budget = available_memory_bytes();
+  limits.measured_estimate = true;
+  return limits;
+}
+
 SizeLimits default_size_limits() {
   const std::uint64_t memory = available_memory_bytes();
   SizeLimits limits = SizeLimits::for_size(memory / BYTES_PER_ELEMENT, true);
@@ -146,10 +182,35 @@ void check_range_size(SciPyCSCCodeGenerator& gen, std::uint64_t count, std::int6
             limit_note(gen.size_limits));
 }
 
+namespace {
+
+// SemanticError unless the memory budget holds the columns (the count check passed).
+void check_columns_memory(const SciPyCSCCodeGenerator& gen, std::uint64_t existing,
+                          std::uint64_t more, const Value& decl, const std::string& shape) {
+  const SizeLimits& limits = gen.size_limits;
+  if (limits.memory_budget == 0) return;
+  const std::uint64_t columns = existing > kUnlimited - more ? kUnlimited : existing + more;
+  const std::uint64_t need = memory_need(limits, columns, 0, 0);
+  if (need <= limits.memory_budget) return;
+  std::optional<int> lineno;
+  if (Value line = decl.get("lineno"); line.is_int()) lineno = static_cast<int>(line.as_int());
+  std::string what = "decision variable '" + printed(decl.get("name")) + "' has " +
+                     std::to_string(more) + " columns (" + shape + ")";
+  if (existing > 0) what += ", after " + std::to_string(existing) + " columns before it";
+  too_large(what + ", which need about " + memory_text(need) + " to generate and solve" +
+                memory_note(limits),
+            lineno);
+}
+
+}  // namespace
+
 void check_new_columns(const SciPyCSCCodeGenerator& gen, std::uint64_t existing, std::uint64_t more,
                        const Value& decl, const std::string& shape) {
   const std::uint64_t limit = gen.size_limits.max_columns;
-  if (more <= limit && existing <= limit - more) return;
+  if (more <= limit && existing <= limit - more) {
+    check_columns_memory(gen, existing, more, decl, shape);
+    return;
+  }
   std::optional<int> lineno;
   if (Value line = decl.get("lineno"); line.is_int()) lineno = static_cast<int>(line.as_int());
   std::string what =
@@ -174,20 +235,12 @@ void check_build_size(const SciPyCSCCodeGenerator& gen, const ConstraintBuildSta
   if (limits.memory_budget == 0) return;
   const std::uint64_t columns = gen.var_names.size();
   const std::uint64_t nonzeros = build.A_eq_data.size() + build.A_ub_data.size();
-  const std::uint64_t need = (columns + rows) * BYTES_PER_ELEMENT + nonzeros * BYTES_PER_NONZERO;
+  const std::uint64_t need = memory_need(limits, columns, rows, nonzeros);
   if (need <= limits.memory_budget) return;
-  auto gib = [](std::uint64_t bytes) {
-    char text[32];
-    if (bytes < (std::uint64_t{1} << 30))
-      std::snprintf(text, sizeof text, "%llu MiB", static_cast<unsigned long long>(bytes >> 20));
-    else
-      std::snprintf(text, sizeof text, "%.1f GiB", static_cast<double>(bytes) / (1 << 30));
-    return std::string(text);
-  };
   too_large(context_of(gen) + " brings the model to " + std::to_string(columns) + " columns, " +
             std::to_string(rows) + " rows and " + std::to_string(nonzeros) +
-            " nonzeros, which need about " + gib(need) + " to generate and solve, more than the " +
-            gib(limits.memory_budget) + " this machine has available" + limit_note(limits));
+            " nonzeros, which need about " + memory_text(need) + " to generate and solve" +
+            memory_note(limits));
 }
 
 std::string describe_constraint(SciPyCSCCodeGenerator& gen, const Value& node,

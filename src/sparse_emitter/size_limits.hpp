@@ -20,6 +20,11 @@ class ConstraintBuildState;
 // generous estimate, so that a model inside the limit fits.
 inline constexpr std::uint64_t BYTES_PER_ELEMENT = 1024;
 inline constexpr std::uint64_t BYTES_PER_NONZERO = 512;
+// The measured figures themselves: what a model raised above the default limits (--max-size)
+// must still find in the machine's available memory.
+inline constexpr std::uint64_t MEASURED_BYTES_PER_COLUMN = 650;
+inline constexpr std::uint64_t MEASURED_BYTES_PER_ROW = 700;
+inline constexpr std::uint64_t MEASURED_BYTES_PER_NONZERO = 280;
 // Loop steps allowed however small the size limit (a model within its rows may still filter a
 // large loop).
 inline constexpr std::uint64_t MIN_EXPANSION_STEPS = 20'000'000;
@@ -35,6 +40,8 @@ struct SizeLimits {
   bool from_memory;
   // The memory the whole program may take by the estimate above; 0: not checked.
   std::uint64_t memory_budget = 0;
+  // The budget is checked with the measured figures instead of the generous ones.
+  bool measured_estimate = false;
 
   // `elements` columns and as many rows, with the loop steps that go with them.
   static SizeLimits for_size(std::uint64_t elements, bool from_memory = false);
@@ -48,6 +55,11 @@ std::uint64_t available_memory_bytes();
 // BYTES_PER_ELEMENT each, and that memory as the budget of the estimate with the nonzeros.
 SizeLimits default_size_limits();
 
+// The limits of --max-size N: N columns and N rows, but the machine's available memory still
+// bounds the model by the measured figures, so that no value of N lets a model grow until the
+// system's out-of-memory killer ends it.
+SizeLimits raised_size_limits(std::uint64_t elements);
+
 // Counts `steps` more loop steps; SemanticError past the limit.
 void count_expansion_steps(SciPyCSCCodeGenerator& gen, std::uint64_t steps);
 
@@ -55,8 +67,9 @@ void count_expansion_steps(SciPyCSCCodeGenerator& gen, std::uint64_t steps);
 void check_range_size(SciPyCSCCodeGenerator& gen, std::uint64_t count, std::int64_t start,
                       std::int64_t end);
 
-// SemanticError unless `more` columns fit beside the `existing` ones; `decl` is the declaration
-// that asks for them and `shape` its size as text ("100000 x 100000").
+// SemanticError unless `more` columns fit beside the `existing` ones, by count and (when the limits
+// have a memory budget) by the memory they need; `decl` is the declaration that asks for them and
+// `shape` its size as text ("100000 x 100000").
 void check_new_columns(const SciPyCSCCodeGenerator& gen, std::uint64_t existing, std::uint64_t more,
                        const Value& decl, const std::string& shape);
 

@@ -89,7 +89,7 @@ std::string path_text(const std::string& path) {
   return out.empty() ? "." : out;
 }
 
-std::string _read_text(const std::string& path) { return platform::read_text_file(path); }
+std::string _read_text(const std::string& path) { return platform::read_source_file(path); }
 
 void _write_text(const std::string& path, const std::string& text) {
   // Replaced whole: a full disk or any other failure leaves the earlier file as it was.

@@ -171,6 +171,21 @@ TEST(DatErrorText, QuotesTheLineWithACaret) {
             "         ^");
 }
 
+// A message that quotes the input (here a signed number whose sign and digits a comment holding a
+// byte that is not UTF-8 separates) shows such bytes escaped, so the whole text stays UTF-8; a
+// long quote is cut between characters, never inside one.
+TEST(DatErrorText, QuotedInputEscapesBytesThatAreNotUtf8) {
+  EXPECT_EQ(error_text("a = - /* \xFF */ 1x;"),
+            "Data error at line 1, column 5: malformed number '- /* \\xff */ 1x'\n"
+            "    a = - /* ? */ 1x;\n"
+            "        ^");
+  // The 40th character of the quote is the first 'é', whose second byte would be the 41st.
+  const std::string gap(35, ' ');
+  EXPECT_EQ(error_text("a = - /*" + gap + "\xC3\xA9\xC3\xA9 */ 1x;"),
+            "Data error at line 1, column 5: malformed number '- /*" + gap + "\xC3\xA9...'\n" +
+                "    a = - /*" + gap + "\xC3\xA9...\n" + "        ^");
+}
+
 TEST(DatErrorText, LongLinesAreShortenedAroundTheColumn) {
   std::string dat = "x = [";
   for (int i = 0; i < 300000; ++i) dat += "1 ";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstring>
 #include <future>
 
 #include "ide_test_support.hpp"
@@ -130,42 +131,48 @@ TEST_F(IdeLongSolve, TheTimeLimitEndsASolve) {
   expect_nothing_left();
 }
 
+// SIGTERM, a closed terminal's SIGHUP and Ctrl-\\'s SIGQUIT all end the IDE the orderly way: the
+// solve's child, its run folder and the folder of the editors' texts are gone.
 TEST_F(IdeLongSolve, SigtermStopsTheIdePromptlyDuringASolve) {
-  std::promise<std::string> ready;
-  IDEOptions options;
-  options.root = root_.path();
-  options.open_browser = false;
-  options.on_ready = [&](const std::string& url) { ready.set_value(url); };
-  OPLIDE ide(false, options);
-  ::testing::internal::CaptureStdout();
-  auto done = std::async(std::launch::async, [&] { ide.mainloop(); });
-  auto url_future = ready.get_future();
-  ASSERT_EQ(url_future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  const std::string url = url_future.get();
-  const int port = std::stoi(url.substr(url.rfind(':') + 1));
-  const std::string token = url.substr(url.find("token=") + 6);
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(::strsignal(sig));
+    std::promise<std::string> ready;
+    IDEOptions options;
+    options.root = root_.path();
+    options.open_browser = false;
+    options.on_ready = [&](const std::string& url) { ready.set_value(url); };
+    OPLIDE ide(false, options);
+    ::testing::internal::CaptureStdout();
+    auto done = std::async(std::launch::async, [&] { ide.mainloop(); });
+    auto url_future = ready.get_future();
+    ASSERT_EQ(url_future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const std::string url = url_future.get();
+    const int port = std::stoi(url.substr(url.rfind(':') + 1));
+    const std::string token = url.substr(url.find("token=") + 6);
 
-  auto answer = std::async(std::launch::async, [&] {
-    httplib::Client c("127.0.0.1", port);
-    c.set_read_timeout(60);
-    auto r =
-        c.Post("/api/solve", {{TOKEN_HEADER, token}},
-               json{{"model", zelmar::testing::long_solve_model()}}.dump(), "application/json");
-    return r ? r->status : 0;
-  });
-  // Once the Python child is at work.
-  for (int i = 0; i < 200 && zelmar::testing::processes_mentioning(tmp_.path()).empty(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  ASSERT_FALSE(zelmar::testing::processes_mentioning(tmp_.path()).empty());
-  const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
-  ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-  done.get();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-  ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(answer.get(), 503);
-  expect_nothing_left();
+    auto answer = std::async(std::launch::async, [&] {
+      httplib::Client c("127.0.0.1", port);
+      c.set_read_timeout(60);
+      auto r =
+          c.Post("/api/solve", {{TOKEN_HEADER, token}},
+                 json{{"model", zelmar::testing::long_solve_model()}}.dump(), "application/json");
+      return r ? r->status : 0;
+    });
+    // Once the Python child is at work.
+    for (int i = 0; i < 200 && zelmar::testing::processes_mentioning(tmp_.path(), true).empty();
+         ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_FALSE(zelmar::testing::processes_mentioning(tmp_.path(), true).empty());
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(::getpid(), sig), 0);
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    done.get();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(answer.get(), 503);
+    expect_nothing_left();
+  }
 }
 
 }  // namespace

@@ -302,9 +302,10 @@ TEST(McpTools, SolveFromTextLeavesNoFilesBehindAndStdoutCarriesOnlyMessages) {
 }
 
 TEST(McpTools, AStopSignalDuringASolveEndsItsPythonChildAndLeavesNoFiles) {
-  // The server is stopped the way a client ends it (SIGTERM to the server alone) while HiGHS is
-  // busy with a long solve: the child must not outlive it, nor its run folder or the model files.
-  for (int sig : {SIGTERM, SIGINT}) {
+  // The server is stopped the way a client ends it (SIGTERM to the server alone, or any other stop
+  // signal, SIGKILL included) while HiGHS is busy with a long solve: the child must not outlive
+  // it, nor its run folder or the model files.
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGKILL}) {
     SCOPED_TRACE(::strsignal(sig));
     ScratchDir tmp;
     McpSession server(kProgram, {{}, {{"TMPDIR", tmp.path()}}, std::nullopt});
@@ -315,17 +316,123 @@ TEST(McpTools, AStopSignalDuringASolveEndsItsPythonChildAndLeavesNoFiles) {
          {"method", "tools/call"},
          {"params",
           {{"name", "solve_strings_tool"}, {"arguments", {{"model_text", long_solve_model()}}}}}}));
-    // Wait until the Python child runs (it names the run folder on its command line).
+    // Wait until the Python child runs (it has the test's TMPDIR in its environment).
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (processes_mentioning(tmp.path()).empty() && std::chrono::steady_clock::now() < deadline)
+    while (processes_mentioning(tmp.path(), true).empty() &&
+           std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_FALSE(processes_mentioning(tmp.path()).empty()) << "the solve never started";
+    ASSERT_FALSE(processes_mentioning(tmp.path(), true).empty()) << "the solve never started";
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ::kill(server.pid(), sig);
     EXPECT_EQ(server.wait_exit(15), -1);
     EXPECT_EQ(server.exit_signal(), sig) << server.stderr_text();
+    // A killed server's child and helpers may take a moment to go.
+    for (int i = 0;
+         i < 100 && !(processes_mentioning(tmp.path()).empty() && folder_is_empty(tmp.path())); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(processes_mentioning(tmp.path()).empty());
     EXPECT_TRUE(folder_is_empty(tmp.path()));
+  }
+}
+
+// The request to solve the long model as text.
+json long_solve_call(int id) {
+  return {{"jsonrpc", "2.0"},
+          {"id", id},
+          {"method", "tools/call"},
+          {"params",
+           {{"name", "solve_strings_tool"}, {"arguments", {{"model_text", long_solve_model()}}}}}};
+}
+
+// Waits (at most `seconds`) until the solve's Python child runs; whether it came to that.
+bool python_running(const std::string& tmp, double seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (processes_mentioning(tmp, true).empty()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// Waits (at most `seconds`) until no Python child of the test's TMPDIR runs and the folder is
+// empty; whether it came to that.
+bool python_gone_and_folder_empty(const std::string& tmp, double seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!processes_mentioning(tmp, true).empty() || !folder_is_empty(tmp)) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// While HiGHS works on a long solve the server keeps reading: a ping is answered at once, the
+// client's cancellation stops the solve (child and folders gone) and gets no answer, as the
+// protocol asks, and the server then serves the next request. Closing the input during another
+// long solve stops it too, and the server exits.
+TEST(McpTools, ALongSolveCanBePingedCancelledAndEndedByClosingTheInput) {
+  ScratchDir tmp;
+  McpSession server(kProgram, {{}, {{"TMPDIR", tmp.path()}}, std::nullopt});
+  server.initialize();
+  ASSERT_TRUE(server.send(long_solve_call(7)));
+  ASSERT_TRUE(python_running(tmp.path(), 60)) << "the solve never started";
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+
+  auto asked = std::chrono::steady_clock::now();
+  json pong = server.request({{"jsonrpc", "2.0"}, {"id", "p1"}, {"method", "ping"}}, 10);
+  EXPECT_EQ(pong, json({{"jsonrpc", "2.0"}, {"id", "p1"}, {"result", json::object()}}));
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
+  EXPECT_FALSE(processes_mentioning(tmp.path(), true).empty()) << "the solve ended by itself";
+
+  ASSERT_TRUE(server.send({{"jsonrpc", "2.0"},
+                           {"method", "notifications/cancelled"},
+                           {"params", {{"requestId", 7}, {"reason", "the user gave up"}}}}));
+  EXPECT_TRUE(python_gone_and_folder_empty(tmp.path(), 15));
+  // The next answer is the one to the next request: none came for the cancelled one.
+  json listed = server.request({{"jsonrpc", "2.0"}, {"id", 8}, {"method", "tools/list"}}, 30);
+  EXPECT_EQ(listed["id"], 8) << listed.dump();
+  EXPECT_TRUE(listed.contains("result")) << listed.dump();
+
+  ASSERT_TRUE(server.send(long_solve_call(9)));
+  ASSERT_TRUE(python_running(tmp.path(), 60)) << "the second solve never started";
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto closed = std::chrono::steady_clock::now();
+  server.close_input();
+  EXPECT_EQ(server.wait_exit(20), 0) << server.stderr_text();
+  EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::seconds(15));
+  EXPECT_EQ(server.read_line(1), std::nullopt);
+  EXPECT_TRUE(python_gone_and_folder_empty(tmp.path(), 5));
+}
+
+// --timeout (or ZELMAR_MCP_TIMEOUT) limits how long a solve's script runs, as the IDE's Solve is
+// limited; values that are no number of seconds, or too large to be a deadline, are refused.
+TEST(McpTools, TheSolveTimeLimitEndsALongSolve) {
+  struct Limit {
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> env;
+  };
+  const Limit limits[] = {{{"--timeout", "2"}, {}}, {{}, {{"ZELMAR_MCP_TIMEOUT", "2"}}}};
+  for (const Limit& limit : limits) {
+    ScratchDir tmp;
+    auto env = limit.env;
+    env.emplace_back("TMPDIR", tmp.path());
+    McpSession server(kProgram, {limit.args, env, std::nullopt});
+    server.initialize();
+    const auto start = std::chrono::steady_clock::now();
+    json reply = server.request(long_solve_call(3), 60);
+    EXPECT_EQ(reply["result"].value("isError", false), true) << reply.dump();
+    EXPECT_NE(first_text(reply["result"]).find("TimeoutError"), std::string::npos) << reply.dump();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_TRUE(python_gone_and_folder_empty(tmp.path(), 5));
+    server.close_input();
+    EXPECT_EQ(server.wait_exit(20), 0);
+  }
+  for (const char* bad : {"0", "-1", "nan", "inf", "1e10", "ten", "2s", ""}) {
+    SCOPED_TRACE(bad);
+    McpSession server(kProgram, {{"--timeout", bad}, {}, std::nullopt});
+    server.close_input();
+    EXPECT_EQ(server.wait_exit(20), 2);
+    EXPECT_NE(server.stderr_text().find("--timeout must be a number of seconds"), std::string::npos)
+        << server.stderr_text();
   }
 }
 

@@ -1,6 +1,7 @@
 // A real solve that runs for minutes: a market-split problem (Cornuejols and Dawande), which
 // branch and bound cannot finish quickly, so HiGHS is still busy when a test stops it. And a look
-// at which processes are still running with a given folder on their command line.
+// at which processes are still running with a given folder on their command line or in their
+// environment.
 #pragma once
 
 #include <dirent.h>
@@ -72,18 +73,31 @@ inline std::string long_solve_script() {
          "results_container['scipy_output'] = {'status': int(r.status)}\n";
 }
 
-// The ids of the processes whose command line mentions `text`.
-inline std::vector<int> processes_mentioning(const std::string& text) {
+// The ids of the processes whose command line or environment mentions `text` (a child started
+// with TMPDIR set to a test's folder has it in its environment, whatever its arguments). With
+// `python_only`, only those whose program is a Python interpreter.
+inline std::vector<int> processes_mentioning(const std::string& text, bool python_only = false) {
   std::vector<int> found;
   DIR* proc = ::opendir("/proc");
   if (proc == nullptr) return found;
+  auto read_all = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  };
   while (dirent* e = ::readdir(proc)) {
     std::string name = e->d_name;
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in("/proc/" + name + "/cmdline", std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (ss.str().find(text) != std::string::npos) found.push_back(std::stoi(name));
+    const std::string cmdline = read_all("/proc/" + name + "/cmdline");
+    if (python_only) {
+      std::string program = cmdline.substr(0, cmdline.find('\0'));
+      program = program.substr(program.rfind('/') + 1);
+      if (program.rfind("python", 0) != 0) continue;
+    }
+    if (cmdline.find(text) != std::string::npos ||
+        read_all("/proc/" + name + "/environ").find(text) != std::string::npos)
+      found.push_back(std::stoi(name));
   }
   ::closedir(proc);
   return found;

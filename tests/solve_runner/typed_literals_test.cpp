@@ -3,13 +3,16 @@
 // give NumPy the very arrays NumPy would make of the plain lists.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/solve_runner/harness.hpp"
 #include "platform/solve_runner/literal_encoding.hpp"
 #include "platform/solve_runner/python_finder.hpp"
 #include "platform/solve_runner/solve_runner.hpp"
 #include "shared_types/pytext.hpp"
+#include "support/scratch_dir.hpp"
 #include "test_support.hpp"
 
 namespace zelmar {
@@ -25,9 +28,10 @@ std::string hex(const std::string& bytes) {
   return out;
 }
 
-// A script that imports the harness from its run folder, rebuilds every literal from its spec
+// A script that imports the harness (from `harness_dir`), rebuilds every literal from its spec
 // and stores, per literal, the list of checks that failed (empty: all held).
-std::string checking_script(const std::vector<std::string>& literals) {
+std::string checking_script(const std::vector<std::string>& literals,
+                            const std::string& harness_dir) {
   platform::detail::LiteralEncoder encoder;
   std::string cases;
   for (const auto& text : literals) {
@@ -38,7 +42,8 @@ std::string checking_script(const std::vector<std::string>& literals) {
     cases += "    (" + py_str_repr(spec) + ", " + py_str_repr(text) + "),\n";
   }
   return R"PY(import json, os, sys
-sys.path.insert(0, os.path.dirname(__file__))
+sys.path.insert(0, )PY" +
+         py_str_repr(harness_dir) + R"PY()
 import harness as h
 import numpy as np
 buf = memoryview(bytes.fromhex(')PY" +
@@ -104,7 +109,9 @@ TEST(TypedLiterals, RebuildTheValuesOfTheirTextAndTheArraysNumPyMakesOfThem) {
       "[[1, 'x'], [None, True]]", "[['a', 'b'], ['c', 'd']]", "[1, True, 2.5, None, 'n']",
       // Sent as JSON: ragged, mixed depths, beyond 64 bits, out of range, mappings.
       "[[1], [2, 3]]", "[[1], 2]", "[99999999999999999999]", "[1e400]", "{'a': [1, None]}"};
-  const std::string script = checking_script(literals);
+  testing::ScratchDir harness_dir;
+  std::ofstream(harness_dir.file("harness.py")) << platform::detail::kHarnessSource;
+  const std::string script = checking_script(literals, harness_dir.path());
   // The system's NumPy and the one of the configured interpreter (often of another generation).
   std::vector<std::string> pythons = {"/usr/bin/python3"};
   const std::string configured = platform::detail::configured_python();

@@ -5,7 +5,10 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <string>
+#include <thread>
 
 #include "solve_runner/long_solve.hpp"
 #include "zelmar_cli/scratch_program_fixture.hpp"
@@ -49,6 +52,53 @@ TEST_F(SolveSignals, EndTheChildAndRemoveTheRunFolder) {
     EXPECT_LT(seconds, 15.0);
     EXPECT_TRUE(testing::processes_mentioning(tmp.path()).empty());
     EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
+  }
+}
+
+// A model that takes many seconds to compile: nine million combinations of its loop, none of
+// which passes the filter.
+const char* const kSlowToCompile =
+    "range R = 1..3000;\ndvar float+ x;\nminimize x;\nsubject to {\n"
+    "  forall(i in R, j in R : i == j + 5000) x >= i;\n}\n";
+
+// Whether nothing of the run is left within `seconds`: no process with the test's TMPDIR and an
+// empty TMPDIR (a process killed with its parent may take a moment to go).
+bool nothing_left(const std::string& tmp, double seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    if (testing::processes_mentioning(tmp).empty() && std::filesystem::is_empty(tmp)) return true;
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+// Every stop signal, SIGKILL included, while the model still compiles (the interpreter started
+// early is already running) and while HiGHS solves: the program ends by the signal and leaves no
+// process and no folder.
+TEST_F(SolveSignals, EveryStopAtEveryPhaseLeavesNothing) {
+  write("slow.mod", kSlowToCompile);
+  write("long.mod", testing::long_solve_model());
+  struct Phase {
+    const char* name;
+    const char* model;
+    double signal_after;
+  };
+  const Phase phases[] = {{"compiling", "slow.mod", 1.5}, {"solving", "long.mod", 3.0}};
+  for (const Phase& phase : phases) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGKILL}) {
+      SCOPED_TRACE(std::string(phase.name) + ", " + ::strsignal(sig));
+      testing::ScratchDir tmp;
+      testing::RunOptions options;
+      options.cwd = dir_.path();
+      options.env = {{"TMPDIR", tmp.path()}};
+      options.signal_after = std::make_pair(phase.signal_after, sig);
+      options.timeout_seconds = 60;
+      auto run = testing::run_program({ZELMAR_PROGRAM, "solve", phase.model}, options);
+      EXPECT_FALSE(run.timed_out);
+      EXPECT_EQ(run.signal, sig) << "exit code " << run.exit_code << "; " << run.err;
+      EXPECT_EQ(run.out, "");
+      EXPECT_TRUE(nothing_left(tmp.path(), 10)) << testing::processes_mentioning(tmp.path()).size();
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 // --out-file and a compile error.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -134,6 +135,47 @@ TEST_F(SolveCommand, MaxSizeSetsTheSizeLimit) {
   auto zero = run({"solve", "wide.mod", "--max-size", "0"});
   EXPECT_EQ(zero.exit_code, 2);
   EXPECT_EQ(zero.err, "Error: --max-size must be at least 1\n");
+}
+
+// However far --max-size is raised, a model must still fit the memory this process may use (here
+// an address-space limit of 3 GiB): 20 million columns at the measured 650 bytes each are refused
+// with their size before any is made, not built until the system kills the process. And a file
+// that never ends is read only up to the bound of model and data files, then refused.
+TEST_F(SolveCommand, NoMaxSizeOutgrowsTheMemoryAndNoFileIsReadWithoutEnd) {
+  write("wide.mod", "dvar float+ x[1..20000000];\nminimize x[1];\n");
+  auto limited = [&](std::vector<std::string> args) {
+    std::vector<std::string> argv = {"/bin/sh", "-c", "ulimit -v 3145728 && exec \"$0\" \"$@\"",
+                                     ZELMAR_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_argv(argv);
+  };
+  auto wide = limited({"solve", "wide.mod", "--out", "py", "--max-size", "1000000000000"});
+  EXPECT_EQ(wide.exit_code, 1);
+  EXPECT_EQ(wide.out, "");
+  // What the machine has is at most the 3 GiB of the limit (less when it has less available).
+  const std::string head =
+      "Error during solve/export: Model too large: decision variable 'x' has 20000000 columns "
+      "(20000000), which need about 12.1 GiB to generate and solve, more than the ";
+  const std::string tail =
+      " this machine has available (--max-size raises the limits of the counts, not the "
+      "memory)\n";
+  EXPECT_EQ(wide.err.substr(0, head.size()), head) << wide.err;
+  ASSERT_GT(wide.err.size(), head.size() + tail.size()) << wide.err;
+  EXPECT_EQ(wide.err.substr(wide.err.size() - tail.size()), tail) << wide.err;
+  const std::string endless =
+      "Error during solve/export: [Errno 27] File too large: '/dev/zero' (more than 512 MiB; a "
+      "model or data file may hold at most that)\n";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"solve", "/dev/zero"},
+        std::vector<std::string>{"solve", "/dev/zero", "--out", "py"},
+        std::vector<std::string>{"solve", "wide.mod", "/dev/zero"}}) {
+    SCOPED_TRACE(args.back());
+    const auto start = std::chrono::steady_clock::now();
+    auto r = limited(args);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, endless);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  }
 }
 
 TEST_F(SolveCommand, ExportsTheScriptWithWindowsLineEndsReadAsLineFeeds) {

@@ -6,11 +6,16 @@
 #include "platform/compiler/core/model_compiler.hpp"
 #include "shared_types/errors.hpp"
 #include "shared_types/large_stack.hpp"
+#include "sparse_emitter/size_limits.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
 
 namespace zelmar::platform {
 
 namespace {
+
+// Memory one step of evaluating the data may leave behind (a value in a mapping: measured at
+// about 80 bytes), with a margin.
+constexpr std::uint64_t BYTES_PER_EVAL_STEP = 128;
 
 // compile_model's work, on the calling thread's stack.
 CompileResult compile_here(const std::string& model_text,
@@ -19,10 +24,13 @@ CompileResult compile_here(const std::string& model_text,
   std::optional<std::string_view> data;
   if (data_text) data = std::string_view(*data_text);
   ModelLimits limits;
-  // A larger model may take as many more steps to evaluate its data.
-  if (max_size)
-    limits.max_eval_steps =
-        std::max(limits.max_eval_steps, *max_size > UINT64_MAX / 4 ? UINT64_MAX : *max_size * 4);
+  // A larger model may take as many more steps to evaluate its data, as many as the machine's
+  // memory holds the values of (each step may make one).
+  if (max_size) {
+    const std::uint64_t wanted = *max_size > UINT64_MAX / 4 ? UINT64_MAX : *max_size * 4;
+    const std::uint64_t room = sparse_emitter::available_memory_bytes() / BYTES_PER_EVAL_STEP;
+    limits.max_eval_steps = std::max(limits.max_eval_steps, std::min(wanted, room));
+  }
   ParsedModel parsed = parse_model(model_text, data, limits);
 
   // The back end rewrites nodes in place, so it gets a tree of its own. The data mapping it
@@ -38,7 +46,7 @@ CompileResult compile_here(const std::string& model_text,
     return result;
   }
   sparse_emitter::SciPyCSCCodeGenerator gen(result.ast, parsed.data_dict);
-  if (max_size) gen.size_limits = sparse_emitter::SizeLimits::for_size(*max_size);
+  if (max_size) gen.size_limits = sparse_emitter::raised_size_limits(*max_size);
   result.code = gen.generate_code();
   return result;
 }

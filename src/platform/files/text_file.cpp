@@ -21,7 +21,17 @@ void throw_os_error(int err, const std::string& path) {
   throw OSError(message);
 }
 
-std::string read_file_bytes(const std::string& path) {
+namespace {
+
+[[noreturn]] void too_large(const std::string& path, std::size_t max_bytes) {
+  throw OSError("[Errno " + std::to_string(EFBIG) + "] " + std::strerror(EFBIG) + ": " +
+                py_str_repr(path) + " (more than " + std::to_string(max_bytes >> 20) +
+                " MiB; a model or data file may hold at most that)");
+}
+
+}  // namespace
+
+std::string read_file_bytes(const std::string& path, std::size_t max_bytes) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw_os_error(errno, path);
   FdGuard guard(fd);
@@ -29,11 +39,17 @@ std::string read_file_bytes(const std::string& path) {
   if (::fstat(fd, &st) != 0) throw_os_error(errno, path);
   // open() succeeds on a folder; reading it is what fails, as in Python.
   if (S_ISDIR(st.st_mode)) throw_os_error(EISDIR, path);
-  return read_all(fd, path, S_ISREG(st.st_mode) ? st.st_size : 0);
+  if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > max_bytes)
+    too_large(path, max_bytes);
+  return read_all(fd, path, S_ISREG(st.st_mode) ? st.st_size : 0, max_bytes);
 }
 
-std::string read_text_file(const std::string& path) {
-  return text_from_bytes(read_file_bytes(path));
+std::string read_source_file(const std::string& path) {
+  return read_text_file(path, MAX_SOURCE_FILE_BYTES);
+}
+
+std::string read_text_file(const std::string& path, std::size_t max_bytes) {
+  return text_from_bytes(read_file_bytes(path, max_bytes));
 }
 
 std::string text_from_bytes(std::string bytes) {
@@ -61,9 +77,10 @@ void write_text_file(const std::string& path, const std::string& text) {
   if (guard.close_now() != 0) throw_os_error(errno, path);
 }
 
-std::string read_all(int fd, const std::string& path, long long size_hint) {
+std::string read_all(int fd, const std::string& path, long long size_hint, std::size_t max_bytes) {
   std::string bytes;
-  if (size_hint > 0) bytes.reserve(static_cast<std::size_t>(size_hint));
+  if (size_hint > 0 && static_cast<std::uint64_t>(size_hint) <= max_bytes)
+    bytes.reserve(static_cast<std::size_t>(size_hint));
   char buf[1 << 16];
   for (;;) {
     ssize_t got = ::read(fd, buf, sizeof buf);
@@ -72,6 +89,8 @@ std::string read_all(int fd, const std::string& path, long long size_hint) {
       throw_os_error(errno, path);
     }
     if (got == 0) break;
+    // A device or a growing file need not end: stop at the bound, not at the memory's end.
+    if (static_cast<std::size_t>(got) > max_bytes - bytes.size()) too_large(path, max_bytes);
     bytes.append(buf, static_cast<std::size_t>(got));
   }
   return bytes;

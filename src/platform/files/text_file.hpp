@@ -5,17 +5,27 @@
 
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace zelmar::platform {
 
+// The most bytes a model or data file may hold: far above any model that fits in memory, and low
+// enough that a name like /dev/zero fails in a moment instead of filling the machine's memory.
+inline constexpr std::size_t MAX_SOURCE_FILE_BYTES = std::size_t{512} << 20;
+
 // The whole file as UTF-8 text; "\r\n" and lone "\r" become "\n", a byte-order mark is kept.
-// Raises FileNotFoundError or OSError when the file cannot be read (a folder included) and
-// UnicodeDecodeError when its bytes are not strict UTF-8.
-std::string read_text_file(const std::string& path);
+// Raises FileNotFoundError or OSError when the file cannot be read (a folder included) or holds
+// more than `max_bytes` (then before reading more), and UnicodeDecodeError when its bytes are not
+// strict UTF-8.
+std::string read_text_file(const std::string& path, std::size_t max_bytes = SIZE_MAX);
+
+// A model or data file: read_text_file with MAX_SOURCE_FILE_BYTES.
+std::string read_source_file(const std::string& path);
 
 // The whole file as it is, byte for byte; the same errors as read_text_file except decoding.
-std::string read_file_bytes(const std::string& path);
+std::string read_file_bytes(const std::string& path, std::size_t max_bytes = SIZE_MAX);
 
 // The text of a file's bytes as read_text_file makes it; UnicodeDecodeError when they are not
 // strict UTF-8.
@@ -60,9 +70,10 @@ class FdGuard {
   int fd_;
 };
 
-// Every byte left in `fd`, unchanged; OSError naming `path` when reading fails. `size_hint`:
-// the expected size, when known.
-std::string read_all(int fd, const std::string& path, long long size_hint = 0);
+// Every byte left in `fd`, unchanged; OSError naming `path` when reading fails or when there are
+// more than `max_bytes`. `size_hint`: the expected size, when known.
+std::string read_all(int fd, const std::string& path, long long size_hint = 0,
+                     std::size_t max_bytes = SIZE_MAX);
 
 // Writes all of `text` to `fd`; OSError naming `path` when writing fails.
 void write_all(int fd, const std::string& text, const std::string& path);

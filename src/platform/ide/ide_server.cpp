@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "page_assets.hpp"
+#include "platform/solve_runner/child_process.hpp"
 #include "shared_types/errors.hpp"
 #include "shared_types/json.hpp"
 #include "shared_types/logger.hpp"
@@ -131,6 +132,8 @@ class PrivateTempDir {
     if (::mkdtemp(pattern.data()) == nullptr)
       throw RuntimeError("cannot create a temporary folder for the solve");
     path_ = pattern;  // mkdtemp makes it 0700: no other user can read or swap the files
+    std::error_code ec;
+    janitor_.watch(fs::absolute(path_, ec).string());
   }
   ~PrivateTempDir() {
     std::error_code ec;
@@ -149,6 +152,8 @@ class PrivateTempDir {
   }
 
  private:
+  // Removes the folder (which holds the user's model) should the IDE be killed.
+  ::zelmar::platform::detail::FolderJanitor janitor_;
   fs::path path_;
 };
 

@@ -7,11 +7,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <thread>
 
 #include "browser_launcher.hpp"
 #include "ide_server.hpp"
+#include "platform/solve_runner/child_process.hpp"
 #include "shared_types/errors.hpp"
 #include "shared_types/logger.hpp"
 
@@ -20,7 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Set by SIGINT/SIGTERM while mainloop runs; a watcher thread turns it into a stop, since a
+// Set by SIGINT/SIGTERM (and SIGHUP from a closed terminal, SIGQUIT from Ctrl-\) while mainloop
+// runs; a watcher thread turns it into a stop, since a
 // signal handler may do no more than this.
 std::atomic<int> g_stop_signal{0};
 static_assert(std::atomic<int>::is_always_lock_free);
@@ -36,24 +39,29 @@ class SignalScope {
     struct sigaction sa {};
     sa.sa_handler = on_stop_signal;
     sigemptyset(&sa.sa_mask);
-    ::sigaction(SIGINT, &sa, &old_int_);
-    ::sigaction(SIGTERM, &sa, &old_term_);
+    // A signal the host ignores (nohup's SIGHUP) stays ignored.
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+      taken_[i] = ::sigaction(kStopSignals[i], nullptr, &old_stop_[i]) == 0 &&
+                  old_stop_[i].sa_handler != SIG_IGN &&
+                  ::sigaction(kStopSignals[i], &sa, nullptr) == 0;
+    }
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGPIPE, &ignore, &old_pipe_);
   }
   ~SignalScope() {
-    ::sigaction(SIGINT, &old_int_, nullptr);
-    ::sigaction(SIGTERM, &old_term_, nullptr);
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
+      if (taken_[i]) ::sigaction(kStopSignals[i], &old_stop_[i], nullptr);
     ::sigaction(SIGPIPE, &old_pipe_, nullptr);
   }
   SignalScope(const SignalScope&) = delete;
   SignalScope& operator=(const SignalScope&) = delete;
 
  private:
-  struct sigaction old_int_ {};
-  struct sigaction old_term_ {};
+  static constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+  struct sigaction old_stop_[std::size(kStopSignals)] = {};
+  bool taken_[std::size(kStopSignals)] = {};
   struct sigaction old_pipe_ {};
 };
 
@@ -67,7 +75,10 @@ class PrivateRuntimeDir {
     std::error_code ec;
     if (base.empty() || !fs::is_directory(base, ec)) base = fs::temp_directory_path(ec);
     std::string pattern = (base / "zelmar_ide_XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    if (::mkdtemp(pattern.data()) != nullptr) {
+      path_ = pattern;
+      janitor_.watch(fs::absolute(path_, ec).string());
+    }
   }
   ~PrivateRuntimeDir() {
     std::error_code ec;
@@ -78,6 +89,8 @@ class PrivateRuntimeDir {
   const fs::path& path() const { return path_; }
 
  private:
+  // Removes the folder should the IDE be killed.
+  detail::FolderJanitor janitor_;
   fs::path path_;
 };
 

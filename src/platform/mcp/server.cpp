@@ -178,7 +178,12 @@ json FastMCP::dispatch(const std::string& method, const json& params) {
   if (!modern && method == "server/discover")
     fail(INVALID_PARAMS, std::string("Invalid params: server/discover needs _meta[\"") +
                              META_PROTOCOL_VERSION + "\"]");
-  if (!modern && !handshake_version_)
+  bool handshaken = false;
+  {
+    std::lock_guard<std::mutex> lock(*state_mutex_);
+    handshaken = handshake_version_.has_value();
+  }
+  if (!modern && !handshaken)
     fail(INVALID_PARAMS,
          std::string("Invalid params: no protocol version: send initialize first, or name the "
                      "version in _meta[\"") +
@@ -202,9 +207,13 @@ json FastMCP::initialize(const json& params) {
   if (!requested || !requested->is_string())
     fail(INVALID_PARAMS, "Invalid params: initialize needs \"protocolVersion\" (a string)");
   const std::string& v = requested->get_ref<const std::string&>();
-  handshake_version_ =
+  const std::string agreed =
       listed(HANDSHAKE_PROTOCOL_VERSIONS, v) ? v : std::string(HANDSHAKE_PROTOCOL_VERSIONS.back());
-  return {{"protocolVersion", *handshake_version_},
+  {
+    std::lock_guard<std::mutex> lock(*state_mutex_);
+    handshake_version_ = agreed;
+  }
+  return {{"protocolVersion", agreed},
           {"capabilities", {{"tools", {{"listChanged", false}}}}},
           {"serverInfo", server_info()}};
 }

@@ -4,11 +4,17 @@
 // Both protocol eras are served, chosen by what the client sends: an `initialize` request opens
 // the handshake era (2024-11-05 to 2025-11-25) for the rest of the process; a request whose
 // `_meta` names a protocol version is served on its own, statelessly (2026-07-28). Tool calls run
-// one at a time on the loop's thread, in the order they arrive. A request that fails is answered
-// with an error and the loop goes on; the loop ends at the end of its input.
+// one at a time on a worker thread, in the order they arrive, while the loop goes on reading:
+// `ping` and the other requests are answered meanwhile, and `notifications/cancelled` for a call
+// that waits or runs drops it (the call's cancellation flag is set, see call_cancellation; a
+// cancelled call is not answered). A request that fails is answered with an error and the loop
+// goes on; at the end of its input the loop cancels the calls left and returns once the running
+// one has ended.
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -65,8 +71,10 @@ class FastMCP {
   std::string name_;
   ServerOptions options_;
   std::vector<Tool> tools_;
-  // The version agreed by `initialize`; none until a client has sent one.
+  // The version agreed by `initialize`; none until a client has sent one. Guarded by the mutex:
+  // a tool call on the worker reads it while the loop may answer another `initialize`.
   std::optional<std::string> handshake_version_;
+  std::shared_ptr<std::mutex> state_mutex_ = std::make_shared<std::mutex>();
 };
 
 }  // namespace zelmar::platform::mcp

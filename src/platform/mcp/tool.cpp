@@ -9,6 +9,19 @@
 namespace zelmar::platform::mcp {
 
 namespace {
+thread_local const std::atomic<bool>* t_call_cancellation = nullptr;
+}  // namespace
+
+const std::atomic<bool>* call_cancellation() { return t_call_cancellation; }
+
+CallCancellationScope::CallCancellationScope(const std::atomic<bool>* flag)
+    : before_(t_call_cancellation) {
+  t_call_cancellation = flag;
+}
+
+CallCancellationScope::~CallCancellationScope() { t_call_cancellation = before_; }
+
+namespace {
 
 nlohmann::json type_schema(ParamType type) {
   switch (type) {

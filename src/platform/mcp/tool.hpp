@@ -3,6 +3,7 @@
 // (names, descriptions, JSON Schemas) and its dispatch, so the two cannot drift apart.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -39,6 +40,23 @@ struct Tool {
   std::string description;
   std::vector<ToolParam> params;
   ToolFunction function;
+};
+
+// The flag of the tool call running on this thread: set once the client has cancelled the request
+// (notifications/cancelled) or closed its input, so that a long tool can stop early. nullptr
+// outside a call that FastMCP::run serves.
+const std::atomic<bool>* call_cancellation();
+
+// Makes `flag` the cancellation flag of the calls this thread runs while the object lives.
+class CallCancellationScope {
+ public:
+  explicit CallCancellationScope(const std::atomic<bool>* flag);
+  ~CallCancellationScope();
+  CallCancellationScope(const CallCancellationScope&) = delete;
+  CallCancellationScope& operator=(const CallCancellationScope&) = delete;
+
+ private:
+  const std::atomic<bool>* before_;
 };
 
 // The JSON Schema of the tool's arguments: an object with one property per parameter (its type,

@@ -2,15 +2,19 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <thread>
 
 #include "platform/files/text_file.hpp"
@@ -21,22 +25,6 @@ namespace zelmar::platform::detail {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Owns the spawn attributes and file actions for the length of one spawn.
-struct SpawnSetup {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attr;
-  SpawnSetup() {
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attr);
-  }
-  ~SpawnSetup() {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-};
 
 struct FdCloser {
   int fd;
@@ -144,39 +132,79 @@ StartedChild start_child(const std::vector<std::string>& argv, bool with_input, 
     throw OSError(std::string("socketpair: ") + std::strerror(errno));
   FdCloser in_ours{in_fds[0]};
   FdCloser in_theirs{in_fds[1]};
+  // The child reports a failed exec through this pipe; a successful exec closes it.
+  int exec_fds[2];
+  if (::pipe2(exec_fds, O_CLOEXEC) != 0)
+    throw OSError(std::string("pipe: ") + std::strerror(errno));
+  FdCloser exec_read{exec_fds[0]};
+  FdCloser exec_write{exec_fds[1]};
 
-  SpawnSetup setup;
-  if (with_input)
-    posix_spawn_file_actions_adddup2(&setup.actions, in_fds[1], 0);
-  else
-    posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&setup.actions, fds[1], 1);
-  posix_spawn_file_actions_adddup2(&setup.actions, fds[1], 2);
-  // The child starts with no blocked signals and with the default actions for the signals a host
-  // commonly ignores (an ignored disposition would otherwise survive exec).
-  sigset_t none, defaults;
-  sigemptyset(&none);
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGXFSZ);
-  posix_spawnattr_setsigmask(&setup.attr, &none);
-  posix_spawnattr_setsigdefault(&setup.attr, &defaults);
-  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-  if (own_group) {
-    posix_spawnattr_setpgroup(&setup.attr, 0);
-    flags |= POSIX_SPAWN_SETPGROUP;
-  }
-  posix_spawnattr_setflags(&setup.attr, flags);
-
+  // Everything the child needs is made before the fork: after it, the child may only make
+  // system calls (another thread may hold the allocator's lock).
   std::vector<char*> cargv;
   cargv.reserve(argv.size() + 1);
   for (const auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
   cargv.push_back(nullptr);
   std::vector<char*> env = child_environment(drop_variable);
+  const pid_t parent = ::getpid();
 
-  pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, cargv[0], &setup.actions, &setup.attr, cargv.data(), env.data());
-  if (rc != 0) throw_os_error(rc, argv[0]);
+  // No handler of ours may run in the child between the fork and the exec.
+  sigset_t all, before;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &before);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // The signals this process catches get their default action back (exec would do that, but
+    // one could arrive before it), and so do those a host commonly ignores (an ignored
+    // disposition would otherwise survive exec).
+    for (int sig = 1; sig < NSIG; ++sig) {
+      struct sigaction current {};
+      if (::sigaction(sig, nullptr, &current) != 0) continue;
+      const bool ignored_by_host = sig == SIGPIPE || sig == SIGXFSZ;
+      if (current.sa_handler == SIG_DFL || (current.sa_handler == SIG_IGN && !ignored_by_host))
+        continue;
+      struct sigaction dfl {};
+      dfl.sa_handler = SIG_DFL;
+      ::sigaction(sig, &dfl, nullptr);
+    }
+    if (own_group) ::setpgid(0, 0);
+    // The child dies with the thread that started it, however that ends (SIGKILL included), so
+    // that no solver runs on with no one to read its result. The parent may have died before the
+    // request took effect: then the child was handed to another process and ends at once.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(127);
+    int in = with_input ? in_fds[1] : ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(fds[1], 1) < 0 || ::dup2(fds[1], 2) < 0) {
+      int e = errno;
+      ssize_t ignored = ::write(exec_fds[1], &e, sizeof e);
+      (void)ignored;
+      ::_exit(127);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(cargv[0], cargv.data(), env.data());
+    int e = errno;
+    ssize_t ignored = ::write(exec_fds[1], &e, sizeof e);
+    (void)ignored;
+    ::_exit(127);
+  }
+  const int fork_errno = errno;
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (pid < 0) throw_os_error(fork_errno, argv[0]);
+  // Either side may set the group first: kill(-pid) works from here on.
+  if (own_group) ::setpgid(pid, pid);
+  ::close(exec_write.fd);
+  exec_write.fd = -1;
+  int exec_errno = 0;
+  ssize_t got;
+  while ((got = ::read(exec_read.fd, &exec_errno, sizeof exec_errno)) < 0 && errno == EINTR) {
+  }
+  if (got == static_cast<ssize_t>(sizeof exec_errno)) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    throw_os_error(exec_errno, argv[0]);
+  }
   StartedChild child;
   child.pid = pid;
   child.own_group = own_group;
@@ -188,6 +216,125 @@ StartedChild start_child(const std::vector<std::string>& argv, bool with_input, 
   }
   ::fcntl(child.output, F_SETFL, ::fcntl(child.output, F_GETFL) | O_NONBLOCK);
   return child;
+}
+
+namespace {
+
+// The janitor's work, in a forked child of a process that may have other threads: system calls
+// only. Reads the folder's path (each path ends with a NUL; the last one counts) until the
+// host's end of the pipe closes, then removes the folder's files and the folder. The host's
+// interpreter may still be writing for a moment after the host died, so a folder that is not
+// empty yet is tried again a few times.
+[[noreturn]] void run_janitor(int in) {
+  char path[PATH_MAX];
+  char buf[PATH_MAX];
+  std::size_t have = 0;  // bytes of the path being read
+  bool known = false;
+  char pending[PATH_MAX];
+  for (;;) {
+    ssize_t got = ::read(in, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    for (ssize_t k = 0; k < got; ++k) {
+      if (buf[k] == '\0') {
+        if (have > 0 && have < sizeof path) {
+          std::memcpy(path, pending, have);
+          path[have] = '\0';
+          known = true;
+        }
+        have = 0;
+      } else if (have < sizeof pending) {
+        pending[have++] = buf[k];
+      }
+    }
+  }
+  if (!known) ::_exit(0);
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    int dir = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0) ::_exit(0);  // gone already: the host removed it
+    alignas(8) char entries[4096];
+    for (;;) {
+      long n = ::syscall(SYS_getdents64, dir, entries, sizeof entries);
+      if (n <= 0) break;
+      for (long off = 0; off < n;) {
+        struct Entry {
+          std::uint64_t ino;
+          std::int64_t off;
+          unsigned short reclen;
+          unsigned char type;
+          char name[1];
+        };
+        const auto* e = reinterpret_cast<const Entry*>(entries + off);
+        const char* name = e->name;
+        if (!(name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))))
+          ::unlinkat(dir, name, 0);
+        off += e->reclen;
+      }
+    }
+    ::close(dir);
+    if (::rmdir(path) == 0 || errno == ENOENT) ::_exit(0);
+    struct timespec pause = {0, 20 * 1000 * 1000};
+    ::nanosleep(&pause, nullptr);
+  }
+  ::_exit(0);
+}
+
+}  // namespace
+
+FolderJanitor::FolderJanitor() {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return;
+  sigset_t all, before;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &before);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // Alone with the pipe: no descriptor of the host (its output pipes above all) is held open.
+    if (::dup2(fds[0], 0) < 0) ::_exit(0);
+    if (::syscall(SYS_close_range, 1U, ~0U, 0U) != 0)
+      for (int fd = 1; fd < 65536; ++fd) ::close(fd);
+    for (int sig = 1; sig < NSIG; ++sig) {
+      if (sig == SIGKILL || sig == SIGSTOP) continue;
+      struct sigaction action {};
+      const bool terminal = sig == SIGINT || sig == SIGTERM || sig == SIGHUP || sig == SIGQUIT ||
+                            sig == SIGTSTP || sig == SIGTTIN || sig == SIGTTOU || sig == SIGPIPE;
+      action.sa_handler = terminal ? SIG_IGN : SIG_DFL;
+      ::sigaction(sig, &action, nullptr);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    run_janitor(0);
+  }
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  ::close(fds[0]);
+  if (pid < 0) {
+    ::close(fds[1]);
+    return;
+  }
+  pid_ = pid;
+  pipe_ = fds[1];
+}
+
+FolderJanitor::~FolderJanitor() {
+  if (pipe_ >= 0) ::close(pipe_);
+  if (pid_ > 0) {
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+}
+
+void FolderJanitor::watch(const std::string& folder) {
+  if (pipe_ < 0 || folder.empty() || folder.size() >= PATH_MAX || folder[0] != '/') return;
+  const std::string message = folder + '\0';
+  std::string_view left = message;
+  while (!left.empty()) {
+    ssize_t put = ::write(pipe_, left.data(), left.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    left.remove_prefix(static_cast<std::size_t>(put));
+  }
 }
 
 bool send_input(StartedChild& child, std::string_view bytes) {
@@ -246,7 +393,8 @@ ChildOutcome wait_child(StartedChild& child, const std::function<void(std::strin
     if (outcome.stopped_by == 0 && control.stop_requested) {
       if (int sig = control.stop_requested(); sig != 0) {
         outcome.stopped_by = sig;
-        ::kill(target, sig);
+        // SIGQUIT would make the interpreter dump its core; SIGTERM ends it as well.
+        ::kill(target, sig == SIGQUIT ? SIGTERM : sig);
         kill_at = Clock::now() + control.grace;
       }
     }

@@ -76,6 +76,28 @@ ChildOutcome run_child(const std::vector<std::string>& argv,
                        const ChildControl& control,
                        const std::function<bool(std::string_view)>& drop_variable = {});
 
+// A small process that removes a folder once this one has ended, however it ends: a SIGKILL
+// leaves the host no way to remove its own run folder. Started early (a fork of a process that
+// has grown large would share its memory copy-on-write for the whole run); told the folder once
+// it exists. When the host removes the folder itself, the janitor finds nothing to do and ends
+// with the object. It ignores the stop signals a terminal sends to the whole process group, so
+// that it outlives the host that they end.
+class FolderJanitor {
+ public:
+  // Best effort: when no process can be started, nothing is watched.
+  FolderJanitor();
+  // Ends the janitor and waits for it (it removes the folder if it still exists).
+  ~FolderJanitor();
+  FolderJanitor(const FolderJanitor&) = delete;
+  FolderJanitor& operator=(const FolderJanitor&) = delete;
+  // The folder to remove (an absolute path of at most PATH_MAX - 1 bytes; longer: not watched).
+  void watch(const std::string& folder);
+
+ private:
+  int pid_ = -1;
+  int pipe_ = -1;  // our end; its closing (or our death) wakes the janitor
+};
+
 // "exited with status 3", "was killed by signal 9 (Killed)".
 std::string describe_wait_status(int wait_status);
 

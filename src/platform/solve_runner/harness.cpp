@@ -4,10 +4,19 @@ namespace zelmar::platform::detail {
 
 const std::string_view kHarnessSource = R"PY(import builtins
 import gc
+import sys
+
+# Run as "python -c", the interpreter puts the working folder first on the module path: a
+# numpy.py or json.py lying there must not be imported in place of the real one.
+if sys.path and sys.path[0] in ('', '.'):
+    del sys.path[0]
+
 import json
 import os
-import sys
 import traceback
+
+# The private run folder, named by the host when it says "run".
+RUN_FOLDER = None
 
 
 def write_file(path, data):
@@ -488,19 +497,25 @@ def print_script_error(error, script_path):
 
 
 def main():
-    (script_path, outcome_path, key, requirement, plan_path, literals_path,
-     binary_path) = sys.argv[1:8]
+    global RUN_FOLDER
+    key, requirement = sys.argv[1:3]
     try:
         problem = check(requirement)
     except Exception as e:
         problem = type(e).__name__ + ': ' + str(e)
+    if problem is None:
+        preload(requirement)
+    # The host says when the script is in place and in which folder (it may still be generating
+    # it); anything else means it gave up.
+    line = sys.stdin.buffer.readline()
+    if not line.startswith(b'run ') or not line.endswith(b'\n') or len(line) < 6:
+        return
+    RUN_FOLDER = os.fsdecode(line[4:-1])
+    script_path, outcome_path, plan_path, literals_path, binary_path = (
+        os.path.join(RUN_FOLDER, name) for name in
+        ('script.py', 'outcome.json', 'plan.json', 'literals.json', 'literals.bin'))
     if problem is not None:
         emit(outcome_path, {'kind': 'unsuitable', 'reason': problem})
-        return
-    preload(requirement)
-    # The host says when the script is in place (it may still be generating it); anything else
-    # means it gave up.
-    if sys.stdin.buffer.readline() != b'run\n':
         return
     # From here on the standard input is what a script run by the host finds there: nothing.
     null = os.open(os.devnull, os.O_RDONLY)
@@ -577,8 +592,8 @@ def remove_run_folder():
     # Ctrl-C reaches the host as well, which may be gone by now: the harness removes the private
     # run folder it lives in (and only such a folder).
     import shutil
-    folder = os.path.dirname(os.path.abspath(__file__))
-    if os.path.basename(folder).startswith('zelmar-run-'):
+    folder = RUN_FOLDER
+    if folder and os.path.basename(folder).startswith('zelmar-run-'):
         shutil.rmtree(folder, ignore_errors=True)
 
 

@@ -7,11 +7,12 @@
 
 namespace zelmar::platform::detail {
 
-// The harness source. Arguments: script path, outcome path, result key ("scipy_output"),
-// requirement ("scipy" or "gurobi"), then the plan, the JSON literals and the binary literals
-// paths ("" without a plan; see literal_fast_path.hpp). Once it has checked the interpreter and
-// loaded the modules a SciPy script starts with, it waits for the line "run" on its standard
-// input (the files are in place then); any other input ends it without an outcome.
+// The harness source, run as "python -c" with two arguments: the result key ("scipy_output") and
+// the requirement ("scipy" or "gurobi"). Once it has checked the interpreter and loaded the
+// modules a SciPy script starts with, it waits for the line "run FOLDER" on its standard input:
+// the run folder then holds script.py and, with a plan, plan.json, literals.json and literals.bin
+// (see literal_fast_path.hpp); the outcome goes to outcome.json there. Any other input ends it
+// without an outcome.
 //
 // The outcome file holds one object: {"kind": "unsuitable", "reason": ...} when the interpreter
 // lacks the packages (nothing has run then), {"kind": "result", "value": ...},

@@ -37,6 +37,8 @@ class PreparedRun {
   SolveOptions options_;
   bool own_group_ = false;
   std::optional<ForegroundRun> foreground_;  // declared before the folder: it outlives it
+  // Removes the folder should this process be killed; declared before the folder: it outlives it.
+  FolderJanitor janitor_;
   std::unique_ptr<RunFolder> folder_;
   std::vector<std::string> candidates_;
   std::string memory_key_;

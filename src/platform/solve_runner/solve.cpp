@@ -12,9 +12,9 @@ namespace zelmar::platform {
 
 Value solve(const std::string& model_path, const std::optional<std::string>& data_path,
             const std::string& solver, const SolveOptions& options) {
-  std::string model_text = read_text_file(model_path);
+  std::string model_text = read_source_file(model_path);
   std::optional<std::string> data_text;
-  if (data_path) data_text = read_text_file(*data_path);
+  if (data_path) data_text = read_source_file(*data_path);
   // The interpreter starts (and loads NumPy and SciPy) while the model compiles.
   detail::PreparedRun run(solver, options);
   std::string code;

@@ -36,7 +36,8 @@ class RunFolder {
   RunFolder() {
     std::error_code ec;
     fs::path base = fs::temp_directory_path(ec);
-    if (ec) base = "/tmp";
+    // The harness is told the folder in one line.
+    if (ec || base.string().find('\n') != std::string::npos) base = "/tmp";
     std::string pattern = (base / "zelmar-run-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw_os_error(errno, pattern);
     path_ = pattern;
@@ -48,6 +49,7 @@ class RunFolder {
     fs::remove_all(path_, ec);
   }
   std::string file(const char* name) const { return path_ + "/" + name; }
+  const std::string& path() const { return path_; }
 
  private:
   std::string path_;
@@ -126,8 +128,8 @@ PreparedRun::PreparedRun(const std::string& solver, const SolveOptions& options)
                      " (expected 'scipy' or 'gurobi')");
   }
   own_group_ = foreground_stop_signals_active() || static_cast<bool>(options.stop_requested);
-  folder_ = std::make_unique<RunFolder>();
-  write_text_file(folder_->file("harness.py"), std::string(kHarnessSource));
+  // The run folder is made when the script is ready (run): a stop before then, while the model
+  // compiles, leaves nothing behind but an interpreter that dies with this process.
   candidates_ = python_candidates(options.python);
   memory_key_ = solver;
   for (const auto& c : candidates_) memory_key_ += "\n" + c;
@@ -151,18 +153,17 @@ PreparedRun::PreparedRun(const std::string& solver, const SolveOptions& options)
 PreparedRun::~PreparedRun() = default;
 
 StartedChild PreparedRun::start(const std::string& python) const {
-  // The plan's files are named whether or not the script gets one: the harness runs the script
-  // as written when there is no plan file.
-  return start_child(
-      {python, folder_->file("harness.py"), folder_->file("script.py"),
-       folder_->file("outcome.json"), solver_ + "_output", solver_, folder_->file("plan.json"),
-       folder_->file("literals.json"), folder_->file("literals.bin")},
-      true, own_group_, is_provider_key);
+  // The harness learns the run folder from the line that starts the run.
+  return start_child({python, "-c", std::string(kHarnessSource), solver_ + "_output", solver_},
+                     true, own_group_, is_provider_key);
 }
 
 Value PreparedRun::run(const std::string& script) {
   // The run counts as in progress until its folder is gone (foreground_ outlives folder_).
   foreground_.emplace();
+  folder_ = std::make_unique<RunFolder>();
+  std::error_code absolute_error;
+  janitor_.watch(fs::absolute(folder_->path(), absolute_error).string());
   const std::string key = solver_ + "_output";
   std::optional<std::chrono::steady_clock::time_point> deadline;
   if (options_.timeout_seconds) {
@@ -244,7 +245,7 @@ Value PreparedRun::run(const std::string& script) {
       continue;
     }
     // A child that is gone already (an unsuitable interpreter) does not read it: no matter.
-    send_input(child, "run\n");
+    send_input(child, "run " + folder_->path() + "\n");
     EscapedOutput escaped(sink);
     ChildOutcome outcome_of_child = wait_child(
         child, [&escaped](std::string_view text) { escaped.write(text); }, control,

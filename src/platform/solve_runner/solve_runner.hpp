@@ -31,19 +31,21 @@ class SolveStopped : public PyError {
   int signal_;
 };
 
-// While an object of this class lives, SIGINT and SIGTERM (those the host does not ignore) stop
-// a running script the orderly way: the signal goes on to the Python child's own process group,
-// what is still alive a moment later is killed, the run folder is removed and run_script raises
-// SolveStopped; the host then ends as the signal would have ended it (end_by_signal). Outside a
-// run the signals keep their usual effect: the program ends at once, with nothing to clean up.
-// Meant for a program that runs its solves in the foreground; one at a time, per process.
+// While an object of this class lives, SIGINT, SIGTERM, SIGHUP and SIGQUIT (those the host does
+// not ignore) stop a running script the orderly way: the signal goes on to the Python child's own
+// process group (SIGQUIT as SIGTERM), what is still alive a moment later is killed, the run folder
+// is removed and run_script raises SolveStopped; the host then ends as the signal would have
+// ended it (end_by_signal). Outside a run the signals keep their usual effect: the program ends at
+// once, with nothing to clean up (the run folder does not exist yet, and an interpreter started
+// early dies with its parent). Meant for a program that runs its solves in the foreground; one at
+// a time, per process.
 class ForegroundStopSignals {
  public:
   ForegroundStopSignals();
   ~ForegroundStopSignals();
   ForegroundStopSignals(const ForegroundStopSignals&) = delete;
   ForegroundStopSignals& operator=(const ForegroundStopSignals&) = delete;
-  // The first of the two signals received while it lives, 0 when none.
+  // The first of these signals received while it lives, 0 when none.
   static int received();
 };
 

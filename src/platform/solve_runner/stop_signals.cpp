@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "platform/solve_runner/solve_runner.hpp"
@@ -20,10 +21,10 @@ std::atomic<int> g_signal{0};
 std::atomic<int> g_runs{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 
-struct sigaction g_old_int {};
-struct sigaction g_old_term {};
-bool g_have_int = false;
-bool g_have_term = false;
+// A closed terminal (SIGHUP) and Ctrl-\ (SIGQUIT) stop a run as Ctrl-C and SIGTERM do.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+struct sigaction g_old[std::size(kStopSignals)];
+bool g_have[std::size(kStopSignals)] = {};
 
 extern "C" void on_foreground_stop(int sig) {
   int none = 0;
@@ -62,14 +63,15 @@ SolveStopped::SolveStopped(int signal)
 ForegroundStopSignals::ForegroundStopSignals() {
   if (g_active.exchange(true)) throw RuntimeError("ForegroundStopSignals is already in force");
   g_signal.store(0);
-  g_have_int = take_over(SIGINT, g_old_int);
-  g_have_term = take_over(SIGTERM, g_old_term);
+  for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
+    g_have[i] = take_over(kStopSignals[i], g_old[i]);
 }
 
 ForegroundStopSignals::~ForegroundStopSignals() {
-  if (g_have_int) ::sigaction(SIGINT, &g_old_int, nullptr);
-  if (g_have_term) ::sigaction(SIGTERM, &g_old_term, nullptr);
-  g_have_int = g_have_term = false;
+  for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+    if (g_have[i]) ::sigaction(kStopSignals[i], &g_old[i], nullptr);
+    g_have[i] = false;
+  }
   g_active.store(false);
 }
 

@@ -20,9 +20,12 @@ bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
 }
 
+// A run of the input quoted in a message: bytes that are not UTF-8 are escaped and a long run is
+// cut between code points, so that the message stays valid text.
 std::string quote_run(std::string_view run) {
-  if (run.size() > MAX_QUOTED) return "'" + std::string(run.substr(0, MAX_QUOTED)) + "...'";
-  return "'" + std::string(run) + "'";
+  std::string shown = utf8_escape_invalid(run, MAX_QUOTED);
+  if (utf8_length(run) > MAX_QUOTED) return "'" + shown + "...'";
+  return "'" + shown + "'";
 }
 
 // Whether the float text's magnitude is above 1 (so an out-of-range result overflowed rather

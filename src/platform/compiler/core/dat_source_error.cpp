@@ -35,7 +35,8 @@ std::string format_source_error(std::string_view what, std::string_view source, 
                                 int column, std::string_view message) {
   std::string out(what);
   out += " at line " + std::to_string(line) + ", column " + std::to_string(column) + ": ";
-  out += message;
+  // A message may quote the input; whatever it quotes, the text stays valid UTF-8.
+  out += utf8_valid(message) ? std::string(message) : utf8_escape_invalid(message);
 
   // Quote the line; unprintable characters and bytes that are not UTF-8 show as '?', so the
   // message stays valid text whatever the input held.
