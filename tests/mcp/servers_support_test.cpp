@@ -5,15 +5,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "mcp_servers/file_access.hpp"
 #include "mcp_servers/scratch_dir.hpp"
 #include "mcp_servers/solver_names.hpp"
 #include "platform/mcp/server.hpp"
+#include "platform/mcp/tool.hpp"
 #include "shared_types/errors.hpp"
 #include "shared_types/pytext.hpp"
 
@@ -151,6 +156,84 @@ TEST(McpFramework, IntegerParametersListResultsAndNone) {
       R"({"jsonrpc":"2.0","id":4,"method":"tools/call","params":{"name":"count_tool","arguments":{"n":"two"}}})");
   EXPECT_EQ(wrong["result"]["isError"], true);
   EXPECT_FALSE(mcp.handle_message(R"({"jsonrpc":"2.0","method":"notifications/initialized"})"));
+}
+
+// The loop over real pipes with a tool that runs until its call is cancelled (at most 20 s): a
+// ping is answered while it runs, a cancelled call that still waits never runs, the running one
+// sees its flag, neither is answered, the next call is, and the end of the input cancels the call
+// that runs then and ends the loop.
+TEST(McpFramework, CallsRunBesideTheLoopAndCancellationsDropThem) {
+  platform::mcp::FastMCP mcp("Test MCP");
+  std::atomic<int> started{0};
+  mcp.tool({"wait_tool",
+            "Waits for its cancellation.",
+            {{"tag", platform::mcp::ParamType::Text, std::nullopt, ""}},
+            [&](const std::vector<Value>& args) {
+              ++started;
+              const std::atomic<bool>* cancelled = platform::mcp::call_cancellation();
+              for (int i = 0; i < 2000 && !(cancelled && cancelled->load()); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              return Value(cancelled && cancelled->load() ? "cancelled " + args[0].as_str()
+                                                          : "timed out");
+            }});
+  int in[2], out[2];
+  ASSERT_EQ(::pipe(in), 0);
+  ASSERT_EQ(::pipe(out), 0);
+  std::thread loop([&] {
+    mcp.run(in[0], out[1]);
+    ::close(out[1]);
+  });
+  FILE* replies = ::fdopen(out[0], "r");
+  auto send = [&](const std::string& line) {
+    const std::string text = line + "\n";
+    ASSERT_EQ(::write(in[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  };
+  auto next_reply = [&]() -> nlohmann::json {
+    char buf[1 << 16];
+    if (std::fgets(buf, sizeof buf, replies) == nullptr) return nullptr;
+    return nlohmann::json::parse(buf);
+  };
+  auto call = [](int id, const char* tag) {
+    return nlohmann::json{{"jsonrpc", "2.0"},
+                          {"id", id},
+                          {"method", "tools/call"},
+                          {"params", {{"name", "wait_tool"}, {"arguments", {{"tag", tag}}}}}}
+        .dump();
+  };
+  auto cancel = [](int id) {
+    return nlohmann::json{
+        {"jsonrpc", "2.0"}, {"method", "notifications/cancelled"}, {"params", {{"requestId", id}}}}
+        .dump();
+  };
+  send(
+      R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})");
+  EXPECT_EQ(next_reply()["id"], 0);
+  send(call(1, "one"));
+  send(call(2, "two"));
+  auto wait_started = [&](int n) {
+    for (int i = 0; i < 1000 && started.load() < n; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  };
+  wait_started(1);
+  send(R"({"jsonrpc":"2.0","id":3,"method":"ping"})");
+  EXPECT_EQ(next_reply(), nlohmann::json::parse(R"({"jsonrpc":"2.0","id":3,"result":{}})"));
+  send(cancel(2));  // still waiting: dropped before it runs
+  send(cancel(1));  // running: its flag is set
+  send(call(4, "four"));
+  wait_started(2);
+  EXPECT_EQ(started.load(), 2);  // calls 1 and 4; 2 never ran
+  send(cancel(4));
+  send(R"({"jsonrpc":"2.0","id":5,"method":"tools/list"})");
+  // The cancelled calls get no answer: the next one is the listing's.
+  EXPECT_EQ(next_reply()["id"], 5);
+  send(call(6, "six"));
+  wait_started(3);
+  ::close(in[1]);  // the end of the input cancels call 6 and ends the loop
+  loop.join();
+  EXPECT_EQ(started.load(), 3);
+  EXPECT_EQ(next_reply(), nullptr);
+  std::fclose(replies);
+  ::close(in[0]);
 }
 
 }  // namespace

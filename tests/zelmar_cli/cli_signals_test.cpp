@@ -1,12 +1,18 @@
 // Ctrl-C and SIGTERM during a real long solve: zelmar ends the Python child (which sits inside
 // HiGHS and cannot see the interrupt), removes its run folder and ends as the signal ends a
 // program, so that a shell reports 130 or 143.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -99,6 +105,48 @@ TEST_F(SolveSignals, EveryStopAtEveryPhaseLeavesNothing) {
       EXPECT_EQ(run.out, "");
       EXPECT_TRUE(nothing_left(tmp.path(), 10)) << testing::processes_mentioning(tmp.path()).size();
     }
+  }
+}
+
+// While zelmar writes the result: its standard output is a FIFO that the test opens but never
+// reads, so the write of a result larger than the pipe holds blocks; once the first bytes are
+// there, every stop signal ends zelmar and nothing is left (the child and the run folder went with
+// the solve).
+TEST_F(SolveSignals, EveryStopWhileWritingTheResultLeavesNothing) {
+  std::string model = "dvar float+ x[1..20000];\nminimize sum(i in 1..20000) x[i];\n";
+  write("wide.mod", model);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGKILL}) {
+    SCOPED_TRACE(::strsignal(sig));
+    testing::ScratchDir tmp;
+    const std::string fifo = dir_.file("out.fifo");
+    const std::string pid_file = dir_.file("pid");
+    std::filesystem::remove(fifo);
+    std::filesystem::remove(pid_file);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Opened without blocking and never read: the writer fills the pipe and waits.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    testing::RunOptions options;
+    options.cwd = dir_.path();
+    options.env = {{"TMPDIR", tmp.path()}};
+    options.timeout_seconds = 60;
+    auto run = std::async(std::launch::async, [&] {
+      return testing::run_program(
+          {"/bin/sh", "-c", "echo $$ > \"$1\" && exec \"$0\" solve wide.mod > \"$2\"",
+           ZELMAR_PROGRAM, pid_file, fifo},
+          options);
+    });
+    // The first bytes of the result are in the pipe: zelmar is writing.
+    pollfd ready{reader, POLLIN, 0};
+    ASSERT_EQ(::poll(&ready, 1, 60000), 1);
+    int pid = 0;
+    std::ifstream(pid_file) >> pid;
+    ASSERT_GT(pid, 0);
+    ::kill(pid, sig);
+    auto result = run.get();
+    ::close(reader);
+    EXPECT_EQ(result.signal, sig) << "exit code " << result.exit_code << "; " << result.err;
+    EXPECT_TRUE(nothing_left(tmp.path(), 10));
   }
 }
 
