@@ -5,6 +5,7 @@
 // Every coefficient must land on a column and every constant must be a number (or a numeral
 // text): a term that was dropped would change the optimum, and a constant that was dropped would
 // change the reported objective value, without a word.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -90,9 +91,22 @@ void SciPyCSCCodeGenerator::_build_objective() {
   const Value& type = objective.at("type");
   const Value& expression = objective.at("expression");
   obj_const_offset = 0.0;
+  _objective_conditions = false;
   {
     ExpansionContext context(*this, "the objective");
-    _accumulate_objective(expression, vec);
+    try {
+      _accumulate_objective(expression, vec);
+    } catch (const SemanticError& e) {
+      // A condition over decision variables (`(q[k] <= 1)`, a count) stands in the objective as
+      // its truth column, which only a constraint build can make: the objective is read there,
+      // after the constraints (lower_objective_conditions).
+      const std::string what = e.what();
+      if (what.rfind("Non-ground boolean", 0) != 0 && what.rfind("Non-numeric comparison", 0) != 0)
+        throw;
+      _objective_conditions = true;
+      std::fill(vec.begin(), vec.end(), 0.0);
+      obj_const_offset = 0.0;
+    }
   }
   for (std::size_t k = 0; k < vec.size(); ++k) {
     // linprog refuses a non-finite objective vector; the data that made it is the fault.

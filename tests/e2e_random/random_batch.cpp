@@ -6,7 +6,8 @@
 //
 // With `--conditions` the models also hold conditions (and, or, not, =>, relations of conditions);
 // `--logic-forms` adds the constraint forms built on them (implications standing alone, counts and
-// weighted sums of comparisons, 0/1 variables ordered against conditions, "!=" standing alone).
+// weighted sums of comparisons, 0/1 variables ordered against conditions, "!=" standing alone);
+// `--fine-logic` adds comparisons on fine decimal lattices and conditions in the objective.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,7 +31,7 @@ int usage() {
                "[--zelmar PATH]\n"
                "                    [--no-fractional] [--no-python-names] [--no-inexact-strict] "
                "[--known-faults]\n"
-               "                    [--conditions] [--logic-forms]\n"
+               "                    [--conditions] [--logic-forms] [--fine-logic]\n"
                "                    [--show SEED]\n";
   return 2;
 }
@@ -73,6 +74,9 @@ int main(int argc, char** argv) {
         options.conditions = true;
       else if (a == "--logic-forms")
         options.conditions = options.logic_forms = true;
+      else if (a == "--fine-logic")
+        options.conditions = options.logic_forms = options.fine_coefficients =
+            options.objective_conditions = true;
       else if (a == "--known-faults") {
         // Also the forms with a known fault (each has a fixture in tests/e2e/models).
         options.scaled_sums = true;
