@@ -109,6 +109,9 @@ int decimal_places(double v) {
 // Coefficients of a scaled row beyond this stretch the row's range past what the solver's
 // tolerances resolve against a margin of 1.
 constexpr double kMaxLatticeCoefficient = 1e9;
+// Nor may its big-M grow past this (one column with a tiny coefficient: 1e-12 * n >= 5 over a wide
+// box would be n >= 5e12 with a big-M of that size).
+constexpr double kMaxLatticeBigM = 1e12;
 
 // a.x over integer columns whose coefficients the small-denominator scale cannot make whole, as
 // F * a.x with whole, coprime coefficients: one column with its coefficient's sign (F = 1 / |a|),
@@ -442,17 +445,17 @@ NormalComparison normal_comparison(const SciPyCSCCodeGenerator& gen, const CoefM
                          "column within the solver's integrality tolerance (1e-6) can move them "
                          "by a step");
       }
-      if (lattice->safe) return w;
-      // The scaled row's coefficients are too large for the solver: the same threshold on the
-      // unscaled row, with the margin of one step of a.x.
+      if (lattice->safe && w.M <= kMaxLatticeBigM) return w;
+      // The scaled row's coefficients or big-M are too large for the solver: the same threshold
+      // on the unscaled row, with the margin of one step of a.x.
       for (auto& entry : w.a) entry.second /= F;
       w.c /= F;
       w.margin /= F;
       w.M = M + w.margin;
       w.whole = false;
       warn_fine_margin(gen, w.margin,
-                       "its coefficients have too many decimal places to be scaled to whole "
-                       "numbers the solver can use");
+                       "its coefficients have too many decimal places (or its range too many "
+                       "steps) to be scaled to whole numbers the solver can use");
       return w;
     }
     // Integer columns with coefficients that are no short decimals: a.x moves in steps that may
