@@ -81,6 +81,25 @@ void add_objective_coefficients(SciPyCSCCodeGenerator& gen, const CoefMap& coefs
 
 }  // namespace
 
+namespace {
+
+// Whether the accumulation of the objective stopped at a condition over decision variables: a
+// comparison it cannot make a constant, or a comparison (or and/or) with a sum as an operand.
+bool condition_met(const std::string& what) {
+  if (what.rfind("Non-ground boolean", 0) == 0 || what.rfind("Non-numeric comparison", 0) == 0)
+    return true;
+  for (const char* context : {"binop-with-sum: ", "objective binop: "}) {
+    const std::string prefix = std::string("Semantic Error: Unsupported operator in ") + context;
+    if (what.rfind(prefix, 0) != 0) continue;
+    const std::string op = what.substr(prefix.size());
+    for (const char* cmp : {"==", "!=", "<=", ">=", "<", ">", "&&", "||", "and", "or"})
+      if (op == cmp || op == std::string("'") + cmp + "'") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void SciPyCSCCodeGenerator::_build_objective() {
   BuildScope build_scope(*this);
   _add_code_line("# Objective vector c");
@@ -101,8 +120,7 @@ void SciPyCSCCodeGenerator::_build_objective() {
       // its truth column, which only a constraint build can make: the objective is read there,
       // after the constraints (lower_objective_conditions).
       const std::string what = e.what();
-      if (what.rfind("Non-ground boolean", 0) != 0 && what.rfind("Non-numeric comparison", 0) != 0)
-        throw;
+      if (!condition_met(what)) throw;
       _objective_conditions = true;
       std::fill(vec.begin(), vec.end(), 0.0);
       obj_const_offset = 0.0;
