@@ -53,7 +53,7 @@ constexpr std::array kReservedNames = {
     "A_eq", "b_eq", "A_ub", "b_ub", "A_eq_rows", "A_eq_cols", "A_eq_data", "A_ub_rows", "A_ub_cols",
     "A_ub_data", "var_names", "bounds", "integrality", "results", "res", "start_time", "end_time",
     "status_map", "status_str", "solution", "objective_value", "stats", "name", "i", "v", "e",
-    "scipy", "highs_options", "probe",
+    "scipy", "highs_options", "probe", "assumed_bound_check",
     // names the generated Gurobi script binds or calls
     "gp", "gurobipy", "GRB", "itertools", "math", "_safe_get", "model"};
 

@@ -5,6 +5,7 @@
 // Every coefficient must land on a column and every constant must be a number (or a numeral
 // text): a term that was dropped would change the optimum, and a constant that was dropped would
 // change the reported objective value, without a word.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -80,6 +81,25 @@ void add_objective_coefficients(SciPyCSCCodeGenerator& gen, const CoefMap& coefs
 
 }  // namespace
 
+namespace {
+
+// Whether the accumulation of the objective stopped at a condition over decision variables: a
+// comparison it cannot make a constant, or a comparison (or and/or) with a sum as an operand.
+bool condition_met(const std::string& what) {
+  if (what.rfind("Non-ground boolean", 0) == 0 || what.rfind("Non-numeric comparison", 0) == 0)
+    return true;
+  for (const char* context : {"binop-with-sum: ", "objective binop: "}) {
+    const std::string prefix = std::string("Semantic Error: Unsupported operator in ") + context;
+    if (what.rfind(prefix, 0) != 0) continue;
+    const std::string op = what.substr(prefix.size());
+    for (const char* cmp : {"==", "!=", "<=", ">=", "<", ">", "&&", "||", "and", "or"})
+      if (op == cmp || op == std::string("'") + cmp + "'") return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void SciPyCSCCodeGenerator::_build_objective() {
   BuildScope build_scope(*this);
   _add_code_line("# Objective vector c");
@@ -90,9 +110,21 @@ void SciPyCSCCodeGenerator::_build_objective() {
   const Value& type = objective.at("type");
   const Value& expression = objective.at("expression");
   obj_const_offset = 0.0;
+  _objective_conditions = false;
   {
     ExpansionContext context(*this, "the objective");
-    _accumulate_objective(expression, vec);
+    try {
+      _accumulate_objective(expression, vec);
+    } catch (const SemanticError& e) {
+      // A condition over decision variables (`(q[k] <= 1)`, a count) stands in the objective as
+      // its truth column, which only a constraint build can make: the objective is read there,
+      // after the constraints (lower_objective_conditions).
+      const std::string what = e.what();
+      if (!condition_met(what)) throw;
+      _objective_conditions = true;
+      std::fill(vec.begin(), vec.end(), 0.0);
+      obj_const_offset = 0.0;
+    }
   }
   for (std::size_t k = 0; k < vec.size(); ++k) {
     // linprog refuses a non-finite objective vector; the data that made it is the fault.

@@ -150,6 +150,8 @@ std::string script_with_solver_block(SciPyCSCCodeGenerator& gen) {
   const std::vector<ColumnLine> columns = column_lines(gen);
   const int base = gen.indent_level;
   std::vector<SolverBlockLine> block = solver_block_lines(gen.results_varname, any_integral);
+  for (SolverBlockLine& line : assumed_bound_check_lines(gen, any_integral))
+    block.push_back(std::move(line));
   std::size_t extra = 0;
   for (const ColumnLine& line : columns) extra += line.room + 4 * (base > 0 ? base : 0) + 1;
   for (const SolverBlockLine& line : block)
@@ -276,6 +278,10 @@ void SciPyCSCCodeGenerator::_emit_solver_block() {
   }
   const int base = indent_level;
   for (auto& [level, text] : solver_block_lines(results_varname, any_integral)) {
+    indent_level = base + level;
+    _add_code_line(std::move(text));
+  }
+  for (auto& [level, text] : assumed_bound_check_lines(*this, any_integral)) {
     indent_level = base + level;
     _add_code_line(std::move(text));
   }

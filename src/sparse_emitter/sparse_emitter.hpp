@@ -58,6 +58,7 @@
 #include "sparse_emitter/evaluator.hpp"
 #include "sparse_emitter/script_text.hpp"
 #include "sparse_emitter/size_limits.hpp"
+#include "sparse_emitter/solver_block_text.hpp"
 #include "sparse_emitter/sparse_rows.hpp"
 #include "sparse_emitter/tuple_set_reader.hpp"
 #include "sparse_emitter/types.hpp"
@@ -135,6 +136,19 @@ class SciPyCSCCodeGenerator {
   // Loop steps taken so far, and what is being expanded (for messages).
   std::uint64_t _expansion_steps = 0;
   std::string _expansion_context;
+  // Inequality rows relaxed by a big-M that is BIG_M_DEFAULT on a side no bound covers, each with
+  // a 0/1 column whose value relaxes it and the constraint it comes from: after the solve the
+  // script tells an optimum on that assumed bound from a true one (assumed_bound_check.cpp).
+  struct AssumedBigMRow {
+    std::int64_t row;
+    std::int64_t flag;
+    std::string context;
+  };
+  std::vector<AssumedBigMRow> _assumed_big_m_rows;
+  // Whether the big-M sized last was BIG_M_DEFAULT on an open side.
+  mutable bool _big_m_assumed = false;
+  // Whether the objective holds conditions over decision variables, read by the constraint build.
+  bool _objective_conditions = false;
 
   // ---- State that comes into being later (absent until then) ----
 
@@ -352,5 +366,10 @@ class ResolverOverride {
   SciPyCSCCodeGenerator& gen_;
   ParamResolver previous_;
 };
+
+// The lines after the solver block that tell an optimum on a bound BIG_M_DEFAULT assumed from a
+// true one (assumed_bound_check.cpp); none where no big-M row rests on such a bound.
+std::vector<SolverBlockLine> assumed_bound_check_lines(const SciPyCSCCodeGenerator& gen,
+                                                       bool any_integral);
 
 }  // namespace zelmar::sparse_emitter

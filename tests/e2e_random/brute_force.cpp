@@ -199,6 +199,7 @@ OracleResult brute_force(const Expanded& x, std::int64_t work_limit) {
     for (const CondTree& k : t.kids) integer_only(k);
   };
   for (const CondTree& t : x.conds) integer_only(t);
+  for (const auto& [weight, t] : x.objective_conditions) integer_only(t);
   std::vector<std::int64_t> full(x.columns.size(), 0);
   bool found = false;
   while (true) {
@@ -211,7 +212,7 @@ OracleResult brute_force(const Expanded& x, std::int64_t work_limit) {
         break;
       }
     }
-    if (ok && !x.conds.empty()) {
+    if (ok && (!x.conds.empty() || !x.objective_conditions.empty())) {
       for (std::size_t k = 0; k < ints.size(); ++k)
         full[static_cast<std::size_t>(ints[k])] = cur[k];
       for (const CondTree& t : x.conds) {
@@ -224,6 +225,8 @@ OracleResult brute_force(const Expanded& x, std::int64_t work_limit) {
     if (ok) {
       Rational val = x.objective.c;
       for (std::size_t k = 0; k < cur.size(); ++k) val += oi[k] * cur[k];
+      for (const auto& [weight, t] : x.objective_conditions)
+        if (t.holds(full)) val += weight;
       std::vector<Rational> y;
       bool lp_ok = true;
       if (!conts.empty()) {
@@ -328,6 +331,8 @@ PointCheck check_point(const Expanded& x, const std::vector<double>& values) {
   }
   pc.objective = x.objective.c.to_double();
   for (const auto& [col, a] : x.objective.coef) pc.objective += a.to_double() * v[col];
+  for (const auto& [weight, t] : x.objective_conditions)
+    if (t.holds(point)) pc.objective += weight.to_double();
   return pc;
 }
 

@@ -483,6 +483,12 @@ Expanded expand(const RandomModel& m) {
     out.has_objective = true;
     out.maximize = m.objective->maximize;
     out.objective = ev.lin(m.objective->expr, env);
+    for (const auto& [weight, cond] : m.objective->conditions) {
+      Stmt s;
+      s.kind = Stmt::Cond;
+      s.cond = cond;
+      for (CondTree& t : expand_conds(m.ctx, s)) out.objective_conditions.emplace_back(weight, t);
+    }
   }
   for (const Row& r : out.rows)
     for (const auto& [col, a] : r.coef) out.columns[col].used = true;
@@ -492,6 +498,7 @@ Expanded expand(const RandomModel& m) {
   };
   for (const CondTree& t : out.conds) mark(t);
   for (const auto& [col, a] : out.objective.coef) out.columns[col].used = true;
+  for (const auto& [weight, t] : out.objective_conditions) mark(t);
   return out;
 }
 
@@ -525,9 +532,13 @@ std::string RandomModel::mod_text() const {
   std::string out = "// " + comment + "\n";
   for (const std::string& d : mod_decls) out += d + "\n";
   out += "\n";
-  if (objective)
-    out += std::string(objective->maximize ? "maximize " : "minimize ") + print(objective->expr) +
-           ";\n\n";
+  if (objective) {
+    out += std::string(objective->maximize ? "maximize " : "minimize ") + print(objective->expr);
+    for (const auto& [weight, cond] : objective->conditions)
+      out += (weight.sign() < 0 ? " - " : " + ") +
+             print(num(weight.sign() < 0 ? -weight : weight)) + " * (" + print(cond) + ")";
+    out += ";\n\n";
+  }
   out += "subject to {\n";
   for (const Stmt& s : stmts) out += print_stmt(s, 2);
   out += "}\n";

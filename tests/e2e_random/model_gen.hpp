@@ -41,6 +41,12 @@ struct GenOptions {
   // variable and a condition (`b <= (x <= y)`), and "!=" between integer expressions or 0/1
   // variables standing alone.
   bool logic_forms = false;
+  // With the conditions, comparisons whose sides are multiplied by a decimal of five or six places
+  // (`0.31623 * (x + 2) >= 0.31623 * (y)`, `2e-06 * (...)`): the same truth on a far finer lattice,
+  // whose steps lie well below any margin taken from the range of the expression.
+  bool fine_coefficients = false;
+  // With the conditions, conditions counted in the objective (`+ 3 * (x[1] <= y)`).
+  bool objective_conditions = false;
 };
 
 // The model of one seed: the same seed always gives the same model.

@@ -6,6 +6,31 @@
 
 namespace zelmar_random {
 
+namespace {
+
+// Decimals of five and six places, from a step of 2e-06 up to pi's five places.
+const std::vector<Rational> kFineFactors = {Rational(31623, 100000),    Rational(2, 1000000),
+                                            Rational(1000001, 1000000), Rational(7, 100000),
+                                            Rational(314159, 100000),   Rational(125, 1000000)};
+
+}  // namespace
+
+bool Gen::holds_sum(const P& e) const {
+  if (e->op == Node::Sum || ((e->op == Node::Name || e->op == Node::Index) && is_sum_dexpr(e)))
+    return true;
+  for (const P& k : e->kids)
+    if (holds_sum(k)) return true;
+  return false;
+}
+
+P Gen::fine_cmp(const std::string& op, P lhs, P rhs) {
+  // A sum scaled by a number in front of it is a known refusal; such sides stay as they are.
+  if (!opt.fine_coefficients || !chance(0.5) || holds_sum(lhs) || holds_sum(rhs))
+    return cmp(op, lhs, rhs);
+  const Rational& f = pick(kFineFactors);
+  return cmp(op, bin(Node::Mul, num(f), paren(lhs)), bin(Node::Mul, num(f), paren(rhs)));
+}
+
 P Gen::gen_cond(Scope& scope, std::vector<Enclosing>& enclosing, int depth) {
   std::vector<const VarDecl*> bools;
   for (const VarDecl& v : vars)
@@ -24,7 +49,7 @@ P Gen::gen_cond(Scope& scope, std::vector<Enclosing>& enclosing, int depth) {
       bool refusal = m.strict_refusal_ok;
       Stmt s = gen_compare(scope, enclosing);
       m.strict_refusal_ok = refusal;
-      return cmp(s.op, s.lhs, s.rhs);
+      return fine_cmp(s.op, s.lhs, s.rhs);
     }
     case 1:
       return ref_to(*pick(bools), scope);

@@ -487,6 +487,13 @@ void Gen::make_objective() {
   o.expr = vars.empty() || chance(0.03) ? gen_coef(scope) : gen_lin(scope, 0, 4);
   if (chance(0.3))
     o.expr = bin(Node::Add, o.expr, chance(0.5) ? gen_coef(scope) : num(uniform(1, 20)));
+  if (opt.objective_conditions && opt.conditions && mode == Mode::Integer && !vars.empty()) {
+    std::vector<Enclosing> enclosing;
+    for (int k = static_cast<int>(uniform(0, 2)); k > 0; --k) {
+      Rational weight = Rational(uniform(1, 6), chance(0.3) ? 2 : 1) * (chance(0.5) ? 1 : -1);
+      o.conditions.emplace_back(weight, gen_cond(scope, enclosing, 1));
+    }
+  }
   m.objective = o;
 }
 

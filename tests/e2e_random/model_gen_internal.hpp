@@ -115,6 +115,10 @@ class Gen {
   Stmt gen_chain(Scope& scope, std::vector<Enclosing>& enclosing);
   // conditions (model_gen_conditions.cpp)
   P gen_cond(Scope& scope, std::vector<Enclosing>& enclosing, int depth);
+  // `lhs op rhs`, now and then with both sides times a fine decimal
+  // (GenOptions::fine_coefficients).
+  P fine_cmp(const std::string& op, P lhs, P rhs);
+  bool holds_sum(const P& e) const;
   Stmt gen_cond_stmt(Scope& scope, std::vector<Enclosing>& enclosing);
   // the constraint forms over conditions (model_gen_logic.cpp)
   P gen_truth_sum(Scope& scope, std::vector<Enclosing>& enclosing);

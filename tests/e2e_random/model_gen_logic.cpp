@@ -42,7 +42,7 @@ P Gen::gen_truth_sum(Scope& scope, std::vector<Enclosing>& enclosing) {
     bool refusal = m.strict_refusal_ok;
     Stmt s = gen_compare(scope, enclosing);
     m.strict_refusal_ok = refusal;
-    body = cmp(s.op, s.lhs, s.rhs);
+    body = fine_cmp(s.op, s.lhs, s.rhs);
   } else {
     body = gen_cond(scope, enclosing, 2);
   }

@@ -6,7 +6,8 @@
 //
 // With `--conditions` the models also hold conditions (and, or, not, =>, relations of conditions);
 // `--logic-forms` adds the constraint forms built on them (implications standing alone, counts and
-// weighted sums of comparisons, 0/1 variables ordered against conditions, "!=" standing alone).
+// weighted sums of comparisons, 0/1 variables ordered against conditions, "!=" standing alone);
+// `--fine-logic` adds comparisons on fine decimal lattices and conditions in the objective.
 // `--solver gurobi` solves through the Gurobi back end on the real gurobipy instead of SciPy
 // (models beyond its licence's size count as skipped).
 #include <cstdlib>
@@ -32,7 +33,8 @@ int usage() {
                "[--zelmar PATH]\n"
                "                    [--no-fractional] [--no-python-names] [--no-inexact-strict] "
                "[--known-faults]\n"
-               "                    [--conditions] [--logic-forms] [--solver highs|gurobi]\n"
+               "                    [--conditions] [--logic-forms] [--fine-logic]\n"
+               "                    [--solver highs|gurobi]\n"
                "                    [--show SEED]\n";
   return 2;
 }
@@ -78,6 +80,9 @@ int main(int argc, char** argv) {
         options.conditions = true;
       else if (a == "--logic-forms")
         options.conditions = options.logic_forms = true;
+      else if (a == "--fine-logic")
+        options.conditions = options.logic_forms = options.fine_coefficients =
+            options.objective_conditions = true;
       else if (a == "--known-faults") {
         // Also the forms with a known fault (each has a fixture in tests/e2e/models).
         options.scaled_sums = true;

@@ -140,6 +140,8 @@ struct Row {
 struct Objective {
   bool maximize = false;
   P expr;
+  // Conditions over integer columns counted in the objective: + weight * (condition).
+  std::vector<std::pair<Rational, P>> conditions;
 };
 
 struct RandomModel {
@@ -167,6 +169,8 @@ struct Expanded {
   bool has_objective = false;
   bool maximize = false;
   Lin objective;
+  // weight * (the condition holds), added to the objective at every point.
+  std::vector<std::pair<Rational, CondTree>> objective_conditions;
 };
 
 Expanded expand(const RandomModel& m);

@@ -211,6 +211,15 @@ TEST(RandomModels, GurobiSmokeBatchAgreesWithBruteForce) {
   EXPECT_LT(known, count / 20);
 }
 
+// Comparisons with both sides times a decimal of five or six places (steps far below a margin taken
+// from the range), and conditions counted in the objective.
+TEST(RandomModels, ShortBatchWithFineLogicAgreesWithBruteForce) {
+  GenOptions options;
+  options.conditions = options.logic_forms = true;
+  options.fine_coefficients = options.objective_conditions = true;
+  expect_batch_agrees(300001, 150, options);
+}
+
 TEST(BruteForce, CountsWeighEachConditionThatHolds) {
   // 2 (x >= 2) + (y >= 1) - (x <= y) >= 2.5, x, y in 0..3: min x + y is 3 at (2, 1).
   Expanded x;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "shared_types/pytext.hpp"
+#include "sparse_emitter/constraint_build_state.hpp"
 #include "sparse_emitter/constraints/constraint_support.hpp"
 #include "sparse_emitter/eval_support.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
@@ -115,14 +116,33 @@ void warn_open_big_m(const SciPyCSCCodeGenerator& gen, const CoefMap& a, bool ab
   module_logger().warning(text);
 }
 
+void note_assumed_rows(SciPyCSCCodeGenerator& gen, std::size_t from_row,
+                       std::initializer_list<std::string> flags) {
+  if (!gen._big_m_assumed || !gen._active_build) return;
+  const std::size_t to_row = gen._active_build->b_ub.size();
+  for (std::size_t r = from_row; r < to_row; ++r) {
+    for (const std::string& flag : flags) {
+      const std::int64_t* col = gen.var_indices.find(flag);
+      if (col) {
+        gen._assumed_big_m_rows.push_back(
+            {static_cast<std::int64_t>(r), *col, gen._expansion_context});
+      }
+    }
+  }
+}
+
 double big_m_of_linear(const SciPyCSCCodeGenerator& gen, const CoefMap& expr_coef,
                        double expr_const) {
+  gen._big_m_assumed = true;
   if (!std::isfinite(expr_const)) return BIG_M_DEFAULT;
   // Interval [f_min, f_max] of lhs - rhs over the box the columns are confined to.
   auto [f_min, f_max] = linear_range(gen, expr_coef, expr_const);
   if (std::isfinite(f_min) && std::isfinite(f_max)) {
     const double width = std::max({std::fabs(f_min), std::fabs(f_max), f_max - f_min});
-    if (std::isfinite(width + 1.0)) return width + 1.0 > 1.0 ? width + 1.0 : 1.0;
+    if (std::isfinite(width + 1.0)) {
+      gen._big_m_assumed = false;
+      return width + 1.0 > 1.0 ? width + 1.0 : 1.0;
+    }
   }
   // The range is unbounded on some side: no finite M is valid for every point there. The
   // default stands for the assumption |lhs - rhs| < BIG_M_DEFAULT on the open side (said in a
@@ -136,6 +156,7 @@ double big_m_of_linear(const SciPyCSCCodeGenerator& gen, const CoefMap& expr_coe
 
 double big_m_above(const SciPyCSCCodeGenerator& gen, const CoefMap& a, double c) {
   const double hi = linear_range(gen, a, c).second;
+  gen._big_m_assumed = !std::isfinite(hi);
   if (std::isfinite(hi)) return std::max(hi, 0.0);
   warn_open_big_m(gen, a, true, false);
   return BIG_M_DEFAULT;
@@ -143,6 +164,7 @@ double big_m_above(const SciPyCSCCodeGenerator& gen, const CoefMap& a, double c)
 
 double big_m_below(const SciPyCSCCodeGenerator& gen, const CoefMap& a, double c) {
   const double lo = linear_range(gen, a, c).first;
+  gen._big_m_assumed = !std::isfinite(lo);
   if (std::isfinite(lo)) return std::max(-lo, 0.0);
   warn_open_big_m(gen, a, false, true);
   return BIG_M_DEFAULT;

@@ -7,7 +7,15 @@
 // read first, wherever they stand in the model, and their bounds recorded under the column's
 // name. Every such bound holds at every feasible point: the constraint is still lowered as a row.
 // Anything that cannot be read here is left to the lowering, which reports it.
+//
+// Bounds a model implies only through rows over several columns (`z == x + 1; x == 2;` pins z at
+// 3 inside a box of 0..200000) are found by a few rounds of interval propagation over the plain
+// linear constraints, as MIP presolvers do: a row a.x + c <= 0 bounds each a_i x_i by -c minus the
+// least value the other terms can take. Big-M values and margins sized from these bounds are then
+// those of the values the model can really reach.
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "sparse_emitter/constraints/constraint_forms.hpp"
 #include "sparse_emitter/constraints/constraint_support.hpp"
@@ -59,14 +67,28 @@ bool needs_big_m(const Value& constr) {
   return contains_condition(constr.get("left")) || contains_condition(constr.get("right"));
 }
 
+// One plain linear constraint as a.x + c op 0, op "<=" or "==" (">=" rows are negated).
+struct LinearRow {
+  std::vector<std::pair<std::string, double>> terms;
+  double c = 0.0;
+  bool equality = false;
+};
+
+// Rows over more nonzeros than this are not propagated (generation stays linear in the model).
+constexpr std::size_t kMaxPropagatedTerms = 1'000'000;
+constexpr int kPropagationRounds = 5;
+
 class BoundRecording {
  public:
   explicit BoundRecording(SciPyCSCCodeGenerator& gen) : gen_(gen) {}
 
+  std::vector<LinearRow> rows;
+  std::size_t terms = 0;
+
   void visit(const Value& constr, const Value& env) {
     const std::string& t = node_type(constr);
     if (t == "constraint") return record(constr, env);
-    if (t != "forall_constraint" || !may_bound(constr)) return;
+    if (t != "forall_constraint") return;
     std::vector<Value> body = body_of(constr);
     Value filter = constr.get("index_constraint");
     try {
@@ -104,7 +126,41 @@ class BoundRecording {
     return false;
   }
 
+  // A constraint `lhs op rhs` (op <=, >=, ==) over columns with no condition inside.
+  bool plain_linear(const Value& constr) const {
+    if (node_type(constr) != "constraint") return false;
+    Value op = constr.get("op");
+    if (!is_text(op, "<=") && !is_text(op, ">=") && !is_text(op, "==")) return false;
+    return !contains_condition(constr.get("left")) && !contains_condition(constr.get("right"));
+  }
+
+  void collect(const Value& constr, const Value& env) {
+    if (terms > kMaxPropagatedTerms || !plain_linear(constr)) return;
+    try {
+      EvalResult l = gen_._eval_expr(constr.get("left"), env);
+      EvalResult r = gen_._eval_expr(constr.get("right"), env);
+      if (!l.value.is_number() || !r.value.is_number()) return;
+      auto [a, c] = difference_form(l, r);
+      const std::string op = constr.get("op").as_str();
+      const double sign = op == ">=" ? -1.0 : 1.0;
+      LinearRow row;
+      row.c = sign * c;
+      row.equality = op == "==";
+      for (const auto& [name, v] : a) {
+        if (v == 0.0) continue;
+        if (!std::isfinite(v) || !gen_.var_indices.contains(name)) return;
+        row.terms.emplace_back(name, sign * v);
+      }
+      if (row.terms.empty() || !std::isfinite(row.c)) return;
+      terms += row.terms.size();
+      rows.push_back(std::move(row));
+    } catch (const std::exception&) {
+      // The lowering reports what cannot be evaluated.
+    }
+  }
+
   void record(const Value& constr, const Value& env) {
+    collect(constr, env);
     if (!bound_shaped(constr)) return;
     try {
       EvalResult l = gen_._eval_expr(constr.get("left"), env);
@@ -128,6 +184,74 @@ class BoundRecording {
   SciPyCSCCodeGenerator& gen_;
 };
 
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+bool integer_column(const SciPyCSCCodeGenerator& gen, const std::string& name) {
+  const std::int64_t* pos = gen.var_indices.find(name);
+  if (!pos || !gen.integrality) return false;
+  auto p = static_cast<std::size_t>(*pos);
+  return p < gen.integrality->size() && (*gen.integrality)[p] == 1;
+}
+
+// The bounds `sum a_i x_i + c <= 0` states for each of its columns, recorded where they are
+// tighter than the column's range; true when any was. A bound is widened outward by a rounding
+// allowance (and rounded inward to a whole value only on integer columns), so it never excludes a
+// value the row allows.
+bool propagate_row(SciPyCSCCodeGenerator& gen, const std::vector<std::pair<std::string, double>>& t,
+                   double c) {
+  std::vector<std::pair<double, double>> range(t.size());
+  double least = c;  // the least value of the row's left side, over the finite terms
+  int open = 0;      // terms whose least value is -inf
+  std::size_t open_at = 0;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    range[i] = column_range(gen, t[i].first);
+    const double a = t[i].second;
+    const double low = a > 0 ? a * range[i].first : a * range[i].second;
+    if (!std::isfinite(low)) {
+      ++open, open_at = i;
+    } else {
+      least += low;
+    }
+  }
+  if (open > 1 || !std::isfinite(least)) return false;
+  bool changed = false;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (open == 1 && i != open_at) continue;
+    const double a = t[i].second;
+    const double own = open == 1 ? 0.0 : (a > 0 ? a * range[i].first : a * range[i].second);
+    // a * x_i <= -(least - own)
+    const double rest = -(least - own);
+    double bound = rest / a;
+    if (!std::isfinite(bound)) continue;
+    bound += (a > 0 ? 1.0 : -1.0) * 1e-9 * std::max(1.0, std::fabs(bound));
+    const std::string& name = t[i].first;
+    if (integer_column(gen, name)) bound = a > 0 ? std::floor(bound) : std::ceil(bound);
+    if (a > 0 && bound < range[i].second) {
+      _tighten_upper_bound(gen, name, bound);
+      changed = true;
+    } else if (a < 0 && bound > range[i].first) {
+      _tighten_lower_bound(gen, name, bound);
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+void propagate(SciPyCSCCodeGenerator& gen, const std::vector<LinearRow>& rows) {
+  std::vector<std::pair<std::string, double>> negated;
+  for (int round = 0; round < kPropagationRounds; ++round) {
+    bool changed = false;
+    for (const LinearRow& row : rows) {
+      changed = propagate_row(gen, row.terms, row.c) || changed;
+      if (!row.equality) continue;
+      negated = row.terms;
+      for (auto& term : negated) term.second = -term.second;
+      changed = propagate_row(gen, negated, -row.c) || changed;
+    }
+    if (!changed) break;
+  }
+}
+
 }  // namespace
 
 void record_bound(SciPyCSCCodeGenerator& gen, const std::string& column, double coef, double c,
@@ -139,13 +263,15 @@ void record_bound(SciPyCSCCodeGenerator& gen, const std::string& column, double 
   if (op == "==" || (op == "<=") == (coef > 0)) _tighten_upper_bound(gen, column, bound);
 }
 
-void record_bounds_before_lowering(SciPyCSCCodeGenerator& gen, const Value& constraints) {
+void record_bounds_before_lowering(SciPyCSCCodeGenerator& gen, const Value& constraints,
+                                   bool also) {
   if (!constraints.is_sequence()) return;
-  bool wanted = false;
+  bool wanted = also;
   for (const Value& c : constraints.items()) wanted = wanted || needs_big_m(c);
   if (!wanted) return;
   BoundRecording recording(gen);
   for (const Value& c : constraints.items()) recording.visit(c, Value::dict());
+  if (recording.terms <= kMaxPropagatedTerms) propagate(gen, recording.rows);
 }
 
 }  // namespace zelmar::sparse_emitter

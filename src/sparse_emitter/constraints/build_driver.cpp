@@ -47,6 +47,45 @@ void append_row(const SparseRow& entries, bool negate, double rhs, std::int64_t&
   if (advance) ++row_idx;
 }
 
+// The objective of a model whose objective holds conditions over decision variables: its linear
+// form with each condition as its exact truth column (made here, so its rows join the build), as
+// the vector c and the constant offset; the objective's lines are brought up to date with them.
+void lower_objective_conditions(SciPyCSCCodeGenerator& gen, ConstraintBuildState& state) {
+  ExpansionContext context(gen, "the objective");
+  const Value& objective = gen.ast.at("objective");
+  std::pair<CoefMap, double> form;
+  try {
+    form = state.linear_form(objective.at("expression"), Value::dict());
+  } catch (const SemanticError& e) {
+    std::optional<int> line;
+    if (Value at = objective.get("lineno"); at.is_number()) line = static_cast<int>(at.as_int());
+    throw SemanticError(std::string("Semantic Error: this condition in the objective is not "
+                                    "supported") +
+                            (line ? " (line " + std::to_string(*line) + ")" : std::string()) +
+                            ": " + e.what(),
+                        line);
+  }
+  const double sign = is_text(objective.at("type"), "maximize") ? -1.0 : 1.0;
+  gen.c.assign(gen.var_names.size(), 0.0);
+  for (const auto& [name, coef] : form.first) {
+    const std::int64_t col = indexed_column(gen, name);
+    gen.c[static_cast<std::size_t>(col)] += sign * coef;
+  }
+  for (std::size_t k = 0; k < gen.c.size(); ++k) {
+    if (!std::isfinite(gen.c[k]))
+      throw SemanticError("Coefficient out of range: the objective gives column '" +
+                          gen.var_names[k] + "' the coefficient " + py_float_repr(gen.c[k]));
+  }
+  gen.obj_const_offset = form.second;
+  for (std::string& line : gen.scipy_code_lines) {
+    const std::size_t indent = line.find_first_not_of(' ');
+    if (indent == std::string::npos || line.compare(indent, 19, "objective_offset = ") != 0)
+      continue;
+    line = line.substr(0, indent) + "objective_offset = " + float_literal(gen.obj_const_offset);
+    break;
+  }
+}
+
 }  // namespace
 
 ConstraintBuildState::ConstraintBuildState(SciPyCSCCodeGenerator& gen)
@@ -206,12 +245,13 @@ void SciPyCSCCodeGenerator::_build_constraints() {
     _collected_ubs.emplace();
   }
   aux_created.emplace();
+  _assumed_big_m_rows.clear();
 
   try {
     const Value& constraints = ast.at("constraints");
     if (!constraints.is_sequence())
       throw TypeError(std::string("'constraints' must be a list, not ") + constraints.type_name());
-    record_bounds_before_lowering(*this, constraints);
+    record_bounds_before_lowering(*this, constraints, _objective_conditions);
     std::size_t position = 0;
     for (const Value& node : constraints.items()) {
       ExpansionContext context(*this, describe_constraint(*this, node, ++position));
@@ -221,6 +261,7 @@ void SciPyCSCCodeGenerator::_build_constraints() {
       check_finite_coefficients(*this, state.A_eq_cols, state.A_eq_data, eq_from);
       check_finite_coefficients(*this, state.A_ub_cols, state.A_ub_data, ub_from);
     }
+    if (_objective_conditions) lower_objective_conditions(*this, state);
   } catch (...) {
     _allow_symbolic_bool = saved_symbolic;
     throw;
@@ -228,7 +269,11 @@ void SciPyCSCCodeGenerator::_build_constraints() {
   _allow_symbolic_bool = saved_symbolic;
 
   settle_non_finite_rhs(state.A_eq_rows, state.A_eq_cols, state.A_eq_data, state.b_eq, true);
+  const std::size_t ub_rows_built = state.b_ub.size();
   settle_non_finite_rhs(state.A_ub_rows, state.A_ub_cols, state.A_ub_data, state.b_ub, false);
+  // Rows moved up over dropped ones: the recorded positions no longer name them (such a model
+  // holds data beyond the floating-point range, and its script does without the check).
+  if (state.b_ub.size() != ub_rows_built) _assumed_big_m_rows.clear();
   state.eq_row_idx = static_cast<std::int64_t>(state.b_eq.size());
   state.ub_row_idx = static_cast<std::int64_t>(state.b_ub.size());
 

@@ -9,12 +9,18 @@
 // When a.x can only take whole values (whole coefficients on integer columns), an ordering is
 // first stated against a whole threshold (a.x + 2.5 <= 0 is a.x <= -3, a.x < 3 is a.x <= 2), so
 // that the margin m is 1: the exact strict margin there, clear of the solver's tolerances.
-// Otherwise m is continuous_margin (see constraint_support.hpp), and a strict comparison d < 0
-// reads d + m <= 0.
+// Over integer columns with coefficients of many decimal places (2e-06 * n, 0.31623 * n - m) the
+// expression still moves in steps of its own: one column is compared with its exact integer
+// threshold, several are scaled by the power of ten that makes their coefficients whole, so the
+// margin is again 1 on the scaled row. Otherwise m is continuous_margin (see
+// constraint_support.hpp), and a strict comparison d < 0 reads d + m <= 0.
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <optional>
 
+#include "shared_types/pytext.hpp"
+#include "sparse_emitter/constraint_build_state.hpp"
 #include "sparse_emitter/constraints/constraint_support.hpp"
 #include "sparse_emitter/eval_support.hpp"
 #include "sparse_emitter/iteration.hpp"
@@ -38,7 +44,10 @@ double nearly_whole(double v) {
 constexpr std::int64_t kMaxDenominator = 10000;
 std::int64_t denominator_of(double v) {
   if (!std::isfinite(v)) return 0;
-  const double tol = 1e-9 * std::max(1.0, std::fabs(v));
+  // Tight: a looser test takes a near convergent for the value (15.70795 within 1e-9 of
+  // 66586/4239), and the "exact" row it gives is another comparison. Values computed from a
+  // fraction in a few steps (0.1 * 3) stay within a few units of the last place.
+  const double tol = 1e-12 * std::max(1.0, std::fabs(v));
   // Convergents p/q of the continued fraction of |v|.
   double x = std::fabs(v);
   double p0 = 1, q0 = 0, p1 = std::floor(x), q1 = 1;
@@ -73,6 +82,113 @@ double whole_scale(const SciPyCSCCodeGenerator& gen, const CoefMap& a) {
     if (scale > kMaxDenominator) return 0;
   }
   return static_cast<double>(scale);
+}
+
+bool integer_column(const SciPyCSCCodeGenerator& gen, const std::string& name) {
+  const std::int64_t* pos = gen.var_indices.find(name);
+  if (!pos || !gen.integrality) return false;
+  auto p = static_cast<std::size_t>(*pos);
+  return p < gen.integrality->size() && (*gen.integrality)[p] == 1;
+}
+
+// The number of decimal places of v (the least k <= kMaxDecimalPlaces with v * 10^k whole, up to
+// the rounding of the product), or -1. A coefficient written as a decimal in the model or its data
+// is read back here exactly.
+constexpr int kMaxDecimalPlaces = 9;
+int decimal_places(double v) {
+  double power = 1.0;
+  for (int k = 0; k <= kMaxDecimalPlaces; ++k, power *= 10.0) {
+    const double p = v * power;
+    if (!std::isfinite(p) || std::fabs(p) > 1e15) return -1;
+    const double ulp = std::fabs(std::nextafter(p, 2.0 * p + 1.0) - p);
+    if (std::fabs(p - std::round(p)) <= std::max(1e-9, 8.0 * ulp)) return k;
+  }
+  return -1;
+}
+
+// Coefficients of a scaled row beyond this stretch the row's range past what the solver's
+// tolerances resolve against a margin of 1.
+constexpr double kMaxLatticeCoefficient = 1e9;
+// Nor may its big-M grow past this (one column with a tiny coefficient: 1e-12 * n >= 5 over a wide
+// box would be n >= 5e12 with a big-M of that size).
+constexpr double kMaxLatticeBigM = 1e12;
+
+// a.x over integer columns whose coefficients the small-denominator scale cannot make whole, as
+// F * a.x with whole, coprime coefficients: one column with its coefficient's sign (F = 1 / |a|),
+// several scaled by the power of ten of their decimals and divided by the coefficients' common
+// divisor. `safe` is false where the scaled coefficients grow past kMaxLatticeCoefficient; F is 0
+// where the coefficients are no decimals of up to kMaxDecimalPlaces places.
+struct Lattice {
+  CoefMap a;
+  double factor = 0.0;
+  bool safe = false;
+};
+std::optional<Lattice> integer_lattice(const SciPyCSCCodeGenerator& gen, const CoefMap& a) {
+  std::size_t columns = 0;
+  int places = 0;
+  for (const auto& [name, coef] : a) {
+    if (coef == 0.0) continue;
+    if (!integer_column(gen, name) || !std::isfinite(coef)) return std::nullopt;
+    ++columns;
+    const int k = decimal_places(coef);
+    places = k < 0 || places < 0 ? -1 : std::max(places, k);
+  }
+  if (columns == 0) return std::nullopt;
+  Lattice out;
+  if (columns == 1) {
+    for (const auto& [name, coef] : a) {
+      if (coef == 0.0) continue;
+      out.a.set(name, coef > 0 ? 1.0 : -1.0);
+      out.factor = 1.0 / std::fabs(coef);
+    }
+    out.safe = std::isfinite(out.factor);
+    return out;
+  }
+  if (places < 0) return out;
+  const double power = std::pow(10.0, places);
+  std::int64_t divisor = 0;
+  for (const auto& [name, coef] : a) {
+    if (coef == 0.0) continue;
+    divisor = std::gcd(divisor, static_cast<std::int64_t>(std::fabs(std::round(coef * power))));
+  }
+  if (divisor == 0) return std::nullopt;
+  out.factor = power / static_cast<double>(divisor);
+  out.safe = true;
+  for (const auto& [name, coef] : a) {
+    if (coef == 0.0) continue;
+    const double scaled = std::round(coef * power) / static_cast<double>(divisor);
+    if (std::fabs(scaled) > kMaxLatticeCoefficient) out.safe = false;
+    out.a.set(name, scaled);
+  }
+  return out;
+}
+
+// HiGHS takes a 0/1 column within this of 0 or 1 for whole.
+constexpr double kIntegralityTolerance = 1e-6;
+// A continuous margin beyond this (a range of d beyond 100) is said in a warning.
+constexpr double kLargeMargin = 1e-3;
+
+// Said once per constraint and margin in a build: the comparison over integer columns could not
+// be stated on its lattice with margin 1.
+void warn_fine_margin(const SciPyCSCCodeGenerator& gen, double margin, const char* why) {
+  const std::string where = gen._expansion_context.empty() ? "the model" : gen._expansion_context;
+  std::string text = "Margin of " + where + ": " + why + "; the comparison is stated with margin " +
+                     py_float_repr(margin) +
+                     ", and the solver's tolerances may blur a point that close to its threshold.";
+  if (gen._active_build && !gen._active_build->big_m_warnings.insert(text).second) return;
+  module_logger().warning(text);
+}
+
+// Said once per constraint and margin in a build: a continuous comparison over a wide range.
+void warn_large_margin(const SciPyCSCCodeGenerator& gen, double margin) {
+  const std::string where = gen._expansion_context.empty() ? "the model" : gen._expansion_context;
+  std::string text = "Margin of " + where + ": its expression ranges widely over the bounds the " +
+                     "model gives its variables, so the comparison is stated with margin " +
+                     py_float_repr(margin) +
+                     ": a point closer than that to its threshold fits neither side. Tighter "
+                     "bounds give a smaller margin.";
+  if (gen._active_build && !gen._active_build->big_m_warnings.insert(text).second) return;
+  module_logger().warning(text);
 }
 
 CoefMap negated(const CoefMap& a) {
@@ -267,6 +383,39 @@ double continuous_margin(const SciPyCSCCodeGenerator& gen, const CoefMap& a, dou
   return std::max(STRICT_MARGIN, STRICT_MARGIN_PER_RANGE * range);
 }
 
+namespace {
+
+// n (a.x + c op 0 with a.x whole at every integer point) against its whole threshold: a strict
+// comparison becomes non-strict, and the margin is the exact distance to the next value.
+void state_on_whole_threshold(NormalComparison& n, const std::string& op) {
+  const double c = n.c;
+  const double k = -nearly_whole(c);
+  double t = 0.0;
+  bool shifted = true;
+  if (op == "<=") {
+    t = std::floor(k);
+  } else if (op == ">=") {
+    t = std::ceil(k);
+  } else if (op == "<") {
+    t = std::ceil(k) - 1.0, n.op = "<=";
+  } else if (op == ">") {
+    t = std::floor(k) + 1.0, n.op = ">=";
+  } else {
+    shifted = false;
+  }
+  if (shifted && -t != c) {
+    n.c = -t;
+    n.M += 2.0;  // |a.x - t| <= |a.x + c| + 2
+  }
+  // a'.x + c' misses 0 by at least 1 with c' whole, else by the distance of c' to a whole number
+  // (2x == 3 never holds, and |2x - 3| >= 1 everywhere).
+  const double frac = std::fabs(n.c - std::round(n.c));
+  n.margin = is_integral(nearly_whole(n.c)) ? 1.0 : frac;
+  n.whole = true;
+}
+
+}  // namespace
+
 NormalComparison normal_comparison(const SciPyCSCCodeGenerator& gen, const CoefMap& a, double c,
                                    const std::string& op, double M) {
   NormalComparison n{a, op, c, continuous_margin(gen, a, c), M};
@@ -275,34 +424,54 @@ NormalComparison normal_comparison(const SciPyCSCCodeGenerator& gen, const CoefM
     // with a whole threshold, stated with the exact margin 1.
     if (scale != 1.0) {
       for (auto& entry : n.a) entry.second = nearly_whole(entry.second * scale);
-      c *= scale;
-      n.c = c;
+      n.c = c * scale;
       n.M = M * scale;
     }
-    const double k = -nearly_whole(c);
-    double t = 0.0;
-    bool shifted = true;
-    if (op == "<=") {
-      t = std::floor(k);
-    } else if (op == ">=") {
-      t = std::ceil(k);
-    } else if (op == "<") {
-      t = std::ceil(k) - 1.0, n.op = "<=";
-    } else if (op == ">") {
-      t = std::floor(k) + 1.0, n.op = ">=";
-    } else {
-      shifted = false;
+    state_on_whole_threshold(n, op);
+    return n;
+  }
+  if (std::optional<Lattice> lattice = integer_lattice(gen, a); lattice && std::isfinite(c)) {
+    if (lattice->factor > 0) {
+      // F * a.x is whole: the comparison on F * a.x against its whole threshold.
+      // M covers |a.x + c| + 1; scaled, the 1 of room stays 1 (not F), so that a 0/1 column at
+      // the solver's integrality tolerance moves the scaled rows by as little as it can.
+      const double F = lattice->factor;
+      const double scaled_M = M >= 1.0 ? F * (M - 1.0) + 1.0 : F * M;
+      NormalComparison w{lattice->a, op, c * F, 1.0, scaled_M};
+      state_on_whole_threshold(w, op);
+      if (w.M * kIntegralityTolerance >= 0.5) {
+        warn_fine_margin(gen, 1.0 / F,
+                         "its big-M rows span more than 10^6 steps of the expression, so a 0/1 "
+                         "column within the solver's integrality tolerance (1e-6) can move them "
+                         "by a step");
+      }
+      if (lattice->safe && w.M <= kMaxLatticeBigM) return w;
+      // The scaled row's coefficients or big-M are too large for the solver: the same threshold
+      // on the unscaled row, with the margin of one step of a.x.
+      for (auto& entry : w.a) entry.second /= F;
+      w.c /= F;
+      w.margin /= F;
+      w.M = M + w.margin;
+      w.whole = false;
+      warn_fine_margin(gen, w.margin,
+                       "its coefficients have too many decimal places (or its range too many "
+                       "steps) to be scaled to whole numbers the solver can use");
+      return w;
     }
-    if (shifted && -t != c) {
-      n.c = -t;
-      n.M += 2.0;  // |a.x - t| <= |a.x + c| + 2
+    // Integer columns with coefficients that are no short decimals: a.x moves in steps that may
+    // be finer than the continuous margin, so the margin is no larger than the smallest
+    // coefficient.
+    double smallest = n.margin;
+    for (const auto& [name, coef] : a)
+      if (coef != 0.0) smallest = std::min(smallest, std::fabs(coef));
+    if (smallest < n.margin) {
+      n.margin = smallest;
+      warn_fine_margin(gen, n.margin,
+                       "its coefficients over integer variables are no decimals of up to 9 places");
     }
-    // a'.x + c' misses 0 by at least 1 with c' whole, else by the distance of c' to a whole number
-    // (2x == 3 never holds, and |2x - 3| >= 1 everywhere).
-    const double frac = std::fabs(n.c - std::round(n.c));
-    n.margin = is_integral(nearly_whole(n.c)) ? 1.0 : frac;
-    n.whole = true;
-  } else if (op == "<") {
+  }
+  if ((op == "<" || op == ">") && n.margin > kLargeMargin) warn_large_margin(gen, n.margin);
+  if (op == "<") {
     // d < 0 as d + m <= 0: the false side keeps d >= 0 exactly.
     n.c = c + n.margin, n.op = "<=", n.M += n.margin;
   } else if (op == ">") {
@@ -325,6 +494,9 @@ void ConstraintBuildState::reify_linear_into(const std::string& z, const CoefMap
   if (op_in != "<=" && op_in != ">=" && op_in != "==" && op_in != "<" && op_in != ">")
     throw generator._unsupported_operator_error("comparison truth var", Value(op_in));
   const NormalComparison n = normal_comparison(generator, a_in, c_in, op_in, M_in);
+  if (!n.whole && n.margin > kLargeMargin && op_in != "<" && op_in != ">")
+    warn_large_margin(generator, n.margin);
+  const std::size_t first_row = b_ub.size();
   const CoefMap& a = n.a;
   const std::string& op = n.op;
   const double c = n.c;
@@ -344,7 +516,10 @@ void ConstraintBuildState::reify_linear_into(const std::string& z, const CoefMap
     const double K = M + m;
     add_ub(with(with(negated(a), z, -K), w, -K), c - m);
     add_ub(with(with(a, z, -K), w, K), M - c);
+    note_assumed_rows(generator, first_row, {z, w});
+    return;
   }
+  note_assumed_rows(generator, first_row, {z});
 }
 
 }  // namespace zelmar::sparse_emitter

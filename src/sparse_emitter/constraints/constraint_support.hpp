@@ -2,6 +2,7 @@
 // filters and the test for decision variables inside an expression.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
@@ -50,6 +51,10 @@ std::pair<double, double> linear_range(const SciPyCSCCodeGenerator& gen, const C
 // finite M is valid: BIG_M_DEFAULT, with a warning that names the constraint and the columns.
 double big_m_above(const SciPyCSCCodeGenerator& gen, const CoefMap& a, double c);
 double big_m_below(const SciPyCSCCodeGenerator& gen, const CoefMap& a, double c);
+// Records the inequality rows from `from_row` on as relaxed by each of `flags` with the big-M
+// sized last, when that big-M was BIG_M_DEFAULT on an open side.
+void note_assumed_rows(SciPyCSCCodeGenerator& gen, std::size_t from_row,
+                       std::initializer_list<std::string> flags);
 // The warning: the columns of a.x whose bound is missing on the side named (above: the side
 // that makes a.x large; below: small), and the constraint being lowered. Said once per build.
 void warn_open_big_m(const SciPyCSCCodeGenerator& gen, const CoefMap& a, bool above, bool below);
@@ -92,7 +97,9 @@ void record_bound(SciPyCSCCodeGenerator& gen, const std::string& column, double 
 
 // In a model whose lowering needs big-M rows: records, before any constraint is lowered, the
 // bounds that constraints of one column against data state (bound_recording.cpp).
-void record_bounds_before_lowering(SciPyCSCCodeGenerator& gen, const Value& constraints);
+// `also` asks for them whatever the constraints hold (the objective holds conditions).
+void record_bounds_before_lowering(SciPyCSCCodeGenerator& gen, const Value& constraints,
+                                   bool also = false);
 
 // The operand key of one comparison side under `env`.
 Value _bound_key(SciPyCSCCodeGenerator& gen, const Value& part, const Value& env);

@@ -82,15 +82,19 @@ void ConstraintLowering::enforce_under_flag(const Value& node_in) {
     const NormalComparison n = normal_comparison(gen, d.a, d.c, op);
     if (n.op == "<=" || n.op == "==") {
       const double M = big_m_above(gen, n.a, n.c);
+      const std::size_t first_row = build.b_ub.size();
       _add_le(n.a, M, M - n.c);
       ++build.ub_row_idx;
+      note_assumed_rows(gen, first_row, {flag_name});
     }
     if (n.op == ">=" || n.op == "==") {
       CoefMap neg;
       for (const auto& [name, coef] : n.a) neg.set(name, -coef);
       const double M = big_m_below(gen, n.a, n.c);
+      const std::size_t first_row = build.b_ub.size();
       _add_le(neg, M, M + n.c);
       ++build.ub_row_idx;
+      note_assumed_rows(gen, first_row, {flag_name});
     }
     return;
   }

@@ -144,7 +144,9 @@ void SciPyCSCCodeGenerator::_linearize_or(const std::vector<Value>& comparisons,
     for (const std::string& d : disjuncts) {
       const NormalComparison n = normal_comparison(*this, a, c, d, M);
       std::string z = _ensure_aux_binary("or_flag");
+      const std::size_t first_row = st.b_ub.size();
       forced_by(st, n, z);
+      note_assumed_rows(*this, first_row, {z});
       flags.push_back(z);
     }
   }
@@ -169,8 +171,10 @@ void SciPyCSCCodeGenerator::_expand_and(const std::vector<Value>& comparisons, c
       if (!lt.whole) inexact_in_conjunction(op);
       // w = 0: a'.x + lt.c <= 0; w = 1: a'.x + gt.c >= 0 (lt and gt share a').
       std::string w = _ensure_aux_binary("ne_flag");
+      const std::size_t first_row = st.b_ub.size();
       add_row(st, lt.a, 1.0, w, -lt.M, -lt.c);
       add_row(st, gt.a, -1.0, w, gt.M, gt.M + gt.c);
+      note_assumed_rows(*this, first_row, {w});
       continue;
     }
     const NormalComparison n = normal_comparison(*this, a, c, op);

@@ -23,6 +23,8 @@ void ModelAnalyzer::lower_objective(const Objective& o) {
     fail(syn_.at(o.expr).start, "the objective must be a number, not a true/false condition");
   objective_ = node(o.maximize ? "maximize" : "minimize");
   objective_.set("expression", e.node);
+  // Where the objective stands, for the back ends' messages about it.
+  objective_.set("lineno", o.pos.line);
 }
 
 Value ModelAnalyzer::comparison_node(const char* type, Op op, Lowered l, Lowered r,

@@ -1,0 +1,49 @@
+"""End-to-end models of conditions over wide boxes and variables without bounds, worked out here:
+a continuous point pinned by equalities, and the models whose optimum lies beyond any bound a
+missing one would suggest."""
+from fractions import Fraction as F
+from itertools import product
+
+from oracle import Result, best, by_hand
+
+
+@by_hand("pinned_wide_box")
+def pinned_wide_box():
+    # x == 2 and z == x + 1 pin z at 3 > 2, so the implication asks y <= 1; y is maximised.
+    x = 2
+    z = x + 1
+    assert z > 2
+    return Result("OPTIMAL", min(10, 1))
+
+
+@by_hand("pinned_wide_box_false")
+def pinned_wide_box_false():
+    # 2u == 4 and z - u == 0.5 pin z at 2.5 < 3: the antecedent is false, y may sit at 0.
+    u = F(4, 2)
+    z = u + F(1, 2)
+    assert not z >= 3
+    return Result("OPTIMAL", 0)
+
+
+@by_hand("lattice_count")
+def lattice_count():
+    # 1.000001 * x > 2.000003 holds for whole x from 3 on. Lowering any x[i] above 4 to 4 keeps
+    # every count and the bonus (x[1] >= 4) and lowers the objective, so x in 0..4 suffices.
+    a, t = F("1.000001"), F("2.000003")
+    pts = product(range(0, 5), repeat=3)
+    return best(pts, lambda x: sum(x) - (x[0] >= 4), lambda x: sum(a * v > t for v in x) >= 2)
+
+
+@by_hand("assumed_bound_unbounded")
+def assumed_bound_unbounded():
+    # v = 6 satisfies the disjunction for every w; w has no bound and the objective is w - 6.
+    return Result("UNBOUNDED")
+
+
+@by_hand("assumed_bound_beyond")
+def assumed_bound_beyond():
+    # w <= 1.5e6 + u and u <= w / 2 give w <= 1.5e6 + w / 2, so w <= 3e6 (u = 1.5e6 attains it).
+    # w <= 20 allows v = 0 (objective 20); otherwise v >= 6 and w - v is at most 3e6 - 6.
+    w_max = F(3000000)
+    assert w_max - F(w_max) / 2 == 1500000
+    return Result("OPTIMAL", max(20 - 0, int(w_max) - 6))

@@ -1,0 +1,51 @@
+"""Independent oracle for the models of tests/e2e whose comparisons live on a fine integer lattice
+(lattice_*.mod: coefficients with five or six decimal places over integer boxes up to 10^6) and
+for conditions in the objective (objective_*.mod). Every integer point is enumerated; decimal
+coefficients are read as exact fractions, or as the integers they become times a power of ten
+written out by hand, so no rounding and no margin is assumed.
+"""
+from fractions import Fraction as F
+from itertools import product
+
+from oracle import best, enumeration
+
+
+@enumeration("lattice_one_column")
+def lattice_one_column():
+    a, t = F("2e-06"), F("1e-05")
+    # a * n > t is n > t / a = 5 (exact fractions), so the test runs on whole numbers.
+    assert t / a == 5
+    pts = (n for n in range(0, 1000001) if n > t / a or n >= 999999)
+    return best(pts, lambda n: n)
+
+
+@enumeration("lattice_decimal_consequent")
+def lattice_decimal_consequent():
+    # n == 50000; 0.31623 * n > 0.5 * m is 31623 * n > 50000 * m (both sides times 10^5).
+    n = 50000
+    assert F("0.31623") * 100000 == 31623 and F("0.5") * 100000 == 50000
+    pts = ((m, y) for y in (0, 1) for m in range(0, 1000001) if not y or 31623 * n > 50000 * m)
+    return best(pts, lambda p: p[0] + 2000000 * p[1], maximize=True)
+
+
+@enumeration("lattice_equal_sides")
+def lattice_equal_sides():
+    # n == k leaves k = n; the antecedent 0.31623 * n - 0.31623 * k >= 0.31623 reads, times 10^5,
+    # 31623 * n - 31623 * k >= 31623.
+    assert F("0.31623") * 100000 == 31623
+    pts = ((n, y) for n in range(0, 1000001) for y in (0, 1)
+           if not (31623 * n - 31623 * n >= 31623) or y <= 0)
+    return best(pts, lambda p: p[1], maximize=True)
+
+
+@enumeration("objective_conditions")
+def objective_conditions():
+    pts = [q for q in product(range(0, 4), repeat=3) if sum(q) <= 4]
+    return best(pts, lambda q: sum(k <= 1 for k in q) + sum(q) - 3 * (q[0] + q[1] >= 3),
+                maximize=True)
+
+
+@enumeration("objective_strict_count")
+def objective_strict_count():
+    pts = [x for x in product(range(0, 5), repeat=4) if sum(x) <= 9 and x[0] + x[1] >= 5]
+    return best(pts, lambda x: sum(F(5, 2) * (t > 2) for t in x) - sum(x))
