@@ -215,5 +215,29 @@ TEST(ImplicationForms, CompositeSidesEndInOneRowBetweenTheirBinaries) {
                        "name='c0_and3_and_b3_c0' )"));
 }
 
+// The general form: the flag (named at top level, named by the solver inside a loop, where the
+// script variable is bound afresh in each pass), equal to the antecedent's truth column and at
+// most the consequent's, with names from the label when there is one.
+TEST(ImplicationForms, TheFlagInsideAndOutsideLoops) {
+  const std::vector<std::string> lines = script_lines(
+      "dvar int x[1..2];\ndvar int y[1..2];\nminimize 0;\nsubject to {\n"
+      "forall(i in 1..2) x[i] >= 1 => y[i] <= 0;\nlim: x[1] == 2 => y[2] >= 1;\n}");
+  for (const char* line : {
+           "    implication_flag_c0_i = model.addVar(vtype=GRB.BINARY)  # 1 if antecedent true "
+           "(auto-named inside loop)",
+           "    model.addConstr(implication_flag_c0_i == _zmr_truth(model, x[_zm_i], '>=', 1), "
+           "name='c0_i_ant')",
+           "    model.addConstr(implication_flag_c0_i <= _zmr_truth(model, y[_zm_i], '<=', 0), "
+           "name='c0_i_cons')",
+           "implication_flag_c1 = model.addVar(vtype=GRB.BINARY, name='implication_flag_c1')  # 1 "
+           "if antecedent true",
+           "model.addConstr(implication_flag_c1 == _zmr_truth(model, x[1], '==', 2), name=('lim' + "
+           "'_ant'))",
+           "model.addConstr(implication_flag_c1 <= _zmr_truth(model, y[2], '>=', 1), name=('lim' + "
+           "'_cons'))",
+       })
+    EXPECT_TRUE(has_line(lines, line)) << line;
+}
+
 }  // namespace
 }  // namespace zelmar::grb_emitter::test
