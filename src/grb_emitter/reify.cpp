@@ -17,9 +17,13 @@
 //   its lattice: k*d with a whole threshold (floor/ceil: `> 2.5` is `>= 3`, `<= 2.5` is `<= 2`),
 //   so its negation misses it by exactly 1. `==` against a threshold off the lattice never
 //   holds. Where k*d would have coefficients above 1e9, the same threshold is stated on d itself
-//   with a margin of one step, 1/k. Otherwise the margin is the continuous one,
-//   max(1e-4, 1e-5 * R) over the bound range R of d (1e-4 without finite bounds), the rule the
-//   SciPy back end uses, so both back ends state every comparison alike.
+//   with a margin of one step, 1/k. The lattice needs whole columns: where the model's integer
+//   columns, each off by Gurobi's integrality tolerance, could move k*d by a quarter, the script
+//   tightens the model's IntFeasTol (to 1e-9 at least): with 1.000001 * x over x in 0..10^6
+//   (k = 10^6) the default 1e-5 admits x = 2.000003 as whole and as "> 2.000003". Otherwise the
+//   margin is the continuous one, max(1e-4, 1e-5 * R) over the bound range R of d (1e-4 without
+//   finite bounds), the rule the SciPy back end uses, so both back ends state every comparison
+//   alike.
 // - z = 1 forces the comparison, z = 0 its negation by the margin; for `==` the negation is one
 //   of d >= g or d <= -g, chosen by two more 0/1 columns (p + q = 1 - z), so `==` is exact both
 //   ways; `!=` is 1 - (==).
@@ -109,6 +113,17 @@ constexpr const char* kHelperLines[] = {
     "            return 0",
     "    return k",
     "",
+    "# The lattice holds only while the integer columns are whole: a column off by the integrality",
+    "# tolerance moves the scaled row by |a| times it. Where the model's columns (not the truth",
+    "# columns, which the rows tie to whole values) could move it by a quarter step, the model's",
+    "# tolerance is tightened (to 1e-9 at least, Gurobi's least).",
+    "def _zmr_whole_columns(terms):",
+    "    global _ZMR_INT_TOL",
+    "    spread = sum(abs(a) for a, v in terms if v not in _zmr_cols)",
+    "    if spread * _ZMR_INT_TOL > 0.25:",
+    "        _ZMR_INT_TOL = max(1e-9, 0.25 / spread)",
+    "        _zmr_model[0].Params.IntFeasTol = _ZMR_INT_TOL",
+    "",
     "# terms + c op 0 over whole terms: a whole threshold by floor/ceil, margin 1.",
     "def _zmr_lattice(terms, c, op):",
     "    whole = abs(c - round(c)) <= 1e-9 * max(1.0, abs(c))",
@@ -134,6 +149,7 @@ constexpr const char* kHelperLines[] = {
     "        terms, c, op, g = _zmr_lattice([(float(round(a * k)), v) for a, v in terms], c * k, "
     "op)",
     "        if max((abs(a) for a, _ in terms), default=0.0) <= 1e9:",
+    "            _zmr_whole_columns(terms)",
     "            return terms, c, op, g",
     "        # Scaled coefficients that large are unsafe in the solver: the same threshold on the "
     "row",
