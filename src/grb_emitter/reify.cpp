@@ -76,6 +76,8 @@ constexpr const char* kHelperLines[] = {
     "def _zmr_binary(model):",
     "    z = model.addVar(vtype=GRB.BINARY, name='cmp_aux_' + str(len(_zmr_cols)))",
     "    _zmr_cols[z] = (0.0, 1.0, True)",
+    "    # Other lines of the script read the attributes of the columns they meet (VType, LB).",
+    "    model.update()",
     "    return z",
     "",
     "def _zmr_terms(lhs, rhs):",
