@@ -107,6 +107,10 @@ std::string GurobiCodeGenerator::_logic_truth_text(const Value& node_in,
   return _logic_operand_truth(node, iterators);
 }
 
+bool GurobiCodeGenerator::_logic_over_variables(const Value& node) {
+  return mentions_decision_variable(*this, node);
+}
+
 Value GurobiCodeGenerator::_expr_implies(const Value& expr_node,
                                          const IteratorMap& current_iterators, bool) {
   if (mentions_decision_variable(*this, expr_node))

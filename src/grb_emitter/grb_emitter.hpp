@@ -335,6 +335,9 @@ class GurobiCodeGenerator {
   std::string _logic_operand_truth(const Value& node, const Iterators& iterators);
   // Handler of "implies" inside an expression: over data Python's not A or B, else its truth.
   Value _expr_implies(const Value& expr_node, const IteratorMap& current_iterators, bool symbolic);
+  // Whether a decision variable stands anywhere inside the node, whatever the node types around
+  // it (an implication inside a negation included).
+  bool _logic_over_variables(const Value& node);
   // Writes the script's helpers of connectives once (after those of comparisons).
   void _ensure_connective_helpers();
   bool _connective_helpers_written = false;

@@ -180,7 +180,7 @@ Value GurobiCodeGenerator::_expr_parenthesized_expression(const Value& expr_node
 
 Value GurobiCodeGenerator::_expr_and(const Value& expr_node, const IteratorMap& current_iterators,
                                      bool) {
-  if (_expr_depends_on_decision_var(expr_node))
+  if (_expr_depends_on_decision_var(expr_node) || _logic_over_variables(expr_node))
     return Value(_logic_truth_text(expr_node, current_iterators));
   std::string left = _expression_text(expr_node.at("left"), current_iterators);
   std::string right = _expression_text(expr_node.at("right"), current_iterators);
@@ -189,7 +189,7 @@ Value GurobiCodeGenerator::_expr_and(const Value& expr_node, const IteratorMap& 
 
 Value GurobiCodeGenerator::_expr_or(const Value& expr_node, const IteratorMap& current_iterators,
                                     bool) {
-  if (_expr_depends_on_decision_var(expr_node))
+  if (_expr_depends_on_decision_var(expr_node) || _logic_over_variables(expr_node))
     return Value(_logic_truth_text(expr_node, current_iterators));
   std::string left = _expression_text(expr_node.at("left"), current_iterators);
   std::string right = _expression_text(expr_node.at("right"), current_iterators);
@@ -198,9 +198,10 @@ Value GurobiCodeGenerator::_expr_or(const Value& expr_node, const IteratorMap& c
 
 Value GurobiCodeGenerator::_expr_not(const Value& expr_node, const IteratorMap& current_iterators,
                                      bool) {
-  if (_expr_depends_on_decision_var(expr_node))
+  if (_expr_depends_on_decision_var(expr_node) || _logic_over_variables(expr_node))
     return Value(_logic_truth_text(expr_node, current_iterators));
-  return Value("not (" + _expression_text(expr_node.at("value"), current_iterators) + ")");
+  // In parentheses of its own: `not` binds looser than arithmetic (0.5 * not a is no Python).
+  return Value("(not (" + _expression_text(expr_node.at("value"), current_iterators) + "))");
 }
 
 Value GurobiCodeGenerator::_expr_uminus(const Value& expr_node,

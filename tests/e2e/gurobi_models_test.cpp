@@ -25,14 +25,14 @@ struct NotYet {
   std::string reason;
 };
 
-const std::string kLaterData = "data section: issue 31";
+const std::string kNonAsciiNames = "variable names from keys outside ASCII: the result block";
 
 const std::map<std::string, NotYet>& not_yet() {
   static const std::map<std::string, NotYet> table = {
-      {"mixed_3d", {"Parameter 'h' expected a 1D array", kLaterData}},
-      {"mixed_keyed_inner", {"KeyError", kLaterData}},
-      {"mixed_kinds_3d", {"UnicodeDecodeError", "names outside ASCII in the script's text"}},
-      {"odd_names", {"UnicodeDecodeError", "names outside ASCII in the script's text"}},
+      // gurobipy cannot read back (VarName) a variable name made from a non-ASCII key such as
+      // x[é]: the result block must name the solution's entries itself.
+      {"mixed_kinds_3d", {"UnicodeDecodeError", kNonAsciiNames}},
+      {"odd_names", {"UnicodeDecodeError", kNonAsciiNames}},
   };
   return table;
 }

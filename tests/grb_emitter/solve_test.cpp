@@ -192,6 +192,23 @@ TEST(GurobiSolve, LabelsOverTextHoldingQuotesAndEmptyLoops) {
   EXPECT_NEAR(run.result.get("solution").get("x[say \"hi\"]").as_float(), 2.0, 1e-6);
 }
 
+TEST(GurobiSolve, SolutionNamesFromKeysOutsideAscii) {
+  // gurobipy cannot read back the names it built from such keys; the result names them itself.
+  // Each x at most 1, y at most 2: the optimum 1 + 1 + 2 = 4.
+  const char* mod =
+      "{string} S = {\"caf\xc3\xa9\", \"na\xc3\xafve\"};\n"
+      "dvar float+ x[S];\n"
+      "dvar float+ y;\n"
+      "maximize sum(s in S) x[s] + y;\n"
+      "subject to { forall(s in S) x[s] <= 1; y <= 2; }\n";
+  ScriptRun run;
+  ZELMAR_GRB_RUN(run, generate(mod), "gurobi");
+  ASSERT_EQ(run.result.get("status"), Value("OPTIMAL")) << py_repr(run.result) << run.log;
+  EXPECT_NEAR(run.result.get("objective_value").as_float(), 4.0, 1e-6);
+  EXPECT_EQ(keys_of(run.result.get("solution")),
+            (std::set<std::string>{"x[caf\xc3\xa9]", "x[na\xc3\xafve]", "y"}));
+}
+
 TEST(GurobiSolve, AModelBeyondTheSizeLimitedLicenceSaysSo) {
   const char* mod =
       "range R = 1..2001;\n"

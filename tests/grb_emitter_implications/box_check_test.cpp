@@ -276,6 +276,18 @@ INSTANTIATE_TEST_SUITE_P(
                 model(kXYZ, "x <= 1 => ((y <= 1) == false);"),
                 {{"x", whole(0, 3)}, {"y", whole(0, 3)}},
                 [](const Point& p) { return !(at(p, "x") <= 1) || at(p, "y") > 1; }},
+        // An implication inside a negation, as a constraint: the negation must be false.
+        BoxCase{"NegatedImplicationComparedWithTrue",
+                model(kXYZ, "(!(x >= 2 => y <= 0)) != true;"),
+                {{"x", whole(0, 3)}, {"y", whole(0, 3)}},
+                [](const Point& p) { return !(at(p, "x") >= 2) || at(p, "y") <= 0; }},
+        BoxCase{"ImplicationAndDisjunctionAsConstraints",
+                model(kXYZ, "(x >= 1 => y >= 2) == true;\nx <= 1 || z >= 3;"),
+                {{"x", whole(0, 3)}, {"y", whole(0, 3)}, {"z", whole(0, 4)}},
+                [](const Point& p) {
+                  return (!(at(p, "x") >= 1) || at(p, "y") >= 2) &&
+                         (at(p, "x") <= 1 || at(p, "z") >= 3);
+                }},
         // Negative boxes, fine coefficients over whole values, counts.
         BoxCase{"NegativeBounds",
                 model("dvar int x in -3..3;\ndvar int y in -2..4;\ndvar int z in -4..-1;",

@@ -102,6 +102,17 @@ INSTANTIATE_TEST_SUITE_P(
                "dvar int x[1..2] in 0..10;\nmaximize (x[2] >= 8) + x[2];\nsubject to { forall(i "
                "in 1..2 : i == 1) x[i] <= 5; }",
                "OPTIMAL", 11},
+        // Six-place coefficients over wide integer columns: 1.000001 x > 2.000003 from x = 3 on,
+        // and two must count: 3 + 3, or 4 + 3 less the bonus of x[1] >= 4.
+        Solved{"SixPlaceCountOverWideColumns",
+               "range I = 1..3;\ndvar int x[I] in 0..1000000;\nminimize sum(i in I) x[i] - (x[1] "
+               ">= 4);\nsubject to { sum(i in I) (1.000001 * x[i] > 2.000003) >= 2; }",
+               "OPTIMAL", 6},
+        // z is pinned at 3 by equalities inside 0..200000: z > 2 holds there, so y <= 1.
+        Solved{"PointPinnedInsideAWideBox",
+               "dvar float z in 0..200000;\ndvar float x in 0..10;\ndvar float y in 0..10;\n"
+               "maximize y;\nsubject to { z == x + 1; x == 2; (z > 2) <= (y <= 1); }",
+               "OPTIMAL", 1},
         // Per row i of the forall, at least i of y[i][j] at 1: 1 + 2.
         Solved{"CountsPerRow",
                "dvar int y[1..2][1..2] in 0..1;\nminimize sum(i in 1..2, j in 1..2) y[i][j];\n"

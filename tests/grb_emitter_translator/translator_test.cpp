@@ -140,7 +140,7 @@ TEST_F(TranslatorTest, LogicalUnaryAndConditionalOverData) {
   const Case cases[] = {
       {"{'type': 'and', 'left': " NAME("i") ", 'right': " NAME("j") "}", "((i) and (j))"},
       {"{'type': 'or', 'left': " NUM("1") ", 'right': " NUM("0") "}", "((1) or (0))"},
-      {"{'type': 'not', 'value': " BIN(">=", NAME("n"), NUM("3")) "}", "not ((n >= 3))"},
+      {"{'type': 'not', 'value': " BIN(">=", NAME("n"), NUM("3")) "}", "(not ((n >= 3)))"},
       {"{'type': 'uminus', 'value': " NUM("3") "}", "-(3)"},
       {"{'type': 'uminus', 'value': " NUM("2.5") "}", "-(2.5)"},
       {"{'type': 'uminus', 'value': " NUM("0.00001") "}", "-(1e-05)"},

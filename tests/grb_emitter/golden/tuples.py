@@ -49,9 +49,21 @@ results = {}
 if model.status == GRB.OPTIMAL:
     print('Optimal solution found:')
     solution = {}
+    _zm_names = None
     for v in model.getVars():
-        print(f'{v.VarName}: {v.X}')
-        solution[v.VarName] = v.X
+        try:
+            _zm_name = v.VarName
+        except UnicodeDecodeError:
+            if _zm_names is None:
+                _zm_names = {}
+                for _zm_base, _zm_vars in [('flow', flow), ('s', s)]:
+                    if isinstance(_zm_vars, gp.tupledict):
+                        for _zm_key, _zm_var in _zm_vars.items():
+                            _zm_parts = _zm_key if isinstance(_zm_key, tuple) else (_zm_key,)
+                            _zm_names[_zm_var.index] = _zm_base + '[' + ','.join(str(p) for p in _zm_parts) + ']'
+            _zm_name = _zm_names.get(v.index, 'C' + str(v.index))
+        print(f'{_zm_name}: {v.X}')
+        solution[_zm_name] = v.X
     print(f'Objective value: {model.ObjVal}')
     results['solution'] = solution
     results['objective_value'] = model.ObjVal
