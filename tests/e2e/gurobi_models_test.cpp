@@ -25,15 +25,10 @@ struct NotYet {
   std::string reason;
 };
 
-const std::string kNonAsciiNames = "variable names from keys outside ASCII: the result block";
-
 const std::map<std::string, NotYet>& not_yet() {
-  static const std::map<std::string, NotYet> table = {
-      // gurobipy cannot read back (VarName) a variable name made from a non-ASCII key such as
-      // x[é]: the result block must name the solution's entries itself.
-      {"mixed_kinds_3d", {"UnicodeDecodeError", kNonAsciiNames}},
-      {"odd_names", {"UnicodeDecodeError", kNonAsciiNames}},
-  };
+  // Empty: every model of the folder is taken. A form the back end cannot lower yet gets its
+  // entry here, never a silent skip.
+  static const std::map<std::string, NotYet> table = {};
   return table;
 }
 
@@ -51,6 +46,9 @@ const std::map<std::string, OwnOptimum>& own_optimum() {
       // total <= 4 (cap), x1 + x2 <= 2 (pair); x3 = 3 and x2 = 1 give 2 * (3 + 12) - 4 / 2 = 28,
       // and no other point with total <= 4 weighs more (x3 = 3, x1 = 1: 26; x3 = 2, x2 = 2: 26).
       {"scaled_sum", {"OPTIMAL", 28, "by hand"}},
+      // A condition times a variable is a product gurobipy takes (a quadratic objective): q <= 1
+      // lets r reach its bound 3 (q + r <= 4 holds at q = 0 or 1); q >= 2 weighs 0. Optimum 3.
+      {"objective_condition_product", {"OPTIMAL", 3, "by hand"}},
   };
   return table;
 }
