@@ -51,6 +51,10 @@ const std::map<std::string, OwnOptimum>& own_optimum() {
       // total <= 4 (cap), x1 + x2 <= 2 (pair); x3 = 3 and x2 = 1 give 2 * (3 + 12) - 4 / 2 = 28,
       // and no other point with total <= 4 weighs more (x3 = 3, x1 = 1: 26; x3 = 2, x2 = 2: 26).
       {"scaled_sum", {"OPTIMAL", 28, "by hand"}},
+      // gurobipy states the truth column of q <= 1 times r as a product of two columns, which
+      // the SciPy back end's linear rows cannot: with q <= 1 the objective is r, at most 3 (q = 0
+      // or 1 leaves r = 3 within q + r <= 4); with q >= 2 it is 0.
+      {"objective_condition_product", {"OPTIMAL", 3, "by hand"}},
   };
   return table;
 }
