@@ -138,19 +138,26 @@ void GurobiCodeGenerator::_constraint_constraint(const Value& constraint_node,
     throw SemanticError("Semantic Error: " + form + " is not supported by the Gurobi back end yet");
   };
 
+  // A comparison over data only is a 0/1 number when the script runs, which the linear line
+  // states as it is (`b >= (n > 0)`, `y == (sum(i in I) (d[i] > 0) >= 2)`); the nets below
+  // catch only a comparison over decision variables that the truth columns did not take.
   if (is_one_of(op, {"==", "<=", ">="}) &&
-      ((is_bool_dvar_node(left_node) && is_comparison_node(R)) ||
-       (is_bool_dvar_node(right_node) && is_comparison_node(L))))
+      ((is_bool_dvar_node(left_node) && is_comparison_node(R) &&
+        mentions_decision_variable(*this, R)) ||
+       (is_bool_dvar_node(right_node) && is_comparison_node(L) &&
+        mentions_decision_variable(*this, L))))
     refuse("A boolean variable tied to a comparison");
   if (is_one_of(op, {">", ">=", "==", "<=", "<"}) && right_node.is_dict() &&
-      right_node.get("type") == Value("number") && is_sum_of_comparisons(left_node))
+      right_node.get("type") == Value("number") && is_sum_of_comparisons(left_node) &&
+      mentions_decision_variable(*this, left_node))
     refuse("A bound on how many comparisons hold");
   if (op == "==" && right_node.is_dict()) {
     const Value r = unwrap_parens(right_node);
     const Value r_op = r.is_dict() ? r.get("op") : Value();
     if (r.is_dict() && (r.get("type") == Value("constraint") || r.get("type") == Value("binop")) &&
         (r_op == Value(">=") || r_op == Value(">")) && r.get("right").is_dict() &&
-        r.get("right").get("type") == Value("number") && is_sum_of_comparisons(r.get("left")))
+        r.get("right").get("type") == Value("number") && is_sum_of_comparisons(r.get("left")) &&
+        mentions_decision_variable(*this, r.get("left")))
       refuse("A variable equated with a count of comparisons reaching a bound");
   }
   if (op == "!=") refuse("A '!=' constraint");

@@ -1,7 +1,7 @@
-// The random agreement suite's models with conditions and the forms built on them, solved through
-// the Gurobi back end on the real gurobipy and checked against brute force. Forms another stage
-// builds (and, or, not, implications) are refused by name and counted; every other answer must
-// agree with the oracle.
+// The random agreement suite's models with conditions and the forms built on them (and, or, not,
+// implications), solved through the Gurobi back end on the real gurobipy and checked against
+// brute force. Every form is built, so a refusal of one counts as a failure like any other
+// disagreement with the oracle.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,15 +13,6 @@
 
 namespace zelmar::grb_emitter::test {
 namespace {
-
-// A refusal by name of a form that is built later.
-bool refused_until_later(const zelmar_random::CaseResult& r) {
-  if (r.kind != "error") return false;
-  for (const char* form : {"'or' (||)", "'and' (&&)", "'not' (!)", "Expression type 'implies'",
-                           "Implication constraints (=>)"})
-    if (r.detail.find(form) != std::string::npos) return true;
-  return false;
-}
 
 // A fault of the data section that is being mended elsewhere (a position map not written).
 bool known_data_fault(const zelmar_random::CaseResult& r) {
@@ -36,14 +27,10 @@ TEST(ConditionsBatch, GurobiAnswersAgreeWithBruteForce) {
   const int jobs = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 6u));
   const auto results =
       zelmar_random::run_batch(610001, count, jobs, ZELMAR_PROGRAM, options, "gurobi");
-  int agree = 0, later = 0, known = 0;
+  int agree = 0, known = 0;
   for (const auto& r : results) {
     if (r.verdict == zelmar_random::Verdict::Agree) ++agree;
     if (r.verdict != zelmar_random::Verdict::Mismatch) continue;
-    if (refused_until_later(r)) {
-      ++later;
-      continue;
-    }
     if (known_data_fault(r)) {
       ++known;
       continue;
@@ -52,8 +39,8 @@ TEST(ConditionsBatch, GurobiAnswersAgreeWithBruteForce) {
                   << r.mod << "--- data\n"
                   << r.dat;
   }
-  std::cout << count << " models with conditions through gurobipy: " << agree << " agree, " << later
-            << " refused until a later form is built, " << known << " known data-section faults\n";
+  std::cout << count << " models with conditions through gurobipy: " << agree << " agree, " << known
+            << " known data-section faults\n";
   EXPECT_GT(agree, count / 4);
 }
 

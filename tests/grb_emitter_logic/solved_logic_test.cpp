@@ -113,6 +113,20 @@ INSTANTIATE_TEST_SUITE_P(
                "dvar float z in 0..200000;\ndvar float x in 0..10;\ndvar float y in 0..10;\n"
                "maximize y;\nsubject to { z == x + 1; x == 2; (z > 2) <= (y <= 1); }",
                "OPTIMAL", 1},
+        // Comparisons over data only are 0/1 numbers: d[1] > 3 holds, so b = 1; the max of d
+        // is 7, so c <= 0; d[2] > 0 fails, so e = 0; d[2] == 0 holds, so x <= 3: 3 - 3.
+        Solved{"BooleansTiedToComparisonsOverData",
+               "{int} I = {1, 2, 3};\nint d[I] = [4, 0, 7];\ndvar boolean b;\ndvar boolean "
+               "c;\ndvar boolean e;\ndvar int x in 0..5;\nmaximize x - 3 * b + 2 * c + 5 * e;\n"
+               "subject to { b >= (d[1] > 3); c <= (max(i in I) d[i] < 5); e == (d[2] > 0); x "
+               "<= 2 + (d[2] == 0); }",
+               "OPTIMAL", 0},
+        // Two of the d are positive: y1 = 1 (two reach 2), y2 = 0 (not three): 1 - 0.
+        Solved{"VariablesEquatedWithCountsOverData",
+               "{int} I = {1, 2, 3};\nint d[I] = [4, 0, 7];\ndvar int y1 in 0..1;\ndvar int y2 "
+               "in 0..1;\nminimize y1 - y2;\nsubject to { y1 == (sum(i in I) (d[i] > 0) >= 2); "
+               "y2 == (sum(i in I) (d[i] > 0) >= 3); }",
+               "OPTIMAL", 1},
         // Per row i of the forall, at least i of y[i][j] at 1: 1 + 2.
         Solved{"CountsPerRow",
                "dvar int y[1..2][1..2] in 0..1;\nminimize sum(i in 1..2, j in 1..2) y[i][j];\n"
