@@ -43,6 +43,10 @@ const std::map<std::string, OwnOptimum>& own_optimum() {
       // Gurobi names the two elements x[a_b,c] and x[a,b_c]: no clash. At most one of them is 1,
       // and x[a][b_c] weighs 2.
       {"name_collision", {"OPTIMAL", 2, "by hand"}},
+      // Gurobi takes a condition times a variable as a product with a 0/1 truth column. The
+      // product is r where q <= 1, else 0; q = 0 or 1 leaves r <= 3 (its box; q + r <= 4 allows
+      // it), so 3 at (0, 3) or (1, 3), and q >= 2 gives 0.
+      {"objective_condition_product", {"OPTIMAL", 3, "by hand"}},
       // total <= 4 (cap), x1 + x2 <= 2 (pair); x3 = 3 and x2 = 1 give 2 * (3 + 12) - 4 / 2 = 28,
       // and no other point with total <= 4 weighs more (x3 = 3, x1 = 1: 26; x3 = 2, x2 = 2: 26).
       {"scaled_sum", {"OPTIMAL", 28, "by hand"}},

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -147,6 +149,77 @@ TEST_F(SolveSignals, EveryStopWhileWritingTheResultLeavesNothing) {
     ::close(reader);
     EXPECT_EQ(result.signal, sig) << "exit code " << result.exit_code << "; " << result.err;
     EXPECT_TRUE(nothing_left(tmp.path(), 10));
+  }
+}
+
+// Whether `folder` holds a temporary of a replacement of `name` (".name.zelmar-...").
+bool temporary_beside(const std::string& folder, const std::string& name) {
+  const std::string prefix = "." + name + ".zelmar-";
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename().string().rfind(prefix, 0) == 0) return true;
+  return false;
+}
+
+// While zelmar writes --out-file: the test watches the file's folder (inotify) and sends the
+// signal the moment the temporary beside the file is created, while a script of some megabytes is
+// written and flushed to disk. The program still ends by the signal, no temporary stays behind,
+// and the file is the whole script (the write had begun; it is finished, then the program ends).
+// A run that ended before the signal could reach it is tried again.
+TEST_F(SolveSignals, EveryStopWhileWritingTheOutFileLeavesNoTemporary) {
+  write("rows.mod",
+        "range R = 1..100000;\ndvar float+ x[R];\nminimize sum(i in R) x[i];\n"
+        "subject to {\n  forall(i in R) x[i] >= i;\n}\n");
+  auto whole = run({"solve", "rows.mod", "--out", "py", "--out-file", "whole.py"});
+  ASSERT_EQ(whole.exit_code, 0) << whole.err;
+  std::stringstream expected;
+  expected << std::ifstream(dir_.file("whole.py"), std::ios::binary).rdbuf();
+  ASSERT_GT(expected.str().size(), 1000000u);
+  const std::string out_dir = dir_.file("out");
+  std::filesystem::create_directory(out_dir);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(::strsignal(sig));
+    bool stopped_while_writing = false;
+    for (int attempt = 0; attempt < 4 && !stopped_while_writing; ++attempt) {
+      std::filesystem::remove(out_dir + "/script.py");
+      const std::string pid_file = dir_.file("pid");
+      std::filesystem::remove(pid_file);
+      const int watch = ::inotify_init1(IN_CLOEXEC);
+      ASSERT_GE(watch, 0);
+      ASSERT_GE(::inotify_add_watch(watch, out_dir.c_str(), IN_CREATE), 0);
+      testing::RunOptions options;
+      options.cwd = dir_.path();
+      options.timeout_seconds = 120;
+      auto running = std::async(std::launch::async, [&] {
+        return testing::run_program({"/bin/sh", "-c",
+                                     "echo $$ > \"$1\" && exec \"$0\" solve rows.mod --out py "
+                                     "--out-file out/script.py",
+                                     ZELMAR_PROGRAM, pid_file},
+                                    options);
+      });
+      // The first file created in the folder is the temporary.
+      pollfd ready{watch, POLLIN, 0};
+      ASSERT_EQ(::poll(&ready, 1, 120000), 1);
+      int pid = 0;
+      std::ifstream(pid_file) >> pid;
+      ASSERT_GT(pid, 0);
+      ::kill(pid, sig);
+      alignas(inotify_event) char events[4096];
+      const ssize_t got = ::read(watch, events, sizeof events);
+      ::close(watch);
+      ASSERT_GT(got, 0);
+      const auto* first = reinterpret_cast<const inotify_event*>(events);
+      EXPECT_EQ(std::string(first->name).rfind(".script.py.zelmar-", 0), 0u) << first->name;
+      auto result = running.get();
+      EXPECT_FALSE(result.timed_out);
+      EXPECT_FALSE(temporary_beside(out_dir, "script.py"));
+      if (result.exit_code == 0 && result.signal == 0) continue;  // done before the signal came
+      stopped_while_writing = true;
+      EXPECT_EQ(result.signal, sig) << "exit code " << result.exit_code << "; " << result.err;
+      std::stringstream written;
+      written << std::ifstream(out_dir + "/script.py", std::ios::binary).rdbuf();
+      EXPECT_TRUE(written.str() == expected.str()) << written.str().size() << " bytes";
+    }
+    EXPECT_TRUE(stopped_while_writing) << "every run ended before the signal reached it";
   }
 }
 

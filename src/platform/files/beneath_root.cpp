@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <signal.h>
 #include <sys/random.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -24,6 +25,35 @@ constexpr int kMaxLinks = 40;
 constexpr int kMaxRetries = 8;
 
 constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW;
+
+// Holds back, for its lifetime, the stop signals (Ctrl-C, SIGTERM, a closed terminal, Ctrl-\)
+// that would end the program at once and leave the temporary of a replacement behind. A signal
+// that arrives meanwhile ends the program as it would have, once the temporary is renamed or
+// removed. A signal the host handles or ignores is left alone: the host goes on, and so does
+// the replacement, which cleans up after itself on every failure.
+class StopSignalsHeld {
+ public:
+  StopSignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+      struct sigaction current {};
+      if (::sigaction(sig, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+          current.sa_handler == SIG_DFL)
+        sigaddset(&held, sig);
+    }
+    held_ = ::pthread_sigmask(SIG_BLOCK, &held, &before_) == 0;
+  }
+  ~StopSignalsHeld() {
+    if (held_) ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  }
+  StopSignalsHeld(const StopSignalsHeld&) = delete;
+  StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+
+ private:
+  sigset_t before_{};
+  bool held_ = false;
+};
 
 // Whether openat2 answered on this system (an old kernel or a seccomp filter says ENOSYS/EPERM).
 std::atomic<bool> g_openat2_missing{false};
@@ -267,6 +297,8 @@ OpenedBeneath open_beneath(const RootFolder& root, const std::string& rel,
 
 void replace_in_folder(int folder, const std::string& name, const std::string& text,
                        std::optional<mode_t> mode, const std::string& shown) {
+  // Declared first, so that it ends last: after the temporary is renamed, or removed.
+  StopSignalsHeld held;
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; fd < 0; ++attempt) {

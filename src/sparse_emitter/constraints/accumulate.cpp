@@ -201,6 +201,14 @@ void SciPyCSCCodeGenerator::_accumulate_binop_with_sum(const Value& expr, const 
   if (right_sum) _accumulate_sum_expr(right, env, right_coefs, 1, right_const);
   if (!left_sum) other = _eval_expr(left, env);
   if (!right_sum) other = _eval_expr(right, env);
+  if (is_comparison_op(op) && left_coefs.empty() && right_coefs.empty() &&
+      other.coef_dict.empty()) {
+    // A comparison of data alone is a constant, 1 or 0, decided as any comparison of data is.
+    EvalResult r = _eval_expr(expr, env);
+    add_by_position(*this, coef_dict, r.coef_dict, sign);
+    add_number(const_ref, r.value, sign);
+    return;
+  }
   if (!is_text(op, "+") && !is_text(op, "-"))
     throw _unsupported_operator_error("binop-with-sum", op);
   const double factor = is_text(op, "+") ? 1.0 : -1.0;

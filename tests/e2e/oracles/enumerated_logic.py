@@ -106,6 +106,21 @@ def index_expressions():
     return best(pts, lambda p: 3 * sum(p[1]) - sum(p[0]), True)
 
 
+def data_sums():
+    w = [2, 0, 5]
+    sw, si = sum(w), sum([1, 2, 3])
+    pts = [(x, y, b) for x, y, b in product(range(7), range(7), range(2))
+           if (x <= 4 and int(sw == 7) >= 1) and (y <= 2 or sw >= 8)
+           and b == int(x + int(si <= 5) >= 4)]
+    return best(pts, lambda p: p[0] + p[1] + 2 * p[2] + 4 * int(sw == 7) - 3 * int(si > 5), True)
+
+
+def data_sum_false():
+    total = sum(-3 for _ in range(2))
+    pts = [x for x in range(6) if x >= 0 and int(total == -5) >= 1]
+    return best(pts, lambda p: p, True)
+
+
 ORACLES = {
     "logic_disjunctive_schedule": disjunctive_schedule,
     "logic_not_and": not_and,
@@ -117,6 +132,8 @@ ORACLES = {
     "logic_infeasible": infeasible,
     "logic_data": data,
     "logic_index_expressions": index_expressions,
+    "logic_data_sums": data_sums,
+    "logic_data_sum_false": data_sum_false,
 }
 
 
