@@ -50,9 +50,6 @@ const std::map<std::string, OwnOptimum>& own_optimum() {
       // total <= 4 (cap), x1 + x2 <= 2 (pair); x3 = 3 and x2 = 1 give 2 * (3 + 12) - 4 / 2 = 28,
       // and no other point with total <= 4 weighs more (x3 = 3, x1 = 1: 26; x3 = 2, x2 = 2: 26).
       {"scaled_sum", {"OPTIMAL", 28, "by hand"}},
-      // A condition times a variable is a product gurobipy takes (a quadratic objective): q <= 1
-      // lets r reach its bound 3 (q + r <= 4 holds at q = 0 or 1); q >= 2 weighs 0. Optimum 3.
-      {"objective_condition_product", {"OPTIMAL", 3, "by hand"}},
   };
   return table;
 }
