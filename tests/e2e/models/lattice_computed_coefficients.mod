@@ -1,6 +1,6 @@
 // expect: status=OPTIMAL objective=3
 // expect-solution: a=1 b=1 c=0
-// derivation: by hand
+// derivation: enumeration of every boolean point (oracles/enumerated_lattice.py)
 // d = 2e-06 * (5a - 6) - 2e-06 * (1.25c - b) = 1e-05 a + 2e-06 b - 2.5e-06 c - 1.2e-05 is 0 only
 // where 10a + 2b - 2.5c = 12 over booleans: a = b = 1, c = 0 (a = 0 leaves at most 2; c = 1 asks
 // 2b = 4.5). There the condition weighs 3 and -c is 0; elsewhere the objective is at most 0.

@@ -49,3 +49,13 @@ def objective_conditions():
 def objective_strict_count():
     pts = [x for x in product(range(0, 5), repeat=4) if sum(x) <= 9 and x[0] + x[1] >= 5]
     return best(pts, lambda x: sum(F(5, 2) * (t > 2) for t in x) - sum(x))
+
+
+@enumeration("lattice_computed_coefficients")
+def lattice_computed_coefficients():
+    # 2e-06 * (5a - b + b - 6) == 2e-06 * ((2.5c - 2b) / 2), read in exact fractions.
+    k, h = F("2e-06"), 6
+    pts = [p for p in product((0, 1), repeat=3) if sum(p) <= 3]
+    return best(pts, lambda p: 3 * (k * (5 * p[0] - p[1] + p[1] - h)
+                                    == k * ((F(5, 2) * p[2] - 2 * p[1]) / 2)) - p[2],
+                maximize=True)
