@@ -17,16 +17,6 @@ namespace zelmar::grb_emitter::data_section {
 
 namespace {
 
-bool is_text(const Value& v, const char* text) {
-  const std::string* s = v.if_str();
-  return s && *s == text;
-}
-
-Value dimensions_of(const Value& decl) {
-  Value dims = decl.get("dimensions");
-  return dims.is_sequence() ? dims : Value::list();
-}
-
 bool is_range_type(const Value& type) {
   return is_text(type, "named_range_dimension") || is_text(type, "range_index");
 }

@@ -18,17 +18,6 @@ namespace data_section {
 
 namespace {
 
-bool is_text(const Value& v, const char* text) {
-  const std::string* s = v.if_str();
-  return s && *s == text;
-}
-
-// A declaration's dimensions: absent or None read as an empty list.
-Value dimensions_of(const Value& decl) {
-  Value dims = decl.get("dimensions");
-  return dims.is_sequence() ? dims : Value::list();
-}
-
 // The flat label/number form of a parameter's data: "a", 1, "b", 2.5, ...
 bool is_flat_label_value_list(const Value& v) {
   if (!v.is_list()) return false;

@@ -23,6 +23,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -36,6 +37,18 @@ namespace zelmar::grb_emitter {
 class GurobiCodeGenerator;
 
 namespace data_section {
+
+// Whether `v` is the text `text` (node types, dimension kinds).
+inline bool is_text(const Value& v, std::string_view text) {
+  const std::string* s = v.if_str();
+  return s && *s == text;
+}
+
+// A declaration's dimensions: absent or None read as an empty list.
+inline Value dimensions_of(const Value& decl) {
+  Value dims = decl.get("dimensions");
+  return dims.is_sequence() ? dims : Value::list();
+}
 
 // ---- Range bounds ----
 
@@ -75,8 +88,6 @@ const Value& unwrap_set_record(const Value& v);
 // The items Python's iteration of `v` yields (list/tuple items, dict keys, text characters);
 // TypeError "'<type>' object is not iterable" otherwise.
 std::vector<Value> iteration_items(const Value& v);
-// len(v) for a list, tuple, dict or text; TypeError "object of type '<type>' has no len()".
-std::size_t py_len(const Value& v);
 
 // ---- Positional walk ----
 

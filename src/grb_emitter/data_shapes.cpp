@@ -13,11 +13,6 @@ namespace zelmar::grb_emitter::data_section {
 
 namespace {
 
-bool is_text(const Value& v, const char* text) {
-  const std::string* s = v.if_str();
-  return s && *s == text;
-}
-
 [[noreturn]] void unsupported(const Value& v) {
   throw RangeBoundError("Unsupported range bound expr: " + py_str(v));
 }
@@ -141,19 +136,6 @@ std::vector<Value> iteration_items(const Value& v) {
     }
     default:
       throw TypeError("'" + std::string(v.type_name()) + "' object is not iterable");
-  }
-}
-
-std::size_t py_len(const Value& v) {
-  switch (v.kind()) {
-    case Kind::List:
-    case Kind::Tuple:
-    case Kind::Dict:
-      return v.size();
-    case Kind::Str:
-      return utf8_length(v.as_str());
-    default:
-      throw TypeError("object of type '" + std::string(v.type_name()) + "' has no len()");
   }
 }
 

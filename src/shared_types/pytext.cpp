@@ -12,6 +12,12 @@
 
 namespace zelmar {
 
+std::size_t py_len(const Value& v) {
+  if (v.is_sequence() || v.is_dict()) return v.size();
+  if (v.is_str()) return utf8_length(v.as_str());
+  throw TypeError(std::string("object of type '") + v.type_name() + "' has no len()");
+}
+
 namespace {
 
 struct CpRange {

@@ -14,6 +14,9 @@ namespace zelmar {
 // repr(x) / str(x). Text is UTF-8 in and out.
 std::string py_repr(const Value& v);
 std::string py_str(const Value& v);
+// len(v): items of a list or tuple, keys of a dict, code points of a str; TypeError "object of
+// type '<type>' has no len()" otherwise.
+std::size_t py_len(const Value& v);
 // Append forms, for printing large lists straight into one buffer.
 void py_repr_to(std::string& out, const Value& v);
 void py_str_to(std::string& out, const Value& v);

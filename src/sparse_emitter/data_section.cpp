@@ -52,12 +52,6 @@ Items::Items(const Value& v) : keep_(v) {
   }
 }
 
-std::size_t py_len(const Value& v) {
-  if (v.is_sequence() || v.is_dict()) return v.size();
-  if (v.is_str()) return utf8_length(v.as_str());
-  throw TypeError(std::string("object of type '") + v.type_name() + "' has no len()");
-}
-
 const Value& hashable_key(const Value& key) {
   (void)py_hash(key);  // raises TypeError for lists and dicts, also inside tuples
   return key;

@@ -49,9 +49,6 @@ class Items {
   std::vector<Value> own_;
 };
 
-// len(v): items of a list or tuple, keys of a dict, code points of a str; TypeError otherwise.
-std::size_t py_len(const Value& v);
-
 // A list or tuple as a tuple of the same items; any other value unchanged. The result must serve
 // as a dict key: TypeError "unhashable type: ..." otherwise, as Python raises it.
 Value normalized_key(const Value& v);
