@@ -41,19 +41,4 @@ std::string failure_of(const std::string& mod, const std::string& dat) {
   return failure_with(ast, data);
 }
 
-std::map<std::string, std::string> python_values(const std::string& script,
-                                                 const std::vector<std::string>& names) {
-  PythonRun run = run_python(script, nlohmann::json::object(), names);
-  std::cout << run.out;
-  std::cerr << run.err;
-  std::map<std::string, std::string> shown;
-  shown["!exit"] = std::to_string(run.exit_code);
-  if (!run.result.is_null()) {
-    nlohmann::json& j = run.result["shown"];
-    for (const auto& name : names)
-      shown[name] = j[name].is_null() ? "" : j[name].get<std::string>();
-  }
-  return shown;
-}
-
 }  // namespace zelmar::grb_emitter::data_testing

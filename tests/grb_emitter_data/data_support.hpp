@@ -33,11 +33,6 @@ Section section_of(const std::string& mod, const std::string& dat);
 std::string failure_with(const Value& ast, const Value& data);
 std::string failure_of(const std::string& mod, const std::string& dat);
 
-// Runs `script` in Python and returns repr() of each of `names` as it bound them ("" for a name it
-// did not bind) and, under "!exit", the interpreter's exit code.
-std::map<std::string, std::string> python_values(const std::string& script,
-                                                 const std::vector<std::string>& names);
-
 // Short forms of Value's containers and of declarations.
 inline Value L(std::initializer_list<Value> items) { return Value::list(items); }
 inline Value T(std::initializer_list<Value> items) { return Value::tuple(items); }

@@ -35,20 +35,4 @@ Failure failure_of(const Value& ast, const Value& data) {
   return Failure{"", "", gen.scipy_code_lines};
 }
 
-std::map<std::string, std::string> python_values(const std::string& script,
-                                                 const std::vector<std::string>& names) {
-  PythonRun run = run_python(script, nlohmann::json::object(), names);
-  // What the script printed goes to the test's log, where a failing case shows it.
-  std::cout << run.out;
-  std::cerr << run.err;
-  std::map<std::string, std::string> shown;
-  shown["!exit"] = std::to_string(run.exit_code);
-  if (!run.result.is_null()) {
-    nlohmann::json& j = run.result["shown"];
-    for (const auto& name : names)
-      shown[name] = j[name].is_null() ? "" : j[name].get<std::string>();
-  }
-  return shown;
-}
-
 }  // namespace zelmar::sparse_emitter::data_testing

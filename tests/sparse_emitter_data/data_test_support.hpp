@@ -46,9 +46,4 @@ inline Value L(std::initializer_list<Value> items) { return Value::list(items); 
 inline Value T(std::initializer_list<Value> items) { return Value::tuple(items); }
 inline Value D(std::initializer_list<std::pair<Value, Value>> items) { return Value::dict(items); }
 
-// Runs `script` in Python and returns repr() of each of `names` as the script bound it ("" for a
-// name it did not bind), plus "!exit" with the interpreter's exit code.
-std::map<std::string, std::string> python_values(const std::string& script,
-                                                 const std::vector<std::string>& names);
-
 }  // namespace zelmar::sparse_emitter::data_testing

@@ -2,6 +2,7 @@
 // Python through run_script.py, for the SciPy back end's tests.
 #pragma once
 
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -37,6 +38,11 @@ struct PythonRun {
 PythonRun run_python(const std::string& script,
                      const nlohmann::json& globals = nlohmann::json::object(),
                      const std::vector<std::string>& shown = {}, const std::string& python = "");
+
+// Runs `script` in Python and returns repr() of each of `names` as the script bound it ("" for a
+// name it did not bind), plus "!exit" with the interpreter's exit code.
+std::map<std::string, std::string> python_values(const std::string& script,
+                                                 const std::vector<std::string>& names);
 
 // Runs a generated script with the test Python and returns results_container['scipy_output'].
 // A script that fails in Python fails the test with Python's standard error.
