@@ -78,8 +78,9 @@ TEST(HighsPresolve, TheScriptDecidesFromTheSciPyVersion) {
     const auto& out = run.result["scipy_output"];
     EXPECT_EQ(out["status"], "OPTIMAL");
     // Presolve forced on by a pretended version is exact only with a HiGHS that is.
-    if (real_presolve_sound || std::string(c.options) != "{}")
+    if (real_presolve_sound || std::string(c.options) != "{}") {
       EXPECT_NEAR(out["objective_value"].get<double>(), kOptimum, 1e-7);
+    }
     EXPECT_EQ(out["stats"]["scipy_version"], c.version);
   }
   // A model without integer columns keeps linprog's own defaults.
