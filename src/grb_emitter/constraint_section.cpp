@@ -2,6 +2,7 @@
 #include "grb_emitter/grb_emitter.hpp"
 #include "shared_types/pytext.hpp"
 #include "shared_types/script_text.hpp"
+#include "shared_types/source_pos.hpp"
 
 namespace zelmar::grb_emitter {
 
@@ -51,14 +52,18 @@ void GurobiCodeGenerator::_generate_single_constraint(const Value& constraint_no
   if (constraint_node.is_dict() && constraint_node.has("label") &&
       (!scope.saved() || scope.saved()->empty()))
     _active_label_name_expr = script_literal(constraint_node.at("label"));
-  const Value& type = constraint_node.at("type");
-  const std::string type_text = type.is_str() ? type.as_str() : py_repr(type);
-  auto handler = constraint_handlers().find(type_text);
-  if (handler == constraint_handlers().end()) {
-    throw NotImplementedError("Constraint type '" + type_text +
-                              "' is not supported by the Gurobi code generator.");
-  }
-  (this->*handler->second)(constraint_node, constr_name_prefix, current_iterators);
+  // A fault is shown at the innermost statement that carries its place (a constraint inside a
+  // forall block, else the block).
+  lowering_node(constraint_node, [&] {
+    const Value& type = constraint_node.at("type");
+    const std::string type_text = type.is_str() ? type.as_str() : py_repr(type);
+    auto handler = constraint_handlers().find(type_text);
+    if (handler == constraint_handlers().end()) {
+      throw NotImplementedError("Constraint type '" + type_text +
+                                "' is not supported by the Gurobi code generator.");
+    }
+    (this->*handler->second)(constraint_node, constr_name_prefix, current_iterators);
+  });
 }
 
 }  // namespace zelmar::grb_emitter

@@ -12,6 +12,7 @@
 #include "grb_emitter/grb_emitter.hpp"
 #include "platform/compiler/core/tuple_set_helper.hpp"
 #include "shared_types/pytext.hpp"
+#include "shared_types/source_pos.hpp"
 
 namespace zelmar::grb_emitter::data_section {
 
@@ -349,7 +350,8 @@ void DataRun::keyed_and_positional_parameters() {
     if (value.is_sequence() && keyed_below(value, dimensions_of(*pdecl).size()) &&
         positional_array_step(name, value, *pdecl))
       continue;
-    if (value.is_sequence()) check_shape(value, dimensions_of(*pdecl), working_data, name);
+    if (value.is_sequence())
+      lowering_node(*pdecl, [&] { check_shape(value, dimensions_of(*pdecl), working_data, name); });
   }
 }
 

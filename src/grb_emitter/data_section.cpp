@@ -6,6 +6,7 @@
 #include "grb_emitter/grb_emitter.hpp"
 #include "platform/compiler/core/tuple_set_helper.hpp"
 #include "shared_types/pytext.hpp"
+#include "shared_types/source_pos.hpp"
 
 namespace zelmar::grb_emitter {
 
@@ -118,7 +119,8 @@ void DataRun::shape_check_pass() {
       data_dict.set(name, mapping);
       continue;
     }
-    if (param_data.is_sequence()) check_shape(param_data, dims, data_dict, name);
+    if (param_data.is_sequence())
+      lowering_node(decl, [&] { check_shape(param_data, dims, data_dict, name); });
   }
 }
 
@@ -218,7 +220,7 @@ void DataRun::declaration_literals() {
       Value elements = data_dict.has(name) ? data_dict.at(name) : decl.get("value");
       write_typed_set(name, unwrap_set_record(elements));
     } else if (is_text(type, "tuple_array") || is_text(type, "tuple_array_external")) {
-      write_tuple_array(decl);
+      lowering_node(decl, [&] { write_tuple_array(decl); });
     }
   }
 }

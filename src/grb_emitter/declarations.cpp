@@ -8,6 +8,7 @@
 #include "grb_emitter/grb_emitter.hpp"
 #include "shared_types/pytext.hpp"
 #include "shared_types/script_text.hpp"
+#include "shared_types/source_pos.hpp"
 
 namespace zelmar::grb_emitter {
 
@@ -82,54 +83,56 @@ void GurobiCodeGenerator::_generate_declarations(const Value& declarations) {
   tuple_types = Dict();
   module_logger().debug("Entering _generate_declarations");
   for (const Value& decl : declarations.items()) {
-    const Value type = decl.get("type");
-    const std::string type_text = type.is_str() ? type.as_str() : "";
-    if (type_text == "dexpr" || type_text == "dexpr_indexed") continue;
-    const bool parameter = type_text.rfind("parameter_", 0) == 0;
-    if (parameter) {
-      module_logger().debug("_generate_declarations: Emitting parameter '" +
-                            logged(decl.get("name")) + "' type=" + logged(type) +
-                            " inline=" + logged(decl.get("inline")) +
-                            " external=" + logged(decl.get("external")));
-    }
-    if (type_text == "set_of_tuples" || type_text == "set_of_tuples_external") {
-      _decl_set_of_tuples(decl);
-      continue;
-    }
-    if (type_text == "tuple_array" || type_text == "tuple_array_external") continue;
-    if (type_text == "typed_set" || type_text == "typed_set_external") {
-      _decl_typed_set(decl);
-      continue;
-    }
-    if (type_text == "dvar_indexed") {
-      const Value dims = decl.get("dimensions", Value::list());
-      if (dims.is_list() && dims.size() == 1 && dims[0].is_dict() &&
-          dims[0].get("type") == Value("named_set_dimension")) {
-        // One named set: the set itself is the index of the variables.
-        const std::string& name = text_of(decl.at("name"));
-        const std::string& set_name = text_of(dims[0].at("name"));
-        const Value var_type = decl.get("var_type");
-        const std::string vt = var_type.is_str() ? var_type.as_str() : "";
-        std::string vtype = vt == "boolean"           ? "GRB.BINARY"
-                            : vt.rfind("int", 0) == 0 ? "GRB.INTEGER"
-                                                      : "GRB.CONTINUOUS";
-        std::string bound = vt == "boolean"                    ? ""
-                            : (vt == "int+" || vt == "float+") ? ", lb=0"
-                                                               : ", lb=-GRB.INFINITY";
-        const std::string var = script_name(name);
-        _add_code_line(var + " = model.addVars(" + script_name(set_name) + ", vtype=" + vtype +
-                       ", name=" + script_literal(Value(name)) + bound + ")");
-        gurobi_var_map.set(Value(name), Value(var));
-        continue;
+    lowering_node(decl, [&] {
+      const Value type = decl.get("type");
+      const std::string type_text = type.is_str() ? type.as_str() : "";
+      if (type_text == "dexpr" || type_text == "dexpr_indexed") return;
+      const bool parameter = type_text.rfind("parameter_", 0) == 0;
+      if (parameter) {
+        module_logger().debug("_generate_declarations: Emitting parameter '" +
+                              logged(decl.get("name")) + "' type=" + logged(type) +
+                              " inline=" + logged(decl.get("inline")) +
+                              " external=" + logged(decl.get("external")));
       }
-    }
-    if (parameter && dict_params.count(logged(decl.get("name")))) continue;
-    auto handler = decl_handlers().find(type_text);
-    if (handler == decl_handlers().end() || !type.is_str()) {
-      throw NotImplementedError("Declaration type '" + (type.is_none() ? "None" : logged(type)) +
-                                "' is not supported by the Gurobi code generator.");
-    }
-    (this->*handler->second)(decl);
+      if (type_text == "set_of_tuples" || type_text == "set_of_tuples_external") {
+        _decl_set_of_tuples(decl);
+        return;
+      }
+      if (type_text == "tuple_array" || type_text == "tuple_array_external") return;
+      if (type_text == "typed_set" || type_text == "typed_set_external") {
+        _decl_typed_set(decl);
+        return;
+      }
+      if (type_text == "dvar_indexed") {
+        const Value dims = decl.get("dimensions", Value::list());
+        if (dims.is_list() && dims.size() == 1 && dims[0].is_dict() &&
+            dims[0].get("type") == Value("named_set_dimension")) {
+          // One named set: the set itself is the index of the variables.
+          const std::string& name = text_of(decl.at("name"));
+          const std::string& set_name = text_of(dims[0].at("name"));
+          const Value var_type = decl.get("var_type");
+          const std::string vt = var_type.is_str() ? var_type.as_str() : "";
+          std::string vtype = vt == "boolean"           ? "GRB.BINARY"
+                              : vt.rfind("int", 0) == 0 ? "GRB.INTEGER"
+                                                        : "GRB.CONTINUOUS";
+          std::string bound = vt == "boolean"                    ? ""
+                              : (vt == "int+" || vt == "float+") ? ", lb=0"
+                                                                 : ", lb=-GRB.INFINITY";
+          const std::string var = script_name(name);
+          _add_code_line(var + " = model.addVars(" + script_name(set_name) + ", vtype=" + vtype +
+                         ", name=" + script_literal(Value(name)) + bound + ")");
+          gurobi_var_map.set(Value(name), Value(var));
+          return;
+        }
+      }
+      if (parameter && dict_params.count(logged(decl.get("name")))) return;
+      auto handler = decl_handlers().find(type_text);
+      if (handler == decl_handlers().end() || !type.is_str()) {
+        throw NotImplementedError("Declaration type '" + (type.is_none() ? "None" : logged(type)) +
+                                  "' is not supported by the Gurobi code generator.");
+      }
+      (this->*handler->second)(decl);
+    });
   }
   _add_code_line("");
   _add_code_line("model.update()");

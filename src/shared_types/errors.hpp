@@ -1,6 +1,7 @@
 // The exception kinds of the system, with Python's names; what() is Python's str(e).
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -9,16 +10,48 @@
 
 namespace zelmar {
 
+// A place in the model text: 1-based line and column.
+struct SourcePos {
+  int line = 0;
+  int column = 0;
+};
+
 // Base of every exception the back ends and platform layers raise. `type_name()` is the Python
 // class name ("ValueError", "SemanticError", ...).
+//
+// An error raised while a back end lowers a node of the model (a declaration, the objective, a
+// constraint) is marked with that node's place in the model text; the compiler core then shows
+// it with the quoted line, as it shows its own errors: what() becomes that display, message()
+// stays the text the error was raised with.
 class PyError : public std::runtime_error {
  public:
   PyError(std::string type_name, const std::string& message)
       : std::runtime_error(message), type_name_(std::move(type_name)) {}
   const std::string& type_name() const noexcept { return type_name_; }
 
+  const char* what() const noexcept override {
+    return shown_ ? shown_->c_str() : std::runtime_error::what();
+  }
+  // The text the error was raised with, without any display of its place.
+  const char* message() const noexcept { return std::runtime_error::what(); }
+
+  // Where in the model the error arose; the innermost node marks it, an outer one leaves it.
+  const std::optional<SourcePos>& source_pos() const noexcept { return source_pos_; }
+  void mark_source_pos(SourcePos pos) noexcept {
+    if (!source_pos_) source_pos_ = pos;
+  }
+  // Settles the place as `pos` and replaces what() by `shown` (the message with that place);
+  // message() is unchanged.
+  void show_at(SourcePos pos, std::string shown) {
+    source_pos_ = pos;
+    shown_ = std::make_shared<const std::string>(std::move(shown));
+  }
+
  private:
   std::string type_name_;
+  std::optional<SourcePos> source_pos_;
+  // Shared, so that copying the exception (as throwing does) cannot fail.
+  std::shared_ptr<const std::string> shown_;
 };
 
 // The arguments are class names, which parentheses would not allow.

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "shared_types/pytext.hpp"
+#include "shared_types/source_pos.hpp"
 #include "shared_types/utf8.hpp"
 #include "sparse_emitter/columns_support.hpp"
 #include "sparse_emitter/eval_support.hpp"
@@ -183,24 +184,24 @@ void SciPyCSCCodeGenerator::_build_variables() {
       continue;
     const Value& type_value = decl.at("type");
     const std::string t = type_value.is_str() ? type_value.as_str() : std::string();
-    if (t == "tuple_type") {
-      _handle_tuple_type_declaration(decl);
-    } else if (is_one_of(t, {"set_of_tuples", "set_of_tuples_external", "typed_set",
-                             "typed_set_external", "tuple_array", "tuple_array_external"})) {
-      _handle_set_of_tuples_declaration(decl, data_dict);
-    } else if (t == "dvar") {
-      _handle_scalar_variable_declaration(decl, names, entries, flags);
-    } else if (t == "dvar_indexed") {
-      _handle_indexed_variable_declaration(decl, names, entries, flags);
-    } else if (is_one_of(
-                   t, {"range_declaration_inline", "range_declaration_external", "set_declaration",
-                       "parameter_inline", "parameter_inline_indexed", "parameter_external",
-                       "parameter_external_indexed", "parameter_external_explicit",
-                       "parameter_external_explicit_indexed"})) {
-      continue;
-    } else {
-      throw SemanticError("Unsupported declaration type: " + printed(type_value));
-    }
+    lowering_node(decl, [&] {
+      if (t == "tuple_type") {
+        _handle_tuple_type_declaration(decl);
+      } else if (is_one_of(t, {"set_of_tuples", "set_of_tuples_external", "typed_set",
+                               "typed_set_external", "tuple_array", "tuple_array_external"})) {
+        _handle_set_of_tuples_declaration(decl, data_dict);
+      } else if (t == "dvar") {
+        _handle_scalar_variable_declaration(decl, names, entries, flags);
+      } else if (t == "dvar_indexed") {
+        _handle_indexed_variable_declaration(decl, names, entries, flags);
+      } else if (!is_one_of(
+                     t, {"range_declaration_inline", "range_declaration_external",
+                         "set_declaration", "parameter_inline", "parameter_inline_indexed",
+                         "parameter_external", "parameter_external_indexed",
+                         "parameter_external_explicit", "parameter_external_explicit_indexed"})) {
+        throw SemanticError("Unsupported declaration type: " + printed(type_value));
+      }
+    });
   }
 
   // Narrowing from simple constraints. Over no constraints the pass changes nothing, so it is

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "shared_types/pytext.hpp"
+#include "shared_types/source_pos.hpp"
 #include "sparse_emitter/data_section.hpp"
 #include "sparse_emitter/eval_support.hpp"
 #include "sparse_emitter/lookup_caches.hpp"
@@ -34,18 +35,20 @@ void DataSectionRun::write_position_map(const std::string& sname) {
 void DataSectionRun::declaration_pass() {
   param_decl_map = gen._get_param_decl_map();
   for (const Value& decl : declarations()) {
-    Value type = decl.get("type");
-    if (is_text(type, "tuple_type")) {
-      handle_tuple_type(decl);
-    } else if (is_text(type, "set_of_tuples")) {
-      handle_tuple_set(decl);
-    } else if (is_text(type, "typed_set") || is_text(type, "typed_set_external")) {
-      handle_typed_set(decl);
-    } else if (is_text(type, "tuple_array") || is_text(type, "tuple_array_external")) {
-      handle_tuple_array(decl);
-    } else if (is_text(type, "parameter_inline_indexed")) {
-      handle_inline_indexed(decl);
-    }
+    lowering_node(decl, [&] {
+      Value type = decl.get("type");
+      if (is_text(type, "tuple_type")) {
+        handle_tuple_type(decl);
+      } else if (is_text(type, "set_of_tuples")) {
+        handle_tuple_set(decl);
+      } else if (is_text(type, "typed_set") || is_text(type, "typed_set_external")) {
+        handle_typed_set(decl);
+      } else if (is_text(type, "tuple_array") || is_text(type, "tuple_array_external")) {
+        handle_tuple_array(decl);
+      } else if (is_text(type, "parameter_inline_indexed")) {
+        handle_inline_indexed(decl);
+      }
+    });
   }
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "shared_types/source_pos.hpp"
 #include "sparse_emitter/data_section.hpp"
 #include "sparse_emitter/eval_support.hpp"
 #include "sparse_emitter/lookup_caches.hpp"
@@ -73,7 +74,8 @@ void DataSectionRun::entry_pass() {
 
   for (const auto& [name, value] : data.as_dict()) {
     if (emitted_inline_tuple_params.count(name)) continue;
-    check_entry_length(name, value);
+    const Value* decl = param_decl_map.as_dict().find(name);
+    lowering_node(decl ? *decl : Value(), [&] { check_entry_length(name, value); });
     if (tuple_array_names.count(name)) continue;
     if (value.is_dict() && is_text(value.get("type"), "range_data")) continue;
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "shared_types/pytext.hpp"
+#include "shared_types/source_pos.hpp"
 #include "sparse_emitter/data_section.hpp"
 #include "sparse_emitter/eval_support.hpp"
 #include "sparse_emitter/lookup_caches.hpp"
@@ -56,7 +57,7 @@ void DataSectionRun::convert_flat_lists_and_check_shapes() {
       data.set(name, converted);
       continue;
     }
-    if (value.is_sequence()) check_shape(value, dims, data, name);
+    if (value.is_sequence()) lowering_node(decl, [&] { check_shape(value, dims, data, name); });
   }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "shared_types/pytext.hpp"
+#include "shared_types/source_pos.hpp"
 #include "sparse_emitter/big_blocks.hpp"
 #include "sparse_emitter/eval_support.hpp"
 #include "sparse_emitter/iteration.hpp"
@@ -111,7 +112,8 @@ void SciPyCSCCodeGenerator::_build_objective() {
   const Value& expression = objective.at("expression");
   obj_const_offset = 0.0;
   _objective_conditions = false;
-  {
+  // A fault of the objective's terms or coefficients is shown at the objective.
+  lowering_node(objective, [&] {
     ExpansionContext context(*this, "the objective");
     try {
       _accumulate_objective(expression, vec);
@@ -125,15 +127,15 @@ void SciPyCSCCodeGenerator::_build_objective() {
       std::fill(vec.begin(), vec.end(), 0.0);
       obj_const_offset = 0.0;
     }
-  }
-  for (std::size_t k = 0; k < vec.size(); ++k) {
-    // linprog refuses a non-finite objective vector; the data that made it is the fault.
-    if (!std::isfinite(vec[k]))
-      throw SemanticError("Coefficient out of range: the objective gives column '" + var_names[k] +
-                          "' the coefficient " + py_float_repr(vec[k]) +
-                          " (a number beyond the floating-point range, such as data computed as "
-                          "1e308 * 10)");
-  }
+    for (std::size_t k = 0; k < vec.size(); ++k) {
+      // linprog refuses a non-finite objective vector; the data that made it is the fault.
+      if (!std::isfinite(vec[k]))
+        throw SemanticError("Coefficient out of range: the objective gives column '" +
+                            var_names[k] + "' the coefficient " + py_float_repr(vec[k]) +
+                            " (a number beyond the floating-point range, such as data computed "
+                            "as 1e308 * 10)");
+    }
+  });
   if (is_text(type, "maximize"))
     for (double& entry : vec) entry = -entry;
   c = std::move(vec);

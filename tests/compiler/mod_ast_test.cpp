@@ -156,7 +156,8 @@ class DeclarationTest : public ::testing::TestWithParam<DeclCase> {};
 TEST_P(DeclarationTest, GivesTheDeclarationNodes) {
   const DeclCase& c = GetParam();
   ParsedModel m = parse(c.mod, c.dat);
-  EXPECT_SAME_VALUE(without_keys(m.ast.at("declarations"), {"lineno"}), lit(c.declarations));
+  EXPECT_SAME_VALUE(without_keys(m.ast.at("declarations"), {"lineno", "column"}),
+                    lit(c.declarations));
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, DeclarationTest, ::testing::ValuesIn(kDeclCases),
@@ -167,13 +168,45 @@ INSTANTIATE_TEST_SUITE_P(Models, DeclarationTest, ::testing::ValuesIn(kDeclCases
                            return n;
                          });
 
-TEST(DeclarationTest, EveryDeclarationCarriesItsLine) {
+TEST(DeclarationTest, EveryDeclarationCarriesItsPlace) {
   ParsedModel m = parse("int n = 1;\n\n  dvar float x;\ntuple T {\n int a; }", nullptr);
-  EXPECT_SAME_VALUE(m.ast.at("declarations"),
-                    lit("[{'type': 'parameter_inline', 'name': 'n', 'value': 1, 'lineno': 1},"
-                        " {'type': 'dvar', 'name': 'x', 'var_type': 'float', 'lineno': 3},"
-                        " {'type': 'tuple_type', 'name': 'T', 'fields': [{'name': 'a', 'type': "
-                        "'int'}], 'lineno': 4}]"));
+  EXPECT_SAME_VALUE(
+      m.ast.at("declarations"),
+      lit("[{'type': 'parameter_inline', 'name': 'n', 'value': 1, 'lineno': 1, 'column': 1},"
+          " {'type': 'dvar', 'name': 'x', 'var_type': 'float', 'lineno': 3, 'column': 3},"
+          " {'type': 'tuple_type', 'name': 'T', 'fields': [{'name': 'a', 'type': "
+          "'int'}], 'lineno': 4, 'column': 1}]"));
+}
+
+// The places a back end's error is shown at: each statement's first character after its label
+// (both rows of a chain at the chain), a forall block and each statement inside it, the
+// objective's keyword, and the bounds of a variable where they begin.
+TEST(DeclarationTest, TheObjectiveAndEveryConstraintCarryTheirPlace) {
+  ParsedModel m = parse(
+      "dvar float x in 0..5;\n"
+      "  maximize x;\n"
+      "subject to {\n"
+      "  c: x <= 4;\n"
+      "  forall (i in 1..2) {\n"
+      "     x >= i;\n"
+      "    x <= 9; }\n"
+      "  1 <= x <= 3;\n"
+      "}",
+      nullptr);
+  auto place = [](const Value& n) {
+    return std::to_string(n.at("lineno").as_int()) + ":" + std::to_string(n.at("column").as_int());
+  };
+  EXPECT_EQ(place(m.ast.at("objective")), "2:3");
+  const Value& cs = m.ast.at("constraints");
+  ASSERT_EQ(cs.size(), 6u);
+  EXPECT_EQ(place(cs[0]), "1:17");  // x >= 0 from "in 0..5", at its lower bound
+  EXPECT_EQ(place(cs[1]), "1:17");  // x <= 5
+  EXPECT_EQ(place(cs[2]), "4:6");
+  EXPECT_EQ(place(cs[3]), "5:3");
+  EXPECT_EQ(place(cs[3].at("constraints")[0]), "6:6");
+  EXPECT_EQ(place(cs[3].at("constraints")[1]), "7:5");
+  EXPECT_EQ(place(cs[4]), "8:3");
+  EXPECT_EQ(place(cs[5]), "8:3");
 }
 
 TEST(DataMappingTest, IsTheDataAsReadWithNamedTuplesInFieldOrder) {
@@ -193,7 +226,8 @@ TEST(DataMappingTest, KeyedArraysOverSetsOfTuplesAreAccepted) {
       "tuple E { int a; int b; }\n{E} Es = ...;\nfloat w[Es] = ...;\nfloat t = sum(e in Es) w[e];",
       "Es = {<1, 2> <2, 3>};\nw = #[<1, 2>: 5, <2, 3>: 7]#;");
   EXPECT_SAME_VALUE(m.ast.at("declarations")[3],
-                    lit("{'type': 'parameter_inline', 'name': 't', 'value': 12, 'lineno': 4}"));
+                    lit("{'type': 'parameter_inline', 'name': 't', 'value': 12, 'lineno': 4, "
+                        "'column': 1}"));
 }
 
 }  // namespace

@@ -264,7 +264,7 @@ class ModelTest : public ::testing::TestWithParam<ModelCase> {};
 TEST_P(ModelTest, LowersToTheContractTree) {
   const ModelCase& c = GetParam();
   ParsedModel m = parse(c.mod, c.dat);
-  EXPECT_SAME_VALUE(without_keys(m.ast.at(c.part), {"lineno"}), lit(c.expected));
+  EXPECT_SAME_VALUE(without_keys(m.ast.at(c.part), {"lineno", "column"}), lit(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, ModelTest, ::testing::ValuesIn(kCases),
@@ -289,7 +289,7 @@ TEST(ModelTest, EachUseOfADexprIsANodeOfItsOwn) {
 TEST(ModelTest, ResultDeclarationsAfterTheModelAreSkippedWithAWarning) {
   ParsedModel m = parse(
       "dvar float x;\nmaximize x;\nsubject to { x <= 2; }\nfloat result = x * 2;\nint k = 3;");
-  EXPECT_SAME_VALUE(without_keys(m.ast.at("declarations"), {"lineno"}),
+  EXPECT_SAME_VALUE(without_keys(m.ast.at("declarations"), {"lineno", "column"}),
                     lit("[{'type': 'dvar', 'name': 'x', 'var_type': 'float'},"
                         " {'type': 'parameter_inline', 'name': 'k', 'value': 3}]"));
   ASSERT_EQ(m.warnings.size(), 1u);

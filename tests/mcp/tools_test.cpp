@@ -76,6 +76,21 @@ TEST(McpTools, BindingAndTypeFaultsAreToolErrorsInPythonsWords) {
        "SemanticError: Syntax error at line 3, column 1: expected ';' after the objective but "
        "found 'subject'\n"
        "    subject to { x <= 1; }\n    ^"},
+      // A back end's refusal, shown at the constraint it was lowering.
+      {"a back end's error names the line of its constraint",
+       "export_py_strings_tool",
+       {{"model_text", "dvar float+ x;\nmaximize x;\nsubject to {\n  x * x <= 1;\n}"}},
+       "SemanticError: Model error at line 4, column 3: Semantic Error: Unsupported nonlinear term "
+       "type: variable * variable\n"
+       "      x * x <= 1;\n      ^"},
+      {"a Gurobi back end's error names the line of its constraint",
+       "solve_strings_tool",
+       {{"model_text", "dvar float+ x;\nmaximize x;\nsubject to {\n  sqrt(x) <= 1;\n}"},
+        {"solver", "gurobi"}},
+       "SemanticError: Model error at line 4, column 3: Semantic Error: 'sqrt' over decision "
+       "variables is not supported by the Gurobi back end yet (it stands only over data, loop "
+       "variables and parameters)\n"
+       "      sqrt(x) <= 1;\n      ^"},
       {"a solver no back end provides",
        "export_py_strings_tool",
        {{"model_text", "dvar float+ x; maximize x; subject to { x <= 1; }"},

@@ -68,6 +68,7 @@ TEST_F(SolveCommand, ReportsModelAndDataMistakesWithTheirPlace) {
   write("no_semicolon.mod", "dvar int x in 0..3;\nmaximize x\nsubject to {\n  x <= 2;\n}\n");
   write("undeclared.mod", "dvar int x in 0..3;\nmaximize x;\nsubject to {\n  y <= 2;\n}\n");
   write("huge.mod", "dvar int x[1..9223372036854775807] in 0..1;\nmaximize x[1];\n");
+  write("product.mod", "dvar int x in 0..3;\nmaximize x;\nsubject to {\n  x * x <= 2;\n}\n");
   struct Case {
     std::vector<std::string> args;
     std::string first_line;
@@ -92,14 +93,19 @@ TEST_F(SolveCommand, ReportsModelAndDataMistakesWithTheirPlace) {
       {{"no_semicolon.mod"},
        "Syntax error at line 3, column 1: expected ';' after the objective but found 'subject'"},
       {{"undeclared.mod"}, "Model error at line 4, column 3: 'y' is not declared"},
+      // The back end's refusal, at the constraint it was lowering.
+      {{"product.mod"},
+       "Model error at line 4, column 3: Semantic Error: Unsupported nonlinear term type: "
+       "variable * variable"},
       // More columns than memory can hold: refused before any is made, with its size (the limit,
       // from this machine's memory, ends the line).
       {{"huge.mod"},
-       "Model too large: decision variable 'x' has 9223372036854775807 columns "
-       "(9223372036854775807), more than the limit of ..."},
+       "Model error at line 1, column 1: Model too large: decision variable 'x' has "
+       "9223372036854775807 columns (9223372036854775807), more than the limit of ..."},
       {{"huge.mod", "--max-size", "1000"},
-       "Model too large: decision variable 'x' has 9223372036854775807 columns "
-       "(9223372036854775807), more than the limit of 1000 columns (the limit set for this run)"},
+       "Model error at line 1, column 1: Model too large: decision variable 'x' has "
+       "9223372036854775807 columns (9223372036854775807), more than the limit of 1000 columns "
+       "(the limit set for this run)"},
   };
   for (const Case& c : cases) {
     for (const char* out : {"json", "py"}) {
@@ -127,8 +133,11 @@ TEST_F(SolveCommand, MaxSizeSetsTheSizeLimit) {
   auto small = run({"solve", "wide.mod", "--out", "py", "--max-size", "1000"});
   EXPECT_EQ(small.exit_code, 1);
   EXPECT_EQ(small.err,
-            "Error during solve/export: Model too large: decision variable 'x' has 2000 columns "
-            "(2000), more than the limit of 1000 columns (the limit set for this run)\n");
+            "Error during solve/export: Model error at line 1, column 1: Model too large: decision "
+            "variable 'x' has 2000 columns (2000), more than the limit of 1000 columns (the limit "
+            "set for this run)\n"
+            "    dvar float+ x[1..2000];\n"
+            "    ^\n");
   auto enough = run({"solve", "wide.mod", "--out", "py", "--max-size", "5000"});
   EXPECT_EQ(enough.exit_code, 0) << enough.err;
   EXPECT_NE(enough.out.find("'x_2000'"), std::string::npos);
@@ -153,12 +162,16 @@ TEST_F(SolveCommand, NoMaxSizeOutgrowsTheMemoryAndNoFileIsReadWithoutEnd) {
   EXPECT_EQ(wide.exit_code, 1);
   EXPECT_EQ(wide.out, "");
   // What the machine has is at most the 3 GiB of the limit (less when it has less available).
+  // The declaration of x is the place shown.
   const std::string head =
-      "Error during solve/export: Model too large: decision variable 'x' has 20000000 columns "
-      "(20000000), which need about 12.1 GiB to generate and solve, more than the ";
+      "Error during solve/export: Model error at line 1, column 1: Model too large: decision "
+      "variable 'x' has 20000000 columns (20000000), which need about 12.1 GiB to generate and "
+      "solve, more than the ";
   const std::string tail =
       " this machine has available (--max-size raises the limits of the counts, not the "
-      "memory)\n";
+      "memory)\n"
+      "    dvar float+ x[1..20000000];\n"
+      "    ^\n";
   EXPECT_EQ(wide.err.substr(0, head.size()), head) << wide.err;
   ASSERT_GT(wide.err.size(), head.size() + tail.size()) << wide.err;
   EXPECT_EQ(wide.err.substr(wide.err.size() - tail.size()), tail) << wide.err;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "grb_emitter/grb_emitter.hpp"
+#include "platform/compiler/core/dat_parser.hpp"
 #include "platform/compiler/core/model_compiler.hpp"
 #include "shared_types/errors.hpp"
 #include "shared_types/large_stack.hpp"
@@ -16,6 +17,34 @@ namespace {
 // Memory one step of evaluating the data may leave behind (a value in a mapping: measured at
 // about 80 bytes), with a margin.
 constexpr std::uint64_t BYTES_PER_EVAL_STEP = 128;
+
+// The column of the first character of `line` that is not a blank (1 when there is none): where
+// a fault known only by its line is shown.
+int first_column(std::string_view source, int line) {
+  std::size_t at = 0;
+  for (int l = 1; l < line; ++l) {
+    at = source.find('\n', at);
+    if (at == std::string_view::npos) return 1;
+    ++at;
+  }
+  int column = 1;
+  while (at < source.size() && (source[at] == ' ' || source[at] == '\t')) {
+    ++at;
+    ++column;
+  }
+  return at < source.size() && source[at] != '\n' && source[at] != '\r' ? column : 1;
+}
+
+// The back end's run, its errors shown at their place in the model.
+template <class Generator>
+std::string generate(Generator& gen, std::string_view model_text) {
+  try {
+    return gen.generate_code();
+  } catch (PyError& e) {
+    show_model_place(e, model_text);
+    throw;
+  }
+}
 
 // compile_model's work, on the calling thread's stack.
 CompileResult compile_here(const std::string& model_text,
@@ -42,16 +71,30 @@ CompileResult compile_here(const std::string& model_text,
   result.data_dict = parsed.data_dict;
   if (solver == "gurobi") {
     grb_emitter::GurobiCodeGenerator gen(result.ast, parsed.data_dict);
-    result.code = gen.generate_code();
+    result.code = generate(gen, model_text);
     return result;
   }
   sparse_emitter::SciPyCSCCodeGenerator gen(result.ast, parsed.data_dict);
   if (max_size) gen.size_limits = sparse_emitter::raised_size_limits(*max_size);
-  result.code = gen.generate_code();
+  result.code = generate(gen, model_text);
   return result;
 }
 
 }  // namespace
+
+void show_model_place(PyError& e, std::string_view model_text) {
+  std::optional<SourcePos> pos = e.source_pos();
+  if (const auto* semantic = dynamic_cast<const SemanticError*>(&e);
+      semantic && semantic->lineno()) {
+    const int line = *semantic->lineno();
+    const int column = semantic->column().value_or(pos && pos->line == line ? pos->column : 0);
+    pos = SourcePos{line, column};
+  }
+  if (!pos || pos->line < 1) return;
+  if (pos->column < 1) pos->column = first_column(model_text, pos->line);
+  e.show_at(*pos,
+            format_source_error("Model error", model_text, pos->line, pos->column, e.message()));
+}
 
 CompileResult OPLCompiler::compile_model(const std::string& model_text,
                                          const std::optional<std::string>& data_text,

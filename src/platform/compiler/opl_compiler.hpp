@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "shared_types/errors.hpp"
 #include "shared_types/value.hpp"
 
 namespace zelmar::platform {
@@ -17,6 +19,13 @@ struct CompileResult {
   std::string code;
   Value data_dict;
 };
+
+// An error a back end raised while it lowered a node of the model (a declaration, the objective,
+// a constraint) is shown as the compiler shows its own errors: "Model error at line L, column C: ",
+// the message as raised, the quoted line of `model_text` and a caret under the column. The place
+// is the line a semantic error names, else the node's; an error with neither is left as it is.
+// compile_model does this for every error of the back end.
+void show_model_place(PyError& e, std::string_view model_text);
 
 class OPLCompiler {
  public:

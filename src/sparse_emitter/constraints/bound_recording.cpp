@@ -17,6 +17,7 @@
 #include <cmath>
 #include <limits>
 
+#include "shared_types/source_pos.hpp"
 #include "sparse_emitter/constraints/constraint_forms.hpp"
 #include "sparse_emitter/constraints/constraint_support.hpp"
 #include "sparse_emitter/eval_support.hpp"
@@ -270,7 +271,8 @@ void record_bounds_before_lowering(SciPyCSCCodeGenerator& gen, const Value& cons
   for (const Value& c : constraints.items()) wanted = wanted || needs_big_m(c);
   if (!wanted) return;
   BoundRecording recording(gen);
-  for (const Value& c : constraints.items()) recording.visit(c, Value::dict());
+  for (const Value& c : constraints.items())
+    lowering_node(c, [&] { recording.visit(c, Value::dict()); });
   if (recording.terms <= kMaxPropagatedTerms) propagate(gen, recording.rows);
 }
 

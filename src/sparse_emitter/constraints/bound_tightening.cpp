@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "shared_types/source_pos.hpp"
 #include "sparse_emitter/constraints/constraint_support.hpp"
 #include "sparse_emitter/eval_support.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
@@ -260,7 +261,7 @@ void SciPyCSCCodeGenerator::_tighten_bounds_from_constraints(
     std::size_t position = 0;
     for (const Value& constr : constraints.items()) {
       ExpansionContext context(*this, describe_constraint(*this, constr, ++position));
-      pass.tighten_constraint(constr);
+      lowering_node(constr, [&] { pass.tighten_constraint(constr); });
     }
   }
   // Written back only once every constraint was read, so an error leaves `bounds` untouched.

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "shared_types/pytext.hpp"
+#include "shared_types/source_pos.hpp"
 #include "sparse_emitter/big_blocks.hpp"
 #include "sparse_emitter/constraints/constraint_support.hpp"
 #include "sparse_emitter/eval_support.hpp"
@@ -256,12 +257,15 @@ void SciPyCSCCodeGenerator::_build_constraints() {
     for (const Value& node : constraints.items()) {
       ExpansionContext context(*this, describe_constraint(*this, node, ++position));
       const std::size_t eq_from = state.A_eq_data.size(), ub_from = state.A_ub_data.size();
-      state.handle_constraint(node, Value::dict());
-      check_build_size(*this, state);
-      check_finite_coefficients(*this, state.A_eq_cols, state.A_eq_data, eq_from);
-      check_finite_coefficients(*this, state.A_ub_cols, state.A_ub_data, ub_from);
+      lowering_node(node, [&] {
+        state.handle_constraint(node, Value::dict());
+        check_build_size(*this, state);
+        check_finite_coefficients(*this, state.A_eq_cols, state.A_eq_data, eq_from);
+        check_finite_coefficients(*this, state.A_ub_cols, state.A_ub_data, ub_from);
+      });
     }
-    if (_objective_conditions) lower_objective_conditions(*this, state);
+    if (_objective_conditions)
+      lowering_node(ast.at("objective"), [&] { lower_objective_conditions(*this, state); });
   } catch (...) {
     _allow_symbolic_bool = saved_symbolic;
     throw;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shared_types/source_pos.hpp"
 #include "sparse_emitter/constraints/bool_support.hpp"
 #include "sparse_emitter/constraints/constraint_forms.hpp"
 #include "sparse_emitter/constraints/constraint_support.hpp"
@@ -458,8 +459,10 @@ void ConstraintLowering::forall_branch() {
                                if (!index_constraint.is_none() &&
                                    !index_filter_passes(gen, index_constraint, env2, "forall"))
                                  return;
+                               // Each statement of a block is the place of its own faults.
                                for (const Value& inner : inner_constraints)
-                                 build.handle_constraint(inner, env2);
+                                 lowering_node(inner,
+                                               [&] { build.handle_constraint(inner, env2); });
                                check_build_size(gen, build);
                              });
 }

@@ -146,7 +146,7 @@ void ModelAnalyzer::set_dimensions(Value& n, const std::vector<DimInfo>& dims) {
 }
 
 void ModelAnalyzer::add_declaration(Value& n, const Decl& d) {
-  n.set("lineno", d.pos.line);
+  set_place(n, d.pos);
   declarations_.as_list().items.push_back(n);
 }
 

@@ -24,7 +24,12 @@ void ModelAnalyzer::lower_objective(const Objective& o) {
   objective_ = node(o.maximize ? "maximize" : "minimize");
   objective_.set("expression", e.node);
   // Where the objective stands, for the back ends' messages about it.
-  objective_.set("lineno", o.pos.line);
+  set_place(objective_, o.pos);
+}
+
+void ModelAnalyzer::set_place(Value& n, Pos pos) {
+  n.set("lineno", pos.line);
+  n.set("column", pos.column);
 }
 
 Value ModelAnalyzer::comparison_node(const char* type, Op op, Lowered l, Lowered r,
@@ -86,6 +91,7 @@ void ModelAnalyzer::lower_stmt(const Stmt& s, std::vector<Value>& out,
     n.set("constraint", body[0]);
   else
     n.set("constraints", Value::list(std::move(body)));
+  set_place(n, s.pos);
   out.push_back(n);
 }
 
@@ -118,6 +124,8 @@ void ModelAnalyzer::lower_constraint(const Stmt& s, std::vector<Value>& out,
     Value second = comparison_node("constraint", x.op2, b2, c, false);
     attach_label(first, label);
     attach_label(second, label);
+    set_place(first, s.pos);
+    set_place(second, s.pos);
     out.push_back(first);
     out.push_back(second);
     return;
@@ -149,6 +157,7 @@ void ModelAnalyzer::lower_constraint(const Stmt& s, std::vector<Value>& out,
     n.set("right", t);
   }
   attach_label(n, label);
+  set_place(n, s.pos);
   out.push_back(n);
 }
 
@@ -269,6 +278,8 @@ void ModelAnalyzer::add_bound_constraints(const Decl& d, const Symbol& sym,
   le.set("op", "<=");
   le.set("left", var_ref());
   le.set("right", hi.node);
+  set_place(ge, d.bounds_pos);
+  set_place(le, d.bounds_pos);
   if (dims.empty()) {
     bound_constraints_.as_list().items.push_back(ge);
     bound_constraints_.as_list().items.push_back(le);
@@ -277,6 +288,7 @@ void ModelAnalyzer::add_bound_constraints(const Decl& d, const Symbol& sym,
   Value f = node("forall_constraint");
   f.set("iterators", Value::list(std::move(iters)));
   f.set("constraints", Value::list({ge, le}));
+  set_place(f, d.bounds_pos);
   bound_constraints_.as_list().items.push_back(f);
 }
 

@@ -74,6 +74,9 @@ class ModelAnalyzer {
   void check_loop_var(const std::string& name, Pos pos);
   std::string fresh_name(const std::string& base, const std::unordered_set<std::string>& avoid);
   Value node(const char* type);
+  // Gives a declaration, the objective or a constraint the place it stands at in the model
+  // ("lineno", "column"), where the compiler shows an error a back end raises while lowering it.
+  static void set_place(Value& n, Pos pos);
   const Symbol& resolve(const std::string& name, Pos pos) const;
   const DatEntry* data_for(const std::string& name) const;
 
@@ -84,7 +87,7 @@ class ModelAnalyzer {
   std::unique_ptr<Symbol> new_symbol(SymKind kind, const Decl& d);
   // The "dimensions" list of an indexed declaration's node (nothing for a scalar).
   static void set_dimensions(Value& n, const std::vector<DimInfo>& dims);
-  // Closes the node with its "lineno" and appends it to the declarations.
+  // Closes the node with its place ("lineno", "column") and appends it to the declarations.
   void add_declaration(Value& n, const Decl& d);
   void declare_range(const Decl& d);
   void declare_set(const Decl& d);
