@@ -66,6 +66,8 @@ TEST_F(IdeRealBackend, FaultsAreReportedWhereTheyAre) {
     int line;
     int column;
     std::string source;
+    std::string solver = "highs";
+    std::string type = "SemanticError";
   };
   const std::vector<Case> cases = {
       // The name starts at column 19 of line 3.
@@ -76,16 +78,25 @@ TEST_F(IdeRealBackend, FaultsAreReportedWhereTheyAre) {
       {knapsack, "n = 3;\nweight = [2, 3, 4;\nvalue = [3, 4, 5];\ncapacity = 5;\n", 2, 18, "data"},
       // Two weights for three items: the data's value on line 2, column 10, is the fault.
       {knapsack, "n = 3;\nweight = [2, 3];\nvalue = [3, 4, 5];\ncapacity = 5;\n", 2, 10, "data"},
+      // Refused by the back end while it lowers the constraint: the constraint after its label,
+      // line 3 column 7.
+      {"dvar float+ x;\nminimize x;\nsubject to {\n  c1: x * x <= 3;\n}\n", std::nullopt, 4, 7,
+       "model"},
+      {"dvar float+ x;\nminimize x;\nsubject to {\n  sqrt(x) >= 1;\n}\n", std::nullopt, 4, 3,
+       "model", "gurobi"},
+      // Any kind of error of the back end, not only a SemanticError, is marked where it arose.
+      {"dvar float+ x;\nminimize x;\nsubject to {\n  sqrt(x) >= 1;\n}\n", std::nullopt, 4, 3,
+       "model", "highs", "NotImplementedError"},
   };
   for (const Case& c : cases) {
     for (const char* endpoint : {"/api/solve", "/api/export"}) {
-      json body{{"model", c.model}, {"solver", "highs"}};
+      json body{{"model", c.model}, {"solver", c.solver}};
       if (c.data) body["data"] = *c.data;
       auto r = post(endpoint, body);
       ASSERT_TRUE(r);
       EXPECT_EQ(r->status, 422) << endpoint << ": " << r->body;
       const json error = body_json(r)["error"];
-      EXPECT_EQ(error["type"], "SemanticError") << error.dump();
+      EXPECT_EQ(error["type"], c.type) << error.dump();
       EXPECT_EQ(error["line"], c.line) << error.dump();
       EXPECT_EQ(error["column"], c.column) << error.dump();
       EXPECT_EQ(error["source"], c.source) << error.dump();

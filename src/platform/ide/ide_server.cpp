@@ -63,14 +63,33 @@ http::Response forbidden(const std::string& text) {
 }
 
 // The error of a model or data fault, with the place the page highlights. A SemanticError does
-// not say which file it is about; the data parser's messages begin with "Data error".
+// not say which file it is about; the data parser's messages begin with "Data error". An error a
+// back end raised while lowering a node of the model carries the node's place in the model.
 json semantic_error_body(const SemanticError& e) {
   json body = error_body(e.type_name(), e.what());
   json& err = body["error"];
+  if (e.source_pos()) {
+    err["line"] = e.source_pos()->line;
+    err["column"] = e.source_pos()->column;
+    err["source"] = "model";
+    return body;
+  }
   if (e.lineno()) err["line"] = *e.lineno();
   if (e.column()) err["column"] = *e.column();
   const std::string message = e.what();
   err["source"] = message.rfind("Data error", 0) == 0 ? "data" : "model";
+  return body;
+}
+
+// Any other error of the compilation; one raised while lowering a node of the model is marked
+// at the node's place, as a model fault is.
+json error_with_place(const PyError& e) {
+  json body = error_body(e.type_name(), e.what());
+  if (!e.source_pos()) return body;
+  json& err = body["error"];
+  err["line"] = e.source_pos()->line;
+  err["column"] = e.source_pos()->column;
+  err["source"] = "model";
   return body;
 }
 
@@ -174,7 +193,7 @@ void answer(http::Response& res, Work&& work) {
       send_json(res, 503,
                 error_body(e.type_name(), "The solve was cancelled: the IDE is stopping."));
     else
-      send_json(res, 422, error_body(e.type_name(), e.what()));
+      send_json(res, 422, error_with_place(e));
   } catch (const std::exception& e) {
     logger().error(std::string("request failed: ") + e.what());
     send_json(res, 500, error_body("Error", e.what()));
