@@ -53,7 +53,16 @@ void ConstraintLowering::implication_branch() {
     if (truth.value.truthy()) build.handle_constraint(cons_in, env);
     return;
   }
-  flag_name = build._bool_expr_var(ant, env);
+  // An antecedent `b == 1` or `b == 0` over a 0/1 column is that column or its negation; any
+  // other condition is its truth column.
+  const Value b_one = _extract_var_eq_val(ant, 1);
+  const Value b = b_one.is_none() ? _extract_var_eq_val(ant, 0) : b_one;
+  std::optional<std::string> column;
+  if (!b.is_none()) column = build.zero_one_column_of(b, env);
+  if (column)
+    flag_name = b_one.is_none() ? build.negation_column(*column) : *column;
+  else
+    flag_name = build._bool_expr_var(ant, env);
   enforce_under_flag(cons_in);
 }
 
