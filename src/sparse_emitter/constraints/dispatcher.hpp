@@ -116,6 +116,9 @@ class ConstraintLowering {
   void forall_branch();
   // `A => B` (implications.cpp): B's rows switched on by the exact truth column of A.
   void implication_branch();
+  // The truth of `v == 1` / `v == 0` (either order) over a 0/1 column v: v itself, or its negation
+  // column; nullopt for any other node.
+  std::optional<std::string> zero_one_literal_column(const Value& node);
   // The rows that make `node` hold wherever flag_name is 1 and ask nothing where it is 0.
   void enforce_under_flag(const Value& node);
   // The "and" or "or" operand that the constraint asserts true (`X == true`, `X != false`, either
