@@ -1,11 +1,9 @@
 #!/usr/bin/env python3
-"""Writes src/shared_types/unicode_text_tables.inc: the Unicode facts that Python's int(), float()
-and tokenizer rely on, as sorted inclusive code point ranges:
+"""Writes src/shared_types/unicode_text_tables.inc: the Unicode facts that Python's int() and
+float() rely on, as sorted inclusive code point ranges:
   kDecimalRuns   code points >= 128 with a decimal digit value (runs of consecutive values: lo, hi,
                  value of lo), which int() and float() read as ASCII digits;
-  kSpaceRanges   code points >= 128 for which str.isspace() holds (int()/float() strip them);
-  kIdStartRanges code points >= 128 that may start an identifier (XID_Start);
-  kIdContRanges  code points >= 128 that may continue one (XID_Continue).
+  kSpaceRanges   code points >= 128 for which str.isspace() holds (int()/float() strip them).
 Rerun when moving to a newer Python."""
 import sys, unicodedata
 
@@ -39,9 +37,7 @@ with open(out, "w") as f:
     for a, b, d in runs:
         f.write("    {0x%X, 0x%X, %d},\n" % (a, b, d))
     f.write("};\n")
-    for name, pred in (("kSpaceRanges", lambda cp: chr(cp).isspace()),
-                       ("kIdStartRanges", lambda cp: chr(cp).isidentifier()),
-                       ("kIdContRanges", lambda cp: ("a" + chr(cp)).isidentifier())):
+    for name, pred in (("kSpaceRanges", lambda cp: chr(cp).isspace()),):
         f.write("constexpr CodeRange %s[] = {\n" % name)
         for a, b in ranges(pred):
             f.write("    {0x%X, 0x%X},\n" % (a, b))

@@ -84,14 +84,6 @@ Value DimLabels::at(std::size_t j) const {
   return elements[j];
 }
 
-Value DimLabels::as_value() const {
-  if (kind == Kind::None) return Value();
-  std::vector<Value> out;
-  out.reserve(size());
-  for (std::size_t j = 0; j < size(); ++j) out.push_back(at(j));
-  return Value::list(std::move(out));
-}
-
 // ---- Helpers reading the run's state ----
 
 Value DataRun::resolve_set_elems(const Value& set_name) {

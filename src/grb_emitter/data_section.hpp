@@ -127,8 +127,6 @@ struct DimLabels {
   std::size_t size() const;
   // The label at 0-based position j < size().
   Value at(std::size_t j) const;
-  // The labels as a list (None when none are known).
-  Value as_value() const;
 };
 
 class DataRun {

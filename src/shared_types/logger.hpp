@@ -92,7 +92,6 @@ class Logger {
   void info(const std::string& m) { log(INFO, m); }
   void warning(const std::string& m) { log(WARNING, m); }
   void error(const std::string& m) { log(ERROR, m); }
-  void critical(const std::string& m) { log(CRITICAL, m); }
 
   // Test support: forget every logger's level and handlers (the root back to WARNING).
   static void reset_all();

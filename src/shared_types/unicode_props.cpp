@@ -39,16 +39,4 @@ bool unicode_isspace(char32_t cp) {
   return find_range(kSpaceRanges, cp) != nullptr;
 }
 
-bool unicode_is_id_start(char32_t cp) {
-  if (cp < 0x80) return (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z') || cp == '_';
-  return find_range(kIdStartRanges, cp) != nullptr;
-}
-
-bool unicode_is_id_continue(char32_t cp) {
-  if (cp < 0x80)
-    return (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z') || cp == '_' ||
-           (cp >= '0' && cp <= '9');
-  return find_range(kIdContRanges, cp) != nullptr;
-}
-
 }  // namespace zelmar

@@ -1,4 +1,4 @@
-// Unicode character properties that Python's number parsing and tokenizer depend on, for code
+// Unicode character properties that Python's number parsing depends on, for code
 // points beyond ASCII (tables generated from CPython by scripts/gen/unicode_text_tables.py).
 #pragma once
 
@@ -8,9 +8,5 @@ namespace zelmar {
 int unicode_decimal_value(char32_t cp);
 // str.isspace() of one code point.
 bool unicode_isspace(char32_t cp);
-// Whether a code point may start / continue a Python identifier (XID_Start or '_' /
-// XID_Continue).
-bool unicode_is_id_start(char32_t cp);
-bool unicode_is_id_continue(char32_t cp);
 
 }  // namespace zelmar

@@ -467,7 +467,8 @@ TEST_F(IdeHttp, QuitAnswersAndEndsServe) {
 TEST(IdeServer, StopBeforeServeMakesServeReturnAtOnce) {
   ScratchDir dir;
   FakeBackend fake;
-  IDEServer server(dir.path(), fake.backend());
+  const std::string token = generate_access_token();
+  IDEServer server(dir.path(), fake.backend(), token);
   int port = server.bind(0);
   ASSERT_GT(port, 0);
   server.stop();
@@ -477,7 +478,7 @@ TEST(IdeServer, StopBeforeServeMakesServeReturnAtOnce) {
   httplib::Client client("127.0.0.1", port);
   client.set_connection_timeout(1);
   client.set_read_timeout(1);
-  auto r = client.Get("/?token=" + server.token());
+  auto r = client.Get("/?token=" + token);
   EXPECT_FALSE(r) << "answered " << r->status;
 }
 

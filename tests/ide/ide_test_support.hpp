@@ -112,7 +112,7 @@ class RunningServer {
  public:
   RunningServer(const fs::path& root, IDEBackend backend,
                 std::string token = generate_access_token(), IDEServerSettings settings = {})
-      : server_(root, std::move(backend), std::move(token), std::move(settings)) {
+      : token_(std::move(token)), server_(root, std::move(backend), token_, std::move(settings)) {
     port_ = server_.bind(0);
     thread_ = std::thread([this] { server_.serve(); });
   }
@@ -123,7 +123,7 @@ class RunningServer {
 
   IDEServer& server() { return server_; }
   int port() const { return port_; }
-  const std::string& token() const { return server_.token(); }
+  const std::string& token() const { return token_; }
 
   httplib::Client client() const {
     httplib::Client c("127.0.0.1", port_);
@@ -131,7 +131,7 @@ class RunningServer {
     c.set_read_timeout(20);
     return c;
   }
-  httplib::Headers auth() const { return {{TOKEN_HEADER, server_.token()}}; }
+  httplib::Headers auth() const { return {{TOKEN_HEADER, token_}}; }
 
   // Waits for serve() to end (after Quit); false when it is still running after `seconds`.
   bool wait_until_stopped(double seconds) {
@@ -149,6 +149,8 @@ class RunningServer {
   }
 
  private:
+  // The token the server was given, as a client knows it.
+  std::string token_;
   IDEServer server_;
   int port_ = 0;
   std::thread thread_;

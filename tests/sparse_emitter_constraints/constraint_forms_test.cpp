@@ -202,7 +202,7 @@ TEST(ConstraintForms, SumFormsHonourFiltersAndRaiseUnrollErrors) {
   EXPECT_TRUE(found.found);
   EXPECT_EQ(found.inner, body);
   EXPECT_EQ(found.k, Value(2));
-  EXPECT_EQ(found.instances.size(), 3u);  // i = 1, 3, 4
+  EXPECT_EQ(call.sum_instances(found.sum_node).size(), 3u);  // i = 1, 3, 4
   EXPECT_EQ(call._detect_sum_of_comparisons(filtered, num(2.5), Value("==")).k, Value(2.5));
   for (const char* op : {">", "<=", "<", "!="})
     EXPECT_FALSE(call._detect_sum_of_comparisons(filtered, num(2), Value(op)).found) << op;
@@ -211,7 +211,9 @@ TEST(ConstraintForms, SumFormsHonourFiltersAndRaiseUnrollErrors) {
                                                num(1), Value(">="))
                    .found);
   Value unknown_set = sum({iter("i", named_set("Nowhere"))}, body);
-  EXPECT_EQ(error_of([&] { call._detect_sum_of_comparisons(unknown_set, num(1), Value(">=")); }),
+  // Recognising reads the shape only; the instances are where the domain is looked up.
+  EXPECT_TRUE(call._detect_sum_of_comparisons(unknown_set, num(1), Value(">=")).found);
+  EXPECT_EQ(error_of([&] { call.sum_instances(unknown_set); }),
             "SemanticError: Not found: range or set 'Nowhere'");
 
   Value weighted = sum(over4, bin("*", idx("w", {ref("i")}), body));

@@ -2,6 +2,7 @@
 // built rows must admit some values of the auxiliary 0/1 columns exactly when the constraint, read
 // as the modeller means it, holds there. Any cut (a feasible point lost) or leak (an infeasible
 // point let through) shows up as a point where the two differ.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -205,6 +206,11 @@ TEST(LogicForms, CountsAndWeightedSums) {
       {"sum(i in 1..3) (x >= i) < 1;", [](const Point& p) { return p.x == 0; }},
       {"sum(i in 1..3) (x == i) != 1;", [](const Point& p) { return p.x == 0 || p.x == 4; }},
       {"sum(i in 1..3) i * (x >= i) <= 3;", [](const Point& p) { return p.x <= 2; }},
+      // The weighted count is 0, 1, 3, 6, 6 at x = 0..4.
+      {"(sum(i in 1..3) i * (x >= i)) >= 3;", [](const Point& p) { return p.x >= 2; }},
+      {"sum(i in 1..3) i * (x >= i) != 3;", [](const Point& p) { return p.x != 2; }},
+      {"(sum(i in 1..3) (x >= i)) == b + 1;",
+       [](const Point& p) { return std::min(p.x, 3) == p.b + 1; }},
       {"sum(i in 1..3) (x >= i) * 2 >= 3;", [](const Point& p) { return p.x >= 2; }},
       {"(x >= 1) + (x >= 1) >= 2;", [](const Point& p) { return p.x >= 1; }},
       {"3 * (x <= 1) - 2 * (y >= 3) >= 1;",

@@ -406,7 +406,6 @@ void IDEServer::serve() {
 void IDEServer::stop() { impl_->server.stop(); }
 
 bool IDEServer::quit_requested() const { return impl_->quit; }
-const std::string& IDEServer::token() const { return impl_->token; }
 int IDEServer::port() const { return impl_->port; }
 const Workspace& IDEServer::workspace() const { return impl_->workspace; }
 

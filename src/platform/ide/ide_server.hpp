@@ -63,7 +63,6 @@ class IDEServer {
   void stop();
 
   bool quit_requested() const;
-  const std::string& token() const;
   int port() const;
   // http://127.0.0.1:PORT/?token=TOKEN
   std::string url() const;

@@ -426,12 +426,4 @@ ChildOutcome wait_child(StartedChild& child, const std::function<void(std::strin
   return outcome;
 }
 
-ChildOutcome run_child(const std::vector<std::string>& argv,
-                       const std::function<void(std::string_view)>& sink,
-                       const ChildControl& control,
-                       const std::function<bool(std::string_view)>& drop_variable) {
-  StartedChild child = start_child(argv, false, control.own_group, drop_variable);
-  return wait_child(child, sink, control);
-}
-
 }  // namespace zelmar::platform::detail

@@ -70,12 +70,6 @@ bool send_input(StartedChild& child, std::string_view bytes);
 ChildOutcome wait_child(StartedChild& child, const std::function<void(std::string_view)>& sink,
                         const ChildControl& control, const std::function<bool()>& finished = {});
 
-// start_child and wait_child in one, standard input from /dev/null.
-ChildOutcome run_child(const std::vector<std::string>& argv,
-                       const std::function<void(std::string_view)>& sink,
-                       const ChildControl& control,
-                       const std::function<bool(std::string_view)>& drop_variable = {});
-
 // A small process that removes a folder once this one has ended, however it ends: a SIGKILL
 // leaves the host no way to remove its own run folder. Started early (a fork of a process that
 // has grown large would share its memory copy-on-write for the whole run); told the folder once

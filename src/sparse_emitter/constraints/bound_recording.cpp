@@ -260,8 +260,9 @@ void record_bound(SciPyCSCCodeGenerator& gen, const std::string& column, double 
   const double bound = -c / coef;
   if (!std::isfinite(bound)) return;
   // coef > 0: coef * x + c <= 0 bounds x above; coef < 0 below; >= the other way; == both.
-  if (op == "==" || (op == ">=") == (coef > 0)) _tighten_lower_bound(gen, column, bound);
-  if (op == "==" || (op == "<=") == (coef > 0)) _tighten_upper_bound(gen, column, bound);
+  if (op == "==") return _tighten_bounds(gen, column, bound);
+  if ((op == ">=") == (coef > 0)) _tighten_lower_bound(gen, column, bound);
+  if ((op == "<=") == (coef > 0)) _tighten_upper_bound(gen, column, bound);
 }
 
 void record_bounds_before_lowering(SciPyCSCCodeGenerator& gen, const Value& constraints,

@@ -129,7 +129,6 @@ SumOfComparisons ConstraintLowering::_detect_sum_of_comparisons(const Value& lef
   found.inner = inner;
   found.k = r.get("value");
   found.sum_node = l;
-  found.instances = sum_instances(l);
   return found;
 }
 
@@ -209,23 +208,16 @@ std::string ConstraintLowering::_emit_bool_relation(const std::string& lhs_var,
 std::pair<std::string, int> ConstraintLowering::resolve_var_and_polarity(const Value& atom) {
   if (node_type(atom) != "constraint" || !is_text(atom.get("op"), "=="))
     throw SemanticError("Unsupported atomic boolean term for SciPy AND/OR linearization");
-  const Value& l = atom.at("left");
-  const Value& r = atom.at("right");
-  Value var, number;
-  if (_is_var(l) && _is_number_01(r)) {
-    var = l, number = r;
-  } else if (_is_number_01(l) && _is_var(r)) {
-    var = r, number = l;
-  } else {
+  if (!_is_atomic_bool(atom))
     throw SemanticError("Unsupported comparison in boolean linearization (expected v == 0/1)");
-  }
-  const std::string varname = _var_name(var);
+  auto [varname, polarity] = build._atomic_bool(atom, env);
   if (!gen.var_indices.contains(varname))
     throw SemanticError("Variable '" + varname + "' not found for boolean linearization");
   // v == 1 is v itself only when v takes the values 0 and 1 alone.
-  if (!build.zero_one_column_of(var, env))
+  const Value& l = atom.at("left");
+  if (!build.zero_one_column_of(_is_var(l) ? l : atom.at("right"), env))
     throw SemanticError("Variable '" + varname + "' is not a 0/1 column for boolean linearization");
-  return {varname, number.at("value").as_float() == 1.0 ? 1 : -1};
+  return {varname, polarity};
 }
 
 void ConstraintLowering::_emit_conj(const Value& node_in) {

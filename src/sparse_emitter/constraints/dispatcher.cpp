@@ -76,8 +76,18 @@ void ConstraintLowering::constraint_branch() {
   left = constr.at("left");
   right = constr.at("right");
   op_sym_top = constr.get("op");
-  if (asserted_conjunction()) return;
-  if (asserted_disjunction()) return;
+  // A sum on the left is no condition and no truth literal, so no relation of booleans takes it:
+  // a weighted sum of conditions compared with a value, and a count of comparisons compared with
+  // a number, are rows over the conditions' truth columns (weighted), which the generic row
+  // states exactly. "!=" over such a sum is the truth column of the inequality.
+  if (!is_text(op_sym_top, "!=") && (_weighted_bool_sum_early(left).has_value() ||
+                                     _detect_sum_of_comparisons(left, right, op_sym_top).found))
+    return generic_linear_row();
+  // A conjunction asserted true is each conjunct as a constraint of its own; a disjunction
+  // asserted true its own row.
+  const Value asserted = asserted_connective();
+  if (node_type(asserted) == "and") return _emit_conj(asserted);
+  if (node_type(asserted) == "or") return asserted_disjunction(asserted);
   if (relation_of_conditions()) return;
   if (boolean_relation()) return;
   if (is_text(op_sym_top, "!=") &&
@@ -86,47 +96,20 @@ void ConstraintLowering::constraint_branch() {
   generic_linear_row();
 }
 
-bool ConstraintLowering::asserted_conjunction() {
-  const Value l = _local_unwrap_paren(left);
-  const Value r = _local_unwrap_paren(right);
-  auto lit = [](const Value& s) -> std::optional<bool> {
-    if (!_is_bool_literal(s)) return std::nullopt;
-    return s.get("value").truthy();
-  };
-  Value conj;
-  for (const auto& [side, other] : {std::pair<const Value&, const Value&>{l, r}, {r, l}}) {
-    if (node_type(side) != "and") continue;
-    std::optional<bool> truth = lit(other);
-    if (!truth) continue;
-    // `A && B == true` and `A && B != false` assert both; `== false` asks for the negation,
-    // which its truth column states.
-    if ((is_text(op_sym_top, "==") && *truth) || (is_text(op_sym_top, "!=") && !*truth))
-      conj = side;
-  }
-  if (conj.is_none()) return false;
-  _emit_conj(conj);
-  return true;
-}
-
-namespace {
-
-// The "or" operand of `X == true`, `X != false` (X an "or" tree), or None.
-Value asserted_or(const Value& left, const Value& right, const Value& op) {
+Value ConstraintLowering::asserted_connective() const {
   const Value l = _local_unwrap_paren(left);
   const Value r = _local_unwrap_paren(right);
   for (const auto& [side, other] : {std::pair<const Value&, const Value&>{l, r}, {r, l}}) {
-    if (node_type(side) != "or" || !_is_bool_literal(other)) continue;
+    if (!is_and_or(side) || !_is_bool_literal(other)) continue;
+    // `X == true` and `X != false` assert X; `== false` asks for its negation, which its truth
+    // column states.
     const bool truth = other.get("value").truthy();
-    if ((is_text(op, "==") && truth) || (is_text(op, "!=") && !truth)) return side;
+    if ((is_text(op_sym_top, "==") && truth) || (is_text(op_sym_top, "!=") && !truth)) return side;
   }
   return Value();
 }
 
-}  // namespace
-
-bool ConstraintLowering::asserted_disjunction() {
-  const Value tree = asserted_or(left, right, op_sym_top);
-  if (tree.is_none()) return false;
+void ConstraintLowering::asserted_disjunction(const Value& tree) {
   // At least one leaf holds: sum of the leaves' 0/1 literals >= 1. A 0/1 variable (or its
   // negation, or `v == 0/1` over a 0/1 column) is its own literal; a comparison or a conjunction
   // of comparisons gets a flag that switches its rows on, as an implication's consequent is
@@ -193,7 +176,6 @@ bool ConstraintLowering::asserted_disjunction() {
     if (polarity < 0) negatives += 1;
   }
   build.append_ub_row(row, negatives - 1.0);
-  return true;
 }
 
 bool ConstraintLowering::relation_of_conditions() {

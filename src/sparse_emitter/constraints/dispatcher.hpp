@@ -35,13 +35,13 @@ struct FlagLiteral {
 };
 
 // What the counted-comparison recogniser found: the comparison inside the sum, the number it is
-// compared with, and the environments of the sum's instances (its filter applied).
+// compared with, and the sum (parentheses removed). It reads shapes only; the sum's instances are
+// sum_instances of it.
 struct SumOfComparisons {
   bool found = false;
   Value inner;
   Value k;
   Value sum_node;
-  std::vector<Value> instances;
 };
 
 class ConstraintLowering {
@@ -116,14 +116,17 @@ class ConstraintLowering {
   void forall_branch();
   // `A => B` (implications.cpp): B's rows switched on by the exact truth column of A.
   void implication_branch();
+  // The truth of `v == 1` / `v == 0` (either order) over a 0/1 column v: v itself, or its negation
+  // column; nullopt for any other node.
+  std::optional<std::string> zero_one_literal_column(const Value& node);
   // The rows that make `node` hold wherever flag_name is 1 and ask nothing where it is 0.
   void enforce_under_flag(const Value& node);
-  // A conjunction asserted true (`A && B;`, `(A && B) == true`): each conjunct as a constraint
-  // of its own. False when the node is no such assertion.
-  bool asserted_conjunction();
+  // The "and" or "or" operand that the constraint asserts true (`X == true`, `X != false`, either
+  // order, parentheses removed; `A && B;` reads `(A && B) == true`), or None.
+  Value asserted_connective() const;
   // A disjunction asserted true: one row over 0/1 literals, or one flag per disjunct of
-  // comparisons with the disjunct's rows under it; false (the truth column's turn) otherwise.
-  bool asserted_disjunction();
+  // comparisons with the disjunct's rows under it.
+  void asserted_disjunction(const Value& tree);
   // `A == B`, `A <= B`, `A >= B` between two conditions: one row over their truth columns.
   bool relation_of_conditions();
   // `!=` between numeric sides over decision variables: the truth column of the inequality

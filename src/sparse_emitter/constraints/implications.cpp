@@ -36,6 +36,15 @@ bool numeric_comparison(ConstraintBuildState& st, const Value& node, const Value
 
 }  // namespace
 
+std::optional<std::string> ConstraintLowering::zero_one_literal_column(const Value& node) {
+  const Value one = _extract_var_eq_val(node, 1);
+  const Value v = one.is_none() ? _extract_var_eq_val(node, 0) : one;
+  if (v.is_none()) return std::nullopt;
+  std::optional<std::string> column = build.zero_one_column_of(v, env);
+  if (column && one.is_none()) return build.negation_column(*column);
+  return column;
+}
+
 void ConstraintLowering::implication_branch() {
   const Value ant_in = constr.get("antecedent");
   const Value cons_in = constr.get("consequent");
@@ -53,7 +62,10 @@ void ConstraintLowering::implication_branch() {
     if (truth.value.truthy()) build.handle_constraint(cons_in, env);
     return;
   }
-  flag_name = build._bool_expr_var(ant, env);
+  // An antecedent `b == 1` or `b == 0` over a 0/1 column is that column or its negation; any
+  // other condition is its truth column.
+  std::optional<std::string> literal = zero_one_literal_column(ant);
+  flag_name = literal ? *literal : build._bool_expr_var(ant, env);
   enforce_under_flag(cons_in);
 }
 
@@ -99,8 +111,9 @@ void ConstraintLowering::enforce_under_flag(const Value& node_in) {
     return;
   }
   // Any other condition (a disjunction, a negation, '!=', a 0/1 variable, a comparison over
-  // data alone): its exact truth column z, with flag <= z.
-  const std::string z = build._bool_expr_var(node, env);
+  // data alone): its exact truth column z, with flag <= z (`v == 1` over a 0/1 column: flag <= v).
+  std::optional<std::string> literal = zero_one_literal_column(node);
+  const std::string z = literal ? *literal : build._bool_expr_var(node, env);
   CoefMap row;
   row.set(z, -1.0);
   _add_le(row, 1.0, 0.0);
