@@ -191,7 +191,7 @@ class OutcomeReader : public nlohmann::json_sax<nlohmann::json> {
     if (open_.empty()) {
       root_ = std::move(v);
     } else if (open_.back().is_dict()) {
-      open_.back().as_dict().set(std::move(key_), std::move(v));
+      open_.back().as_dict().set(key_, std::move(v));
     } else {
       open_.back().as_list().items.push_back(std::move(v));
     }

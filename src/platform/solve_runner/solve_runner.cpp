@@ -6,9 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <exception>
 #include <filesystem>
-#include <thread>
 #include <vector>
 
 #include "platform/files/text_file.hpp"
@@ -21,7 +19,6 @@
 #include "platform/solve_runner/result_files.hpp"
 #include "platform/solve_runner/stop_signals.hpp"
 #include "shared_types/errors.hpp"
-#include "shared_types/json.hpp"
 #include "shared_types/pytext.hpp"
 
 namespace zelmar::platform {
