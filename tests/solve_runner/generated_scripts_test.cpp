@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/compiler/opl_compiler.hpp"
+#include "platform/solve_runner/prepared_run.hpp"
 #include "platform/solve_runner/solve_runner.hpp"
 #include "shared_types/errors.hpp"
 #include "shared_types/pytext.hpp"
@@ -116,6 +117,36 @@ INSTANTIATE_TEST_SUITE_P(Models, EveryModel, ::testing::ValuesIn(model_stems()),
                              if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            return name;
                          });
+
+std::string replaced(std::string s, const std::string& from, const std::string& to) {
+  std::size_t at = s.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) s.replace(at, from.size(), to);
+  return s;
+}
+
+// A program whose names repeat (the generator makes none, but the solution is read back as the
+// dict reads it: the later value under the first place) gives the same result as its script.
+TEST(ProgramAsData, ReadsRepeatedNamesAsTheDictDoes) {
+  std::optional<std::string> data = read_file(*data_file("knapsack"));
+  platform::OPLCompiler compiler;
+  const std::string script =
+      replaced(compiler.compile_model(read_file(model_file("knapsack")), data, "scipy").code,
+               "var_names = ['take_1', 'take_2'", "var_names = ['take_1', 'take_1'");
+  compiler.program_as_data = true;
+  std::optional<sparse_emitter::LoweredProgram> program =
+      compiler.compile_model(read_file(model_file("knapsack")), data, "scipy").program;
+  ASSERT_TRUE(program.has_value());
+  ASSERT_EQ(program->col_names.at(1), "take_2");
+  program->col_names[1] = "take_1";
+  Outcome plain = run_as_written(script);
+  Outcome sent = outcome_of([&](const platform::SolveOptions& options) {
+    return platform::detail::PreparedRun("scipy", options).run(std::move(*program));
+  });
+  EXPECT_EQ(sent.result, plain.result);
+  EXPECT_EQ(sent.output, plain.output);
+  EXPECT_EQ(sent.mode, "program");
+}
 
 // solve() starts the interpreter before it compiles; a model that fails to compile stops it and
 // leaves nothing behind, and one that compiles is solved by it.
