@@ -298,13 +298,12 @@ void SciPyCSCCodeGenerator::_build_constraints() {
     append_number_list(line, xs);
     _add_code_line(std::move(line));
   };
-  // Each triplet list is given back once its line is written.
   LookupCaches& caches = lookup_caches(*this);
   const bool joined = caches.final_column_lines && indent_level == 0;
-  // Inside generate_code the triplets move into the program, and their lines are written from
-  // there as the script is joined; a program not kept gives each list back once its line is
-  // written (at millions of entries the lists and their lines would otherwise be held whole side
-  // by side).
+  // Each triplet list is given back once its line is written: at millions of entries the lists
+  // and their lines would otherwise be held whole side by side. Inside generate_code the
+  // triplets move into the program instead and their lines are written from there as the script
+  // is joined; a program kept as data keeps them.
   auto triplet_line = [&](const char* head, auto& xs, auto& kept) {
     using List = std::decay_t<decltype(xs)>;
     if (joined && lowered) {
