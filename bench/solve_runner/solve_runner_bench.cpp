@@ -1,6 +1,6 @@
 // Times run_script on a script shaped like a large generated one: sparse-matrix triplets, column
-// names and bounds as literal lists, 4 M entries in all, then the matrix built from them. The two
-// runs, plain execution and the literal fast path, must return the same mapping.
+// names and bounds as literal lists, 4 M entries in all, then the matrix built from them: what
+// running a script handed over as text (one not generated in the same run) costs.
 //   solve_runner_bench [--python=PATH] [benchmark options]   (default: the configured interpreter)
 #include <benchmark/benchmark.h>
 
@@ -49,20 +49,15 @@ const std::string& script() {
   return text;
 }
 
-std::string run(bool fast) {
+std::string run() {
   zelmar::platform::SolveOptions options;
   options.python = g_python;
-  options.literal_fast_path = fast;
   return zelmar::py_repr(zelmar::platform::run_script(script(), "scipy", options));
 }
 
-void BM_RunScript(benchmark::State& state, bool fast) {
-  static std::string reference;
+void BM_RunScript(benchmark::State& state) {
   std::string result;
-  for (auto _ : state) result = run(fast);
-  if (reference.empty()) reference = result;
-  if (result != reference)
-    state.SkipWithError(("results differ: " + result + " vs " + reference).c_str());
+  for (auto _ : state) result = run();
   state.counters["entries"] = 3.0 * kNonzeros + 3.0 * kColumns;
   state.counters["script_MB"] = static_cast<double>(script().size()) / 1e6;
   state.SetLabel(result);
@@ -70,14 +65,7 @@ void BM_RunScript(benchmark::State& state, bool fast) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_RunScript, plain, false)
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_RunScript, fast_path, true)
-    ->Iterations(1)
-    ->Unit(benchmark::kSecond)
-    ->UseRealTime();
+BENCHMARK(BM_RunScript)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {

@@ -7,8 +7,8 @@
 //   these three in turn, best of --repeat each; PuLP's build is also timed in turn with the
 //   generation in this process.
 // Every figure is printed with the ratios that matter: PuLP / generation (goal: 20 or more),
-// zelmar solve / bare SciPy (goal: 1.4 or less), `--out py` at 10x / base (limit 11, exit code 1
-// beyond it).
+// zelmar solve / bare SciPy in time and in peak memory (goal: 1.1 or less for both), `--out py`
+// at 10x / base (limit 11, exit code 1 beyond it).
 //
 //   transport_bench [--plants=P] [--markets=M] [--python=PATH] [--repeat=K] [--no-solve]
 //                   [--solve-big]
@@ -215,6 +215,7 @@ struct Figures {
   double export_s = 0, export_peak_mb = 0;  // `zelmar solve --out py`
   std::size_t script_bytes = 0;
   std::optional<double> pulp_s, solve_s, bare_s;
+  double solve_peak_mb = 0, bare_peak_mb = 0;  // the largest process of each run
   std::string solve_note;
 };
 
@@ -301,10 +302,12 @@ void measure_runs(Figures& f, const Data& d, const fs::path& dir, const std::str
     RunResult bare = run({python, (dir / "bare.py").string(), dir.string(), P, M}, dir / "bare.out",
                          dir / "bare.err");
     if (bare.status == 0) best(f.bare_s, bare.seconds);
+    f.bare_peak_mb = std::max(f.bare_peak_mb, bare.peak_mb);
     RunResult solve = run(
         {ZELMAR_CLI, "solve", (dir / "transport.mod").string(), (dir / "transport.dat").string()},
         dir / "solve.json", dir / "solve.err");
     if (solve.status == 0) best(f.solve_s, solve.seconds);
+    f.solve_peak_mb = std::max(f.solve_peak_mb, solve.peak_mb);
   }
   std::string json = read_file(dir / "solve.json");
   std::size_t at = json.find("\"objective_value\": ");
@@ -329,6 +332,10 @@ void print(const char* label, int plants, int markets, const Figures& f) {
     std::printf("      zelmar solve %7.3f s  | bare SciPy %7.3f s  | solve / bare %5.2f  (%s)\n",
                 f.solve_s.value_or(0), f.bare_s.value_or(0),
                 f.solve_s && f.bare_s ? *f.solve_s / *f.bare_s : 0.0, f.solve_note.c_str());
+    std::printf(
+        "      peak memory: zelmar solve %7.1f MB | bare SciPy %7.1f MB | solve / bare %5.2f\n",
+        f.solve_peak_mb, f.bare_peak_mb,
+        f.bare_peak_mb > 0 ? f.solve_peak_mb / f.bare_peak_mb : 0.0);
   }
   std::fflush(stdout);
 }

@@ -12,8 +12,8 @@
 // model at least as good, checked again in the same way (a few times at most; an optimum still on
 // an assumed bound then ends in ERROR, saying so, never in OPTIMAL).
 //
-// The lines stand after the block's last line, so the solve runner, which recognises the block at
-// the end of a script, runs such a script as written.
+// The lines stand after the block's last line; a runner handed the program as data runs them with
+// the block (LoweredProgram::block), on the same names.
 #include <string>
 #include <vector>
 

@@ -8,9 +8,11 @@
 
 #include "shared_types/large_stack.hpp"
 #include "shared_types/pytext.hpp"
+#include "shared_types/utf8.hpp"
 #include "sparse_emitter/big_blocks.hpp"
 #include "sparse_emitter/code_line.hpp"
 #include "sparse_emitter/lookup_caches.hpp"
+#include "sparse_emitter/lowered_program.hpp"
 #include "sparse_emitter/solver_block_text.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
 
@@ -142,20 +144,81 @@ std::string join_lines(std::vector<std::string>& lines,
   return script;
 }
 
+// The block after the column lines: the solver and result block and the assumed-bound check.
+SolverBlock block_after_columns(const SciPyCSCCodeGenerator& gen, bool any_integral) {
+  SolverBlock block = solver_block(gen.results_varname, any_integral);
+  for (SolverBlockLine& line : assumed_bound_check_lines(gen, any_integral))
+    block.lines.push_back(std::move(line));
+  return block;
+}
+
+// One side of a column's bounds as linprog reads it (None: the open side, -inf or +inf); false for
+// a side of another kind, whose reading is left to the script.
+bool bound_side_value(const BoundSide& side, double open, double& out) {
+  switch (side.kind()) {
+    case Kind::None:
+      out = open;
+      return true;
+    case Kind::Bool:
+    case Kind::Int:
+    case Kind::Float:
+      out = side.as_float();
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The program the script solves, from the settled column tables and the vectors the sections left
+// (the triplets are in `program` already); false when some part has no exact form as data (a
+// bound of another kind, a name that is not strict UTF-8): such a script is only run as written.
+bool fill_program(SciPyCSCCodeGenerator& gen, LoweredProgram& program, bool any_integral) {
+  program.sense = sense_text(gen.ast);
+  program.offset = gen.obj_const_offset;
+  program.mixed_integer = any_integral;
+  program.integrality = gen.integrality ? *gen.integrality : std::vector<int>();
+  const std::size_t n = gen.var_names.size();
+  program.col_lower.resize(n);
+  program.col_upper.resize(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    if (!bound_side_value(gen.bounds[k].lower, -HUGE_VAL, program.col_lower[k]) ||
+        !bound_side_value(gen.bounds[k].upper, HUGE_VAL, program.col_upper[k]))
+      return false;
+  }
+  if (!utf8_valid(program.sense)) return false;
+  for (const std::string& name : gen.var_names)
+    if (!utf8_valid(name)) return false;
+  return true;
+}
+
 // The script of a program with columns: the buffered lines, then the column lines and the solver
 // block as _emit_solver_block writes them, the long column lists written straight into the
-// script rather than made as lines of their own first.
-std::string script_with_solver_block(SciPyCSCCodeGenerator& gen) {
+// script rather than made as lines of their own first. The program's lists (the objective and the
+// triplets) are printed from `program`; `kept` says whether it holds the whole program instead.
+std::string script_with_solver_block(SciPyCSCCodeGenerator& gen, LoweredProgram& program,
+                                     bool& kept) {
   const bool any_integral = settle_column_tables(gen);
-  const std::vector<ColumnLine> columns = column_lines(gen);
   const int base = gen.indent_level;
-  std::vector<SolverBlockLine> block = solver_block_lines(gen.results_varname, any_integral);
-  for (SolverBlockLine& line : assumed_bound_check_lines(gen, any_integral))
-    block.push_back(std::move(line));
-  std::size_t extra = 0;
+  program.col_cost = gen.c;
+  kept = gen.program_as_data && fill_program(gen, program, any_integral);
+  {
+    SolverBlock solver = block_after_columns(gen, any_integral);
+    program.solution_loop = solver.solution_loop;
+    for (SolverBlockLine& line : solver.lines) {
+      program.block += code_line_text(base + line.level, std::move(line.text));
+      program.block += '\n';
+    }
+  }
+  // A runner that solves the program at once needs no text; a program with a part that has no
+  // exact form as data is written as text all the same.
+  if (kept) {
+    program.col_names = std::move(gen.var_names);
+    gen.var_names.clear();
+    return std::string();
+  }
+  const std::vector<ColumnLine> columns = column_lines(gen);
+  std::size_t extra = program.block.size();
   for (const ColumnLine& line : columns) extra += line.room + 4 * (base > 0 ? base : 0) + 1;
-  for (const SolverBlockLine& line : block)
-    extra += line.text.size() + 4 * static_cast<std::size_t>(std::max(0, base + line.level)) + 1;
   const bool any_line = !gen.scipy_code_lines.empty();
   std::string script = join_lines(gen.scipy_code_lines, lookup_caches(gen).joined_lines, extra);
   bool first = !any_line;
@@ -172,10 +235,8 @@ std::string script_with_solver_block(SciPyCSCCodeGenerator& gen) {
       script += code_line_text(base, std::move(text));
     }
   }
-  for (SolverBlockLine& line : block) {
-    script += '\n';
-    script += code_line_text(base + line.level, std::move(line.text));
-  }
+  script += '\n';
+  script.append(program.block, 0, program.block.size() - 1);
   return script;
 }
 
@@ -186,6 +247,9 @@ std::string SciPyCSCCodeGenerator::generate_code() {
   // high as it has terms: the work runs on a stack sized for the compiler's depth limit.
   return with_large_stack([this] {
     FinalColumnLines final_lines(*this);
+    // The program's lists are kept here while the sections run (the constraint build moves its
+    // triplets in) and printed from here when the script is joined.
+    lowered.emplace();
     {
       LookupCaches& caches = lookup_caches(*this);
       caches.joined_lines.clear();
@@ -227,8 +291,13 @@ std::string SciPyCSCCodeGenerator::generate_code() {
       // Nothing looks a column up by name any more: at millions of columns the index is a few
       // hundred megabytes better given back before the script is joined.
       var_indices = VarIndices();
-      return script_with_solver_block(*this);
+      bool kept = false;
+      std::string script = script_with_solver_block(*this, *lowered, kept);
+      if (!kept) lowered.reset();
+      return script;
     }
+    // A program without columns is settled without a solve: the script alone says what it does.
+    lowered.reset();
     _emit_short_cut();
     return join_lines(scipy_code_lines, lookup_caches(*this).joined_lines, 0);
   });
@@ -277,11 +346,7 @@ void SciPyCSCCodeGenerator::_emit_solver_block() {
     _add_code_line(std::move(line));
   }
   const int base = indent_level;
-  for (auto& [level, text] : solver_block_lines(results_varname, any_integral)) {
-    indent_level = base + level;
-    _add_code_line(std::move(text));
-  }
-  for (auto& [level, text] : assumed_bound_check_lines(*this, any_integral)) {
+  for (auto& [level, text] : block_after_columns(*this, any_integral).lines) {
     indent_level = base + level;
     _add_code_line(std::move(text));
   }

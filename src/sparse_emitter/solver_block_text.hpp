@@ -1,11 +1,10 @@
 // The fixed text of the script's solver and result block: the blank line after the column lines,
 // the linprog call and the filling of the result mapping, up to the last line of the script.
-//
-// Header-only because two sides need the same text: the generator writes it, and the solve
-// runner recognises it at the end of a script it is handed, to run the block faster with the
-// same observable effect. Keeping one copy means the two cannot drift apart.
+// The generator writes it into the script and hands the same lines, with the program, to a
+// runner that solves the program without reading the script.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,8 +17,14 @@ struct SolverBlockLine {
   std::string text;
 };
 
+struct SolverBlock {
+  std::vector<SolverBlockLine> lines;
+  // The first of the four lines of the loop that fills `solution` from `res.x`, at level 2.
+  std::size_t solution_loop = 0;
+};
+
 // The block for result variable `R`; `any_integral` selects the mixed-integer form of the call.
-inline std::vector<SolverBlockLine> solver_block_lines(const std::string& R, bool any_integral) {
+inline SolverBlock solver_block(const std::string& R, bool any_integral) {
   const std::string matrices =
       "A_ub=A_ub, b_ub=b_ub if b_ub else None, A_eq=A_eq, b_eq=b_eq if b_eq else None, "
       "bounds=bounds, method='highs'";
@@ -58,6 +63,7 @@ inline std::vector<SolverBlockLine> solver_block_lines(const std::string& R, boo
       {1, "if res.success and res.status == 0:"},
       {2, "print('Optimal solution found:')"},
       {2, "solution = {}"},
+      // The solution loop: its four lines are the same in every script.
       {2, "for i, name in enumerate(var_names):"},
       {3, "solution[name] = res.x[i]"},
       {3, "if abs(res.x[i]) > 1e-8:"},
@@ -90,13 +96,12 @@ inline std::vector<SolverBlockLine> solver_block_lines(const std::string& R, boo
       {1, R + "['objective_value'] = None"},
       {0, "results_container['scipy_output'] = " + R},
   };
+  SolverBlock block;
+  // The loop follows "solution = {}", the thirteenth line of `rest`.
+  block.solution_loop = lines.size() + 13;
   lines.insert(lines.end(), rest.begin(), rest.end());
-  return lines;
+  block.lines = std::move(lines);
+  return block;
 }
-
-// The text of the solution loop inside the block (its first line, at level 2) and its number of
-// lines: the part a runner may replace by an equivalent, faster fill of `solution`.
-inline constexpr const char* kSolutionLoopFirstLine = "for i, name in enumerate(var_names):";
-inline constexpr int kSolutionLoopLines = 4;
 
 }  // namespace zelmar::sparse_emitter

@@ -56,6 +56,7 @@
 #include "shared_types/value.hpp"
 #include "sparse_emitter/constraint_build_state.hpp"
 #include "sparse_emitter/evaluator.hpp"
+#include "sparse_emitter/lowered_program.hpp"
 #include "sparse_emitter/script_text.hpp"
 #include "sparse_emitter/size_limits.hpp"
 #include "sparse_emitter/solver_block_text.hpp"
@@ -149,6 +150,12 @@ class SciPyCSCCodeGenerator {
   mutable bool _big_m_assumed = false;
   // Whether the objective holds conditions over decision variables, read by the constraint build.
   bool _objective_conditions = false;
+  // For a runner that solves the program at once: with program_as_data set, generate_code leaves
+  // the program of a script that solves one (a program with columns) in `lowered` and returns no
+  // text for it. A program with a part that has no exact form as data (a bound that is no number
+  // or None, a column name that is not strict UTF-8) is never kept: its script is written.
+  bool program_as_data = false;
+  std::optional<LoweredProgram> lowered;
 
   // ---- State that comes into being later (absent until then) ----
 

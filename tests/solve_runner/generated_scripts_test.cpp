@@ -1,13 +1,20 @@
-// Generated scripts run through the fast path (typed literals, the solver block in one pass) and
-// as written: the same result mapping (values and kinds; only the measured solve time may differ)
-// and the same printed lines. A script the fast path does not recognise runs as written.
+// solve() of a SciPy model sends the program to the interpreter as data and runs the script's
+// solver block on it; the `--out py` script run as written must give the same result mapping
+// (values and kinds; only the measured solve time may differ) and the same printed lines, for
+// every end-to-end model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
+#include <vector>
 
 #include "platform/compiler/opl_compiler.hpp"
+#include "platform/solve_runner/prepared_run.hpp"
 #include "platform/solve_runner/solve_runner.hpp"
 #include "shared_types/errors.hpp"
 #include "shared_types/pytext.hpp"
@@ -25,13 +32,19 @@ std::string read_file(const fs::path& p) {
   return ss.str();
 }
 
-std::string script_of(const std::string& model) {
-  const fs::path mod = fs::path(E2E_MODELS) / (model + ".mod");
+fs::path model_file(const std::string& model) { return fs::path(E2E_MODELS) / (model + ".mod"); }
+
+std::optional<std::string> data_file(const std::string& model) {
   const fs::path dat = fs::path(E2E_MODELS) / (model + ".dat");
+  if (fs::exists(dat)) return dat.string();
+  return std::nullopt;
+}
+
+std::string script_of(const std::string& model) {
   std::optional<std::string> data;
-  if (fs::exists(dat)) data = read_file(dat);
+  if (auto dat = data_file(model)) data = read_file(*dat);
   platform::OPLCompiler compiler;
-  return compiler.compile_model(read_file(mod), data, "scipy").code;
+  return compiler.compile_model(read_file(model_file(model)), data, "scipy").code;
 }
 
 struct Outcome {
@@ -40,13 +53,13 @@ struct Outcome {
   std::string mode;
 };
 
-Outcome run(const std::string& script, bool fast) {
+Outcome outcome_of(const std::function<Value(const platform::SolveOptions&)>& run) {
   Outcome r;
-  platform::SolveOptions options = testing::options_into(r.output, fast);
+  platform::SolveOptions options = testing::options_into(r.output);
   options.python = std::nullopt;  // the configured interpreter, as `zelmar solve` uses
   options.run_mode = &r.mode;
   try {
-    Value result = platform::run_script(script, "scipy", options);
+    Value result = run(options);
     Value stats = result.is_dict() ? result.get(Value("stats")) : Value();
     if (stats.is_dict() && stats.get(Value("time")).is_float()) stats.set(Value("time"), 0.0);
     r.result = py_repr(result);
@@ -56,29 +69,54 @@ Outcome run(const std::string& script, bool fast) {
   return r;
 }
 
-class GeneratedScript : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(GeneratedScript, GivesTheSameResultAndOutputThroughTheFastPath) {
-  const std::string script = script_of(GetParam());
-  Outcome plain = run(script, false);
-  Outcome fast = run(script, true);
-  EXPECT_EQ(fast.result, plain.result);
-  EXPECT_EQ(fast.output, plain.output);
-  EXPECT_EQ(plain.mode, "whole");
-  const bool solves = script.find("res = linprog(c, ") != std::string::npos;
-  EXPECT_EQ(fast.mode, solves ? "solver block" : "segments");
+Outcome run_as_written(const std::string& script) {
+  return outcome_of([&](const platform::SolveOptions& options) {
+    return platform::run_script(script, "scipy", options);
+  });
 }
 
-// Optimal, infeasible, unbounded, mixed-integer, maximised, without columns, with names that need
-// quoting, tuple keys, data bounds and free columns.
-INSTANTIATE_TEST_SUITE_P(Models, GeneratedScript,
-                         ::testing::Values("transport", "knapsack", "facility", "production",
-                                           "infeasible", "unbounded", "unbounded_int",
-                                           "mixed_unbounded_or_infeasible", "no_constraints",
-                                           "nodata_const", "data_only_ne", "odd_names",
-                                           "odd_tuple_names", "tuple_array_dat", "bounds_from_data",
-                                           "mixed_free_columns", "objective_negative_const",
-                                           "int_huge_bounds", "infinite_rhs"));
+Outcome solved(const std::string& model) {
+  return outcome_of([&](const platform::SolveOptions& options) {
+    return platform::solve(model_file(model).string(), data_file(model), "scipy", options);
+  });
+}
+
+std::vector<std::string> model_stems() {
+  std::vector<std::string> stems;
+  for (const auto& entry : fs::directory_iterator(E2E_MODELS))
+    if (entry.path().extension() == ".mod") stems.push_back(entry.path().stem().string());
+  std::sort(stems.begin(), stems.end());
+  return stems;
+}
+
+class EveryModel : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(EveryModel, SolvesAsItsScriptRunAsWrittenDoes) {
+  std::string script;
+  try {
+    script = script_of(GetParam());
+  } catch (const PyError& e) {
+    // A model that does not compile fails the same way in solve().
+    EXPECT_EQ(solved(GetParam()).result, e.type_name() + ": " + e.what());
+    return;
+  }
+  Outcome plain = run_as_written(script);
+  Outcome program = solved(GetParam());
+  EXPECT_EQ(program.result, plain.result);
+  EXPECT_EQ(program.output, plain.output);
+  EXPECT_EQ(plain.mode, "whole");
+  // Every script that solves a program at all (one with columns) has it sent as data.
+  const bool solves = script.find("res = linprog(c, ") != std::string::npos;
+  EXPECT_EQ(program.mode, solves ? "program" : "whole");
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, EveryModel, ::testing::ValuesIn(model_stems()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string name = info.param;
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
 
 std::string replaced(std::string s, const std::string& from, const std::string& to) {
   std::size_t at = s.find(from);
@@ -87,42 +125,27 @@ std::string replaced(std::string s, const std::string& from, const std::string& 
   return s;
 }
 
-TEST(GeneratedScriptFallback, RunsWhatItDoesNotRecogniseAsWritten) {
-  const std::string script = script_of("knapsack");
-  struct Case {
-    const char* what;
-    std::string script;
-  };
-  const Case cases[] = {
-      {"a changed solver block",
-       replaced(script, "print('Optimal solution found:')", "print('Optimal solution found!')")},
-      {"code between the program's lists",
-       replaced(script, "\nobjective_offset = ", "\nc = [v * 1 for v in c]\nobjective_offset = ")},
-      {"code between the matrices and the column lines",
-       replaced(script, "\nvar_names = ", "\nbounds = None\nvar_names = ")},
-      {"a name of the solution loop rebound by the script",
-       replaced(script, "\nsense = ", "\nabs = lambda v: 1.0\nsense = ")},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    Outcome plain = run(c.script, false);
-    Outcome fast = run(c.script, true);
-    EXPECT_EQ(fast.result, plain.result);
-    EXPECT_EQ(fast.output, plain.output);
-    EXPECT_EQ(fast.mode, "segments");
-  }
-}
-
-// A names list whose names repeat (not made by the generator, but read as the dict reads it: the
-// later value under the first place) goes the fast way with the same result.
-TEST(GeneratedScriptFastPath, ReadsRepeatedNamesAsTheDictDoes) {
-  const std::string script = replaced(script_of("knapsack"), "var_names = ['take_1', 'take_2'",
-                                      "var_names = ['take_1', 'take_1'");
-  Outcome plain = run(script, false);
-  Outcome fast = run(script, true);
-  EXPECT_EQ(fast.result, plain.result);
-  EXPECT_EQ(fast.output, plain.output);
-  EXPECT_EQ(fast.mode, "solver block");
+// A program whose names repeat (the generator makes none, but the solution is read back as the
+// dict reads it: the later value under the first place) gives the same result as its script.
+TEST(ProgramAsData, ReadsRepeatedNamesAsTheDictDoes) {
+  std::optional<std::string> data = read_file(*data_file("knapsack"));
+  platform::OPLCompiler compiler;
+  const std::string script =
+      replaced(compiler.compile_model(read_file(model_file("knapsack")), data, "scipy").code,
+               "var_names = ['take_1', 'take_2'", "var_names = ['take_1', 'take_1'");
+  compiler.program_as_data = true;
+  std::optional<sparse_emitter::LoweredProgram> program =
+      compiler.compile_model(read_file(model_file("knapsack")), data, "scipy").program;
+  ASSERT_TRUE(program.has_value());
+  ASSERT_EQ(program->col_names.at(1), "take_2");
+  program->col_names[1] = "take_1";
+  Outcome plain = run_as_written(script);
+  Outcome sent = outcome_of([&](const platform::SolveOptions& options) {
+    return platform::detail::PreparedRun("scipy", options).run(std::move(*program));
+  });
+  EXPECT_EQ(sent.result, plain.result);
+  EXPECT_EQ(sent.output, plain.output);
+  EXPECT_EQ(sent.mode, "program");
 }
 
 // solve() starts the interpreter before it compiles; a model that fails to compile stops it and

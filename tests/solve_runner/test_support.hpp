@@ -9,10 +9,9 @@
 namespace zelmar::testing {
 
 // Options that pin the interpreter with NumPy and SciPy and collect the script's output.
-inline platform::SolveOptions options_into(std::string& output, bool fast_path = true) {
+inline platform::SolveOptions options_into(std::string& output) {
   platform::SolveOptions o;
   o.python = "/usr/bin/python3";
-  o.literal_fast_path = fast_path;
   o.output = [&output](std::string_view text) { output.append(text); };
   return o;
 }

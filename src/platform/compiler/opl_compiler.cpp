@@ -49,7 +49,7 @@ std::string generate(Generator& gen, std::string_view model_text) {
 // compile_model's work, on the calling thread's stack.
 CompileResult compile_here(const std::string& model_text,
                            const std::optional<std::string>& data_text, const std::string& solver,
-                           const std::optional<std::uint64_t>& max_size) {
+                           const std::optional<std::uint64_t>& max_size, bool program_as_data) {
   std::optional<std::string_view> data;
   if (data_text) data = std::string_view(*data_text);
   ModelLimits limits;
@@ -76,7 +76,9 @@ CompileResult compile_here(const std::string& model_text,
   }
   sparse_emitter::SciPyCSCCodeGenerator gen(result.ast, parsed.data_dict);
   if (max_size) gen.size_limits = sparse_emitter::raised_size_limits(*max_size);
+  gen.program_as_data = program_as_data;
   result.code = generate(gen, model_text);
+  result.program = std::move(gen.lowered);
   return result;
 }
 
@@ -103,7 +105,8 @@ CompileResult OPLCompiler::compile_model(const std::string& model_text,
     throw ValueError("unknown solver back end '" + solver + "' (expected 'scipy' or 'gurobi')");
   // Lowering, evaluating and printing walk expression trees recursively; a long explicit sum is
   // a tree as high as it has terms, so all of it runs on a stack sized for the depth limit.
-  return with_large_stack([&] { return compile_here(model_text, data_text, solver, max_size); });
+  return with_large_stack(
+      [&] { return compile_here(model_text, data_text, solver, max_size, program_as_data); });
 }
 
 }  // namespace zelmar::platform

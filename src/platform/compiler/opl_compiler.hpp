@@ -9,15 +9,19 @@
 
 #include "shared_types/errors.hpp"
 #include "shared_types/value.hpp"
+#include "sparse_emitter/lowered_program.hpp"
 
 namespace zelmar::platform {
 
 // What compile_model returns: the model AST (as handed to the back end, after its in-place
-// rewrites), the generated script text and the data mapping the parser produced.
+// rewrites), the generated script text and the data mapping the parser produced; with
+// OPLCompiler::program_as_data, the program the SciPy script would solve, as data, in place of the
+// text.
 struct CompileResult {
   Value ast;
   std::string code;
   Value data_dict;
+  std::optional<sparse_emitter::LoweredProgram> program;
 };
 
 // An error a back end raised while it lowered a node of the model (a declaration, the objective,
@@ -33,6 +37,11 @@ class OPLCompiler {
   // loop and data-evaluation steps allowed grow with it); unset: as many as the available memory
   // of this machine holds. A model past a limit is a SemanticError naming it.
   std::optional<std::uint64_t> max_size;
+  // For a runner that solves the program at once: a SciPy program with columns comes back as
+  // CompileResult::program, with no script text. A program without columns, one with a part that
+  // has no exact form as data (see SciPyCSCCodeGenerator::program_as_data) and every Gurobi program
+  // come back as text, as always.
+  bool program_as_data = false;
 
   // Parses `model_text` and `data_text` (none: no data file), validates them and generates the
   // script with the back end named by `solver` ("scipy" or "gurobi"). Model and data faults raise

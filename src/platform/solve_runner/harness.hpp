@@ -1,5 +1,5 @@
 // The Python program the solve runner starts: checks the interpreter, binds `results_container`,
-// runs the script (through the literal fast path when it has a plan) and writes what happened as
+// runs the script (or the solver block on a program sent as data) and writes what happened as
 // JSON into a file of the private run folder.
 #pragma once
 
@@ -10,15 +10,17 @@ namespace zelmar::platform::detail {
 // The harness source, run as "python -c" with two arguments: the result key ("scipy_output") and
 // the requirement ("scipy" or "gurobi"). Once it has checked the interpreter and loaded the
 // modules a SciPy script starts with, it waits for the line "run FOLDER" on its standard input:
-// the run folder then holds script.py and, with a plan, plan.json, literals.json and literals.bin
-// (see literal_fast_path.hpp); the outcome goes to outcome.json there. Any other input ends it
-// without an outcome.
+// the run folder then holds script.py, or a program as data: program.json, program.bin and
+// block.py (see program_files.hpp), which the harness binds as the script's lines would and runs
+// the block on. The outcome goes to outcome.json there. Any other input ends it without an
+// outcome.
 //
 // The outcome file holds one object: {"kind": "unsuitable", "reason": ...} when the interpreter
 // lacks the packages (nothing has run then), {"kind": "result", "value": ...},
 // {"kind": "no_result"}, {"kind": "error", "type": ..., "message": ...} when the script raised,
 // or {"kind": "unencodable", "message": ...} when the result has no JSON form; all but the first
-// also carry "mode", how the script ran ("whole", "segments" or "solver block"). A result whose
+// also carry "mode", how the run went ("whole": a script as written, "program": the block on a
+// program sent as data). A result whose
 // `solution` maps names to floats carries "solution": the number of entries, with `solution`
 // itself None in the value: the names, joined by line feeds, are in the outcome file's name plus
 // ".names", the values as float64 in the file plus ".values"; "distinct" tells whether the names

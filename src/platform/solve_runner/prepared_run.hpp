@@ -4,6 +4,7 @@
 // at once; solve() starts one before it compiles.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/solve_runner/child_process.hpp"
 #include "platform/solve_runner/solve_runner.hpp"
 #include "platform/solve_runner/stop_signals.hpp"
+#include "sparse_emitter/lowered_program.hpp"
 
 namespace zelmar::platform::detail {
 
@@ -29,9 +31,15 @@ class PreparedRun {
   // Runs `script` (once) with the first interpreter that has what the back end needs, as
   // run_script describes.
   Value run(const std::string& script);
+  // Runs the solver block of a SciPy script on its program, sent as data: the same linprog
+  // calls on the same arrays, the same printed lines and result mapping as the script's own run.
+  // The program is given back once the child has it.
+  Value run(sparse_emitter::LoweredProgram program);
 
  private:
   StartedChild start(const std::string& python) const;
+  // The run, once `write_input` has put the child's input into the run folder it is given.
+  Value run_with(const std::function<void(const std::string&)>& write_input);
 
   std::string solver_;
   SolveOptions options_;

@@ -1,14 +1,227 @@
 #include "platform/solve_runner/result_files.hpp"
 
+#include <cstdint>
 #include <cstring>
+#include <limits>
+#include <nlohmann/json.hpp>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/files/text_file.hpp"
 #include "shared_types/errors.hpp"
+#include "shared_types/utf8.hpp"
 
 namespace zelmar::platform::detail {
+
+namespace {
+
+// Spellings json.dumps never writes for a number (its exponents always carry a sign), standing
+// for the three non-finite floats while nlohmann's reader reads the text.
+constexpr std::string_view kNaN = "1e1";
+constexpr std::string_view kInfinity = "2e1";
+constexpr std::string_view kMinusInfinity = "-2e1";
+// A lone surrogate has no UTF-8 form that nlohmann accepts: it is sent as U+FFFF followed by the
+// character of its offset from U+D800, and U+FFFF itself as two of it.
+constexpr std::string_view kMark = "\\uffff";
+constexpr std::string_view kMarkBytes = "\xef\xbf\xbf";
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The code of the escape "\uXXXX" at `at`, or -1.
+long escape_at(std::string_view s, std::size_t at) {
+  if (at + 6 > s.size() || s[at] != '\\' || s[at + 1] != 'u') return -1;
+  long cp = 0;
+  for (std::size_t k = at + 2; k < at + 6; ++k) {
+    const int d = hex_digit(s[k]);
+    if (d < 0) return -1;
+    cp = cp * 16 + d;
+  }
+  return cp;
+}
+
+// `text` as nlohmann reads it (see above); `marked`: whether a string holds the mark.
+std::string readable_json(std::string_view text, bool& marked) {
+  std::string out;
+  out.reserve(text.size() + 16);
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (!in_string) {
+      if (c == '"') in_string = true;
+      std::string_view word;
+      if (text.compare(i, 3, "NaN") == 0) {
+        word = kNaN;
+        i += 3;
+      } else if (text.compare(i, 8, "Infinity") == 0) {
+        word = kInfinity;
+        i += 8;
+      } else if (text.compare(i, 9, "-Infinity") == 0) {
+        word = kMinusInfinity;
+        i += 9;
+      }
+      if (!word.empty()) {
+        out += word;
+        continue;
+      }
+      out += c;
+      ++i;
+      continue;
+    }
+    if (c == '"') in_string = false;
+    if (c != '\\' || i + 1 >= text.size()) {
+      out += c;
+      ++i;
+      continue;
+    }
+    const long cp = escape_at(text, i);
+    if (cp < 0) {
+      out.append(text.substr(i, 2));
+      i += 2;
+      continue;
+    }
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+      const long low = escape_at(text, i + 6);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        out.append(text.substr(i, 12));
+        i += 12;
+        continue;
+      }
+    }
+    if (cp == 0xFFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      marked = true;
+      out += kMark;
+      if (cp == 0xFFFF) {
+        out += kMark;
+      } else {
+        static constexpr char kHex[] = "0123456789abcdef";
+        const long offset = cp - 0xD800;
+        out += "\\u0";
+        out += kHex[(offset >> 8) & 15];
+        out += kHex[(offset >> 4) & 15];
+        out += kHex[offset & 15];
+      }
+      i += 6;
+      continue;
+    }
+    out.append(text.substr(i, 6));
+    i += 6;
+  }
+  return out;
+}
+
+// A string read from the marked text, with each mark undone.
+std::string unmarked(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const std::size_t at = s.find(kMarkBytes, i);
+    if (at == std::string::npos) break;
+    out.append(s, i, at - i);
+    i = at + kMarkBytes.size();
+    if (s.compare(i, kMarkBytes.size(), kMarkBytes) == 0) {
+      out += kMarkBytes;
+      i += kMarkBytes.size();
+      continue;
+    }
+    // The offset's character: one byte below U+0080, two below U+0800.
+    std::size_t j = i;
+    char32_t offset = utf8_decode_one(s, j);
+    utf8_append(out, 0xD800 + offset);
+    i = j;
+  }
+  out.append(s, i, std::string::npos);
+  return out;
+}
+
+// Builds the Values from nlohmann's reading, one container at a time.
+class OutcomeReader : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  explicit OutcomeReader(bool marked) : marked_(marked) {}
+  Value take() { return std::move(root_); }
+
+  bool null() override { return put(Value()); }
+  bool boolean(bool b) override { return put(Value(b)); }
+  bool number_integer(number_integer_t v) override { return put(Value(std::int64_t{v})); }
+  bool number_unsigned(number_unsigned_t v) override {
+    if (v > static_cast<number_unsigned_t>(std::numeric_limits<std::int64_t>::max()))
+      throw OverflowError("integer out of range: " + std::to_string(v));
+    return put(Value(static_cast<std::int64_t>(v)));
+  }
+  bool number_float(number_float_t v, const string_t& text) override {
+    if (text.find_first_of(".eE") == std::string::npos)
+      throw OverflowError("integer out of range: " + text);
+    if (text == kNaN) return put(Value(std::numeric_limits<double>::quiet_NaN()));
+    if (text == kInfinity) return put(Value(std::numeric_limits<double>::infinity()));
+    if (text == kMinusInfinity) return put(Value(-std::numeric_limits<double>::infinity()));
+    return put(Value(v));
+  }
+  bool string(string_t& s) override { return put(Value(text(s))); }
+  bool binary(binary_t&) override { throw ValueError("the outcome holds binary data"); }
+  bool start_object(std::size_t) override { return open(Value(Dict::make())); }
+  bool key(string_t& k) override {
+    key_ = Value(text(k));
+    return true;
+  }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override { return open(Value::list({})); }
+  bool end_array() override { return close(); }
+  bool parse_error(std::size_t position, const std::string&,
+                   const nlohmann::detail::exception& e) override {
+    if (e.id == 406) {
+      // A number too long for a double: an integer of hundreds of digits.
+      const std::string what = e.what();
+      const std::size_t from = what.find('\'');
+      const std::size_t to = what.rfind('\'');
+      if (from != std::string::npos && to > from)
+        throw OverflowError("integer out of range: " + what.substr(from + 1, to - from - 1));
+    }
+    throw ValueError("the outcome is not JSON (at byte " + std::to_string(position) + ")");
+  }
+
+ private:
+  std::string text(std::string& s) const { return marked_ ? unmarked(s) : std::move(s); }
+  bool put(Value v) {
+    if (open_.empty()) {
+      root_ = std::move(v);
+    } else if (open_.back().is_dict()) {
+      open_.back().as_dict().set(key_, std::move(v));
+    } else {
+      open_.back().as_list().items.push_back(std::move(v));
+    }
+    return true;
+  }
+  bool open(Value container) {
+    put(container);
+    open_.push_back(std::move(container));
+    return true;
+  }
+  bool close() {
+    open_.pop_back();
+    return true;
+  }
+
+  bool marked_;
+  Value root_;
+  Value key_;
+  std::vector<Value> open_;
+};
+
+}  // namespace
+
+Value read_outcome(const std::string& text) {
+  bool marked = false;
+  const std::string readable = readable_json(text, marked);
+  OutcomeReader reader(marked);
+  nlohmann::json::sax_parse(readable, &reader);
+  return reader.take();
+}
 
 Value result_value(const Value& outcome, const std::string& outcome_path) {
   Value value = outcome.get(Value("value"));

@@ -8,6 +8,13 @@
 
 namespace zelmar::platform::detail {
 
+// The value of the outcome file's text, which Python's json.dumps wrote (ASCII, NaN, Infinity and
+// -Infinity for the floats JSON has no number for, lone surrogates as their escapes): objects as
+// dicts in their order (a repeated key keeps its first place and its last value), integers as
+// int, reals as float, strings as their UTF-8 (a lone surrogate as its three bytes).
+// OverflowError for an integer beyond 64 bits, ValueError for text that is not such JSON.
+Value read_outcome(const std::string& text);
+
 // The mapping of an outcome of kind "result" read from `outcome_path`. RuntimeError when the
 // solution files do not hold what the outcome announces.
 Value result_value(const Value& outcome, const std::string& outcome_path);

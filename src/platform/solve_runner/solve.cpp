@@ -1,5 +1,6 @@
-// solve(): the files through the compiler core, then the script through run_script. Kept apart
-// from run_script so that programs that only run scripts do not link the compiler.
+// solve(): the files through the compiler core, then the program (or the script) through a run of
+// the harness. Kept apart from run_script so that programs that only run scripts do not link the
+// compiler.
 #include <optional>
 #include <string>
 
@@ -18,11 +19,17 @@ Value solve(const std::string& model_path, const std::optional<std::string>& dat
   // The interpreter starts (and loads NumPy and SciPy) while the model compiles.
   detail::PreparedRun run(solver, options);
   std::string code;
+  std::optional<sparse_emitter::LoweredProgram> program;
   {
     OPLCompiler compiler;
     compiler.max_size = options.max_size;
-    code = compiler.compile_model(model_text, data_text, solver).code;
+    // A SciPy program goes to the interpreter as data: no script text to write and read back.
+    compiler.program_as_data = solver == "scipy";
+    CompileResult compiled = compiler.compile_model(model_text, data_text, solver);
+    code = std::move(compiled.code);
+    program = std::move(compiled.program);
   }
+  if (program) return run.run(std::move(*program));
   return run.run(code);
 }
 

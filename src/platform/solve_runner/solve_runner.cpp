@@ -6,22 +6,19 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <exception>
 #include <filesystem>
-#include <thread>
 #include <vector>
 
 #include "platform/files/text_file.hpp"
 #include "platform/solve_runner/child_process.hpp"
 #include "platform/solve_runner/escaped_output.hpp"
 #include "platform/solve_runner/harness.hpp"
-#include "platform/solve_runner/literal_fast_path.hpp"
 #include "platform/solve_runner/prepared_run.hpp"
+#include "platform/solve_runner/program_files.hpp"
 #include "platform/solve_runner/python_finder.hpp"
 #include "platform/solve_runner/result_files.hpp"
 #include "platform/solve_runner/stop_signals.hpp"
 #include "shared_types/errors.hpp"
-#include "shared_types/json.hpp"
 #include "shared_types/pytext.hpp"
 
 namespace zelmar::platform {
@@ -159,6 +156,19 @@ StartedChild PreparedRun::start(const std::string& python) const {
 }
 
 Value PreparedRun::run(const std::string& script) {
+  return run_with(
+      [&script](const std::string& folder) { write_text_file(folder + "/script.py", script); });
+}
+
+Value PreparedRun::run(sparse_emitter::LoweredProgram program) {
+  return run_with([&program](const std::string& folder) {
+    write_program_files(folder, program);
+    // The child reads the files; this process has no more use for the arrays.
+    program = sparse_emitter::LoweredProgram();
+  });
+}
+
+Value PreparedRun::run_with(const std::function<void(const std::string&)>& write_input) {
   // The run counts as in progress until its folder is gone (foreground_ outlives folder_).
   foreground_.emplace();
   folder_ = std::make_unique<RunFolder>();
@@ -175,35 +185,7 @@ Value PreparedRun::run(const std::string& script) {
       options_.output ? options_.output : std::function<void(std::string_view)>(write_to_stderr);
 
   const std::string outcome_path = folder_->file("outcome.json");
-  {
-    // The script is written while its plan is made.
-    std::exception_ptr write_failure;
-    std::thread writer([&] {
-      try {
-        write_text_file(folder_->file("script.py"), script);
-      } catch (...) {
-        write_failure = std::current_exception();
-      }
-    });
-    struct Join {
-      std::thread& t;
-      ~Join() {
-        if (t.joinable()) t.join();
-      }
-    } join{writer};
-    // Gurobi scripts run as written: the literal plan and the solver block belong to the SciPy
-    // script's layout.
-    if (options_.literal_fast_path && solver_ == "scipy") {
-      LiteralPlan plan = plan_literal_bindings(script);
-      if (!plan.empty()) {
-        write_text_file(folder_->file("plan.json"), plan_segments_json(plan));
-        write_text_file(folder_->file("literals.json"), plan.literals_json);
-        write_text_file(folder_->file("literals.bin"), plan.binary);
-      }
-    }
-    writer.join();
-    if (write_failure) std::rethrow_exception(write_failure);
-  }
+  write_input(folder_->path());
 
   const bool foreground = foreground_stop_signals_active();
   ChildControl control;
@@ -266,7 +248,7 @@ Value PreparedRun::run(const std::string& script) {
                       describe_wait_status(outcome_of_child.wait_status) + ")");
       continue;
     }
-    Value outcome = py_json_loads(read_text_file(outcome_path));
+    Value outcome = read_outcome(read_text_file(outcome_path));
     std::string kind = text_of(outcome, "kind");
     if (kind == "unsuitable") {
       tried.push_back(python + ": " + text_of(outcome, "reason"));

@@ -70,18 +70,16 @@ struct SolveOptions {
   // The compiler's size limit (OPLCompiler::max_size) for solve(); unset: from this machine's
   // memory.
   std::optional<std::uint64_t> max_size;
-  // Bind large literal lists from typed arrays instead of compiling them, and run a generated
-  // solver block in one pass. The result and the output are the same either way; switching it off
-  // serves comparisons.
-  bool literal_fast_path = true;
-  // When set, receives how the script ran: "whole" (as written), "segments" (its literal lines
-  // bound from arrays) or "solver block" (the generated solver block run in one pass as well).
+  // When set, receives how the run went: "whole" (a script run as written) or "program" (the
+  // solver block run on the program sent as data, as solve() does for a SciPy model).
   std::string* run_mode = nullptr;
 };
 
 // Reads the files, compiles through OPLCompiler and runs the script; returns the result mapping
-// (`status`, `objective_value`, `solution`, `stats`, and `message` on failure). `solver` is the
-// back-end key, "scipy" or "gurobi". File, compile and run failures raise (OSError,
+// (`status`, `objective_value`, `solution`, `stats`, and `message` on failure). A SciPy program
+// with columns is not written as a script: the harness binds its arrays as the script's lines
+// would and runs the script's solver block on them, with the same output and result. `solver` is
+// the back-end key, "scipy" or "gurobi". File, compile and run failures raise (OSError,
 // UnicodeDecodeError, SemanticError, RuntimeError, TimeoutError ...).
 Value solve(const std::string& model_path, const std::optional<std::string>& data_path,
             const std::string& solver = "scipy", const SolveOptions& options = {});

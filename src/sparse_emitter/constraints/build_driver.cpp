@@ -302,24 +302,26 @@ void SciPyCSCCodeGenerator::_build_constraints() {
     append_number_list(line, xs);
     _add_code_line(std::move(line));
   };
-  // Each triplet list is given back once its line is written: at millions of entries the lists
-  // and their lines would otherwise be held whole side by side. Inside generate_code the lines are
-  // written straight into the script as it is joined, the lists kept until then.
   LookupCaches& caches = lookup_caches(*this);
   const bool joined = caches.final_column_lines && indent_level == 0;
-  auto triplet_line = [&](const char* head, auto& xs) {
+  // Each triplet list is given back once its line is written: at millions of entries the lists
+  // and their lines would otherwise be held whole side by side. Inside generate_code the
+  // triplets move into the program instead and their lines are written from there as the script
+  // is joined; a program kept as data keeps them.
+  auto triplet_line = [&](const char* head, auto& xs, auto& kept) {
     using List = std::decay_t<decltype(xs)>;
-    if (joined) {
-      auto held = std::make_shared<List>(std::move(xs));
+    if (joined && lowered) {
+      kept = std::move(xs);
       List().swap(xs);
       constexpr std::size_t per_entry = std::is_same_v<List, std::vector<double>> ? 26 : 22;
-      const std::size_t room = 16 + per_entry * held->size();
+      const std::size_t room = 16 + per_entry * kept.size();
+      List* list = &kept;
       add_joined_line(
           *this,
-          [head, held](std::string& out) {
+          [this, head, list](std::string& out) {
             out += head;
-            append_number_list(out, *held);
-            List().swap(*held);
+            append_number_list(out, *list);
+            if (!program_as_data) List().swap(*list);
           },
           room);
       return;
@@ -327,14 +329,19 @@ void SciPyCSCCodeGenerator::_build_constraints() {
     list_line(head, xs);
     List().swap(xs);
   };
-  triplet_line("A_eq_rows = ", state.A_eq_rows);
-  triplet_line("A_eq_cols = ", state.A_eq_cols);
-  triplet_line("A_eq_data = ", state.A_eq_data);
+  LoweredRows unkept;
+  LoweredRows& eq = lowered ? lowered->eq : unkept;
+  LoweredRows& ub = lowered ? lowered->ub : unkept;
+  triplet_line("A_eq_rows = ", state.A_eq_rows, eq.row_index);
+  triplet_line("A_eq_cols = ", state.A_eq_cols, eq.col_index);
+  triplet_line("A_eq_data = ", state.A_eq_data, eq.value);
   list_line("b_eq = ", state.b_eq);
-  triplet_line("A_ub_rows = ", state.A_ub_rows);
-  triplet_line("A_ub_cols = ", state.A_ub_cols);
-  triplet_line("A_ub_data = ", state.A_ub_data);
+  triplet_line("A_ub_rows = ", state.A_ub_rows, ub.row_index);
+  triplet_line("A_ub_cols = ", state.A_ub_cols, ub.col_index);
+  triplet_line("A_ub_data = ", state.A_ub_data, ub.value);
   list_line("b_ub = ", state.b_ub);
+  eq.side = state.b_eq;
+  ub.side = state.b_ub;
   _add_code_line(shape_line("A_eq = csr_matrix((A_eq_data, (A_eq_rows, A_eq_cols)), shape=(",
                             state.b_eq.size(), n, "b_eq"));
   _add_code_line(shape_line("A_ub = csr_matrix((A_ub_data, (A_ub_rows, A_ub_cols)), shape=(",
