@@ -1,5 +1,6 @@
 // Parameter values from the data mapping, and the evaluation of one parameter index.
 #include "shared_types/pytext.hpp"
+#include "shared_types/script_text.hpp"
 #include "sparse_emitter/eval_support.hpp"
 #include "sparse_emitter/index_arith.hpp"
 #include "sparse_emitter/iteration.hpp"

@@ -283,5 +283,24 @@ TEST(ScriptName, EveryPythonBuiltinAndKeywordIsEscaped) {
   }
 }
 
+TEST(ScriptName, PythonKeywordsAreExactlyPythonsOwn) {
+  // The hard keywords can never be names; soft keywords (match, case, type, _) and builtins can be
+  // assigned, so treating one as a keyword would refuse or rename a model name for nothing.
+  std::string script =
+      "import builtins, keyword\n"
+      "hard = set(keyword.kwlist)\n"
+      "others = (set(getattr(keyword, 'softkwlist', [])) | set(dir(builtins))) - hard\n"
+      "results_container['scipy_output'] = [sorted(hard), sorted(others)]\n";
+  auto out = testing::run_script(script);
+  ASSERT_EQ(out["exit_code"], 0) << out.dump();
+  ASSERT_EQ(out["scipy_output"][0].size(), 35u);
+  for (const auto& n : out["scipy_output"][0])
+    EXPECT_TRUE(is_python_keyword(n.get<std::string>())) << n;
+  for (const auto& n : out["scipy_output"][1])
+    EXPECT_FALSE(is_python_keyword(n.get<std::string>())) << n;
+  for (const char* near : {"", "none", "IF", "lambda_", "Nonlocal", "yield "})
+    EXPECT_FALSE(is_python_keyword(near)) << '"' << near << '"';
+}
+
 }  // namespace
 }  // namespace zelmar::sparse_emitter

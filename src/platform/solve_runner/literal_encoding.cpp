@@ -1,10 +1,11 @@
 #include "platform/solve_runner/literal_encoding.hpp"
 
-#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include "shared_types/script_text.hpp"
 
 namespace zelmar::platform::detail {
 
@@ -13,23 +14,11 @@ namespace {
 // Deeper nesting stays with Python, whose parser limits bracket depth where JSON does not.
 constexpr int kMaxDepth = 32;
 
-constexpr std::array<std::string_view, 35> kKeywords = {
-    "False", "None",     "True",  "and",    "as",   "assert", "async",  "await",    "break",
-    "class", "continue", "def",   "del",    "elif", "else",   "except", "finally",  "for",
-    "from",  "global",   "if",    "import", "in",   "is",     "lambda", "nonlocal", "not",
-    "or",    "pass",     "raise", "return", "try",  "while",  "with",   "yield"};
-
 bool ident_start(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
 }
 bool digit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool ident_char(unsigned char c) { return ident_start(c) || digit(c) || c >= 0x80; }
-
-bool is_keyword(std::string_view name) {
-  for (auto k : kKeywords)
-    if (k == name) return true;
-  return false;
-}
 
 // The value grammar, shared by both encodings; `Sink` receives what is read. A sink method that
 // returns false refuses the value (the reader stops and reports failure).
@@ -489,7 +478,7 @@ bool LiteralEncoder::read_line(std::string_view s, std::size_t pos, std::string&
   while (i < s.size() && (ident_start(at(i)) || digit(at(i)))) ++i;
   if (i < s.size() && at(i) >= 0x80) return false;
   std::string_view ident = s.substr(pos, i - pos);
-  if (is_keyword(ident)) return false;
+  if (is_python_keyword(ident)) return false;
   while (at(i) == ' ' || at(i) == '\t') ++i;
   if (at(i) != '=' || at(i + 1) == '=') return false;
   ++i;
