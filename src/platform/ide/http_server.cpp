@@ -19,6 +19,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/files/text_file.hpp"
 #include "shared_types/errors.hpp"
 
 namespace zelmar::platform::ide::http {
@@ -157,15 +158,7 @@ Response plain(int status, std::string text) {
 }
 
 // Writes all of `data` to a blocking socket (with a send time-out); false when it fails.
-bool send_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t put = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    data.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return true;
-}
+bool send_all(int fd, std::string_view data) { return send_fully(fd, data) == 0; }
 
 void set_blocking(int fd, bool blocking) {
   int flags = ::fcntl(fd, F_GETFL);
