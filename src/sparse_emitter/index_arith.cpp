@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shared_types/errors.hpp"
+#include "shared_types/number_text.hpp"
 #include "shared_types/pytext.hpp"
 #include "shared_types/script_text.hpp"
 
@@ -304,7 +305,8 @@ class ArithParser {
       if (errno != 0) return std::nullopt;
       return Value(static_cast<std::int64_t>(v));
     }
-    double d = std::strtod(digits.c_str(), nullptr);
+    double d = 0.0;
+    zelmar::detail::parse_decimal_real(digits, d);  // the decimal point whatever the C locale says
     // A real numeral counts by its integer part (truncated toward zero).
     double t = std::trunc(d);
     auto as_int = integral_to_int(t);
