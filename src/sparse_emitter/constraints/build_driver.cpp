@@ -221,88 +221,74 @@ void check_finite_coefficients(const SciPyCSCCodeGenerator& gen,
   }
 }
 
-}  // namespace
-
-void SciPyCSCCodeGenerator::_build_constraints() {
-  BuildScope build_scope(*this);
-  _add_code_line("# Constraints (sparse)");
-  module_logger().debug("[SciPyCSCCodeGenerator] Entering _build_constraints");
-  const bool saved_symbolic = _allow_symbolic_bool.value_or(false);
-  _allow_symbolic_bool = true;
-
-  // A cached column from an earlier build would come without its rows, which that build kept.
-  _comparison_truth_cache.clear();
-  _bool_subtree_cache.clear();
-  ConstraintBuildState state(*this);
-  struct ActiveBuild {
-    SciPyCSCCodeGenerator& gen;
-    ConstraintBuildState* previous;
-    ~ActiveBuild() { gen._active_build = previous; }
-  } active{*this, _active_build};
-  _active_build = &state;
-  if (!_collected_lbs) {
-    _collected_lbs.emplace();
-    _collected_ubs.emplace();
-  }
-  aux_created.emplace();
-  _assumed_big_m_rows.clear();
-
+// Lowers every constraint into the build's rows, then the objective's conditions, with symbolic
+// booleans allowed for the while.
+void lower_constraints(SciPyCSCCodeGenerator& gen, ConstraintBuildState& state) {
+  const bool saved_symbolic = gen._allow_symbolic_bool.value_or(false);
+  gen._allow_symbolic_bool = true;
   try {
-    const Value& constraints = ast.at("constraints");
+    const Value& constraints = gen.ast.at("constraints");
     if (!constraints.is_sequence())
       throw TypeError(std::string("'constraints' must be a list, not ") + constraints.type_name());
-    record_bounds_before_lowering(*this, constraints, _objective_conditions);
+    record_bounds_before_lowering(gen, constraints, gen._objective_conditions);
     std::size_t position = 0;
     for (const Value& node : constraints.items()) {
-      ExpansionContext context(*this, describe_constraint(*this, node, ++position));
+      ExpansionContext context(gen, describe_constraint(gen, node, ++position));
       const std::size_t eq_from = state.A_eq_data.size(), ub_from = state.A_ub_data.size();
       state.handle_constraint(node, Value::dict());
-      check_build_size(*this, state);
-      check_finite_coefficients(*this, state.A_eq_cols, state.A_eq_data, eq_from);
-      check_finite_coefficients(*this, state.A_ub_cols, state.A_ub_data, ub_from);
+      check_build_size(gen, state);
+      check_finite_coefficients(gen, state.A_eq_cols, state.A_eq_data, eq_from);
+      check_finite_coefficients(gen, state.A_ub_cols, state.A_ub_data, ub_from);
     }
-    if (_objective_conditions) lower_objective_conditions(*this, state);
+    if (gen._objective_conditions) lower_objective_conditions(gen, state);
   } catch (...) {
-    _allow_symbolic_bool = saved_symbolic;
+    gen._allow_symbolic_bool = saved_symbolic;
     throw;
   }
-  _allow_symbolic_bool = saved_symbolic;
+  gen._allow_symbolic_bool = saved_symbolic;
+}
 
+// Settles the rows whose right-hand sides are not finite and keeps the row matrices where a
+// caller needs them.
+void finish_rows(SciPyCSCCodeGenerator& gen, ConstraintBuildState& state) {
   settle_non_finite_rhs(state.A_eq_rows, state.A_eq_cols, state.A_eq_data, state.b_eq, true);
   const std::size_t ub_rows_built = state.b_ub.size();
   settle_non_finite_rhs(state.A_ub_rows, state.A_ub_cols, state.A_ub_data, state.b_ub, false);
   // Rows moved up over dropped ones: the recorded positions no longer name them (such a model
   // holds data beyond the floating-point range, and its script does without the check).
-  if (state.b_ub.size() != ub_rows_built) _assumed_big_m_rows.clear();
+  if (state.b_ub.size() != ub_rows_built) gen._assumed_big_m_rows.clear();
   state.eq_row_idx = static_cast<std::int64_t>(state.b_eq.size());
   state.ub_row_idx = static_cast<std::int64_t>(state.b_ub.size());
 
   // The row matrices serve callers that run a build on its own; generate_code reads the rows
   // from the triplet lines alone, so at millions of entries it is spared a second copy of them.
-  const std::size_t n = var_names.size();
-  const bool keep_rows = !lookup_caches(*this).final_column_lines;
-  A_eq = state.b_eq.empty() || !keep_rows
-             ? SparseRowMatrix()
-             : SparseRowMatrix::from_triplets(state.b_eq.size(), n, state.A_eq_rows,
-                                              state.A_eq_cols, state.A_eq_data);
-  b_eq = state.b_eq;
-  A_ub = state.b_ub.empty() || !keep_rows
-             ? SparseRowMatrix()
-             : SparseRowMatrix::from_triplets(state.b_ub.size(), n, state.A_ub_rows,
-                                              state.A_ub_cols, state.A_ub_data);
-  b_ub = state.b_ub;
+  const std::size_t n = gen.var_names.size();
+  const bool keep_rows = !lookup_caches(gen).final_column_lines;
+  gen.A_eq = state.b_eq.empty() || !keep_rows
+                 ? SparseRowMatrix()
+                 : SparseRowMatrix::from_triplets(state.b_eq.size(), n, state.A_eq_rows,
+                                                  state.A_eq_cols, state.A_eq_data);
+  gen.b_eq = state.b_eq;
+  gen.A_ub = state.b_ub.empty() || !keep_rows
+                 ? SparseRowMatrix()
+                 : SparseRowMatrix::from_triplets(state.b_ub.size(), n, state.A_ub_rows,
+                                                  state.A_ub_cols, state.A_ub_data);
+  gen.b_ub = state.b_ub;
+}
 
-  _add_code_line("from scipy.sparse import csr_matrix");
-  auto list_line = [this](const char* head, const auto& xs) {
+// The sparse block of the script: the triplet lists, the right-hand sides and the two matrices.
+void write_sparse_block(SciPyCSCCodeGenerator& gen, ConstraintBuildState& state) {
+  const std::size_t n = gen.var_names.size();
+  gen._add_code_line("from scipy.sparse import csr_matrix");
+  auto list_line = [&gen](const char* head, const auto& xs) {
     std::string line = head;
     append_number_list(line, xs);
-    _add_code_line(std::move(line));
+    gen._add_code_line(std::move(line));
   };
   // Each triplet list is given back once its line is written: at millions of entries the lists
   // and their lines would otherwise be held whole side by side. Inside generate_code the lines are
   // written straight into the script as it is joined, the lists kept until then.
-  LookupCaches& caches = lookup_caches(*this);
-  const bool joined = caches.final_column_lines && indent_level == 0;
+  const bool joined = lookup_caches(gen).final_column_lines && gen.indent_level == 0;
   auto triplet_line = [&](const char* head, auto& xs) {
     using List = std::decay_t<decltype(xs)>;
     if (joined) {
@@ -311,7 +297,7 @@ void SciPyCSCCodeGenerator::_build_constraints() {
       constexpr std::size_t per_entry = std::is_same_v<List, std::vector<double>> ? 26 : 22;
       const std::size_t room = 16 + per_entry * held->size();
       add_joined_line(
-          *this,
+          gen,
           [head, held](std::string& out) {
             out += head;
             append_number_list(out, *held);
@@ -331,19 +317,22 @@ void SciPyCSCCodeGenerator::_build_constraints() {
   triplet_line("A_ub_cols = ", state.A_ub_cols);
   triplet_line("A_ub_data = ", state.A_ub_data);
   list_line("b_ub = ", state.b_ub);
-  _add_code_line(shape_line("A_eq = csr_matrix((A_eq_data, (A_eq_rows, A_eq_cols)), shape=(",
-                            state.b_eq.size(), n, "b_eq"));
-  _add_code_line(shape_line("A_ub = csr_matrix((A_ub_data, (A_ub_rows, A_ub_cols)), shape=(",
-                            state.b_ub.size(), n, "b_ub"));
+  gen._add_code_line(shape_line("A_eq = csr_matrix((A_eq_data, (A_eq_rows, A_eq_cols)), shape=(",
+                                state.b_eq.size(), n, "b_eq"));
+  gen._add_code_line(shape_line("A_ub = csr_matrix((A_ub_data, (A_ub_rows, A_ub_cols)), shape=(",
+                                state.b_ub.size(), n, "b_ub"));
+}
 
-  // Auxiliary columns may have been added: bring the column lines written earlier up to date.
-  // (Inside generate_code a program with columns gets them written anew at its end, and an
-  // objective line that still shows the vector needs no rewrite.)
-  const bool written_at_end = caches.final_column_lines && !var_names.empty();
+// Auxiliary columns may have been added: brings the column lines written earlier up to date.
+// (Inside generate_code a program with columns gets them written anew at its end, and an
+// objective line that still shows the vector needs no rewrite.)
+void refresh_column_lines(SciPyCSCCodeGenerator& gen) {
+  LookupCaches& caches = lookup_caches(gen);
+  const bool written_at_end = caches.final_column_lines && !gen.var_names.empty();
   // A joined objective line shows the vector as it stands when the script is joined.
-  if (caches.c_joined) c.resize(var_names.size(), 0.0);
-  for (std::size_t at = 0; at < scipy_code_lines.size(); ++at) {
-    std::string& line = scipy_code_lines[at];
+  if (caches.c_joined) gen.c.resize(gen.var_names.size(), 0.0);
+  for (std::size_t at = 0; at < gen.scipy_code_lines.size(); ++at) {
+    std::string& line = gen.scipy_code_lines[at];
     // Only lines beginning with one of these letters can be rewritten.
     const char first = line.empty() ? '\0' : line[0];
     if (first != 'v' && first != 'b' && first != 'i' && first != 'c') continue;
@@ -352,24 +341,54 @@ void SciPyCSCCodeGenerator::_build_constraints() {
       continue;
     if (starts_with(line, "var_names = ")) {
       line = "var_names = ";
-      append_str_list(line, var_names);
+      append_str_list(line, gen.var_names);
     } else if (starts_with(line, "bounds = ")) {
       line = "bounds = ";
-      append_bounds_list(line, bounds);
+      append_bounds_list(line, gen.bounds);
     } else if (starts_with(line, "integrality = ")) {
-      if (!integrality) continue;
+      if (!gen.integrality) continue;
       line = "integrality = ";
-      append_int_list(line, *integrality);
+      append_int_list(line, *gen.integrality);
     } else if (starts_with(line, "c = ")) {
-      c.resize(var_names.size(), 0.0);
+      gen.c.resize(gen.var_names.size(), 0.0);
       if (at == caches.c_line && line.size() == caches.c_line_size &&
-          c.size() == caches.c_written.size() &&
-          std::memcmp(c.data(), caches.c_written.data(), c.size() * sizeof(double)) == 0)
+          gen.c.size() == caches.c_written.size() &&
+          std::memcmp(gen.c.data(), caches.c_written.data(), gen.c.size() * sizeof(double)) == 0)
         continue;
       line = "c = ";
-      append_float_list(line, c);
+      append_float_list(line, gen.c);
     }
   }
+}
+
+}  // namespace
+
+void SciPyCSCCodeGenerator::_build_constraints() {
+  BuildScope build_scope(*this);
+  _add_code_line("# Constraints (sparse)");
+  module_logger().debug("[SciPyCSCCodeGenerator] Entering _build_constraints");
+
+  // A cached column from an earlier build would come without its rows, which that build kept.
+  _comparison_truth_cache.clear();
+  _bool_subtree_cache.clear();
+  ConstraintBuildState state(*this);
+  struct ActiveBuild {
+    SciPyCSCCodeGenerator& gen;
+    ConstraintBuildState* previous;
+    ~ActiveBuild() { gen._active_build = previous; }
+  } active{*this, _active_build};
+  _active_build = &state;
+  if (!_collected_lbs) {
+    _collected_lbs.emplace();
+    _collected_ubs.emplace();
+  }
+  aux_created.emplace();
+  _assumed_big_m_rows.clear();
+
+  lower_constraints(*this, state);
+  finish_rows(*this, state);
+  write_sparse_block(*this, state);
+  refresh_column_lines(*this);
 }
 
 }  // namespace zelmar::sparse_emitter
