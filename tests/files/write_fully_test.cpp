@@ -1,11 +1,10 @@
 // Writing whole buffers to descriptors: interrupted and short writes are carried on, failures are
 // reported by their errno, and a socket whose peer has gone does not raise SIGPIPE.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cerrno>

@@ -21,9 +21,9 @@ TEST(IndexArith, RealNumeralsUnderACommaDecimalLocale) {
     const char* text;
     std::int64_t value;
   };
-  for (const Case& c : {Case{"0.5e1", 5}, Case{"1.99e2", 199}, Case{"12.75", 12},
-                        Case{"-2.5e1", -25}, Case{"n + 0.25e2", 29}, Case{"2.5e0 * n", 8},
-                        Case{"1_0.5e1", 105}}) {
+  for (const Case& c :
+       {Case{"0.5e1", 5}, Case{"1.99e2", 199}, Case{"12.75", 12}, Case{"-2.5e1", -25},
+        Case{"n + 0.25e2", 29}, Case{"2.5e0 * n", 8}, Case{"1_0.5e1", 105}}) {
     const auto got = safe_eval_arith(c.text, lookup);
     ASSERT_TRUE(got.has_value()) << c.text << " under " << locale.name();
     EXPECT_EQ(py_repr(*got), std::to_string(c.value)) << c.text << " under " << locale.name();

@@ -43,6 +43,6 @@ class CommaDecimalLocale {
 
 // Enters a comma-decimal locale for the rest of the scope, or skips the test when the machine has
 // none (scripts/setup generates de_DE.UTF-8).
-#define ZELMAR_UNDER_COMMA_DECIMAL_LOCALE(var)                                                \
-  ::zelmar::testing::CommaDecimalLocale var;                                                \
+#define ZELMAR_UNDER_COMMA_DECIMAL_LOCALE(var) \
+  ::zelmar::testing::CommaDecimalLocale var;   \
   if (!var.active()) GTEST_SKIP() << "no comma-decimal locale (scripts/setup makes de_DE.UTF-8)"
