@@ -267,7 +267,7 @@ Value GurobiCodeGenerator::_linear_bounds_safe(const Value& node) {
     return Value::list({lo ? Value(*lo) : Value(), hi ? Value(*hi) : Value()});
   };
   auto member = [](const Value& p, std::size_t k) -> std::optional<double> {
-    const Value v = p[k];
+    const Value& v = p[k];
     if (v.is_none()) return std::nullopt;
     return v.as_float();
   };

@@ -176,8 +176,7 @@ char* float_literal_chars(char* p, double d) {
   if (!std::isfinite(d)) {
     std::string text;
     append_float_literal(text, d);
-    std::memcpy(p, text.data(), text.size());
-    return p + text.size();
+    return std::copy(text.begin(), text.end(), p);
   }
   return py_float_repr_chars(p, d);
 }

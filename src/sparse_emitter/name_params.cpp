@@ -173,6 +173,7 @@ class ParameterLookup {
       const std::vector<Value>& idxs = indices_.items();
       if (entry.is_dict() && has_tuple_key(lookup_caches(gen_), entry)) {
         std::vector<Value> evaluated;
+        evaluated.reserve(idxs.size());
         for (const Value& idx : idxs) evaluated.push_back(gen_._eval_index(idx, env_));
         Value tkey = evaluated.size() == 1 && evaluated[0].is_tuple()
                          ? evaluated[0]

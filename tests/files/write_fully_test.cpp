@@ -63,7 +63,7 @@ TEST(WriteFully, CarriesOnThroughSignalsAndShortWrites) {
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
         received.append(buf, static_cast<std::size_t>(got));
-        if (received.size() % (64 * 4096) == 0)
+        if (received.size() % (std::size_t{64} * 4096) == 0)
           std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
     });

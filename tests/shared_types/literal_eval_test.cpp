@@ -79,6 +79,8 @@ open(sys.argv[2], 'w').write('\n'.join(out) + '\n')
   return result;
 }
 
+// Adjacent literals below end a hex escape before the next character, on purpose.
+// NOLINTBEGIN(bugprone-suspicious-missing-comma)
 const char* const kTable[] = {"1\n   ",
                               "\x0c"
                               " 1",
@@ -349,6 +351,7 @@ const char* const kTable[] = {"1\n   ",
                               "   ",
                               "1 #c\n#c\n",
                               "(1 #c\n)\n"};
+// NOLINTEND(bugprone-suspicious-missing-comma)
 
 TEST(LiteralEval, TableMatchesPython) {
   std::vector<std::string> texts(std::begin(kTable), std::end(kTable));
@@ -551,7 +554,8 @@ TEST(LiteralEval, RandomTextsAgreeWithPython) {
 TEST(LiteralEval, RealsReadTheSameUnderACommaDecimalLocale) {
   // A host that sets a German or French locale must not turn 1.5 into 1 (a C library reader stops
   // at the point there) nor 2.5e-3 into 2.
-  ZELMAR_UNDER_COMMA_DECIMAL_LOCALE(locale);
+  zelmar::testing::CommaDecimalLocale locale;
+  if (!locale.active()) GTEST_SKIP() << "no comma-decimal locale (scripts/setup makes de_DE.UTF-8)";
   struct Case {
     const char* text;
     const char* repr;

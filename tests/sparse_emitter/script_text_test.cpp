@@ -107,6 +107,7 @@ TEST(ListLines, RepeatsAndRunsReadItemByItem) {
     ints.push_back(x);
   for (std::int64_t x : {kMax - 1, kMax, kMax, kMin, kMin + 1, kMin, kMin}) ints.push_back(x);
   std::vector<std::string> texts;
+  texts.reserve(ints.size());
   for (std::int64_t x : ints) texts.push_back(std::to_string(x));
   std::string s;
   append_int_list(s, ints);
@@ -252,8 +253,9 @@ TEST(ScriptName, NoTwoNamesShareAScriptNameAndNoDerivedNameCollides) {
   for (const auto& a : pieces) {
     names.push_back(a);
     for (const auto& b : pieces) {
-      names.push_back(a + b);
-      for (const auto& c : pieces) names.push_back(a + b + c);
+      const std::string ab = a + b;
+      names.push_back(ab);
+      for (const auto& c : pieces) names.push_back(ab + c);
     }
   }
   std::sort(names.begin(), names.end());

@@ -12,7 +12,8 @@ namespace {
 
 TEST(IndexArith, RealNumeralsUnderACommaDecimalLocale) {
   // A reader that stopped at the point would see 0 for 0.5e1 and 1 for 1.99e2.
-  ZELMAR_UNDER_COMMA_DECIMAL_LOCALE(locale);
+  zelmar::testing::CommaDecimalLocale locale;
+  if (!locale.active()) GTEST_SKIP() << "no comma-decimal locale (scripts/setup makes de_DE.UTF-8)";
   const Value n(std::int64_t{4});
   const ArithNameLookup lookup = [&](std::string_view name) -> const Value* {
     return name == "n" ? &n : nullptr;

@@ -1,6 +1,7 @@
 // Test support: runs a piece of a test under a C locale whose decimal point is a comma (German,
 // French, ...), as a host program that calls setlocale(LC_ALL, "") does for such a user. The
-// setup script generates de_DE.UTF-8 where it can; a machine without any such locale skips.
+// setup script generates de_DE.UTF-8 where it can; on a machine without any such locale the test
+// skips (GTEST_SKIP when active() is false).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -40,9 +41,3 @@ class CommaDecimalLocale {
 };
 
 }  // namespace zelmar::testing
-
-// Enters a comma-decimal locale for the rest of the scope, or skips the test when the machine has
-// none (scripts/setup generates de_DE.UTF-8).
-#define ZELMAR_UNDER_COMMA_DECIMAL_LOCALE(var) \
-  ::zelmar::testing::CommaDecimalLocale var;   \
-  if (!var.active()) GTEST_SKIP() << "no comma-decimal locale (scripts/setup makes de_DE.UTF-8)"

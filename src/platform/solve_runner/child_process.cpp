@@ -273,7 +273,7 @@ namespace {
     }
     ::close(dir);
     if (::rmdir(path) == 0 || errno == ENOENT) ::_exit(0);
-    struct timespec pause = {0, 20 * 1000 * 1000};
+    struct timespec pause = {0, 20'000'000};  // 20 ms
     ::nanosleep(&pause, nullptr);
   }
   ::_exit(0);
