@@ -59,27 +59,112 @@ std::optional<std::string> domain_name(const Value& node) {
   return name.as_str();
 }
 
-}  // namespace
+// The variable side, the operator read from it and the number of a one-variable bound.
+struct OneBound {
+  Value var;
+  std::string op;
+  double value;
+};
 
-void GurobiCodeGenerator::_collect_variable_bounds(const Value& constraints) {
-  if (!_collected_lbs) _collected_lbs = Dict();
-  if (!_collected_ubs) _collected_ubs = Dict();
+std::optional<OneBound> one_bound(const Value& node) {
+  if (!node.is_dict() || node.get("type") != Value("constraint")) return std::nullopt;
+  const Value op = node.get("op");
+  if (op != Value(">=") && op != Value("<=") && op != Value("==")) return std::nullopt;
+  const Value left = unwrap_parens(node.get("left"));
+  const Value right = unwrap_parens(node.get("right"));
+  auto is_var_ref = [](const Value& n) {
+    return n.is_dict() &&
+           (n.get("type") == Value("name") || n.get("type") == Value("indexed_name"));
+  };
+  if (auto v = number_of(right); v && is_var_ref(left)) return OneBound{left, op.as_str(), *v};
+  if (auto v = number_of(left); v && is_var_ref(right)) {
+    std::string o = op.as_str();
+    if (o == ">=")
+      o = "<=";
+    else if (o == "<=")
+      o = ">=";
+    return OneBound{right, o, *v};
+  }
+  return std::nullopt;
+}
 
-  auto record = [this](const std::string& name, double value, bool lower) {
-    Dict& bounds = lower ? *_collected_lbs : *_collected_ubs;
+// One run of _collect_variable_bounds: walks the constraints that hold unconditionally, records
+// the bounds they imply and gathers the script lines that apply them to the columns.
+class VariableBoundCollector {
+ public:
+  explicit VariableBoundCollector(GurobiCodeGenerator& gen) : gen_(gen) {}
+
+  // Constraints that hold unconditionally: the top level, and the bodies of loops without
+  // iterators or filter (which run once).
+  void walk(const Value& constraints) {
+    std::vector<Value> pending(constraints.items().begin(), constraints.items().end());
+    for (std::size_t next = 0; next < pending.size(); ++next) {
+      const Value node = pending[next];
+      if (!node.is_dict()) continue;
+      if (auto b = one_bound(node)) {
+        top_level_bound(*b);
+        continue;
+      }
+      // forall(i in I, j in J) x[i][j] op number over exactly the variable's own index sets.
+      if (node.get("type") != Value("forall_constraint") || !node.get("index_constraint").is_none())
+        continue;
+      const Value iterators =
+          node.get("iterators").is_list() ? node.get("iterators") : Value::list();
+      std::vector<Value> bodies;
+      if (node.get("constraint").is_dict()) bodies.push_back(node.get("constraint"));
+      if (node.get("constraints").is_list())
+        for (const Value& c : node.get("constraints").items()) bodies.push_back(c);
+      if (iterators.size() == 0) {
+        pending.insert(pending.end(), bodies.begin(), bodies.end());
+        continue;
+      }
+      for (const Value& body : bodies) loop_bound(body, iterators);
+    }
+  }
+
+  // After the declarations' model.update(), before the objective; or kept for the logic
+  // helpers to place when they are not written yet.
+  void place_lines() {
+    if (lines_.empty()) return;
+    lines_.emplace_back("model.update()");
+    auto& code = gen_.gurobi_code_lines;
+    std::size_t at = code.size();
+    for (std::size_t k = code.size(); k-- > 0;)
+      if (code[k] == "model.update()") {
+        at = k + 1;
+        break;
+      }
+    if (gen_._logic_helpers_written) {
+      code.insert(code.begin() + static_cast<std::ptrdiff_t>(at), lines_.begin(), lines_.end());
+      return;
+    }
+    gen_._bound_lines_at = at;
+    gen_._bound_lines = std::move(lines_);
+  }
+
+ private:
+  void record(const std::string& name, double value, bool lower) {
+    Dict& bounds = lower ? *gen_._collected_lbs : *gen_._collected_ubs;
     const Value* known = bounds.find(Value(name));
     if (!known || (lower ? value < known->as_float() : value > known->as_float()))
       bounds.set(Value(name), Value(value));
-  };
+  }
+
+  void record_both(const std::string& name, const OneBound& b) {
+    if (b.op != "<=") record(name, b.value, true);
+    if (b.op != ">=") record(name, b.value, false);
+  }
+
   // The numbers start..end of a range written with numbers, directly or through its
   // declaration.
-  auto numeric_range = [this](const Value& node) -> std::optional<std::pair<double, double>> {
+  std::optional<std::pair<double, double>> numeric_range(const Value& node) {
     if (!node.is_dict()) return std::nullopt;
     Value range = node;
     const Value type = node.get("type");
     if ((type == Value("named_range") || type == Value("named_range_dimension")) &&
         node.get("name").is_str())
-      range = _find_declaration_by_name(node.get("name").as_str(), {"range_declaration_inline"});
+      range =
+          gen_._find_declaration_by_name(node.get("name").as_str(), {"range_declaration_inline"});
     else if (type != Value("range_specifier") && type != Value("range_index"))
       return std::nullopt;
     if (!range.is_dict()) return std::nullopt;
@@ -87,140 +172,92 @@ void GurobiCodeGenerator::_collect_variable_bounds(const Value& constraints) {
     const auto end = number_of(range.get("end"));
     if (!start || !end) return std::nullopt;
     return std::pair(*start, *end);
-  };
+  }
+
   // Whether a loop runs over exactly the index set of a variable dimension.
-  auto same_domain = [&](const Value& loop_range, const Value& dimension) {
+  bool same_domain(const Value& loop_range, const Value& dimension) {
     const auto a = domain_name(loop_range);
     const auto b = domain_name(dimension);
     if (a && b && *a == *b) return true;
     const auto ra = numeric_range(loop_range);
     const auto rb = numeric_range(dimension);
     return ra && rb && *ra == *rb;
-  };
-  std::vector<std::string> lines;
+  }
+
   // `target` is the script text of one column (or "_zmr_v" inside a loop over all of them).
-  auto bound_lines = [&](const std::string& target, const std::string& op, double value,
-                         const std::string& indent) {
+  void bound_lines(const std::string& target, const std::string& op, double value,
+                   const std::string& indent) {
     const std::string v = float_literal(value);
     if (op == ">=" || op == "==")
-      lines.push_back(indent + target + ".LB = max(" + target + ".LB, " + v + ")");
+      lines_.push_back(indent + target + ".LB = max(" + target + ".LB, " + v + ")");
     if (op == "<=" || op == "==")
-      lines.push_back(indent + target + ".UB = min(" + target + ".UB, " + v + ")");
-  };
-  // The variable side, the operator read from it and the number of a one-variable bound.
-  struct OneBound {
-    Value var;
-    std::string op;
-    double value;
-  };
-  auto one_bound = [](const Value& node) -> std::optional<OneBound> {
-    if (!node.is_dict() || node.get("type") != Value("constraint")) return std::nullopt;
-    const Value op = node.get("op");
-    if (op != Value(">=") && op != Value("<=") && op != Value("==")) return std::nullopt;
-    const Value left = unwrap_parens(node.get("left"));
-    const Value right = unwrap_parens(node.get("right"));
-    auto is_var_ref = [](const Value& n) {
-      return n.is_dict() &&
-             (n.get("type") == Value("name") || n.get("type") == Value("indexed_name"));
-    };
-    if (auto v = number_of(right); v && is_var_ref(left)) return OneBound{left, op.as_str(), *v};
-    if (auto v = number_of(left); v && is_var_ref(right)) {
-      std::string o = op.as_str();
-      if (o == ">=")
-        o = "<=";
-      else if (o == "<=")
-        o = ">=";
-      return OneBound{right, o, *v};
-    }
-    return std::nullopt;
-  };
+      lines_.push_back(indent + target + ".UB = min(" + target + ".UB, " + v + ")");
+  }
 
-  // Constraints that hold unconditionally: the top level, and the bodies of loops without
-  // iterators or filter (which run once).
-  std::vector<Value> pending(constraints.items().begin(), constraints.items().end());
-  for (std::size_t next = 0; next < pending.size(); ++next) {
-    const Value node = pending[next];
-    if (!node.is_dict()) continue;
-    if (auto b = one_bound(node)) {
-      const Value& var = b->var;
-      const Value name = var.get(var.get("type") == Value("name") ? "value" : "name");
-      const Value dims = var.get("dimensions");
-      if (!name.is_str()) continue;
-      if (var.get("type") == Value("name") || (dims.is_list() && dims.size() == 0)) {
-        if (b->op != "<=") record(name.as_str(), b->value, true);
-        if (b->op != ">=") record(name.as_str(), b->value, false);
-        if (var.get("type") == Value("name") &&
-            _find_declaration_by_name(name.as_str(), {"dvar"}).is_dict())
-          bound_lines(_expression_text(var, IteratorMap()), b->op, b->value, "");
-        continue;
-      }
-      // One element named by literal indices: that element only.
-      if (!dims.is_list()) continue;
-      if (!_find_declaration_by_name(name.as_str(), {"dvar_indexed"}).is_dict()) continue;
-      bool literal = true;
-      for (const Value& d : dims.items()) literal = literal && is_literal_index(d);
-      if (!literal) continue;
-      bound_lines(_expression_text(var, IteratorMap()), b->op, b->value, "");
-      continue;
+  // A bound on a scalar variable, or on one element named by literal indices (that element only).
+  void top_level_bound(const OneBound& b) {
+    const Value& var = b.var;
+    const Value name = var.get(var.get("type") == Value("name") ? "value" : "name");
+    const Value dims = var.get("dimensions");
+    if (!name.is_str()) return;
+    if (var.get("type") == Value("name") || (dims.is_list() && dims.size() == 0)) {
+      record_both(name.as_str(), b);
+      if (var.get("type") == Value("name") &&
+          gen_._find_declaration_by_name(name.as_str(), {"dvar"}).is_dict())
+        bound_lines(gen_._expression_text(var, IteratorMap()), b.op, b.value, "");
+      return;
     }
-    // forall(i in I, j in J) x[i][j] op number over exactly the variable's own index sets.
-    if (node.get("type") != Value("forall_constraint") || !node.get("index_constraint").is_none())
-      continue;
-    const Value iterators = node.get("iterators").is_list() ? node.get("iterators") : Value::list();
-    std::vector<Value> bodies;
-    if (node.get("constraint").is_dict()) bodies.push_back(node.get("constraint"));
-    if (node.get("constraints").is_list())
-      for (const Value& c : node.get("constraints").items()) bodies.push_back(c);
-    if (iterators.size() == 0) {
-      pending.insert(pending.end(), bodies.begin(), bodies.end());
-      continue;
-    }
-    for (const Value& body : bodies) {
-      auto b = one_bound(body);
-      if (!b || b->var.get("type") != Value("indexed_name")) continue;
-      const Value name = b->var.get("name");
-      const Value dims = b->var.get("dimensions");
-      if (!name.is_str() || !dims.is_list() || dims.size() != iterators.size()) continue;
-      const Value decl = _find_declaration_by_name(name.as_str(), {"dvar_indexed"});
-      if (!decl.is_dict() || !decl.get("dimensions").is_list() ||
-          decl.get("dimensions").size() != dims.size())
-        continue;
-      bool whole = true;
-      for (std::size_t k = 0; k < dims.size() && whole; ++k) {
-        const Value d = unwrap_parens(dims[k]);
-        const Value& it = iterators[k];
-        const Value index_name = !d.is_dict()                                     ? Value()
-                                 : d.get("type") == Value("name")                 ? d.get("value")
-                                 : d.get("type") == Value("name_reference_index") ? d.get("name")
-                                                                                  : Value();
-        whole = index_name.is_str() && index_name == it.get("iterator") &&
-                same_domain(it.get("range"), decl.get("dimensions")[k]);
-      }
-      if (!whole) continue;
-      if (b->op != "<=") record(name.as_str(), b->value, true);
-      if (b->op != ">=") record(name.as_str(), b->value, false);
-      const auto it = gurobi_var_map.find(name);
-      const std::string var_text = it ? py_str(*it) : script_name(name.as_str());
-      lines.push_back("for _zmr_v in " + var_text + ".values():");
-      bound_lines("_zmr_v", b->op, b->value, "    ");
-    }
+    if (!dims.is_list()) return;
+    if (!gen_._find_declaration_by_name(name.as_str(), {"dvar_indexed"}).is_dict()) return;
+    bool literal = true;
+    for (const Value& d : dims.items()) literal = literal && is_literal_index(d);
+    if (!literal) return;
+    bound_lines(gen_._expression_text(var, IteratorMap()), b.op, b.value, "");
   }
-  if (lines.empty()) return;
-  lines.emplace_back("model.update()");
-  // After the declarations' model.update(), before the objective.
-  std::size_t at = gurobi_code_lines.size();
-  for (std::size_t k = gurobi_code_lines.size(); k-- > 0;)
-    if (gurobi_code_lines[k] == "model.update()") {
-      at = k + 1;
-      break;
+
+  // A loop body x[i][j] op number that bounds every element: its indices are the loop's
+  // iterators, in order, each over exactly the variable's own index set.
+  void loop_bound(const Value& body, const Value& iterators) {
+    auto b = one_bound(body);
+    if (!b || b->var.get("type") != Value("indexed_name")) return;
+    const Value name = b->var.get("name");
+    const Value dims = b->var.get("dimensions");
+    if (!name.is_str() || !dims.is_list() || dims.size() != iterators.size()) return;
+    const Value decl = gen_._find_declaration_by_name(name.as_str(), {"dvar_indexed"});
+    if (!decl.is_dict() || !decl.get("dimensions").is_list() ||
+        decl.get("dimensions").size() != dims.size())
+      return;
+    bool whole = true;
+    for (std::size_t k = 0; k < dims.size() && whole; ++k) {
+      const Value d = unwrap_parens(dims[k]);
+      const Value& it = iterators[k];
+      const Value index_name = !d.is_dict()                                     ? Value()
+                               : d.get("type") == Value("name")                 ? d.get("value")
+                               : d.get("type") == Value("name_reference_index") ? d.get("name")
+                                                                                : Value();
+      whole = index_name.is_str() && index_name == it.get("iterator") &&
+              same_domain(it.get("range"), decl.get("dimensions")[k]);
     }
-  if (_logic_helpers_written) {
-    gurobi_code_lines.insert(gurobi_code_lines.begin() + static_cast<std::ptrdiff_t>(at),
-                             lines.begin(), lines.end());
-    return;
+    if (!whole) return;
+    record_both(name.as_str(), *b);
+    const auto it = gen_.gurobi_var_map.find(name);
+    const std::string var_text = it ? py_str(*it) : script_name(name.as_str());
+    lines_.push_back("for _zmr_v in " + var_text + ".values():");
+    bound_lines("_zmr_v", b->op, b->value, "    ");
   }
-  _bound_lines_at = at;
-  _bound_lines = std::move(lines);
+
+  GurobiCodeGenerator& gen_;
+  std::vector<std::string> lines_;
+};
+
+}  // namespace
+
+void GurobiCodeGenerator::_collect_variable_bounds(const Value& constraints) {
+  if (!_collected_lbs) _collected_lbs = Dict();
+  if (!_collected_ubs) _collected_ubs = Dict();
+  VariableBoundCollector run(*this);
+  run.walk(constraints);
+  run.place_lines();
 }
 
 Value GurobiCodeGenerator::_linear_bounds_safe(const Value& node) {
@@ -230,7 +267,7 @@ Value GurobiCodeGenerator::_linear_bounds_safe(const Value& node) {
     return Value::list({lo ? Value(*lo) : Value(), hi ? Value(*hi) : Value()});
   };
   auto member = [](const Value& p, std::size_t k) -> std::optional<double> {
-    const Value v = p[k];
+    const Value& v = p[k];
     if (v.is_none()) return std::nullopt;
     return v.as_float();
   };

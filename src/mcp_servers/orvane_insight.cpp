@@ -61,15 +61,7 @@ class RedactedOutput {
   }
 
  private:
-  static void write_err(const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-      ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
-      done += static_cast<std::size_t>(n);
-    }
-  }
+  static void write_err(const std::string& text) { platform::write_fully(STDERR_FILENO, text); }
 
   SecretRedactor redactor_;
   std::string pending_;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "shared_types/errors.hpp"
+#include "shared_types/number_text.hpp"
 #include "shared_types/pytext.hpp"
 #include "shared_types/utf8.hpp"
 
@@ -640,7 +641,9 @@ class Reader {
       return it;
     }
     if (is_float) {
-      double d = std::strtod(text.c_str(), nullptr);
+      // Correctly rounded and independent of the C locale's decimal point, like float().
+      double d = 0.0;
+      zelmar::detail::parse_decimal_real(text, d);
       return Item{Value(d), nullptr, Shape::Number};
     }
     if (digits.size() > 1 && digits.find_first_not_of('0') != std::string::npos && digits[0] == '0')

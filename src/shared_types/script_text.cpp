@@ -16,14 +16,17 @@ namespace zelmar {
 
 namespace {
 
-// Keywords cannot be assigned; builtins are called by the script (and by Python itself, e.g.
-// Exception in the except clause); the script names are bound by the script's own lines.
+// Python's keywords, which cannot be assigned or used as names at all.
+constexpr std::array<std::string_view, 35> kPythonKeywords = {
+    "False", "None",     "True",  "and",    "as",   "assert", "async",  "await",    "break",
+    "class", "continue", "def",   "del",    "elif", "else",   "except", "finally",  "for",
+    "from",  "global",   "if",    "import", "in",   "is",     "lambda", "nonlocal", "not",
+    "or",    "pass",     "raise", "return", "try",  "while",  "with",   "yield"};
+
+// Names a script must keep besides the keywords: builtins are called by the script (and by Python
+// itself, e.g. Exception in the except clause); the script names are bound by the script's own
+// lines.
 constexpr std::array kReservedNames = {
-    // keywords
-    "False", "None", "True", "and", "as", "assert", "async", "await", "break", "class", "continue",
-    "def", "del", "elif", "else", "except", "finally", "for", "from", "global", "if", "import",
-    "in", "is", "lambda", "nonlocal", "not", "or", "pass", "raise", "return", "try", "while",
-    "with", "yield",
     // builtins (site's helpers included; names of newer Pythons too)
     "ArithmeticError", "AssertionError", "AttributeError", "BaseException", "BaseExceptionGroup",
     "BlockingIOError", "BrokenPipeError", "BufferError", "BytesWarning", "ChildProcessError",
@@ -62,8 +65,11 @@ constexpr std::array kReservedNames = {
 constexpr std::array kReservedPrefixes = {"_zm", "__", "_cmp_", "cmp_aux_"};
 
 const std::unordered_set<std::string_view>& reserved_set() {
-  static const std::unordered_set<std::string_view> set(kReservedNames.begin(),
-                                                        kReservedNames.end());
+  static const std::unordered_set<std::string_view> set = [] {
+    std::unordered_set<std::string_view> names(kReservedNames.begin(), kReservedNames.end());
+    names.insert(kPythonKeywords.begin(), kPythonKeywords.end());
+    return names;
+  }();
   return set;
 }
 
@@ -170,8 +176,7 @@ char* float_literal_chars(char* p, double d) {
   if (!std::isfinite(d)) {
     std::string text;
     append_float_literal(text, d);
-    std::memcpy(p, text.data(), text.size());
-    return p + text.size();
+    return std::copy(text.begin(), text.end(), p);
   }
   return py_float_repr_chars(p, d);
 }
@@ -220,6 +225,10 @@ bool has_derived_suffix(std::string_view name) {
 }
 
 }  // namespace
+
+bool is_python_keyword(std::string_view name) {
+  return std::find(kPythonKeywords.begin(), kPythonKeywords.end(), name) != kPythonKeywords.end();
+}
 
 bool needs_script_escape(std::string_view name) {
   if (!is_ascii_identifier(name)) return true;

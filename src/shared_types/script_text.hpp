@@ -47,6 +47,10 @@ std::string script_literal(const Value& v);
 void append_float_literal(std::string& out, double d);
 std::string float_literal(double d);
 
+// Whether `name` is one of Python's keywords ("if", "None", "lambda", ...), which no generated
+// text may use as a name.
+bool is_python_keyword(std::string_view name);
+
 // Whether `name` may not be written raw as a script name (reserved or not a plain identifier).
 bool needs_script_escape(std::string_view name);
 // The script name of a model or data name (see above).

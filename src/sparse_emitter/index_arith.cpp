@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "shared_types/errors.hpp"
+#include "shared_types/number_text.hpp"
 #include "shared_types/pytext.hpp"
+#include "shared_types/script_text.hpp"
 
 namespace zelmar::sparse_emitter {
 
@@ -18,17 +20,6 @@ bool is_ident_start(unsigned char c) {
 }
 bool is_ident_char(unsigned char c) { return is_ident_start(c) || (c >= '0' && c <= '9'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-bool is_keyword(std::string_view w) {
-  static constexpr std::string_view kWords[] = {
-      "False", "None",     "True",  "and",    "as",   "assert", "async",  "await",    "break",
-      "class", "continue", "def",   "del",    "elif", "else",   "except", "finally",  "for",
-      "from",  "global",   "if",    "import", "in",   "is",     "lambda", "nonlocal", "not",
-      "or",    "pass",     "raise", "return", "try",  "while",  "with",   "yield"};
-  for (auto k : kWords)
-    if (k == w) return true;
-  return false;
-}
 
 // An integral double that fits an int64, as that integer.
 std::optional<std::int64_t> integral_to_int(double d) {
@@ -314,7 +305,8 @@ class ArithParser {
       if (errno != 0) return std::nullopt;
       return Value(static_cast<std::int64_t>(v));
     }
-    double d = std::strtod(digits.c_str(), nullptr);
+    double d = 0.0;
+    zelmar::detail::parse_decimal_real(digits, d);  // the decimal point whatever the C locale says
     // A real numeral counts by its integer part (truncated toward zero).
     double t = std::trunc(d);
     auto as_int = integral_to_int(t);
@@ -328,7 +320,7 @@ class ArithParser {
     std::string_view word = s_.substr(start, pos_ - start);
     if (word == "True") return Value(std::int64_t{1});
     if (word == "False") return Value(std::int64_t{0});
-    if (is_keyword(word)) return std::nullopt;
+    if (is_python_keyword(word)) return std::nullopt;
     const Value* v = lookup_ ? lookup_(word) : nullptr;
     if (v == nullptr) return std::nullopt;
     if (v->is_int()) return *v;
@@ -454,8 +446,6 @@ std::optional<std::int64_t> int_of_numeral_text(std::string_view text) {
     return std::nullopt;
   return static_cast<std::int64_t>(acc);
 }
-
-bool is_python_keyword(std::string_view word) { return is_keyword(word); }
 
 bool is_plain_identifier(std::string_view text) {
   if (text.empty()) return false;

@@ -33,7 +33,4 @@ std::optional<std::int64_t> int_of_numeral_text(std::string_view text);
 // True when `text` is a Python identifier made of ASCII letters, digits and underscores.
 bool is_plain_identifier(std::string_view text);
 
-// True for the reserved words of Python ("if", "None", "lambda", ...).
-bool is_python_keyword(std::string_view word);
-
 }  // namespace zelmar::sparse_emitter

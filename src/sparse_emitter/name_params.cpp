@@ -1,5 +1,6 @@
 // Parameter values from the data mapping, and the evaluation of one parameter index.
 #include "shared_types/pytext.hpp"
+#include "shared_types/script_text.hpp"
 #include "sparse_emitter/eval_support.hpp"
 #include "sparse_emitter/index_arith.hpp"
 #include "sparse_emitter/iteration.hpp"
@@ -123,154 +124,203 @@ Value SciPyCSCCodeGenerator::_eval_index(const Value& idx, const Value& env) {
   return idx;
 }
 
+namespace {
+
+// One run of _resolve_parameter: the parameter's data entry, then the walk of its indices (or the
+// scalar), with the debug trace of each step.
+class ParameterLookup {
+ public:
+  ParameterLookup(SciPyCSCCodeGenerator& gen, const std::string& name, const Value& indices,
+                  const Value& env)
+      : gen_(gen),
+        name_(name),
+        indices_(indices),
+        env_(env),
+        log_(sparse_log()),
+        debug_(log_.is_enabled_for(logging::DEBUG)) {}
+
+  // The data entry of the parameter ("name__map" before "name"); a flat key-value list that an
+  // indexed read needs as a mapping is converted in the data once.
+  Value entry() {
+    const Value key{name_};
+    const Value map_key{name_ + "__map"};
+    Value entry =
+        gen_.data_dict.has(map_key) ? gen_.data_dict.at(map_key) : gen_.data_dict.get(key);
+    if (entry.is_list() && !indices_.is_none()) {
+      try {
+        Value converted = key_value_list_as_dict(entry);
+        if (!converted.is_none()) {
+          gen_.data_dict.set(key, converted);
+          forget_build_answers(gen_);
+          entry = converted;
+          if (debug_)
+            log_.debug("[resolve_parameter] Converted flat KV list to dict for param '" + name_ +
+                       "': " + printed(converted));
+        }
+      } catch (const PyError&) {
+      }
+    }
+    if (debug_)
+      log_.debug("[resolve_parameter] Lookup param: " + name_ + ", indices=" + printed(indices_) +
+                 ", val=" + printed(entry) + ", env=" + printed(env_));
+    return entry;
+  }
+
+  // The element the indices name; nullopt where the walk fails (other than outside the domain,
+  // which raises) or ends on a value no parameter holds.
+  std::optional<LookupResult> indexed(const Value& entry) {
+    try {
+      const std::vector<Value>& idxs = indices_.items();
+      if (entry.is_dict() && has_tuple_key(lookup_caches(gen_), entry)) {
+        std::vector<Value> evaluated;
+        evaluated.reserve(idxs.size());
+        for (const Value& idx : idxs) evaluated.push_back(gen_._eval_index(idx, env_));
+        Value tkey = evaluated.size() == 1 && evaluated[0].is_tuple()
+                         ? evaluated[0]
+                         : Value::tuple(std::move(evaluated));
+        if (const Value* hit = entry.as_dict().find(tkey)) return found(*hit, true);
+      }
+      Value cur = entry;
+      for (std::size_t p = 0; p < idxs.size(); ++p) cur = step(cur, idxs[p], p);
+      if (auto r = found(cur, false)) return r;
+    } catch (const DomainError&) {
+      throw;
+    } catch (const PyError& e) {
+      if (debug_)
+        log_.debug(std::string("[resolve_parameter] Exception during lookup: ") + e.what());
+    }
+    return std::nullopt;
+  }
+
+  // A parameter read without indices: a text, a boolean or a number.
+  std::optional<LookupResult> scalar(const Value& entry) {
+    if (entry.is_str() || entry.is_bool()) {
+      if (debug_)
+        log_.debug("[resolve_parameter] Found scalar non-numeric param: " + py_repr(entry));
+      return LookupResult{false, entry, false};
+    }
+    if (entry.is_number()) {
+      if (debug_) log_.debug("[resolve_parameter] Found scalar param: " + printed(entry));
+      return LookupResult{false, Value(entry.as_float()), false};
+    }
+    return std::nullopt;
+  }
+
+  [[noreturn]] void not_found() {
+    if (debug_)
+      log_.debug("[resolve_parameter] Param not found: " + name_ +
+                 ", indices=" + printed(indices_));
+    throw SemanticError("Parameter or variable '" + name_ + "' with indices " + printed(indices_) +
+                        " not found in environment.");
+  }
+
+ private:
+  std::optional<LookupResult> found(const Value& v, bool whole_key) {
+    if (v.is_number()) {
+      if (debug_) log_.debug("[resolve_parameter] Found numeric param: " + printed(v));
+      return LookupResult{false, Value(v.as_float()), false};
+    }
+    if (v.is_str()) {
+      if (debug_) log_.debug("[resolve_parameter] Found scalar indexed param: " + py_repr(v));
+      return LookupResult{false, v, false};
+    }
+    if (v.is_dict()) {
+      if (debug_) log_.debug("[resolve_parameter] Found dict param: " + printed(v));
+      return LookupResult{false, v, false};
+    }
+    if (v.is_sequence()) {
+      if (debug_) log_.debug("[resolve_parameter] Found list/tuple param: " + printed(v));
+      return LookupResult{false, v, false};
+    }
+    if (whole_key) return LookupResult{false, v, false};
+    return std::nullopt;
+  }
+
+  // The element of `cur` at index `idx`, the index of dimension `p`.
+  Value step(const Value& cur, const Value& idx, std::size_t p) {
+    // A text that is itself a key is that element ("1", "n" or "a+b" of a set of texts); only
+    // other texts are read as index expressions.
+    if (cur.is_dict() && idx.is_str()) {
+      if (const Value* element = cur.as_dict().find(idx)) return *element;
+    }
+    Value e = gen_._eval_index(idx, env_);
+    if (debug_)
+      log_.debug("[resolve_parameter] Index eval: idx=" + printed(idx) +
+                 ", idx_eval=" + printed(e) + ", v=" + printed(cur) + ", env=" + printed(env_));
+    if (cur.is_dict()) {
+      if (debug_) {
+        std::vector<Value> keys;
+        for (const auto& kv : cur.as_dict()) keys.push_back(kv.first);
+        log_.debug("[resolve_parameter] Dict lookup: v[" + printed(e) +
+                   "] (keys=" + printed(Value::list(std::move(keys))) + ")");
+      }
+      return cur.at(e);
+    }
+    e = normalize_whole(e);
+    if (!(e.is_int() || e.is_bool())) {
+      if (debug_)
+        log_.debug("[resolve_parameter] Non-int index: idx_eval=" + printed(e) +
+                   " (type=" + class_text(e) + ")");
+      throw ValueError("Index '" + printed(idx) + "' could not be resolved to int (got " +
+                       py_repr(e) + ") for param '" + name_ + "' with env=" + printed(env_));
+    }
+    const std::int64_t position = e.as_int();
+    if (cur.is_list()) {
+      const std::int64_t start = list_data_start(gen_, name_, p);
+      const std::int64_t len = static_cast<std::int64_t>(cur.size());
+      const std::int64_t offset = position - start;
+      if (debug_)
+        log_.debug("[resolve_parameter] List lookup with start=" + std::to_string(start) + ": v[" +
+                   std::to_string(offset) + "] (len=" + std::to_string(len) + ")");
+      // Positions outside the list are outside the domain, never counted from the end.
+      if (offset < 0 || offset >= len)
+        throw DomainError("Index " + printed(indices_) + " for '" + name_ +
+                          "' is out of declared domain (" + printed(e) + " not in [" +
+                          std::to_string(start) + ".." + std::to_string(start + len - 1) + "])");
+      return cur[static_cast<std::size_t>(offset)];
+    }
+    if (debug_)
+      log_.debug("[resolve_parameter] List/dict lookup: v[" + std::to_string(position) +
+                 "] (type=" + class_text(cur) + ")");
+    if (cur.is_tuple()) {
+      if (position < 0 || position >= static_cast<std::int64_t>(cur.size()))
+        throw IndexError("tuple index out of range");
+      return cur[static_cast<std::size_t>(position)];
+    }
+    if (cur.is_str()) {
+      if (position < 0 || position >= static_cast<std::int64_t>(cur.as_str().size()))
+        throw IndexError("string index out of range");
+      return Value(cur.as_str().substr(static_cast<std::size_t>(position), 1));
+    }
+    throw TypeError(std::string("'") + cur.type_name() + "' object is not subscriptable");
+  }
+
+  SciPyCSCCodeGenerator& gen_;
+  const std::string& name_;
+  const Value& indices_;
+  const Value& env_;
+  logging::Logger& log_;
+  const bool debug_;
+};
+
+}  // namespace
+
 std::optional<LookupResult> SciPyCSCCodeGenerator::_resolve_parameter(
     const std::string& name, const Value& indices, const Value& env,
     bool /*default_zero_if_missing: a miss is always an error*/) {
   if (!indices.is_none() && !indices.is_list())
     throw TypeError(std::string("indices must be a list or None, not ") + indices.type_name());
   if (!env.is_dict()) throw TypeError(std::string("env must be a dict, not ") + env.type_name());
-  logging::Logger& log = sparse_log();
-  const bool debug = log.is_enabled_for(logging::DEBUG);
-  const Value key{name};
-  const Value map_key{name + "__map"};
-  Value entry = data_dict.has(map_key) ? data_dict.at(map_key) : data_dict.get(key);
-
-  if (entry.is_list() && !indices.is_none()) {
-    try {
-      Value converted = key_value_list_as_dict(entry);
-      if (!converted.is_none()) {
-        data_dict.set(key, converted);
-        forget_build_answers(*this);
-        entry = converted;
-        if (debug)
-          log.debug("[resolve_parameter] Converted flat KV list to dict for param '" + name +
-                    "': " + printed(converted));
-      }
-    } catch (const PyError&) {
+  ParameterLookup lookup(*this, name, indices, env);
+  const Value entry = lookup.entry();
+  if (!entry.is_none()) {
+    if (!indices.is_none()) {
+      if (auto r = lookup.indexed(entry)) return r;
+    } else if (auto r = lookup.scalar(entry)) {
+      return r;
     }
   }
-  if (debug)
-    log.debug("[resolve_parameter] Lookup param: " + name + ", indices=" + printed(indices) +
-              ", val=" + printed(entry) + ", env=" + printed(env));
-
-  auto list_start = [&](std::size_t p) { return list_data_start(*this, name, p); };
-
-  auto numeric_or_value = [&](const Value& v, bool whole_key) -> std::optional<LookupResult> {
-    if (v.is_number()) {
-      if (debug) log.debug("[resolve_parameter] Found numeric param: " + printed(v));
-      return LookupResult{false, Value(v.as_float()), false};
-    }
-    if (v.is_str()) {
-      if (debug) log.debug("[resolve_parameter] Found scalar indexed param: " + py_repr(v));
-      return LookupResult{false, v, false};
-    }
-    if (v.is_dict()) {
-      if (debug) log.debug("[resolve_parameter] Found dict param: " + printed(v));
-      return LookupResult{false, v, false};
-    }
-    if (v.is_sequence()) {
-      if (debug) log.debug("[resolve_parameter] Found list/tuple param: " + printed(v));
-      return LookupResult{false, v, false};
-    }
-    if (whole_key) return LookupResult{false, v, false};
-    return std::nullopt;
-  };
-
-  if (!indices.is_none() && !entry.is_none()) {
-    try {
-      const std::vector<Value>& idxs = indices.items();
-      if (entry.is_dict() && has_tuple_key(lookup_caches(*this), entry)) {
-        std::vector<Value> evaluated;
-        for (const Value& idx : idxs) evaluated.push_back(_eval_index(idx, env));
-        Value tkey = evaluated.size() == 1 && evaluated[0].is_tuple()
-                         ? evaluated[0]
-                         : Value::tuple(std::move(evaluated));
-        if (const Value* hit = entry.as_dict().find(tkey)) return numeric_or_value(*hit, true);
-      }
-      Value cur = entry;
-      for (std::size_t p = 0; p < idxs.size(); ++p) {
-        // A text that is itself a key is that element ("1", "n" or "a+b" of a set of texts);
-        // only other texts are read as index expressions.
-        if (cur.is_dict() && idxs[p].is_str()) {
-          if (const Value* element = cur.as_dict().find(idxs[p])) {
-            cur = *element;
-            continue;
-          }
-        }
-        Value e = _eval_index(idxs[p], env);
-        if (debug)
-          log.debug("[resolve_parameter] Index eval: idx=" + printed(idxs[p]) +
-                    ", idx_eval=" + printed(e) + ", v=" + printed(cur) + ", env=" + printed(env));
-        if (cur.is_dict()) {
-          if (debug) {
-            std::vector<Value> keys;
-            for (const auto& kv : cur.as_dict()) keys.push_back(kv.first);
-            log.debug("[resolve_parameter] Dict lookup: v[" + printed(e) +
-                      "] (keys=" + printed(Value::list(std::move(keys))) + ")");
-          }
-          cur = cur.at(e);
-          continue;
-        }
-        e = normalize_whole(e);
-        if (!(e.is_int() || e.is_bool())) {
-          if (debug)
-            log.debug("[resolve_parameter] Non-int index: idx_eval=" + printed(e) +
-                      " (type=" + class_text(e) + ")");
-          throw ValueError("Index '" + printed(idxs[p]) + "' could not be resolved to int (got " +
-                           py_repr(e) + ") for param '" + name + "' with env=" + printed(env));
-        }
-        const std::int64_t position = e.as_int();
-        if (cur.is_list()) {
-          const std::int64_t start = list_start(p);
-          const std::int64_t len = static_cast<std::int64_t>(cur.size());
-          const std::int64_t offset = position - start;
-          if (debug)
-            log.debug("[resolve_parameter] List lookup with start=" + std::to_string(start) +
-                      ": v[" + std::to_string(offset) + "] (len=" + std::to_string(len) + ")");
-          // Positions outside the list are outside the domain, never counted from the end.
-          if (offset < 0 || offset >= len)
-            throw DomainError("Index " + printed(indices) + " for '" + name +
-                              "' is out of declared domain (" + printed(e) + " not in [" +
-                              std::to_string(start) + ".." + std::to_string(start + len - 1) +
-                              "])");
-          cur = cur[static_cast<std::size_t>(offset)];
-          continue;
-        }
-        if (debug)
-          log.debug("[resolve_parameter] List/dict lookup: v[" + std::to_string(position) +
-                    "] (type=" + class_text(cur) + ")");
-        if (cur.is_tuple()) {
-          if (position < 0 || position >= static_cast<std::int64_t>(cur.size()))
-            throw IndexError("tuple index out of range");
-          cur = cur[static_cast<std::size_t>(position)];
-        } else if (cur.is_str()) {
-          if (position < 0 || position >= static_cast<std::int64_t>(cur.as_str().size()))
-            throw IndexError("string index out of range");
-          cur = Value(cur.as_str().substr(static_cast<std::size_t>(position), 1));
-        } else {
-          throw TypeError(std::string("'") + cur.type_name() + "' object is not subscriptable");
-        }
-      }
-      if (auto r = numeric_or_value(cur, false)) return r;
-    } catch (const DomainError&) {
-      throw;
-    } catch (const PyError& e) {
-      if (debug) log.debug(std::string("[resolve_parameter] Exception during lookup: ") + e.what());
-    }
-  } else if (indices.is_none() && !entry.is_none()) {
-    if (entry.is_str() || entry.is_bool()) {
-      if (debug) log.debug("[resolve_parameter] Found scalar non-numeric param: " + py_repr(entry));
-      return LookupResult{false, entry, false};
-    }
-    if (entry.is_number()) {
-      if (debug) log.debug("[resolve_parameter] Found scalar param: " + printed(entry));
-      return LookupResult{false, Value(entry.as_float()), false};
-    }
-  }
-  if (debug)
-    log.debug("[resolve_parameter] Param not found: " + name + ", indices=" + printed(indices));
-  throw SemanticError("Parameter or variable '" + name + "' with indices " + printed(indices) +
-                      " not found in environment.");
+  lookup.not_found();
 }
 
 Value positional_data(SciPyCSCCodeGenerator& gen, const std::string& name) {

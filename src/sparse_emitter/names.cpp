@@ -77,6 +77,115 @@ std::optional<LookupResult> SciPyCSCCodeGenerator::_resolve_variable(const std::
   return resolve_indexed_variable(*this, name, indices.items());
 }
 
+namespace {
+
+// The members of the set behind a named set dimension: from the data (a record's "elements"
+// included), else from its declaration (a set of tuples as tuples); none where neither holds it.
+Value named_set_members(SciPyCSCCodeGenerator& gen, const Value& set_name) {
+  Value members;
+  if (gen.data_dict.has(set_name)) {
+    members = gen.data_dict.at(set_name);
+    if (members.is_dict() && members.has("elements")) members = members.at("elements");
+    return members;
+  }
+  Value set_decl = find_decl_fast(gen, set_name);
+  const std::string st = node_type(set_decl);
+  Value declared = field_or_none(set_decl, "value");
+  if (st == "typed_set") {
+    members = declared.truthy() ? declared : Value::list();
+  } else if ((st == "set_of_tuples" || st == "set_of_tuples_external") && declared.truthy()) {
+    std::vector<Value> tuples;
+    for (const Value& m : declared.items()) {
+      const Value& e = m.is_dict() ? m.at("elements") : m;
+      tuples.push_back(Value::tuple(e.items()));
+    }
+    members = Value::list(std::move(tuples));
+  }
+  return members;
+}
+
+// What the domain check of a declared indexed variable found: every offending position, and
+// each index as the variable's sets hold it (a set of floats keeps 2.0, a set of tuples (2.0,),
+// which names its column "x_2.0", while references spell the normalised 2).
+struct DomainCheck {
+  std::vector<std::string> details;
+  std::vector<Value> held;
+  bool respelled = false;
+};
+
+// The domain check of `norm` against the declaration of the indexed variable `name`. Data or
+// declarations of an unexpected shape only end the check.
+DomainCheck check_declared_domain(SciPyCSCCodeGenerator& gen, const std::string& name,
+                                  const std::vector<Value>& norm) {
+  DomainCheck check;
+  try {
+    Value decl = find_decl_fast(gen, Value(name));
+    if (node_type(decl) != "dvar_indexed") return check;
+    Value dims = decl.get("dimensions");
+    if (dims.is_none()) dims = Value::list();
+    if (dims.size() != norm.size()) return check;
+    check.held = norm;
+    for (std::size_t i = 0; i < norm.size(); ++i) {
+      const Value& dim = dims[i];
+      const Value& v = norm[i];
+      const std::string dt = node_type(dim);
+      std::optional<std::pair<std::int64_t, std::int64_t>> span;
+      if (dt == "range_index") {
+        span = std::make_pair(int_conversion(gen._eval_bound(dim.at("start"))),
+                              int_conversion(gen._eval_bound(dim.at("end"))));
+      } else if (dt == "named_range_dimension") {
+        const Value& rname = dim.at("name");
+        if (rname.is_str()) span = named_range_bounds(gen, rname.as_str());
+      } else if (dt == "named_set_dimension") {
+        const Value& set_name = dim.at("name");
+        const Value members = named_set_members(gen, set_name);
+        if (members.is_sequence()) {
+          std::optional<std::size_t> pos = first_position(lookup_caches(gen), members, v);
+          if (!pos) {
+            check.details.push_back(printed(v) + " not in " + printed(set_name));
+          } else if (!members[*pos].is_str() && py_str(members[*pos]) != py_str(v)) {
+            check.held[i] = members[*pos];
+            check.respelled = true;
+          }
+        }
+        continue;
+      }
+      if (span) {
+        bool inside =
+            (v.is_int() || v.is_bool()) && v.as_int() >= span->first && v.as_int() <= span->second;
+        if (!inside)
+          check.details.push_back(printed(v) + " not in [" + std::to_string(span->first) + ".." +
+                                  std::to_string(span->second) + "]");
+      }
+    }
+  } catch (const SemanticError&) {
+    throw;
+  } catch (const PyError&) {
+    check.details.clear();
+  }
+  return check;
+}
+
+// The column name of `name` at the indices as its sets hold them: one tuple index in brackets
+// (x[(2.0, 'a')]), all others after "_".
+std::string held_column_name(const std::string& name, const std::vector<Value>& held) {
+  std::string held_name = name;
+  if (held.size() == 1 && held[0].is_tuple()) {
+    held_name += '[';
+    py_repr_to(held_name, held[0]);
+    held_name += ']';
+  } else {
+    held_name += '_';
+    for (std::size_t i = 0; i < held.size(); ++i) {
+      if (i) held_name += '_';
+      py_str_to(held_name, held[i]);
+    }
+  }
+  return held_name;
+}
+
+}  // namespace
+
 std::optional<LookupResult> resolve_indexed_variable(SciPyCSCCodeGenerator& gen,
                                                      const std::string& name,
                                                      const std::vector<Value>& indices) {
@@ -124,93 +233,10 @@ std::optional<LookupResult> resolve_indexed_variable(SciPyCSCCodeGenerator& gen,
     }
   }
 
-  // Domain check of a declared indexed variable: every offending position is reported. Data or
-  // declarations of an unexpected shape only end the check.
-  std::vector<std::string> details;
-  // Each index as the variable's sets hold it: a set of floats keeps 2.0 (a set of tuples
-  // (2.0,)), which names its column "x_2.0", while the references above spell the normalised 2.
-  std::vector<Value> held;
-  bool respelled = false;
-  try {
-    Value decl = find_decl_fast(gen, Value(name));
-    if (node_type(decl) == "dvar_indexed") {
-      Value dims = decl.get("dimensions");
-      if (dims.is_none()) dims = Value::list();
-      if (dims.size() == norm.size()) {
-        held = norm;
-        for (std::size_t i = 0; i < norm.size(); ++i) {
-          const Value& dim = dims[i];
-          const Value& v = norm[i];
-          const std::string dt = node_type(dim);
-          std::optional<std::pair<std::int64_t, std::int64_t>> span;
-          if (dt == "range_index") {
-            span = std::make_pair(int_conversion(gen._eval_bound(dim.at("start"))),
-                                  int_conversion(gen._eval_bound(dim.at("end"))));
-          } else if (dt == "named_range_dimension") {
-            const Value& rname = dim.at("name");
-            if (rname.is_str()) span = named_range_bounds(gen, rname.as_str());
-          } else if (dt == "named_set_dimension") {
-            const Value& set_name = dim.at("name");
-            Value members;
-            if (gen.data_dict.has(set_name)) {
-              members = gen.data_dict.at(set_name);
-              if (members.is_dict() && members.has("elements")) members = members.at("elements");
-            } else {
-              Value set_decl = find_decl_fast(gen, set_name);
-              const std::string st = node_type(set_decl);
-              Value declared = field_or_none(set_decl, "value");
-              if (st == "typed_set") {
-                members = declared.truthy() ? declared : Value::list();
-              } else if ((st == "set_of_tuples" || st == "set_of_tuples_external") &&
-                         declared.truthy()) {
-                std::vector<Value> tuples;
-                for (const Value& m : declared.items()) {
-                  const Value& e = m.is_dict() ? m.at("elements") : m;
-                  tuples.push_back(Value::tuple(e.items()));
-                }
-                members = Value::list(std::move(tuples));
-              }
-            }
-            if (members.is_sequence()) {
-              std::optional<std::size_t> pos = first_position(lookup_caches(gen), members, v);
-              if (!pos) {
-                details.push_back(printed(v) + " not in " + printed(set_name));
-              } else if (!members[*pos].is_str() && py_str(members[*pos]) != py_str(v)) {
-                held[i] = members[*pos];
-                respelled = true;
-              }
-            }
-            continue;
-          }
-          if (span) {
-            bool inside = (v.is_int() || v.is_bool()) && v.as_int() >= span->first &&
-                          v.as_int() <= span->second;
-            if (!inside)
-              details.push_back(printed(v) + " not in [" + std::to_string(span->first) + ".." +
-                                std::to_string(span->second) + "]");
-          }
-        }
-      }
-    }
-  } catch (const SemanticError&) {
-    throw;
-  } catch (const PyError&) {
-    details.clear();
-  }
-  if (details.empty() && respelled) {
-    // One tuple index names its column in brackets (x[(2.0, 'a')]), all others after "_".
-    std::string held_name = name;
-    if (held.size() == 1 && held[0].is_tuple()) {
-      held_name += '[';
-      py_repr_to(held_name, held[0]);
-      held_name += ']';
-    } else {
-      held_name += '_';
-      for (std::size_t i = 0; i < held.size(); ++i) {
-        if (i) held_name += '_';
-        py_str_to(held_name, held[i]);
-      }
-    }
+  DomainCheck check = check_declared_domain(gen, name, norm);
+  const std::vector<std::string>& details = check.details;
+  if (details.empty() && check.respelled) {
+    std::string held_name = held_column_name(name, check.held);
     if (var_indices.contains(held_name)) {
       if (debug) log.debug("[resolve_variable] Found indexed variable: " + held_name);
       return LookupResult{true, Value(std::move(held_name)), false};

@@ -12,6 +12,7 @@
 #include "python_oracle.hpp"
 #include "shared_types/errors.hpp"
 #include "shared_types/pytext.hpp"
+#include "support/comma_locale.hpp"
 
 namespace zelmar {
 namespace {
@@ -78,6 +79,8 @@ open(sys.argv[2], 'w').write('\n'.join(out) + '\n')
   return result;
 }
 
+// Adjacent literals below end a hex escape before the next character, on purpose.
+// NOLINTBEGIN(bugprone-suspicious-missing-comma)
 const char* const kTable[] = {"1\n   ",
                               "\x0c"
                               " 1",
@@ -348,6 +351,7 @@ const char* const kTable[] = {"1\n   ",
                               "   ",
                               "1 #c\n#c\n",
                               "(1 #c\n)\n"};
+// NOLINTEND(bugprone-suspicious-missing-comma)
 
 TEST(LiteralEval, TableMatchesPython) {
   std::vector<std::string> texts(std::begin(kTable), std::end(kTable));
@@ -545,6 +549,26 @@ TEST(LiteralEval, RandomTextsAgreeWithPython) {
   EXPECT_EQ(failures, 0);
   // The texts must reach both sides of the question.
   EXPECT_GT(values, 1000);
+}
+
+TEST(LiteralEval, RealsReadTheSameUnderACommaDecimalLocale) {
+  // A host that sets a German or French locale must not turn 1.5 into 1 (a C library reader stops
+  // at the point there) nor 2.5e-3 into 2.
+  zelmar::testing::CommaDecimalLocale locale;
+  if (!locale.active()) GTEST_SKIP() << "no comma-decimal locale (scripts/setup makes de_DE.UTF-8)";
+  struct Case {
+    const char* text;
+    const char* repr;
+  };
+  for (const Case& c :
+       {Case{"1.5", "1.5"}, Case{"0.1", "0.1"}, Case{"2.5e-3", "0.0025"}, Case{"1e3", "1000.0"},
+        Case{"1_000.5", "1000.5"}, Case{".5", "0.5"}, Case{"7.", "7.0"},
+        Case{"[0.25, -3.75]", "[0.25, -3.75]"}, Case{"{'w': 1.25}", "{'w': 1.25}"},
+        Case{"1e400", "inf"}, Case{"-1e-400", "-0.0"}}) {
+    Outcome o = ours(c.text);
+    EXPECT_EQ(o.kind, "OK") << c.text << " under " << locale.name() << ": " << o.text;
+    EXPECT_EQ(o.text, c.repr) << c.text << " under " << locale.name();
+  }
 }
 
 TEST(LiteralEval, DeepNestingIsRefusedLikePython) {

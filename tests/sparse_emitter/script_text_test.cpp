@@ -107,6 +107,7 @@ TEST(ListLines, RepeatsAndRunsReadItemByItem) {
     ints.push_back(x);
   for (std::int64_t x : {kMax - 1, kMax, kMax, kMin, kMin + 1, kMin, kMin}) ints.push_back(x);
   std::vector<std::string> texts;
+  texts.reserve(ints.size());
   for (std::int64_t x : ints) texts.push_back(std::to_string(x));
   std::string s;
   append_int_list(s, ints);
@@ -252,8 +253,9 @@ TEST(ScriptName, NoTwoNamesShareAScriptNameAndNoDerivedNameCollides) {
   for (const auto& a : pieces) {
     names.push_back(a);
     for (const auto& b : pieces) {
-      names.push_back(a + b);
-      for (const auto& c : pieces) names.push_back(a + b + c);
+      const std::string ab = a + b;
+      names.push_back(ab);
+      for (const auto& c : pieces) names.push_back(ab + c);
     }
   }
   std::sort(names.begin(), names.end());
@@ -281,6 +283,25 @@ TEST(ScriptName, EveryPythonBuiltinAndKeywordIsEscaped) {
     std::string name = n.get<std::string>();
     EXPECT_TRUE(needs_script_escape(name)) << name;
   }
+}
+
+TEST(ScriptName, PythonKeywordsAreExactlyPythonsOwn) {
+  // The hard keywords can never be names; soft keywords (match, case, type, _) and builtins can be
+  // assigned, so treating one as a keyword would refuse or rename a model name for nothing.
+  std::string script =
+      "import builtins, keyword\n"
+      "hard = set(keyword.kwlist)\n"
+      "others = (set(getattr(keyword, 'softkwlist', [])) | set(dir(builtins))) - hard\n"
+      "results_container['scipy_output'] = [sorted(hard), sorted(others)]\n";
+  auto out = testing::run_script(script);
+  ASSERT_EQ(out["exit_code"], 0) << out.dump();
+  ASSERT_EQ(out["scipy_output"][0].size(), 35u);
+  for (const auto& n : out["scipy_output"][0])
+    EXPECT_TRUE(is_python_keyword(n.get<std::string>())) << n;
+  for (const auto& n : out["scipy_output"][1])
+    EXPECT_FALSE(is_python_keyword(n.get<std::string>())) << n;
+  for (const char* near : {"", "none", "IF", "lambda_", "Nonlocal", "yield "})
+    EXPECT_FALSE(is_python_keyword(near)) << '"' << near << '"';
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ inline Value named_set(const std::string& n) { return node({{"type", "named_set"
 inline Value iter(const std::string& var, Value range) {
   return node({{"iterator", var}, {"range", range}});
 }
-inline Value sum(std::vector<Value> iterators, Value body, Value filter = Value()) {
+inline Value sum(std::vector<Value> iterators, Value body, const Value& filter = Value()) {
   Value n =
       node({{"type", "sum"}, {"iterators", list(std::move(iterators))}, {"expression", body}});
   if (!filter.is_none()) n.set("index_constraint", filter);

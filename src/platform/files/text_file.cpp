@@ -1,6 +1,7 @@
 #include "platform/files/text_file.hpp"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,18 +97,36 @@ std::string read_all(int fd, const std::string& path, long long size_hint, std::
   return bytes;
 }
 
-void write_all(int fd, const std::string& text, const std::string& path) {
-  const char* p = text.data();
-  std::size_t left = text.size();
-  while (left > 0) {
-    ssize_t put = ::write(fd, p, left);
-    if (put < 0) {
+namespace {
+
+// The one loop behind write_fully and send_fully; `put` is write(2) or send(2).
+template <class Put>
+int put_fully(std::string_view bytes, Put put) noexcept {
+  while (!bytes.empty()) {
+    const ssize_t done = put(bytes.data(), bytes.size());
+    if (done < 0) {
       if (errno == EINTR) continue;
-      throw_os_error(errno, path);
+      return errno;
     }
-    p += put;
-    left -= static_cast<std::size_t>(put);
+    if (done == 0) return EIO;
+    bytes.remove_prefix(static_cast<std::size_t>(done));
   }
+  return 0;
+}
+
+}  // namespace
+
+int write_fully(int fd, std::string_view bytes) noexcept {
+  return put_fully(bytes, [fd](const char* p, std::size_t n) { return ::write(fd, p, n); });
+}
+
+int send_fully(int socket, std::string_view bytes) noexcept {
+  return put_fully(
+      bytes, [socket](const char* p, std::size_t n) { return ::send(socket, p, n, MSG_NOSIGNAL); });
+}
+
+void write_all(int fd, const std::string& text, const std::string& path) {
+  if (int err = write_fully(fd, text); err != 0) throw_os_error(err, path);
 }
 
 }  // namespace zelmar::platform

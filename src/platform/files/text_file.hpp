@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace zelmar::platform {
 
@@ -77,6 +78,14 @@ std::string read_all(int fd, const std::string& path, long long size_hint = 0,
 
 // Writes all of `text` to `fd`; OSError naming `path` when writing fails.
 void write_all(int fd, const std::string& text, const std::string& path);
+
+// Writes all of `bytes` to `fd` with write(2), again after an interrupted call and after a short
+// write; the errno of the first failure (EIO when nothing could be written), or 0.
+int write_fully(int fd, std::string_view bytes) noexcept;
+
+// The same for a connected socket, with send(2) and MSG_NOSIGNAL: a peer that has gone is the
+// error EPIPE, not a SIGPIPE that ends the process.
+int send_fully(int socket, std::string_view bytes) noexcept;
 
 // The OSError (FileNotFoundError for ENOENT) that Python raises for `err` on `path`.
 [[noreturn]] void throw_os_error(int err, const std::string& path);

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/files/text_file.hpp"
 #include "shared_types/errors.hpp"
 
 namespace zelmar::platform::ide::http {
@@ -30,7 +31,7 @@ using Clock = std::chrono::steady_clock;
 // After a refusal the client may still be sending its body; closing with unread bytes would
 // reset the connection and could destroy the answer before the client reads it. So the rest is
 // read and dropped for a moment, up to a bound, and only then is the connection closed.
-constexpr std::size_t kLingerBytes = 256 * 1024;
+constexpr std::size_t kLingerBytes = std::size_t{256} * 1024;
 constexpr std::chrono::milliseconds kLinger{1000};
 constexpr std::chrono::seconds kSendTimeout{30};
 
@@ -138,12 +139,23 @@ bool parse_head(std::string_view head, Request& req, int& status) {
 
 std::string serialize(const Response& res,
                       const std::vector<std::pair<std::string, std::string>>& defaults) {
-  std::string out = "HTTP/1.1 " + std::to_string(res.status) + " " + reason_phrase(res.status) +
-                    "\r\nContent-Type: " + res.content_type +
-                    "\r\nContent-Length: " + std::to_string(res.body.size()) +
-                    "\r\nConnection: close\r\n";
-  for (const auto& [name, value] : defaults) out += name + ": " + value + "\r\n";
-  for (const auto& [name, value] : res.headers) out += name + ": " + value + "\r\n";
+  std::string out = "HTTP/1.1 ";
+  out += std::to_string(res.status);
+  out += ' ';
+  out += reason_phrase(res.status);
+  out += "\r\nContent-Type: ";
+  out += res.content_type;
+  out += "\r\nContent-Length: ";
+  out += std::to_string(res.body.size());
+  out += "\r\nConnection: close\r\n";
+  auto header = [&out](const std::string& name, const std::string& value) {
+    out += name;
+    out += ": ";
+    out += value;
+    out += "\r\n";
+  };
+  for (const auto& [name, value] : defaults) header(name, value);
+  for (const auto& [name, value] : res.headers) header(name, value);
   out += "\r\n";
   out += res.body;
   return out;
@@ -157,15 +169,7 @@ Response plain(int status, std::string text) {
 }
 
 // Writes all of `data` to a blocking socket (with a send time-out); false when it fails.
-bool send_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t put = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    data.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return true;
-}
+bool send_all(int fd, std::string_view data) { return send_fully(fd, data) == 0; }
 
 void set_blocking(int fd, bool blocking) {
   int flags = ::fcntl(fd, F_GETFL);
@@ -253,8 +257,7 @@ const char* reason_phrase(int status) {
 }
 
 struct Server::Impl {
-  Impl(Limits l, Gate g, Handler h)
-      : limits(std::move(l)), gate(std::move(g)), handler(std::move(h)) {}
+  Impl(Limits l, Gate g, Handler h) : limits(l), gate(std::move(g)), handler(std::move(h)) {}
 
   Limits limits;
   Gate gate;
@@ -292,7 +295,7 @@ struct Server::Impl {
   }
 
   // Answers from the reading thread (a refusal): best effort, then linger.
-  void refuse(std::list<Pending>::iterator it, const Request& req, Response res) {
+  void refuse(std::list<Pending>::iterator it, const Request& req, const Response& res) {
     log(req, res);
     const std::string text = serialize(res, default_headers);
     ::send(it->fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -382,7 +385,7 @@ struct Server::Impl {
       return;
     }
     if (std::optional<Response> refusal = gate(req)) {
-      refuse(it, req, std::move(*refusal));
+      refuse(it, req, *refusal);
       return;
     }
     if (req.content_length > limits.max_body_bytes) {
@@ -561,7 +564,7 @@ struct Server::Impl {
 };
 
 Server::Server(Limits limits, Gate gate, Handler handler)
-    : impl_(std::make_unique<Impl>(std::move(limits), std::move(gate), std::move(handler))) {
+    : impl_(std::make_unique<Impl>(limits, std::move(gate), std::move(handler))) {
   if (::pipe2(impl_->wake, O_CLOEXEC | O_NONBLOCK) != 0)
     throw RuntimeError(std::string("the IDE cannot create a pipe: ") + std::strerror(errno));
 }

@@ -31,7 +31,7 @@ struct Limits {
   std::chrono::milliseconds header_deadline{10000};
   // From the end of the headers to the end of the body.
   std::chrono::milliseconds body_deadline{120000};
-  std::size_t max_header_bytes = 16 * 1024;
+  std::size_t max_header_bytes = std::size_t{16} * 1024;
   std::size_t max_body_bytes = 16u << 20;
   // Bodies held by all requests at once; a request waits for room (or is answered 503).
   std::size_t body_budget_bytes = 256u << 20;

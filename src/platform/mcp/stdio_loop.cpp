@@ -19,6 +19,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/files/text_file.hpp"
 #include "platform/mcp/server.hpp"
 #include "shared_types/errors.hpp"
 
@@ -27,17 +28,7 @@ namespace zelmar::platform::mcp {
 namespace {
 
 // Writes all of `text`; false when the reader has gone.
-bool write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
+bool write_all(int fd, std::string_view text) { return write_fully(fd, text) == 0; }
 
 }  // namespace
 

@@ -273,7 +273,7 @@ namespace {
     }
     ::close(dir);
     if (::rmdir(path) == 0 || errno == ENOENT) ::_exit(0);
-    struct timespec pause = {0, 20 * 1000 * 1000};
+    struct timespec pause = {0, 20'000'000};  // 20 ms
     ::nanosleep(&pause, nullptr);
   }
   ::_exit(0);
@@ -327,28 +327,12 @@ FolderJanitor::~FolderJanitor() {
 
 void FolderJanitor::watch(const std::string& folder) {
   if (pipe_ < 0 || folder.empty() || folder.size() >= PATH_MAX || folder[0] != '/') return;
-  const std::string message = folder + '\0';
-  std::string_view left = message;
-  while (!left.empty()) {
-    ssize_t put = ::write(pipe_, left.data(), left.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;
-    left.remove_prefix(static_cast<std::size_t>(put));
-  }
+  write_fully(pipe_, folder + '\0');
 }
 
 bool send_input(StartedChild& child, std::string_view bytes) {
   if (child.input < 0) return false;
-  bool ok = true;
-  while (!bytes.empty()) {
-    ssize_t put = ::send(child.input, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
+  const bool ok = send_fully(child.input, bytes) == 0;
   ::close(child.input);
   child.input = -1;
   return ok;

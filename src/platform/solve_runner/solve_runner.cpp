@@ -57,14 +57,7 @@ class RunFolder {
 namespace {
 
 void write_to_stderr(std::string_view text) {
-  while (!text.empty()) {
-    ssize_t put = ::write(2, text.data(), text.size());
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return;  // nowhere left to report to
-    }
-    text.remove_prefix(static_cast<std::size_t>(put));
-  }
+  write_fully(2, text);  // a failure leaves nowhere to report it
 }
 
 bool exists(const std::string& path) {

@@ -222,14 +222,162 @@ void check_finite_coefficients(const SciPyCSCCodeGenerator& gen,
   }
 }
 
+// Lowers every constraint into the build's rows, then the objective's conditions, with symbolic
+// booleans allowed for the while.
+void lower_constraints(SciPyCSCCodeGenerator& gen, ConstraintBuildState& state) {
+  const bool saved_symbolic = gen._allow_symbolic_bool.value_or(false);
+  gen._allow_symbolic_bool = true;
+  try {
+    const Value& constraints = gen.ast.at("constraints");
+    if (!constraints.is_sequence())
+      throw TypeError(std::string("'constraints' must be a list, not ") + constraints.type_name());
+    record_bounds_before_lowering(gen, constraints, gen._objective_conditions);
+    std::size_t position = 0;
+    for (const Value& node : constraints.items()) {
+      ExpansionContext context(gen, describe_constraint(gen, node, ++position));
+      const std::size_t eq_from = state.A_eq_data.size(), ub_from = state.A_ub_data.size();
+      lowering_node(node, [&] {
+        state.handle_constraint(node, Value::dict());
+        check_build_size(gen, state);
+        check_finite_coefficients(gen, state.A_eq_cols, state.A_eq_data, eq_from);
+        check_finite_coefficients(gen, state.A_ub_cols, state.A_ub_data, ub_from);
+      });
+    }
+    if (gen._objective_conditions)
+      lowering_node(gen.ast.at("objective"), [&] { lower_objective_conditions(gen, state); });
+  } catch (...) {
+    gen._allow_symbolic_bool = saved_symbolic;
+    throw;
+  }
+  gen._allow_symbolic_bool = saved_symbolic;
+}
+
+// Settles the rows whose right-hand sides are not finite and keeps the row matrices where a
+// caller needs them.
+void finish_rows(SciPyCSCCodeGenerator& gen, ConstraintBuildState& state) {
+  settle_non_finite_rhs(state.A_eq_rows, state.A_eq_cols, state.A_eq_data, state.b_eq, true);
+  const std::size_t ub_rows_built = state.b_ub.size();
+  settle_non_finite_rhs(state.A_ub_rows, state.A_ub_cols, state.A_ub_data, state.b_ub, false);
+  // Rows moved up over dropped ones: the recorded positions no longer name them (such a model
+  // holds data beyond the floating-point range, and its script does without the check).
+  if (state.b_ub.size() != ub_rows_built) gen._assumed_big_m_rows.clear();
+  state.eq_row_idx = static_cast<std::int64_t>(state.b_eq.size());
+  state.ub_row_idx = static_cast<std::int64_t>(state.b_ub.size());
+
+  // The row matrices serve callers that run a build on its own; generate_code reads the rows
+  // from the triplet lines alone, so at millions of entries it is spared a second copy of them.
+  const std::size_t n = gen.var_names.size();
+  const bool keep_rows = !lookup_caches(gen).final_column_lines;
+  gen.A_eq = state.b_eq.empty() || !keep_rows
+                 ? SparseRowMatrix()
+                 : SparseRowMatrix::from_triplets(state.b_eq.size(), n, state.A_eq_rows,
+                                                  state.A_eq_cols, state.A_eq_data);
+  gen.b_eq = state.b_eq;
+  gen.A_ub = state.b_ub.empty() || !keep_rows
+                 ? SparseRowMatrix()
+                 : SparseRowMatrix::from_triplets(state.b_ub.size(), n, state.A_ub_rows,
+                                                  state.A_ub_cols, state.A_ub_data);
+  gen.b_ub = state.b_ub;
+}
+
+// The sparse block of the script: the triplet lists, the right-hand sides and the two matrices.
+void write_sparse_block(SciPyCSCCodeGenerator& gen, ConstraintBuildState& state) {
+  const std::size_t n = gen.var_names.size();
+  gen._add_code_line("from scipy.sparse import csr_matrix");
+  auto list_line = [&gen](const char* head, const auto& xs) {
+    std::string line = head;
+    append_number_list(line, xs);
+    gen._add_code_line(std::move(line));
+  };
+  const bool joined = lookup_caches(gen).final_column_lines && gen.indent_level == 0;
+  // Each triplet list is given back once its line is written: at millions of entries the lists
+  // and their lines would otherwise be held whole side by side. Inside generate_code the
+  // triplets move into the program instead and their lines are written from there as the script
+  // is joined; a program kept as data keeps them.
+  auto triplet_line = [&](const char* head, auto& xs, auto& kept) {
+    using List = std::decay_t<decltype(xs)>;
+    if (joined && gen.lowered) {
+      kept = std::move(xs);
+      List().swap(xs);
+      constexpr std::size_t per_entry = std::is_same_v<List, std::vector<double>> ? 26 : 22;
+      const std::size_t room = 16 + per_entry * kept.size();
+      List* list = &kept;
+      add_joined_line(
+          gen,
+          [&gen, head, list](std::string& out) {
+            out += head;
+            append_number_list(out, *list);
+            if (!gen.program_as_data) List().swap(*list);
+          },
+          room);
+      return;
+    }
+    list_line(head, xs);
+    List().swap(xs);
+  };
+  LoweredRows unkept;
+  LoweredRows& eq = gen.lowered ? gen.lowered->eq : unkept;
+  LoweredRows& ub = gen.lowered ? gen.lowered->ub : unkept;
+  triplet_line("A_eq_rows = ", state.A_eq_rows, eq.row_index);
+  triplet_line("A_eq_cols = ", state.A_eq_cols, eq.col_index);
+  triplet_line("A_eq_data = ", state.A_eq_data, eq.value);
+  list_line("b_eq = ", state.b_eq);
+  triplet_line("A_ub_rows = ", state.A_ub_rows, ub.row_index);
+  triplet_line("A_ub_cols = ", state.A_ub_cols, ub.col_index);
+  triplet_line("A_ub_data = ", state.A_ub_data, ub.value);
+  list_line("b_ub = ", state.b_ub);
+  eq.side = state.b_eq;
+  ub.side = state.b_ub;
+  gen._add_code_line(shape_line("A_eq = csr_matrix((A_eq_data, (A_eq_rows, A_eq_cols)), shape=(",
+                                state.b_eq.size(), n, "b_eq"));
+  gen._add_code_line(shape_line("A_ub = csr_matrix((A_ub_data, (A_ub_rows, A_ub_cols)), shape=(",
+                                state.b_ub.size(), n, "b_ub"));
+}
+
+// Auxiliary columns may have been added: brings the column lines written earlier up to date.
+// (Inside generate_code a program with columns gets them written anew at its end, and an
+// objective line that still shows the vector needs no rewrite.)
+void refresh_column_lines(SciPyCSCCodeGenerator& gen) {
+  LookupCaches& caches = lookup_caches(gen);
+  const bool written_at_end = caches.final_column_lines && !gen.var_names.empty();
+  // A joined objective line shows the vector as it stands when the script is joined.
+  if (caches.c_joined) gen.c.resize(gen.var_names.size(), 0.0);
+  for (std::size_t at = 0; at < gen.scipy_code_lines.size(); ++at) {
+    std::string& line = gen.scipy_code_lines[at];
+    // Only lines beginning with one of these letters can be rewritten.
+    const char first = line.empty() ? '\0' : line[0];
+    if (first != 'v' && first != 'b' && first != 'i' && first != 'c') continue;
+    if (written_at_end && (starts_with(line, "var_names = ") || starts_with(line, "bounds = ") ||
+                           starts_with(line, "integrality = ")))
+      continue;
+    if (starts_with(line, "var_names = ")) {
+      line = "var_names = ";
+      append_str_list(line, gen.var_names);
+    } else if (starts_with(line, "bounds = ")) {
+      line = "bounds = ";
+      append_bounds_list(line, gen.bounds);
+    } else if (starts_with(line, "integrality = ")) {
+      if (!gen.integrality) continue;
+      line = "integrality = ";
+      append_int_list(line, *gen.integrality);
+    } else if (starts_with(line, "c = ")) {
+      gen.c.resize(gen.var_names.size(), 0.0);
+      if (at == caches.c_line && line.size() == caches.c_line_size &&
+          gen.c.size() == caches.c_written.size() &&
+          std::memcmp(gen.c.data(), caches.c_written.data(), gen.c.size() * sizeof(double)) == 0)
+        continue;
+      line = "c = ";
+      append_float_list(line, gen.c);
+    }
+  }
+}
+
 }  // namespace
 
 void SciPyCSCCodeGenerator::_build_constraints() {
   BuildScope build_scope(*this);
   _add_code_line("# Constraints (sparse)");
   module_logger().debug("[SciPyCSCCodeGenerator] Entering _build_constraints");
-  const bool saved_symbolic = _allow_symbolic_bool.value_or(false);
-  _allow_symbolic_bool = true;
 
   // A cached column from an earlier build would come without its rows, which that build kept.
   _comparison_truth_cache.clear();
@@ -248,139 +396,10 @@ void SciPyCSCCodeGenerator::_build_constraints() {
   aux_created.emplace();
   _assumed_big_m_rows.clear();
 
-  try {
-    const Value& constraints = ast.at("constraints");
-    if (!constraints.is_sequence())
-      throw TypeError(std::string("'constraints' must be a list, not ") + constraints.type_name());
-    record_bounds_before_lowering(*this, constraints, _objective_conditions);
-    std::size_t position = 0;
-    for (const Value& node : constraints.items()) {
-      ExpansionContext context(*this, describe_constraint(*this, node, ++position));
-      const std::size_t eq_from = state.A_eq_data.size(), ub_from = state.A_ub_data.size();
-      lowering_node(node, [&] {
-        state.handle_constraint(node, Value::dict());
-        check_build_size(*this, state);
-        check_finite_coefficients(*this, state.A_eq_cols, state.A_eq_data, eq_from);
-        check_finite_coefficients(*this, state.A_ub_cols, state.A_ub_data, ub_from);
-      });
-    }
-    if (_objective_conditions)
-      lowering_node(ast.at("objective"), [&] { lower_objective_conditions(*this, state); });
-  } catch (...) {
-    _allow_symbolic_bool = saved_symbolic;
-    throw;
-  }
-  _allow_symbolic_bool = saved_symbolic;
-
-  settle_non_finite_rhs(state.A_eq_rows, state.A_eq_cols, state.A_eq_data, state.b_eq, true);
-  const std::size_t ub_rows_built = state.b_ub.size();
-  settle_non_finite_rhs(state.A_ub_rows, state.A_ub_cols, state.A_ub_data, state.b_ub, false);
-  // Rows moved up over dropped ones: the recorded positions no longer name them (such a model
-  // holds data beyond the floating-point range, and its script does without the check).
-  if (state.b_ub.size() != ub_rows_built) _assumed_big_m_rows.clear();
-  state.eq_row_idx = static_cast<std::int64_t>(state.b_eq.size());
-  state.ub_row_idx = static_cast<std::int64_t>(state.b_ub.size());
-
-  // The row matrices serve callers that run a build on its own; generate_code reads the rows
-  // from the triplet lines alone, so at millions of entries it is spared a second copy of them.
-  const std::size_t n = var_names.size();
-  const bool keep_rows = !lookup_caches(*this).final_column_lines;
-  A_eq = state.b_eq.empty() || !keep_rows
-             ? SparseRowMatrix()
-             : SparseRowMatrix::from_triplets(state.b_eq.size(), n, state.A_eq_rows,
-                                              state.A_eq_cols, state.A_eq_data);
-  b_eq = state.b_eq;
-  A_ub = state.b_ub.empty() || !keep_rows
-             ? SparseRowMatrix()
-             : SparseRowMatrix::from_triplets(state.b_ub.size(), n, state.A_ub_rows,
-                                              state.A_ub_cols, state.A_ub_data);
-  b_ub = state.b_ub;
-
-  _add_code_line("from scipy.sparse import csr_matrix");
-  auto list_line = [this](const char* head, const auto& xs) {
-    std::string line = head;
-    append_number_list(line, xs);
-    _add_code_line(std::move(line));
-  };
-  LookupCaches& caches = lookup_caches(*this);
-  const bool joined = caches.final_column_lines && indent_level == 0;
-  // Each triplet list is given back once its line is written: at millions of entries the lists
-  // and their lines would otherwise be held whole side by side. Inside generate_code the
-  // triplets move into the program instead and their lines are written from there as the script
-  // is joined; a program kept as data keeps them.
-  auto triplet_line = [&](const char* head, auto& xs, auto& kept) {
-    using List = std::decay_t<decltype(xs)>;
-    if (joined && lowered) {
-      kept = std::move(xs);
-      List().swap(xs);
-      constexpr std::size_t per_entry = std::is_same_v<List, std::vector<double>> ? 26 : 22;
-      const std::size_t room = 16 + per_entry * kept.size();
-      List* list = &kept;
-      add_joined_line(
-          *this,
-          [this, head, list](std::string& out) {
-            out += head;
-            append_number_list(out, *list);
-            if (!program_as_data) List().swap(*list);
-          },
-          room);
-      return;
-    }
-    list_line(head, xs);
-    List().swap(xs);
-  };
-  LoweredRows unkept;
-  LoweredRows& eq = lowered ? lowered->eq : unkept;
-  LoweredRows& ub = lowered ? lowered->ub : unkept;
-  triplet_line("A_eq_rows = ", state.A_eq_rows, eq.row_index);
-  triplet_line("A_eq_cols = ", state.A_eq_cols, eq.col_index);
-  triplet_line("A_eq_data = ", state.A_eq_data, eq.value);
-  list_line("b_eq = ", state.b_eq);
-  triplet_line("A_ub_rows = ", state.A_ub_rows, ub.row_index);
-  triplet_line("A_ub_cols = ", state.A_ub_cols, ub.col_index);
-  triplet_line("A_ub_data = ", state.A_ub_data, ub.value);
-  list_line("b_ub = ", state.b_ub);
-  eq.side = state.b_eq;
-  ub.side = state.b_ub;
-  _add_code_line(shape_line("A_eq = csr_matrix((A_eq_data, (A_eq_rows, A_eq_cols)), shape=(",
-                            state.b_eq.size(), n, "b_eq"));
-  _add_code_line(shape_line("A_ub = csr_matrix((A_ub_data, (A_ub_rows, A_ub_cols)), shape=(",
-                            state.b_ub.size(), n, "b_ub"));
-
-  // Auxiliary columns may have been added: bring the column lines written earlier up to date.
-  // (Inside generate_code a program with columns gets them written anew at its end, and an
-  // objective line that still shows the vector needs no rewrite.)
-  const bool written_at_end = caches.final_column_lines && !var_names.empty();
-  // A joined objective line shows the vector as it stands when the script is joined.
-  if (caches.c_joined) c.resize(var_names.size(), 0.0);
-  for (std::size_t at = 0; at < scipy_code_lines.size(); ++at) {
-    std::string& line = scipy_code_lines[at];
-    // Only lines beginning with one of these letters can be rewritten.
-    const char first = line.empty() ? '\0' : line[0];
-    if (first != 'v' && first != 'b' && first != 'i' && first != 'c') continue;
-    if (written_at_end && (starts_with(line, "var_names = ") || starts_with(line, "bounds = ") ||
-                           starts_with(line, "integrality = ")))
-      continue;
-    if (starts_with(line, "var_names = ")) {
-      line = "var_names = ";
-      append_str_list(line, var_names);
-    } else if (starts_with(line, "bounds = ")) {
-      line = "bounds = ";
-      append_bounds_list(line, bounds);
-    } else if (starts_with(line, "integrality = ")) {
-      if (!integrality) continue;
-      line = "integrality = ";
-      append_int_list(line, *integrality);
-    } else if (starts_with(line, "c = ")) {
-      c.resize(var_names.size(), 0.0);
-      if (at == caches.c_line && line.size() == caches.c_line_size &&
-          c.size() == caches.c_written.size() &&
-          std::memcmp(c.data(), caches.c_written.data(), c.size() * sizeof(double)) == 0)
-        continue;
-      line = "c = ";
-      append_float_list(line, c);
-    }
-  }
+  lower_constraints(*this, state);
+  finish_rows(*this, state);
+  write_sparse_block(*this, state);
+  refresh_column_lines(*this);
 }
 
 }  // namespace zelmar::sparse_emitter

@@ -5,6 +5,7 @@
 #include "platform/compiler/core/mod_errors.hpp"
 #include "shared_types/errors.hpp"
 #include "shared_types/logger.hpp"
+#include "shared_types/script_text.hpp"
 
 namespace zelmar::platform::mod {
 

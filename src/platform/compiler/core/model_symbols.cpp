@@ -1,7 +1,5 @@
 #include "platform/compiler/core/model_symbols.hpp"
 
-#include <array>
-
 namespace zelmar::platform::mod {
 
 std::string Type::describe() const {
@@ -69,17 +67,6 @@ Symbol& SymbolTable::add(std::unique_ptr<Symbol> s) {
   Symbol& ref = *s;
   map_[s->name] = std::move(s);
   return ref;
-}
-
-bool is_python_keyword(std::string_view name) {
-  static constexpr std::array<std::string_view, 35> words = {
-      "False", "None",     "True",  "and",    "as",   "assert", "async",  "await",    "break",
-      "class", "continue", "def",   "del",    "elif", "else",   "except", "finally",  "for",
-      "from",  "global",   "if",    "import", "in",   "is",     "lambda", "nonlocal", "not",
-      "or",    "pass",     "raise", "return", "try",  "while",  "with",   "yield"};
-  for (auto w : words)
-    if (w == name) return true;
-  return false;
 }
 
 }  // namespace zelmar::platform::mod

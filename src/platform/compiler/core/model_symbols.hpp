@@ -109,8 +109,4 @@ struct LoopVar {
   Type type;
 };
 
-// Python's keywords: names that would break the generated scripts, where declared names and loop
-// variables become Python identifiers.
-bool is_python_keyword(std::string_view name);
-
 }  // namespace zelmar::platform::mod
