@@ -38,8 +38,6 @@
 #include "shared_types/value.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -90,7 +88,7 @@ Data make_data(int plants, int markets) {
     d.demand.push_back(next(20));
     total += static_cast<long long>(d.demand.back());
   }
-  const long long share = total * 12 / (10 * plants) + 1;
+  const long long share = total * 12 / (10LL * plants) + 1;
   d.supply.assign(static_cast<std::size_t>(plants), static_cast<double>(share));
   for (int p = 0; p < plants; ++p)
     for (int m = 0; m < markets; ++m) d.cost.push_back(next(100));
@@ -149,6 +147,7 @@ RunResult run(const std::vector<std::string>& argv, const fs::path& out, const f
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::vector<char*> cargv;
+  cargv.reserve(argv.size() + 1);
   for (const auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
   cargv.push_back(nullptr);
   RunResult r;

@@ -343,7 +343,9 @@ void DataRun::keyed_and_positional_parameters() {
         positional_array_step(name, value, *pdecl))
       continue;
     if (value.is_sequence())
-      lowering_node(*pdecl, [&] { check_shape(value, dimensions_of(*pdecl), working_data, name); });
+      lowering_node(*pdecl, [&, &value = value, &name = name] {
+        check_shape(value, dimensions_of(*pdecl), working_data, name);
+      });
   }
 }
 

@@ -76,6 +76,16 @@ const std::map<std::string, DeclHandler>& decl_handlers() {
 
 std::string logged(const Value& v) { return v.is_str() ? v.as_str() : py_repr(v); }
 
+// `range(start, end + 1)`: the values of an inclusive OPL range.
+std::string range_call(const std::string& start, const std::string& end) {
+  std::string call = "range(";
+  call += start;
+  call += ", ";
+  call += end;
+  call += " + 1)";
+  return call;
+}
+
 }  // namespace
 
 void GurobiCodeGenerator::_generate_declarations(const Value& declarations) {
@@ -119,8 +129,16 @@ void GurobiCodeGenerator::_generate_declarations(const Value& declarations) {
                               : (vt == "int+" || vt == "float+") ? ", lb=0"
                                                                  : ", lb=-GRB.INFINITY";
           const std::string var = script_name(name);
-          _add_code_line(var + " = model.addVars(" + script_name(set_name) + ", vtype=" + vtype +
-                         ", name=" + script_literal(Value(name)) + bound + ")");
+          std::string line = var;
+          line += " = model.addVars(";
+          line += script_name(set_name);
+          line += ", vtype=";
+          line += vtype;
+          line += ", name=";
+          line += script_literal(Value(name));
+          line += bound;
+          line += ")";
+          _add_code_line(line);
           gurobi_var_map.set(Value(name), Value(var));
           return;
         }
@@ -168,12 +186,11 @@ void GurobiCodeGenerator::_decl_dvar_indexed(const Value& decl) {
     if (type == "range_index") {
       const std::string start = _expression_text(dim.at("start"), IteratorMap(), true);
       const std::string end = _expression_text(dim.at("end"), IteratorMap(), true);
-      range_args.push_back("range(" + start + ", " + end + " + 1)");
+      range_args.push_back(range_call(start, end));
     } else if (type == "named_range_dimension") {
       const std::string start =
           dim.has("start") ? _expression_text(dim.at("start"), IteratorMap(), true) : "1";
-      range_args.push_back("range(" + start + ", " + script_name(text_of(dim.at("name"))) +
-                           " + 1)");
+      range_args.push_back(range_call(start, script_name(text_of(dim.at("name")))));
     } else if (type == "named_set_dimension") {
       const std::string& set_name = text_of(dim.at("name"));
       Value elements = TupleSetHelper::get_tuple_set(set_name, ast, data_dict);
@@ -181,10 +198,15 @@ void GurobiCodeGenerator::_decl_dvar_indexed(const Value& decl) {
       // A typed set or a set from the data has its line already, with the elements the model
       // or the data gives; the reader knows only sets of tuples.
       if (_emitted_tuple_sets.count(set_name) || has_own_set_line(ast, set_name)) continue;
-      _add_code_line(script_name(set_name) + " = " + script_literal(elements));
+      std::string line = script_name(set_name);
+      line += " = ";
+      line += script_literal(elements);
+      _add_code_line(line);
       _emitted_tuple_sets.insert(set_name);
     } else {
-      throw ValueError("Unsupported dimension type in declaration for " + name + ": " + type);
+      std::string message = "Unsupported dimension type in declaration for ";
+      message.append(name).append(": ").append(type);
+      throw ValueError(message);
     }
   }
   std::string index = range_args.front();

@@ -75,7 +75,8 @@ void DataSectionRun::entry_pass() {
   for (const auto& [name, value] : data.as_dict()) {
     if (emitted_inline_tuple_params.count(name)) continue;
     const Value* decl = param_decl_map.as_dict().find(name);
-    lowering_node(decl ? *decl : Value(), [&] { check_entry_length(name, value); });
+    lowering_node(decl ? *decl : Value(),
+                  [&, &name = name, &value = value] { check_entry_length(name, value); });
     if (tuple_array_names.count(name)) continue;
     if (value.is_dict() && is_text(value.get("type"), "range_data")) continue;
 

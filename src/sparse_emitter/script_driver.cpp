@@ -218,7 +218,8 @@ std::string script_with_solver_block(SciPyCSCCodeGenerator& gen, LoweredProgram&
   }
   const std::vector<ColumnLine> columns = column_lines(gen);
   std::size_t extra = program.block.size();
-  for (const ColumnLine& line : columns) extra += line.room + 4 * (base > 0 ? base : 0) + 1;
+  for (const ColumnLine& line : columns)
+    extra += line.room + 4 * static_cast<std::size_t>(base > 0 ? base : 0) + 1;
   const bool any_line = !gen.scipy_code_lines.empty();
   std::string script = join_lines(gen.scipy_code_lines, lookup_caches(gen).joined_lines, extra);
   bool first = !any_line;

@@ -77,13 +77,15 @@ TEST_F(IdeHttp, EveryEndpointRefusesAMissingOrWrongToken) {
   const std::string body = json{{"path", "x.mod"}, {"text", "t"}, {"model", "m"}}.dump();
   for (const Endpoint& ep : kEndpoints) {
     for (const auto& [how, token] : attempts) {
-      SCOPED_TRACE(std::string(ep.method) + " " + ep.path + " token by " + how + " '" + token +
-                   "'");
+      std::string trace = ep.method;
+      trace.append(" ").append(ep.path).append(" token by ").append(how);
+      trace.append(" '").append(token).append("'");
+      SCOPED_TRACE(trace);
       httplib::Headers headers;
       std::string path = ep.path;
       if (how == "header") headers.emplace(TOKEN_HEADER, token);
       if (how == "query")
-        path += std::string(path.find('?') == std::string::npos ? "?" : "&") + "token=" + token;
+        path.append(path.find('?') == std::string::npos ? "?" : "&").append("token=").append(token);
       auto client = server_->client();
       httplib::Result r = std::string(ep.method) == "GET"
                               ? client.Get(path, headers)

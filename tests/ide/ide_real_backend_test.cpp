@@ -21,7 +21,7 @@ class IdeRealBackend : public ::testing::Test {
     server_ = std::make_unique<RunningServer>(dir_.path(), default_ide_backend());
   }
   httplib::Result post(const std::string& path, const json& body) {
-    return server_->client().Post(path.c_str(), server_->auth(), body.dump(), "application/json");
+    return server_->client().Post(path, server_->auth(), body.dump(), "application/json");
   }
   static std::string fixture(const std::string& name) {
     return read_file(fs::path(ZELMAR_IDE_FIXTURES) / name);

@@ -112,7 +112,7 @@ class RunningServer {
  public:
   RunningServer(const fs::path& root, IDEBackend backend,
                 std::string token = generate_access_token(), IDEServerSettings settings = {})
-      : token_(std::move(token)), server_(root, std::move(backend), token_, std::move(settings)) {
+      : token_(std::move(token)), server_(root, std::move(backend), token_, settings) {
     port_ = server_.bind(0);
     thread_ = std::thread([this] { server_.serve(); });
   }

@@ -55,6 +55,7 @@ class McpSession {
       std::vector<std::string> argv{program};
       argv.insert(argv.end(), options.args.begin(), options.args.end());
       std::vector<char*> raw;
+      raw.reserve(argv.size() + 1);
       for (auto& a : argv) raw.push_back(a.data());
       raw.push_back(nullptr);
       ::execv(raw[0], raw.data());

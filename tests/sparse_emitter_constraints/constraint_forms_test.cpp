@@ -14,7 +14,7 @@
 namespace zelmar::sparse_emitter::ctest {
 namespace {
 
-Value cnode(const std::string& op, Value l, Value r) { return constraint(op, l, r); }
+Value cnode(const std::string& op, const Value& l, const Value& r) { return constraint(op, l, r); }
 Value boolean_var(const std::string& n) { return dvar(n, "boolean"); }
 
 TEST(ConstraintForms, NodeTests) {

@@ -16,8 +16,6 @@
 #include <string_view>
 #include <vector>
 
-extern char** environ;
-
 namespace zelmar::testing {
 
 struct ProgramRun {
@@ -47,6 +45,7 @@ inline ProgramRun run_program(const std::vector<std::string>& argv,
   ProgramRun run;
   // Everything the child needs is built before the fork.
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   // Our environment with options.env set on top, a later entry of a name winning.
@@ -66,6 +65,7 @@ inline ProgramRun run_program(const std::vector<std::string>& argv,
     if (!set_by_options(entry, i + 1)) env_text.push_back(std::move(entry));
   }
   std::vector<char*> envp;
+  envp.reserve(env_text.size() + 1);
   for (auto& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
   int out_pipe[2], err_pipe[2];

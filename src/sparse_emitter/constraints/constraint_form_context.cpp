@@ -223,7 +223,7 @@ std::pair<std::string, int> ConstraintLowering::resolve_var_and_polarity(const V
 void ConstraintLowering::_emit_conj(const Value& node_in) {
   std::vector<Value> stack{node_in};
   while (!stack.empty()) {
-    Value node = _local_unwrap_paren(std::move(stack.back()));
+    Value node = _local_unwrap_paren(stack.back());
     stack.pop_back();
     // A conjunct that is no node would be a constraint dropped.
     if (!node.is_dict()) throw gen._unsupported_type_error("boolean leaf", node);

@@ -32,7 +32,7 @@ void ModelAnalyzer::set_place(Value& n, Pos pos) {
   n.set("column", pos.column);
 }
 
-Value ModelAnalyzer::comparison_node(const char* type, Op op, Lowered l, Lowered r,
+Value ModelAnalyzer::comparison_node(const char* type, Op op, const Lowered& l, const Lowered& r,
                                      bool mark_boolean) {
   Value n = node(type);
   n.set("op", op_text(op));

@@ -143,7 +143,8 @@ class ModelAnalyzer {
   void lower_stmt(const Stmt& s, std::vector<Value>& out, const std::string& label);
   void lower_constraint(const Stmt& s, std::vector<Value>& out, const std::string& label);
   Value implication_side(ExprId e);
-  Value comparison_node(const char* type, Op op, Lowered l, Lowered r, bool mark_boolean);
+  Value comparison_node(const char* type, Op op, const Lowered& l, const Lowered& r,
+                        bool mark_boolean);
   void attach_label(Value& n, const std::string& label);
   void add_bound_constraints(const Decl& d, const Symbol& sym, const std::vector<DimInfo>& dims);
 };
