@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "brute_force.hpp"
+#include "pattern_oracle.hpp"
 #include "support/files.hpp"
 #include "support/run_program.hpp"
 
@@ -106,8 +107,8 @@ std::string without_presolve(const std::string& zelmar, const RandomModel& m) {
   return brace == std::string::npos ? "" : run.out.substr(brace);
 }
 
-bool close_to(double got, double expected) {
-  return std::fabs(got - expected) <= 1e-6 * std::max(1.0, std::fabs(expected));
+bool close_to(double got, double expected, double tolerance = 1e-6) {
+  return std::fabs(got - expected) <= tolerance * std::max(1.0, std::fabs(expected));
 }
 
 std::string tail(const std::string& s, std::size_t n) {
@@ -225,16 +226,28 @@ CaseResult compare_with_oracle(const RandomModel& m, const std::string& zelmar, 
   r.dat = m.dat_text();
   Expanded x = expand(m);
   if (m.ray_column && x.has_objective) return compare_unbounded(m, zelmar, x, r, solver);
-  try {
-    o = brute_force(x);
-  } catch (const RationalOverflow&) {
-    o.status = OracleResult::TooLarge;
+  if (m.beyond_enumeration) {
+    PatternResult p = pattern_oracle(x, ZELMAR_TEST_PYTHON);
+    static const OracleResult::Status statuses[] = {OracleResult::Optimal, OracleResult::Infeasible,
+                                                    OracleResult::Unbounded, OracleResult::TooLarge};
+    o.status = statuses[p.status];
+    o.optimum = p.optimum;
+    o.point = p.point;
+    if (p.status == PatternResult::Skip) r.detail = p.reason;
+  } else {
+    try {
+      o = brute_force(x);
+    } catch (const RationalOverflow&) {
+      o.status = OracleResult::TooLarge;
+    }
   }
   if (o.status == OracleResult::TooLarge) {
     r.verdict = Verdict::Skipped;
     return r;
   }
-  r.oracle_status = o.status == OracleResult::Optimal ? "OPTIMAL" : "INFEASIBLE";
+  r.oracle_status = o.status == OracleResult::Optimal     ? "OPTIMAL"
+                    : o.status == OracleResult::Unbounded ? "UNBOUNDED"
+                                                          : "INFEASIBLE";
   std::string expected = "expected " + r.oracle_status;
   if (o.status == OracleResult::Optimal) {
     expected += " objective=" + o.optimum.decimal() + " (" + std::to_string(o.optimum.to_double()) +
@@ -264,14 +277,14 @@ CaseResult compare_with_oracle(const RandomModel& m, const std::string& zelmar, 
   std::string status = res.value("status", std::string("?"));
   if (status != r.oracle_status)
     return mismatch(r, "status", expected + "; got " + status + " " + res.dump());
-  if (o.status == OracleResult::Infeasible) return r;
+  if (o.status != OracleResult::Optimal) return r;
 
   double want = o.optimum.to_double();
   if (x.has_objective) {
     if (!res["objective_value"].is_number())
       return mismatch(r, "objective", expected + "; got no objective value: " + res.dump());
     double got = res["objective_value"].get<double>();
-    if (!close_to(got, want))
+    if (!close_to(got, want, m.objective_tolerance))
       return mismatch(
           r, "objective",
           expected + "; got objective " + std::to_string(got) + " " + res["solution"].dump());
@@ -294,7 +307,7 @@ CaseResult compare_with_oracle(const RandomModel& m, const std::string& zelmar, 
     return mismatch(
         r, "solution",
         expected + "; got an infeasible solution: " + pc.violation + " in " + sol.dump());
-  if (x.has_objective && !close_to(pc.objective, want))
+  if (x.has_objective && !close_to(pc.objective, want, m.objective_tolerance))
     return mismatch(r, "solution",
                     expected + "; the solution's objective is " + std::to_string(pc.objective) +
                         ": " + sol.dump());

@@ -32,9 +32,12 @@ namespace {
 
 bool is_integral(double v) { return std::isfinite(v) && v == std::trunc(v); }
 
-// A constant within rounding noise of a whole number (0.1 * 30) as that number.
+// A constant within rounding noise of a whole number (0.1 * 30) as that number. The window is a
+// few hundred units in the last place, no more: a threshold divided by a five-decimal coefficient
+// (51817.999994 / 1.03636 = 49999.9999942) lies a few 1e-6 from a whole number, and read as that
+// number it turns a strict comparison that holds there into one that does not.
 double nearly_whole(double v) {
-  if (std::isfinite(v) && std::fabs(v - std::round(v)) <= 1e-9 * std::max(1.0, std::fabs(v)))
+  if (std::isfinite(v) && std::fabs(v - std::round(v)) <= 1e-13 * std::max(1.0, std::fabs(v)))
     return std::round(v);
   return v;
 }

@@ -1,0 +1,341 @@
+"""The optimum of a random model that point enumeration cannot reach (wide integer boxes, columns
+with an open side, continuous columns compared in conditions), found without any big-M or margin.
+
+Every comparison inside a condition (and every count, once the truths of its comparisons are
+chosen) gets a truth value; for each choice of truth values under which every condition holds, the
+comparisons become plain linear rows: the row itself where it holds, its exact complement where it
+does not. Over integer columns the complement is exact on the lattice: with the row scaled to
+integer coefficients, v < 0 is v <= -1. A continuous column held by an equality to an expression of
+the other columns is replaced by that expression first, so its comparisons live on the same lattice.
+Each resulting linear model is solved by SciPy's milp; the model's optimum is the best over the
+choices, UNBOUNDED when one feasible choice has no limit, INFEASIBLE when none is feasible.
+
+Reads the model as JSON from the file named first on the command line (rationals as "n/d" texts), writes one JSON object:
+{"status": "OPTIMAL"|"INFEASIBLE"|"UNBOUNDED"|"SKIP", "objective": "n/d", "exact": bool,
+ "point": [...], "reason": "..."}.
+"""
+import itertools
+import json
+import math
+import sys
+from fractions import Fraction
+
+import numpy as np
+from scipy.optimize import Bounds, LinearConstraint, linprog, milp
+
+MAX_CHOICES = 4096
+
+
+class Skip(Exception):
+    pass
+
+
+def frac(text):
+    return Fraction(text)
+
+
+def lin_of(obj):
+    return {int(j): frac(a) for j, a in obj["coef"].items()}, frac(obj["c"])
+
+
+def holds(op, v):
+    return {"<=": v <= 0, ">=": v >= 0, "==": v == 0, "!=": v != 0, "<": v < 0, ">": v > 0}[op]
+
+
+class Model:
+    def __init__(self, data):
+        self.columns = data["columns"]
+        self.n = len(self.columns)
+        self.integer = [c["integer"] for c in self.columns]
+        self.lo = [None if c["lo"] is None else frac(c["lo"]) for c in self.columns]
+        self.hi = [None if c["hi"] is None else frac(c["hi"]) for c in self.columns]
+        self.rows = []
+        for r in data["rows"]:
+            coef, c = lin_of(r)
+            self.rows.append((coef, c, r["op"]))
+        self.conds = data["conds"]
+        self.has_objective = data["has_objective"]
+        self.maximize = data["maximize"]
+        self.obj_coef, self.obj_c = lin_of(data["objective"])
+        self.obj_conds = [(frac(w), t) for w, t in data["objective_conditions"]]
+        # column -> (coef, const) of the expression it equals, over the other columns
+        self.pinned = {}
+
+    def substitute(self, coef, c):
+        """coef . x + c with every pinned column replaced by its expression."""
+        out, const = {}, c
+        for j, a in coef.items():
+            if j in self.pinned:
+                pc, pk = self.pinned[j]
+                const += a * pk
+                for k, b in pc.items():
+                    out[k] = out.get(k, 0) + a * b
+            else:
+                out[j] = out.get(j, 0) + a
+        return {j: a for j, a in out.items() if a != 0}, const
+
+    def pin_continuous(self):
+        """Replaces continuous columns fixed by an equality by the expression they equal."""
+        changed = True
+        while changed:
+            changed = False
+            for coef, c, op in self.rows:
+                if op != "==":
+                    continue
+                sc, sk = self.substitute(coef, c)
+                cont = [j for j in sc if not self.integer[j]]
+                if len(cont) != 1 or cont[0] in self.pinned:
+                    continue
+                z = cont[0]
+                az = sc[z]
+                expr = {j: -a / az for j, a in sc.items() if j != z}
+                self.pinned[z] = (expr, -sk / az)
+                # Earlier pins that use z now use its expression.
+                for j, (pc, pk) in list(self.pinned.items()):
+                    if j != z and z in pc:
+                        self.pinned[j] = self.substitute(pc, pk)
+                changed = True
+        # The pinned columns' own bounds become rows over the expression.
+        extra = []
+        for z, (pc, pk) in self.pinned.items():
+            if self.lo[z] is not None:
+                extra.append((dict(pc), pk - self.lo[z], ">="))
+            if self.hi[z] is not None:
+                extra.append((dict(pc), pk - self.hi[z], "<="))
+        self.rows = [(*self.substitute(coef, c), op) for coef, c, op in self.rows] + extra
+
+
+def comparisons(tree, out):
+    """Leaves and counts of a condition tree, in a fixed order."""
+    if tree["kind"] in ("leaf", "count"):
+        out.append(tree)
+    for k in tree.get("kids", []):
+        comparisons(k, out)
+
+
+def truth(tree, bits):
+    kind = tree["kind"]
+    if kind in ("leaf", "count"):
+        return bits[id(tree)]
+    kids = [truth(k, bits) for k in tree["kids"]]
+    if kind == "and":
+        return kids[0] and kids[1]
+    if kind == "or":
+        return kids[0] or kids[1]
+    if kind == "not":
+        return not kids[0]
+    if kind == "imp":
+        return (not kids[0]) or kids[1]
+    if kind == "eq":
+        return kids[0] == kids[1]
+    if kind == "ne":
+        return kids[0] != kids[1]
+    raise ValueError(kind)
+
+
+def alternatives(coef, c, op, want):
+    """The ways coef . x + c op 0 can have the truth `want`, each a list of rows (coef, c, op)."""
+    if not want:
+        op = {"<=": ">", ">=": "<", "<": ">=", ">": "<=", "==": "!=", "!=": "=="}[op]
+    if op == "!=":
+        return [[(coef, c, "<")], [(coef, c, ">")]]
+    return [[(coef, c, op)]]
+
+
+def exact_row(model, coef, c, op):
+    """The row over integers where every column is integer (strict made exact), else as it is."""
+    if all(model.integer[j] for j in coef):
+        scale = 1
+        for a in list(coef.values()) + [c]:
+            scale = scale * a.denominator // math.gcd(scale, a.denominator)
+        coef = {j: a * scale for j, a in coef.items()}
+        c = c * scale
+        if op == "<":
+            return coef, c + 1, "<="
+        if op == ">":
+            return coef, c - 1, ">="
+        return coef, c, op
+    if op in ("<", ">"):
+        raise Skip("a strict comparison over a continuous column that no equality pins")
+    return coef, c, op
+
+
+class Result:
+    def __init__(self):
+        self.status = "INFEASIBLE"
+        self.value = None
+        self.exact = True
+        self.point = None
+
+
+def solve_linear(model, rows, objective, const):
+    """Solves one linear model; returns ('INFEASIBLE'|'UNBOUNDED'|'OPTIMAL', value, exact, x)."""
+    n = model.n
+    free_cols = [j for j in range(n) if j not in model.pinned]
+    pos = {j: k for k, j in enumerate(free_cols)}
+    m = len(free_cols)
+    A, lo, hi = [], [], []
+    for coef, c, op in rows:
+        row = np.zeros(m)
+        for j, a in coef.items():
+            row[pos[j]] = float(a)
+        if not coef:
+            if not holds(op, c):
+                return "INFEASIBLE", None, True, None
+            continue
+        b = float(-c)
+        A.append(row)
+        lo.append(b if op in (">=", "==") else -np.inf)
+        hi.append(b if op in ("<=", "==") else np.inf)
+    lb = np.array([-np.inf if model.lo[j] is None else float(model.lo[j]) for j in free_cols])
+    ub = np.array([np.inf if model.hi[j] is None else float(model.hi[j]) for j in free_cols])
+    integrality = np.array([1 if model.integer[j] else 0 for j in free_cols])
+    cons = [LinearConstraint(np.array(A), np.array(lo), np.array(hi))] if A else []
+    opts = {"mip_rel_gap": 0.0, "presolve": True}
+    feas = milp(np.zeros(m), constraints=cons, integrality=integrality, bounds=Bounds(lb, ub),
+                options=opts)
+    if feas.status == 2:
+        return "INFEASIBLE", None, True, None
+    if feas.status != 0:
+        raise Skip("milp could not decide feasibility: " + feas.message)
+    sign = -1.0 if model.maximize else 1.0
+    cvec = np.zeros(m)
+    for j, a in objective.items():
+        cvec[pos[j]] = sign * float(a)
+    if model.has_objective and cvec.any():
+        # A feasible rational MILP is unbounded exactly when its relaxation's recession cone holds
+        # an improving direction.
+        cone = []
+        for coef, c, op in rows:
+            if coef:
+                cone.append((coef, op))
+        a_ub, b_ub, a_eq, b_eq = [], [], [], []
+        for coef, op in cone:
+            row = np.zeros(m)
+            for j, a in coef.items():
+                row[pos[j]] = float(a)
+            if op in ("<=", "=="):
+                (a_eq if op == "==" else a_ub).append(row)
+                (b_eq if op == "==" else b_ub).append(0.0)
+            if op == ">=":
+                a_ub.append(-row)
+                b_ub.append(0.0)
+        dirs = [(0.0 if np.isfinite(lb[k]) else -1.0, 0.0 if np.isfinite(ub[k]) else 1.0)
+                for k in range(m)]
+        ray = linprog(cvec, A_ub=np.array(a_ub) if a_ub else None, b_ub=b_ub or None,
+                      A_eq=np.array(a_eq) if a_eq else None, b_eq=b_eq or None, bounds=dirs,
+                      method="highs")
+        if ray.status != 0:
+            raise Skip("the recession cone's LP failed: " + ray.message)
+        if ray.fun < -1e-9:
+            return "UNBOUNDED", None, True, None
+    best = milp(cvec, constraints=cons, integrality=integrality, bounds=Bounds(lb, ub),
+                options=opts) if model.has_objective else feas
+    if best.status != 0:
+        raise Skip("milp failed on a feasible bounded model: " + best.message)
+    x = {}
+    exact = True
+    for j in free_cols:
+        v = best.x[pos[j]]
+        if model.integer[j]:
+            r = round(v)
+            if abs(v - r) > 1e-5:
+                raise Skip("milp returned a fractional integer column")
+            x[j] = Fraction(r)
+        else:
+            # Only pinned continuous columns have exact values; the optimum of the others would be
+            # a rounded one.
+            raise Skip("a continuous column that no equality pins")
+    # The point checked exactly (where every column is integer).
+    if exact:
+        for coef, c, op in rows:
+            v = c + sum(a * x[j] for j, a in coef.items())
+            if not holds(op, v):
+                raise Skip("the rounded optimum breaks a row")
+    value = const + sum(a * x[j] for j, a in objective.items())
+    if model.has_objective and exact:
+        claimed = -best.fun if model.maximize else best.fun
+        claimed += float(const)
+        if abs(claimed - float(value)) > 1e-6 * max(1.0, abs(float(value))):
+            raise Skip("milp's objective and its rounded point differ")
+    return "OPTIMAL", value, exact, x
+
+
+def solve(data):
+    model = Model(data)
+    model.pin_continuous()
+    trees = model.conds + [t for _, t in model.obj_conds]
+    comps = []
+    for t in trees:
+        comparisons(t, comps)
+    obj_coef, obj_c = model.substitute(model.obj_coef, model.obj_c)
+    base_rows = [exact_row(model, *r) for r in model.rows]
+    result = Result()
+    choices = 0
+    for pattern in itertools.product([False, True], repeat=len(comps)):
+        bits = {id(t): b for t, b in zip(comps, pattern)}
+        if not all(truth(t, bits) for t in model.conds):
+            continue
+        const = obj_c
+        for w, t in model.obj_conds:
+            if truth(t, bits):
+                const += w
+        # Each comparison's row for its truth; a count's constant takes its kids' truths.
+        options = []
+        for t, b in zip(comps, pattern):
+            coef, c = lin_of(t)
+            if t["kind"] == "count":
+                for w, k in zip(t["weights"], t["kids"]):
+                    if truth(k, bits):
+                        c += frac(w)
+            coef, c = model.substitute(coef, c)
+            options.append(alternatives(coef, c, t["op"], b))
+        for combo in itertools.product(*options):
+            choices += 1
+            if choices > MAX_CHOICES:
+                raise Skip("too many truth patterns")
+            rows = list(base_rows)
+            for alt in combo:
+                rows += [exact_row(model, *r) for r in alt]
+            status, value, exact, x = solve_linear(model, rows, obj_coef, const)
+            if status == "INFEASIBLE":
+                continue
+            if status == "UNBOUNDED":
+                result.status = "UNBOUNDED"
+                return result, model
+            better = result.status == "INFEASIBLE" or (
+                model.has_objective and (value > result.value if model.maximize
+                                         else value < result.value))
+            if better:
+                result.status, result.value, result.exact, result.point = (
+                    "OPTIMAL", value, exact, x)
+            if not model.has_objective:
+                return result, model
+    return result, model
+
+
+def main():
+    with open(sys.argv[1]) as f:
+        data = json.load(f)
+    try:
+        result, model = solve(data)
+    except Skip as e:
+        print(json.dumps({"status": "SKIP", "reason": str(e)}))
+        return
+    out = {"status": result.status, "exact": result.exact}
+    if result.status == "OPTIMAL":
+        value = result.value if model.has_objective else Fraction(0)
+        out["objective"] = str(value)
+        point = []
+        for j in range(model.n):
+            if j in model.pinned:
+                pc, pk = model.pinned[j]
+                point.append(str(pk + sum(a * result.point[k] for k, a in pc.items())))
+            else:
+                point.append(str(result.point[j]))
+        out["point"] = point
+    print(json.dumps(out))
+
+
+if __name__ == "__main__":
+    main()
