@@ -23,7 +23,7 @@ from fractions import Fraction
 import numpy as np
 from scipy.optimize import Bounds, LinearConstraint, linprog, milp
 
-MAX_CHOICES = 4096
+MAX_CHOICES = 2048
 
 
 class Skip(Exception):
@@ -106,11 +106,36 @@ class Model:
 
 
 def comparisons(tree, out):
-    """Leaves and counts of a condition tree, in a fixed order."""
-    if tree["kind"] in ("leaf", "count"):
-        out.append(tree)
+    """Leaves and counts of a condition tree, a count after the conditions it counts."""
     for k in tree.get("kids", []):
         comparisons(k, out)
+    if tree["kind"] in ("leaf", "count"):
+        out.append(tree)
+
+
+def partial_truth(tree, bits):
+    """The truth of a condition when only some comparisons have one: True, False or None."""
+    kind = tree["kind"]
+    if kind in ("leaf", "count"):
+        return bits.get(id(tree))
+    kids = [partial_truth(k, bits) for k in tree["kids"]]
+    if kind == "not":
+        return None if kids[0] is None else not kids[0]
+    a, b = kids
+    if kind == "imp":
+        a = None if a is None else not a
+        kind = "or"
+    if kind == "and":
+        if a is False or b is False:
+            return False
+        return True if a and b else None
+    if kind == "or":
+        if a is True or b is True:
+            return True
+        return False if a is False and b is False else None
+    if a is None or b is None:
+        return None
+    return (a == b) if kind == "eq" else (a != b)
 
 
 def truth(tree, bits):
@@ -166,6 +191,38 @@ class Result:
         self.value = None
         self.exact = True
         self.point = None
+
+
+def relaxation_feasible(model, rows):
+    """Whether the rows have a point over the reals (within the columns' bounds)."""
+    free_cols = [j for j in range(model.n) if j not in model.pinned]
+    pos = {j: k for k, j in enumerate(free_cols)}
+    a_ub, b_ub, a_eq, b_eq = [], [], [], []
+    for coef, c, op in rows:
+        if not coef:
+            if not holds(op, c):
+                return False
+            continue
+        row = np.zeros(len(free_cols))
+        for j, a in coef.items():
+            row[pos[j]] = float(a)
+        if op == "==":
+            a_eq.append(row)
+            b_eq.append(float(-c))
+        elif op == "<=":
+            a_ub.append(row)
+            b_ub.append(float(-c))
+        else:
+            a_ub.append(-row)
+            b_ub.append(float(c))
+    if not a_ub and not a_eq:
+        return True
+    bounds = [(None if model.lo[j] is None else float(model.lo[j]),
+               None if model.hi[j] is None else float(model.hi[j])) for j in free_cols]
+    r = linprog(np.zeros(len(free_cols)), A_ub=np.array(a_ub) if a_ub else None,
+                b_ub=b_ub or None, A_eq=np.array(a_eq) if a_eq else None, b_eq=b_eq or None,
+                bounds=bounds, method="highs")
+    return r.status != 2
 
 
 def solve_linear(model, rows, objective, const):
@@ -271,38 +328,39 @@ def solve(data):
     obj_coef, obj_c = model.substitute(model.obj_coef, model.obj_c)
     base_rows = [exact_row(model, *r) for r in model.rows]
     result = Result()
-    choices = 0
-    for pattern in itertools.product([False, True], repeat=len(comps)):
-        bits = {id(t): b for t, b in zip(comps, pattern)}
-        if not all(truth(t, bits) for t in model.conds):
-            continue
+    if len(comps) > 24:
+        raise Skip("too many comparisons in conditions")
+    work = {"solved": 0}
+
+    def rows_of(t, bits):
+        """The alternatives of rows that give comparison t its truth in bits."""
+        coef, c = lin_of(t)
+        if t["kind"] == "count":
+            for w, k in zip(t["weights"], t["kids"]):
+                if truth(k, bits):
+                    c += frac(w)
+        coef, c = model.substitute(coef, c)
+        return [[exact_row(model, *r) for r in alt] for alt in alternatives(coef, c, t["op"],
+                                                                             bits[id(t)])]
+
+    def complete(bits):
         const = obj_c
         for w, t in model.obj_conds:
             if truth(t, bits):
                 const += w
-        # Each comparison's row for its truth; a count's constant takes its kids' truths.
-        options = []
-        for t, b in zip(comps, pattern):
-            coef, c = lin_of(t)
-            if t["kind"] == "count":
-                for w, k in zip(t["weights"], t["kids"]):
-                    if truth(k, bits):
-                        c += frac(w)
-            coef, c = model.substitute(coef, c)
-            options.append(alternatives(coef, c, t["op"], b))
+        options = [rows_of(t, bits) for t in comps]
         for combo in itertools.product(*options):
-            choices += 1
-            if choices > MAX_CHOICES:
+            work["solved"] += 1
+            if work["solved"] > MAX_CHOICES:
                 raise Skip("too many truth patterns")
             rows = list(base_rows)
             for alt in combo:
-                rows += [exact_row(model, *r) for r in alt]
+                rows += alt
             status, value, exact, x = solve_linear(model, rows, obj_coef, const)
             if status == "INFEASIBLE":
                 continue
             if status == "UNBOUNDED":
-                result.status = "UNBOUNDED"
-                return result, model
+                return "UNBOUNDED"
             better = result.status == "INFEASIBLE" or (
                 model.has_objective and (value > result.value if model.maximize
                                          else value < result.value))
@@ -310,7 +368,32 @@ def solve(data):
                 result.status, result.value, result.exact, result.point = (
                     "OPTIMAL", value, exact, x)
             if not model.has_objective:
-                return result, model
+                return "DONE"
+        return None
+
+    def search(depth, bits, rows):
+        """Gives the comparisons from depth on their truths, pruning where a condition already
+        fails or the rows fixed so far have no real point."""
+        if any(partial_truth(t, bits) is False for t in model.conds):
+            return None
+        if rows is not None and not relaxation_feasible(model, rows):
+            return None
+        if depth == len(comps):
+            return complete(bits)
+        t = comps[depth]
+        for b in (True, False):
+            bits[id(t)] = b
+            alts = rows_of(t, bits)
+            # A single way to hold the truth: its rows join the relaxation checked below.
+            more = rows + alts[0] if len(alts) == 1 else None
+            outcome = search(depth + 1, bits, more if more is not None else rows)
+            del bits[id(t)]
+            if outcome is not None:
+                return outcome
+        return None
+
+    if search(0, {}, list(base_rows)) == "UNBOUNDED":
+        result.status = "UNBOUNDED"
     return result, model
 
 
