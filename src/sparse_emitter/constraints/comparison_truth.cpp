@@ -512,6 +512,13 @@ void ConstraintBuildState::reify_linear_into(const std::string& z, const CoefMap
     add_ub(with(negated(a), z, M), M + c);
     add_ub(with(a, z, -M), -c - m);
   } else if (op == "==") {
+    if (n.whole && !is_integral(c)) {
+      // a.x is whole at every integer point and never equals a threshold that is not: the
+      // comparison is false. Stated by its rows, x = -c would let the solver keep an integer
+      // column within its integrality tolerance of -c (334.999999 passes for 335).
+      add_ub(with(CoefMap{}, z, 1.0), 0.0);
+      return;
+    }
     add_ub(with(a, z, M), M - c);
     add_ub(with(negated(a), z, M), M + c);
     // z = 0: d >= m when w = 0, d <= -m when w = 1.

@@ -59,3 +59,20 @@ def lattice_computed_coefficients():
     return best(pts, lambda p: 3 * (k * (5 * p[0] - p[1] + p[1] - h)
                                     == k * ((F(5, 2) * p[2] - 2 * p[1]) / 2)) - p[2],
                 maximize=True)
+
+
+@enumeration("lattice_equality_off_lattice")
+def lattice_equality_off_lattice():
+    # 10^6 * x == 334999999 has no whole solution: b is 0 at every point.
+    t = F("334.999999")
+    pts = ((x, b) for x in range(330, 341) for b in (0, 1))
+    return best(pts, lambda p: 10 * p[1] - p[0], lambda p: p[1] == (p[0] == t), maximize=True)
+
+
+@enumeration("lattice_equality_disjunct")
+def lattice_equality_disjunct():
+    # x is fixed at -335; 0.550186 * (x - 1) >= 0.550186 * n is x - 1 >= n (times 10^6 / 550186).
+    a, t = F("0.550186"), F("-334.999999")
+    pts = ((-335, n) for n in range(-820, 50001))
+    return best(pts, lambda p: -p[1], lambda p: not (a * (p[0] - 1) >= a * p[1]) or p[0] == t,
+                maximize=True)
