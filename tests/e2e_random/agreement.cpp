@@ -197,9 +197,9 @@ CaseResult check_model(const RandomModel& m, const std::string& zelmar, const st
   nlohmann::json p = nlohmann::json::parse(plain, nullptr, false);
   if (p.is_discarded()) return r;
   bool same_status = p.value("status", std::string()) == r.oracle_status;
-  bool same_objective = o.status != OracleResult::Optimal || !p["objective_value"].is_number() ||
-                        close_to(p["objective_value"].get<double>(), o.optimum.to_double(),
-                                 m.objective_tolerance);
+  bool same_objective =
+      o.status != OracleResult::Optimal || !p["objective_value"].is_number() ||
+      close_to(p["objective_value"].get<double>(), o.optimum.to_double(), m.objective_tolerance);
   if (same_status && same_objective) {
     r.kind = "highs_presolve";
     r.detail +=
@@ -282,7 +282,8 @@ CaseResult compare_with_oracle(const RandomModel& m, const std::string& zelmar, 
   if (m.beyond_enumeration) {
     PatternResult p = pattern_oracle(x, ZELMAR_TEST_PYTHON);
     static const OracleResult::Status statuses[] = {OracleResult::Optimal, OracleResult::Infeasible,
-                                                    OracleResult::Unbounded, OracleResult::TooLarge};
+                                                    OracleResult::Unbounded,
+                                                    OracleResult::TooLarge};
     o.status = statuses[p.status];
     o.optimum = p.optimum;
     o.point = p.point;

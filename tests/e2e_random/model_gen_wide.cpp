@@ -177,7 +177,8 @@ RandomModel Gen::run_wide() {
     for (const WideColumn& c : cols)  // pinned columns follow their column, in order
       if (c.kind == WideColumn::Pinned)
         p[static_cast<std::size_t>(c.col)] =
-            Rational(c.scale) * p[static_cast<std::size_t>(cols[static_cast<std::size_t>(c.of)].col)] +
+            Rational(c.scale) *
+                p[static_cast<std::size_t>(cols[static_cast<std::size_t>(c.of)].col)] +
             Rational(c.shift);
     return p;
   };
@@ -209,15 +210,17 @@ RandomModel Gen::run_wide() {
   // A comparison over the columns, made near a sampled point.
   auto leaf = [&]() -> P {
     std::vector<Rational> p = sample();
-    std::size_t form = weighted({3, 2, pinned >= 0 ? 2.5 : 0.0, open >= 0 && !assume ? 2.5 : 0.0,
-                                 1, boolean >= 0 ? 0.7 : 0.0});
-    auto value_of = [&](int i) { return p[static_cast<std::size_t>(cols[static_cast<std::size_t>(i)].col)]; };
+    std::size_t form = weighted({3, 2, pinned >= 0 ? 2.5 : 0.0, open >= 0 && !assume ? 2.5 : 0.0, 1,
+                                 boolean >= 0 ? 0.7 : 0.0});
+    auto value_of = [&](int i) {
+      return p[static_cast<std::size_t>(cols[static_cast<std::size_t>(i)].col)];
+    };
     const std::string& bname = boolean >= 0 ? cols[static_cast<std::size_t>(boolean)].name : "";
     if (form == 5) return chance(0.7) ? name(bname) : unary_not(name(bname));
     if (form == 2 || form == 3) {
       // The pinned or the open column against a threshold near its value.
       int i = form == 2 ? pinned : open;
-      Rational a = chance(0.7)                ? Rational(1)
+      Rational a = chance(0.7)           ? Rational(1)
                    : assume && form == 2 ? Rational(uniform(10000, 199999), 100000)
                                          : fine();
       Rational v = a * value_of(i);
@@ -235,16 +238,19 @@ RandomModel Gen::run_wide() {
       if (f.sign() < 0) f = -f;
       std::int64_t k = uniform(-3, 3);
       P left = k == 0 ? name(cols[static_cast<std::size_t>(i)].name)
-                      : bin(k > 0 ? Node::Add : Node::Sub, name(cols[static_cast<std::size_t>(i)].name),
-                            num(k > 0 ? k : -k));
-      if (i == j) return cmp(op_pick(false), bin(Node::Mul, num(f), paren(left)), num(f * Rational(uniform(-2, 2))));
+                      : bin(k > 0 ? Node::Add : Node::Sub,
+                            name(cols[static_cast<std::size_t>(i)].name), num(k > 0 ? k : -k));
+      if (i == j)
+        return cmp(op_pick(false), bin(Node::Mul, num(f), paren(left)),
+                   num(f * Rational(uniform(-2, 2))));
       return cmp(op_pick(true), bin(Node::Mul, num(f), paren(left)),
                  bin(Node::Mul, num(f), paren(name(cols[static_cast<std::size_t>(j)].name))));
     }
     // Fine decimal coefficients over one to three of the numeric columns.
     std::vector<int> pool = form == 1 ? ints : numeric;
     std::shuffle(pool.begin(), pool.end(), rng);
-    pool.resize(std::min<std::size_t>(pool.size(), form == 1 ? 1 : static_cast<std::size_t>(uniform(1, 3))));
+    pool.resize(std::min<std::size_t>(pool.size(),
+                                      form == 1 ? 1 : static_cast<std::size_t>(uniform(1, 3))));
     std::vector<std::pair<Rational, std::string>> terms;
     Rational v = 0, step = 0;
     for (int i : pool) {
@@ -260,7 +266,8 @@ RandomModel Gen::run_wide() {
     // A comparison on one given column (the open one in the forms that must hold it).
     std::vector<Rational> p = sample();
     Rational v = p[static_cast<std::size_t>(cols[static_cast<std::size_t>(i)].col)];
-    return cmp(op_pick(false), name(cols[static_cast<std::size_t>(i)].name), num(threshold(v, Rational(1))));
+    return cmp(op_pick(false), name(cols[static_cast<std::size_t>(i)].name),
+               num(threshold(v, Rational(1))));
   };
 
   // The logical forms, one of them on the open column when there is one.
@@ -348,11 +355,12 @@ RandomModel Gen::run_wide() {
         continue;
       }
       if (!chance(0.7)) continue;
-      static const std::vector<Rational> kCoefs = {1, 2, 3, -1, -2, Rational(1, 2),
-                                                   Rational(-1, 4), Rational(31623, 100000)};
+      static const std::vector<Rational> kCoefs = {
+          1, 2, 3, -1, -2, Rational(1, 2), Rational(-1, 4), Rational(31623, 100000)};
       terms.emplace_back(pick(kCoefs), c.name);
     }
-    if (terms.empty()) terms.emplace_back(Rational(1), cols[static_cast<std::size_t>(ints[0])].name);
+    if (terms.empty())
+      terms.emplace_back(Rational(1), cols[static_cast<std::size_t>(ints[0])].name);
     obj.expr = linear(terms);
     for (std::int64_t k = 0, count = chance(0.5) ? uniform(1, 2) : 0; k < count; ++k) {
       static const std::vector<Rational> kWeights = {1, 2, 3, 5, -2, -3, Rational(5, 2)};

@@ -352,8 +352,8 @@ std::vector<PatternCase> pattern_cases() {
     x.rows = {row({{0, 1}, {1, -1}}, -1500000, "<="), row({{0, -1}, {1, 2}}, 0, "<=")};
     x.conds = {node(CondTree::Or, {leaf({{0, 1}}, -20, "<="), leaf({{2, 1}}, -6, ">=")})};
     x = objective_of(x, true, lin({{0, 1}, {2, -1}}));
-    out.push_back({"an open column bounded beyond 10^6 by rows", x, PatternResult::Optimal,
-                   2999994});
+    out.push_back(
+        {"an open column bounded beyond 10^6 by rows", x, PatternResult::Optimal, 2999994});
     x.rows.clear();
     out.push_back({"the same open column without the rows", x, PatternResult::Unbounded, 0});
   }
@@ -370,8 +370,8 @@ std::vector<PatternCase> pattern_cases() {
     x.rows = {row({{0, 1}, {1, -1}}, -1, "==")};
     x.conds = {node(CondTree::Not, {leaf({{0, 1}}, Rational(-5, 2), "<")})};
     x = objective_of(x, false, lin({{0, 1}}));
-    out.push_back({"the complement of a strict comparison of a pinned column", x,
-                   PatternResult::Optimal, 3});
+    out.push_back(
+        {"the complement of a strict comparison of a pinned column", x, PatternResult::Optimal, 3});
   }
   {
     // max x over 0..10^6 with (2e-06 x > 1e-05) false: 2x > 10 fails from x = 5 down.
@@ -379,7 +379,8 @@ std::vector<PatternCase> pattern_cases() {
     x.columns = {int_column("x", 0, 1000000)};
     x.conds = {node(CondTree::Not, {leaf({{0, Rational(2, 1000000)}}, Rational(-1, 100000), ">")})};
     x = objective_of(x, true, lin({{0, 1}}));
-    out.push_back({"the complement of a six-place strict comparison", x, PatternResult::Optimal, 5});
+    out.push_back(
+        {"the complement of a six-place strict comparison", x, PatternResult::Optimal, 5});
     // max x + 3 (x <= 999998): 999998 + 3 beats 1000000.
     x.conds.clear();
     x.objective_conditions = {{3, leaf({{0, 1}}, -999998, "<=")}};
@@ -422,12 +423,15 @@ std::vector<R> on_threads(std::size_t n, const std::function<R(std::size_t)>& f)
 
 TEST(PatternOracle, HandWorkedModels) {
   const std::vector<PatternCase> cases = pattern_cases();
-  std::vector<PatternResult> results = on_threads<PatternResult>(
-      cases.size(), [&](std::size_t i) { return pattern_oracle(cases[i].model, ZELMAR_TEST_PYTHON); });
+  std::vector<PatternResult> results = on_threads<PatternResult>(cases.size(), [&](std::size_t i) {
+    return pattern_oracle(cases[i].model, ZELMAR_TEST_PYTHON);
+  });
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const PatternCase& c = cases[i];
     EXPECT_EQ(results[i].status, c.status) << c.what << ": " << results[i].reason;
-    if (c.status == PatternResult::Optimal) EXPECT_EQ(results[i].optimum, c.optimum) << c.what;
+    if (c.status == PatternResult::Optimal) {
+      EXPECT_EQ(results[i].optimum, c.optimum) << c.what;
+    }
   }
 }
 
@@ -461,8 +465,9 @@ TEST(PatternOracle, AgreesWithBruteForceOnEnumerableModels) {
     ++compared;
     bool optimal = r.pattern.status == PatternResult::Optimal;
     EXPECT_EQ(optimal, r.brute.status == OracleResult::Optimal) << "seed " << first + i;
-    if (optimal && r.brute.status == OracleResult::Optimal)
+    if (optimal && r.brute.status == OracleResult::Optimal) {
       EXPECT_EQ(r.pattern.optimum, r.brute.optimum) << "seed " << first + i;
+    }
   }
   std::cout << compared << " models solved by both oracles\n";
   EXPECT_GE(compared, 20);

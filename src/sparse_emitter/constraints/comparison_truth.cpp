@@ -404,7 +404,10 @@ void state_on_whole_threshold(NormalComparison& n, const std::string& op) {
   } else if (op == ">") {
     t = std::floor(k) + 1.0, n.op = ">=";
   } else {
+    // "==": the threshold itself, whole where it is within rounding noise of a whole number
+    // (196481.87648 / 1.19596 = 164288.00000000003).
     shifted = false;
+    n.c = nearly_whole(c);
   }
   if (shifted && -t != c) {
     n.c = -t;

@@ -76,3 +76,10 @@ def lattice_equality_disjunct():
     pts = ((-335, n) for n in range(-820, 50001))
     return best(pts, lambda p: -p[1], lambda p: not (a * (p[0] - 1) >= a * p[1]) or p[0] == t,
                 maximize=True)
+
+
+@enumeration("lattice_equality_whole")
+def lattice_equality_whole():
+    a, t, b, u = F("1.19596"), F("196481.87648"), F("1.67431"), F("1589760.69362")
+    pts = range(0, 1000000)
+    return best(pts, lambda x: F(x, 2), lambda x: not (a * x != t) or -(b * x) <= -u)
