@@ -371,12 +371,13 @@ def solve(data):
                 return "DONE"
         return None
 
-    def search(depth, bits, rows):
+    def search(depth, bits, rows, new_rows):
         """Gives the comparisons from depth on their truths, pruning where a condition already
-        fails or the rows fixed so far have no real point."""
+        fails or the rows fixed so far (checked again only when some were added) have no real
+        point."""
         if any(partial_truth(t, bits) is False for t in model.conds):
             return None
-        if rows is not None and not relaxation_feasible(model, rows):
+        if new_rows and not relaxation_feasible(model, rows):
             return None
         if depth == len(comps):
             return complete(bits)
@@ -386,13 +387,13 @@ def solve(data):
             alts = rows_of(t, bits)
             # A single way to hold the truth: its rows join the relaxation checked below.
             more = rows + alts[0] if len(alts) == 1 else None
-            outcome = search(depth + 1, bits, more if more is not None else rows)
+            outcome = search(depth + 1, bits, more if more is not None else rows, more is not None)
             del bits[id(t)]
             if outcome is not None:
                 return outcome
         return None
 
-    if search(0, {}, list(base_rows)) == "UNBOUNDED":
+    if search(0, {}, list(base_rows), True) == "UNBOUNDED":
         result.status = "UNBOUNDED"
     return result, model
 
