@@ -431,7 +431,9 @@ NormalComparison normal_comparison(const SciPyCSCCodeGenerator& gen, const CoefM
     if (scale != 1.0) {
       for (auto& entry : n.a) entry.second = nearly_whole(entry.second * scale);
       n.c = c * scale;
-      n.M = M * scale;
+      // Whole, as the scaled row is: rhs M - c then stays exact in a double (a fractional M
+      // near 10^10 loses the last step to rounding and cuts the point on the threshold).
+      n.M = std::ceil(M * scale);
     }
     state_on_whole_threshold(n, op);
     return n;
@@ -442,7 +444,10 @@ NormalComparison normal_comparison(const SciPyCSCCodeGenerator& gen, const CoefM
       // M covers |a.x + c| + 1; scaled, the 1 of room stays 1 (not F), so that a 0/1 column at
       // the solver's integrality tolerance moves the scaled rows by as little as it can.
       const double F = lattice->factor;
-      const double scaled_M = M >= 1.0 ? F * (M - 1.0) + 1.0 : F * M;
+      // Whole, like the scaled row: M - c is then exact in a double, where a fractional M
+      // (7628637.999996) beside a threshold near 6.6e10 rounds the row's bound past the point
+      // on the threshold.
+      const double scaled_M = std::ceil(M >= 1.0 ? F * (M - 1.0) + 1.0 : F * M);
       NormalComparison w{lattice->a, op, c * F, 1.0, scaled_M};
       state_on_whole_threshold(w, op);
       if (w.M * kIntegralityTolerance >= 0.5) {

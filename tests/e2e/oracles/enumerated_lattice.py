@@ -83,3 +83,13 @@ def lattice_equality_whole():
     a, t, b, u = F("1.19596"), F("196481.87648"), F("1.67431"), F("1589760.69362")
     pts = range(0, 1000000)
     return best(pts, lambda x: F(x, 2), lambda x: not (a * x != t) or -(b * x) <= -u)
+
+
+@enumeration("lattice_count_scaled_bound")
+def lattice_count_scaled_bound():
+    a, b, t = F("1.314321"), F("0.000005"), F("65716.050005")
+    c, d, u = F("0.000002"), F("0.359205"), F("-91031.790825")
+    # y = 1 at x = 50000 is feasible, so the optimum is at most 1; y up to 300000 is enumerated.
+    pts = ((x, y) for x in range(49998, 50001) for y in range(0, 300001))
+    return best(pts, lambda p: p[1],
+                lambda p: (a * p[0] + b * p[1] >= t) + (c * p[0] - d * p[1] < u) >= 1)
