@@ -343,7 +343,14 @@ CaseResult compare_with_oracle(const RandomModel& m, const std::string& zelmar, 
           r, "objective",
           expected + "; got objective " + std::to_string(got) + " " + res["solution"].dump());
       bool worse = x.maximize ? got < want : got > want;
-      r.within_solver_gap = worse && close_to(got, want, 1e-4) && feasible_answer(x, res, solver);
+      bool feasible = feasible_answer(x, res, solver);
+      r.within_solver_gap = worse && close_to(got, want, 1e-4) && feasible;
+      // A feasible point better than the optimum: the oracle's fault (the pattern oracle's milp
+      // stopping short), never zelmar's.
+      if (!worse && feasible && m.beyond_enumeration) {
+        r.kind = "oracle";
+        r.detail += " [zelmar's point is feasible and better: the oracle missed it]";
+      }
       return r;
     }
   }

@@ -17,7 +17,8 @@ enum class Verdict {
   Refused,   // a strict comparison without exact linear form, refused as it should be
   Skipped,   // too large for the oracle (or for the Gurobi licence)
   Mismatch,  // zelmar's answer is wrong (or it failed); kind "highs_presolve" and "mip_gap" are the
-             // solver's (presolve off, or a MIP gap of 0, gives the oracle's answer)
+             // solver's (presolve off, or a MIP gap of 0, gives the oracle's answer), kind
+             // "oracle" the pattern oracle's (zelmar's point is feasible and better)
 };
 
 const char* verdict_name(Verdict v);

@@ -315,7 +315,37 @@ def solve_linear(model, rows, objective, const):
         claimed += float(const)
         if abs(claimed - float(value)) > 1e-6 * max(1.0, abs(float(value))):
             raise Skip("milp's objective and its rounded point differ")
+        # milp may stop a step short of the optimum on rows near 10^11; over integer columns the
+        # objective moves in steps of 1 / D, so ask for a point better by a whole step until none.
+        scale = 1
+        for a in objective.values():
+            scale = scale * a.denominator // math.gcd(scale, a.denominator)
+        for _ in range(6):
+            cut = {j: a * scale for j, a in objective.items()}
+            target = (value - const) * scale
+            rows_cut = rows + [(cut, -(target + 1), ">=") if model.maximize
+                               else (cut, -(target - 1), "<=")]
+            status, _, _, better = solve_linear_plain(model, rows_cut)
+            if status != "OPTIMAL":
+                break
+            for coef, c, op in rows:
+                if not holds(op, c + sum(a * better[j] for j, a in coef.items())):
+                    raise Skip("a better point milp found breaks a row")
+            x = better
+            value = const + sum(a * x[j] for j, a in objective.items())
+        else:
+            raise Skip("milp kept finding better points")
     return "OPTIMAL", value, exact, x
+
+
+def solve_linear_plain(model, rows):
+    """A point of the rows over integer columns (no objective): ('OPTIMAL', x) or INFEASIBLE."""
+    saved = model.has_objective
+    model.has_objective = False
+    try:
+        return solve_linear(model, rows, {}, Fraction(0))
+    finally:
+        model.has_objective = saved
 
 
 def solve(data):
