@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "brute_force.hpp"
+#include "pattern_oracle.hpp"
 #include "support/files.hpp"
 #include "support/run_program.hpp"
 
@@ -74,14 +75,16 @@ const std::string& solution_key(const Column& c, const std::string& solver) {
   return solver == "gurobi" && !c.gurobi_name.empty() ? c.gurobi_name : c.solution_name;
 }
 
-// Runs the model's generated script with HiGHS presolve switched off and returns its result
-// mapping (as JSON text), or "" when that fails: tells a HiGHS presolve fault from ours.
-const char* kNoPresolve = R"(import json, sys
+// Runs the model's generated script with one HiGHS option changed (sys.argv[2], the option's
+// assignment) and returns its result mapping (as JSON text), or "" when that fails: with presolve
+// off tells a HiGHS presolve fault from ours, with a MIP gap of 0 an answer HiGHS stopped short of
+// (within its default relative gap, 1e-4) from a wrong one.
+const char* kChangedOption = R"(import json, sys
 import scipy.optimize as so
 _linprog = so.linprog
 def linprog(*args, **kwargs):
     options = dict(kwargs.get('options') or {})
-    options['presolve'] = False
+    exec(sys.argv[2])
     kwargs['options'] = options
     return _linprog(*args, **kwargs)
 so.linprog = linprog
@@ -91,7 +94,8 @@ r = g['results_container']['scipy_output']
 print(json.dumps({'status': r.get('status'), 'objective_value': r.get('objective_value')}, default=float))
 )";
 
-std::string without_presolve(const std::string& zelmar, const RandomModel& m) {
+std::string with_option(const std::string& zelmar, const RandomModel& m,
+                        const std::string& assignment) {
   ModelDir d(m);
   std::vector<std::string> args = d.solve_args(zelmar);
   args.push_back("--out");
@@ -100,14 +104,15 @@ std::string without_presolve(const std::string& zelmar, const RandomModel& m) {
   if (script.exit_code != 0) return "";
   fs::path py = d.dir / "script.py";
   write_file(py, script.out);
-  ProgramRun run = run_program({ZELMAR_TEST_PYTHON, "-c", kNoPresolve, py.string()}, d.dir);
+  ProgramRun run =
+      run_program({ZELMAR_TEST_PYTHON, "-c", kChangedOption, py.string(), assignment}, d.dir);
   if (run.exit_code != 0) return "";
   std::size_t brace = run.out.rfind("{\"status\"");
   return brace == std::string::npos ? "" : run.out.substr(brace);
 }
 
-bool close_to(double got, double expected) {
-  return std::fabs(got - expected) <= 1e-6 * std::max(1.0, std::fabs(expected));
+bool close_to(double got, double expected, double tolerance = 1e-6) {
+  return std::fabs(got - expected) <= tolerance * std::max(1.0, std::fabs(expected));
 }
 
 std::string tail(const std::string& s, std::size_t n) {
@@ -151,18 +156,50 @@ CaseResult compare_with_oracle(const RandomModel& m, const std::string& zelmar, 
 
 }  // namespace
 
+// Whether the model solved by Gurobi with a MIP gap of 0 (read from gurobi.env in the directory it
+// runs in) has the oracle's objective.
+bool gurobi_without_gap_agrees(const std::string& zelmar, const RandomModel& m, double want) {
+  ModelDir d(m);
+  write_file(d.dir / "gurobi.env", "MIPGap 0\n");
+  ProgramRun run = run_program(d.solve_args(zelmar, "gurobi"), d.dir);
+  nlohmann::json res = nlohmann::json::parse(run.out, nullptr, false);
+  return run.exit_code == 0 && res.is_object() && res["objective_value"].is_number() &&
+         close_to(res["objective_value"].get<double>(), want, m.objective_tolerance);
+}
+
 CaseResult check_model(const RandomModel& m, const std::string& zelmar, const std::string& solver) {
   OracleResult o;
   CaseResult r = compare_with_oracle(m, zelmar, o, solver);
-  if (r.verdict != Verdict::Mismatch || r.kind == "error" || solver != kDefaultSolver) return r;
+  if (r.verdict != Verdict::Mismatch || r.kind == "error") return r;
+  if (r.within_solver_gap) {
+    // A feasible answer worse than the optimum by less than the solver's default relative MIP gap
+    // (1e-4): the solver's, not ours, if solved with a gap of 0 it finds the optimum.
+    double want = o.optimum.to_double();
+    bool agrees = false;
+    if (solver == kDefaultSolver) {
+      nlohmann::json g = nlohmann::json::parse(
+          with_option(zelmar, m, "options['mip_rel_gap'] = 0.0"), nullptr, false);
+      agrees = g.is_object() && g["objective_value"].is_number() &&
+               close_to(g["objective_value"].get<double>(), want, m.objective_tolerance);
+    } else if (solver == "gurobi") {
+      agrees = gurobi_without_gap_agrees(zelmar, m, want);
+    }
+    if (agrees) {
+      r.kind = "mip_gap";
+      r.detail += " [solved with a MIP gap of 0 the same model gives the oracle's objective]";
+      return r;
+    }
+  }
+  if (solver != kDefaultSolver) return r;
   // Would HiGHS without presolve have answered as the oracle does?
-  std::string plain = without_presolve(zelmar, m);
+  std::string plain = with_option(zelmar, m, "options['presolve'] = False");
   if (plain.empty()) return r;
   nlohmann::json p = nlohmann::json::parse(plain, nullptr, false);
   if (p.is_discarded()) return r;
   bool same_status = p.value("status", std::string()) == r.oracle_status;
-  bool same_objective = o.status != OracleResult::Optimal || !p["objective_value"].is_number() ||
-                        close_to(p["objective_value"].get<double>(), o.optimum.to_double());
+  bool same_objective =
+      o.status != OracleResult::Optimal || !p["objective_value"].is_number() ||
+      close_to(p["objective_value"].get<double>(), o.optimum.to_double(), m.objective_tolerance);
   if (same_status && same_objective) {
     r.kind = "highs_presolve";
     r.detail +=
@@ -218,6 +255,23 @@ CaseResult compare_unbounded(const RandomModel& m, const std::string& zelmar, Ex
   return r;
 }
 
+// Whether the solution of zelmar's result is a feasible point of the model.
+bool feasible_answer(const Expanded& x, const nlohmann::json& res, const std::string& solver) {
+  const nlohmann::json& sol = res["solution"];
+  if (!sol.is_object()) return false;
+  std::vector<double> values(x.columns.size(), 0.0);
+  for (std::size_t j = 0; j < x.columns.size(); ++j) {
+    const std::string& key = solution_key(x.columns[j], solver);
+    if (sol.contains(key) && sol[key].is_number())
+      values[j] = sol[key].get<double>();
+    else if (x.columns[j].used)
+      return false;
+    else
+      values[j] = static_cast<double>(x.columns[j].box_lo);
+  }
+  return check_point(x, values).feasible;
+}
+
 CaseResult compare_with_oracle(const RandomModel& m, const std::string& zelmar, OracleResult& o,
                                const std::string& solver) {
   CaseResult r;
@@ -225,16 +279,29 @@ CaseResult compare_with_oracle(const RandomModel& m, const std::string& zelmar, 
   r.dat = m.dat_text();
   Expanded x = expand(m);
   if (m.ray_column && x.has_objective) return compare_unbounded(m, zelmar, x, r, solver);
-  try {
-    o = brute_force(x);
-  } catch (const RationalOverflow&) {
-    o.status = OracleResult::TooLarge;
+  if (m.beyond_enumeration) {
+    PatternResult p = pattern_oracle(x, ZELMAR_TEST_PYTHON);
+    static const OracleResult::Status statuses[] = {OracleResult::Optimal, OracleResult::Infeasible,
+                                                    OracleResult::Unbounded,
+                                                    OracleResult::TooLarge};
+    o.status = statuses[p.status];
+    o.optimum = p.optimum;
+    o.point = p.point;
+    if (p.status == PatternResult::Skip) r.detail = p.reason;
+  } else {
+    try {
+      o = brute_force(x);
+    } catch (const RationalOverflow&) {
+      o.status = OracleResult::TooLarge;
+    }
   }
   if (o.status == OracleResult::TooLarge) {
     r.verdict = Verdict::Skipped;
     return r;
   }
-  r.oracle_status = o.status == OracleResult::Optimal ? "OPTIMAL" : "INFEASIBLE";
+  r.oracle_status = o.status == OracleResult::Optimal     ? "OPTIMAL"
+                    : o.status == OracleResult::Unbounded ? "UNBOUNDED"
+                                                          : "INFEASIBLE";
   std::string expected = "expected " + r.oracle_status;
   if (o.status == OracleResult::Optimal) {
     expected += " objective=" + o.optimum.decimal() + " (" + std::to_string(o.optimum.to_double()) +
@@ -264,17 +331,28 @@ CaseResult compare_with_oracle(const RandomModel& m, const std::string& zelmar, 
   std::string status = res.value("status", std::string("?"));
   if (status != r.oracle_status)
     return mismatch(r, "status", expected + "; got " + status + " " + res.dump());
-  if (o.status == OracleResult::Infeasible) return r;
+  if (o.status != OracleResult::Optimal) return r;
 
   double want = o.optimum.to_double();
   if (x.has_objective) {
     if (!res["objective_value"].is_number())
       return mismatch(r, "objective", expected + "; got no objective value: " + res.dump());
     double got = res["objective_value"].get<double>();
-    if (!close_to(got, want))
-      return mismatch(
+    if (!close_to(got, want, m.objective_tolerance)) {
+      r = mismatch(
           r, "objective",
           expected + "; got objective " + std::to_string(got) + " " + res["solution"].dump());
+      bool worse = x.maximize ? got < want : got > want;
+      bool feasible = feasible_answer(x, res, solver);
+      r.within_solver_gap = worse && close_to(got, want, 1e-4) && feasible;
+      // A feasible point better than the optimum: the oracle's fault (the pattern oracle's milp
+      // stopping short), never zelmar's.
+      if (!worse && feasible && m.beyond_enumeration) {
+        r.kind = "oracle";
+        r.detail += " [zelmar's point is feasible and better: the oracle missed it]";
+      }
+      return r;
+    }
   }
   const nlohmann::json& sol = res["solution"];
   std::vector<double> values(x.columns.size(), 0.0);
@@ -294,7 +372,7 @@ CaseResult compare_with_oracle(const RandomModel& m, const std::string& zelmar, 
     return mismatch(
         r, "solution",
         expected + "; got an infeasible solution: " + pc.violation + " in " + sol.dump());
-  if (x.has_objective && !close_to(pc.objective, want))
+  if (x.has_objective && !close_to(pc.objective, want, m.objective_tolerance))
     return mismatch(r, "solution",
                     expected + "; the solution's objective is " + std::to_string(pc.objective) +
                         ": " + sol.dump());

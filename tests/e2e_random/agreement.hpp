@@ -16,7 +16,9 @@ enum class Verdict {
   Agree,     // same status, optimum and a feasible optimal solution
   Refused,   // a strict comparison without exact linear form, refused as it should be
   Skipped,   // too large for the oracle (or for the Gurobi licence)
-  Mismatch,  // zelmar's answer is wrong (or it failed)
+  Mismatch,  // zelmar's answer is wrong (or it failed); kind "highs_presolve" and "mip_gap" are the
+             // solver's (presolve off, or a MIP gap of 0, gives the oracle's answer), kind
+             // "oracle" the pattern oracle's (zelmar's point is feasible and better)
 };
 
 const char* verdict_name(Verdict v);
@@ -27,6 +29,9 @@ struct CaseResult {
   std::string kind;    // Mismatch: status, objective, solution, error
   std::string detail;  // expected vs got
   std::string oracle_status;
+  // An objective mismatch whose answer is feasible and worse than the optimum by less than the
+  // solver's default relative MIP gap (1e-4).
+  bool within_solver_gap = false;
   std::string mod, dat;
 };
 

@@ -12,7 +12,7 @@
 namespace zelmar_random {
 
 struct OracleResult {
-  enum Status { Optimal, Infeasible, TooLarge } status = Infeasible;
+  enum Status { Optimal, Infeasible, Unbounded, TooLarge } status = Infeasible;
   Rational optimum;             // 0 when the model has no objective
   std::vector<Rational> point;  // an optimal point, one value per column
   // A strict comparison over continuous columns: the optimum found is that of its closure.

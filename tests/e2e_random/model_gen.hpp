@@ -47,6 +47,17 @@ struct GenOptions {
   bool fine_coefficients = false;
   // With the conditions, conditions counted in the objective (`+ 3 * (x[1] <= y)`).
   bool objective_conditions = false;
+  // Models of their own beyond point enumeration, solved by the pattern oracle: integer columns
+  // over boxes up to 0..10^6 in comparisons with coefficients of five or six decimal places,
+  // continuous columns pinned by equalities inside wide boxes and compared in conditions, integer
+  // columns with an open side in disjunctions, implications and counts under objectives that
+  // leave the model unbounded or bounded beyond 10^6, conditions in the objective.
+  bool wide_logic = false;
+  // With wide_logic, also the forms beyond zelmar's stated assumptions (each warned about): the
+  // open column compared far from its values, where a big-M of BIG_M_DEFAULT cuts feasible points,
+  // and the pinned column following a wide integer column, whose margins, sized from the wide
+  // range, exceed its steps. Off so that the batch keeps finding new faults.
+  bool wide_assumption_faults = false;
 };
 
 // The model of one seed: the same seed always gives the same model.

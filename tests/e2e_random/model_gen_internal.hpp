@@ -66,6 +66,8 @@ class Gen {
  public:
   Gen(std::uint64_t seed, const GenOptions& options);
   RandomModel run();
+  // The model of GenOptions::wide_logic (model_gen_wide.cpp).
+  RandomModel run_wide();
 
   // random choices
   std::int64_t uniform(std::int64_t lo, std::int64_t hi);

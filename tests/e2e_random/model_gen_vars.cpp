@@ -243,6 +243,7 @@ void Gen::make_dexprs() {
 }
 
 RandomModel Gen::run() {
+  if (opt.wide_logic) return run_wide();
   mode = static_cast<Mode>(opt.conditions ? weighted({8, 1, 1}) : weighted({6, 2.5, 1.5}));
   make_domains();
   make_data();

@@ -8,6 +8,9 @@
 // `--logic-forms` adds the constraint forms built on them (implications standing alone, counts and
 // weighted sums of comparisons, 0/1 variables ordered against conditions, "!=" standing alone);
 // `--fine-logic` adds comparisons on fine decimal lattices and conditions in the objective.
+// `--wide-logic` makes models of their own beyond point enumeration (wide integer boxes with fine
+// coefficients, continuous columns pinned by equalities, columns with an open side in logical
+// forms, unbounded or bounded beyond 10^6), solved by the pattern oracle.
 // `--solver gurobi` solves through the Gurobi back end on the real gurobipy instead of SciPy
 // (models beyond its licence's size count as skipped).
 #include <cstdlib>
@@ -18,6 +21,7 @@
 #include <string>
 
 #include "agreement.hpp"
+#include "pattern_oracle.hpp"
 
 namespace {
 
@@ -33,9 +37,9 @@ int usage() {
                "[--zelmar PATH]\n"
                "                    [--no-fractional] [--no-python-names] [--no-inexact-strict] "
                "[--known-faults]\n"
-               "                    [--conditions] [--logic-forms] [--fine-logic]\n"
+               "                    [--conditions] [--logic-forms] [--fine-logic] [--wide-logic]\n"
                "                    [--solver highs|gurobi]\n"
-               "                    [--show SEED]\n";
+               "                    [--show SEED] [--oracle-input SEED]\n";
   return 2;
 }
 
@@ -83,12 +87,20 @@ int main(int argc, char** argv) {
       else if (a == "--fine-logic")
         options.conditions = options.logic_forms = options.fine_coefficients =
             options.objective_conditions = true;
+      else if (a == "--wide-logic")
+        options.wide_logic = true;
       else if (a == "--known-faults") {
         // Also the forms with a known fault (each has a fixture in tests/e2e/models).
         options.scaled_sums = true;
+        options.wide_assumption_faults = true;
       } else if (a == "--show") {
         zelmar_random::RandomModel m = zelmar_random::generate_model(std::stoull(value()), options);
         std::cout << m.mod_text() << "---- .dat\n" << m.dat_text();
+        return 0;
+      } else if (a == "--oracle-input") {
+        // The model of a seed as the pattern oracle reads it (pattern_oracle.py FILE).
+        zelmar_random::RandomModel m = zelmar_random::generate_model(std::stoull(value()), options);
+        std::cout << zelmar_random::pattern_oracle_input(zelmar_random::expand(m)) << "\n";
         return 0;
       } else
         return usage();

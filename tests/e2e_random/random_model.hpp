@@ -156,6 +156,12 @@ struct RandomModel {
   // A continuous column that one row bounds on one side only while the objective pulls it to the
   // other: the model is unbounded when the rest of it is feasible, infeasible otherwise.
   std::optional<int> ray_column;
+  // Wide boxes, columns with an open side or continuous columns in conditions: the pattern oracle
+  // solves the model instead of point enumeration.
+  bool beyond_enumeration = false;
+  // The relative tolerance of the objective's agreement: tighter where values reach 10^6 and one
+  // lattice step must still tell.
+  double objective_tolerance = 1e-6;
 
   std::string mod_text() const;
   std::string dat_text() const;

@@ -4,11 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <iostream>
+#include <map>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "agreement.hpp"
 #include "brute_force.hpp"
+#include "pattern_oracle.hpp"
 #include "support/run_program.hpp"
 
 namespace zelmar_random {
@@ -129,9 +135,9 @@ void expect_batch_agrees(std::uint64_t first_seed, int count, const GenOptions& 
     if (r.oracle_status == "OPTIMAL") ++optimal;
     if (r.oracle_status == "INFEASIBLE") ++infeasible;
     if (r.verdict != Verdict::Mismatch) continue;
-    if (r.kind == "highs_presolve") {
+    if (r.kind == "highs_presolve" || r.kind == "mip_gap") {
       ++solver_faults;
-      std::cout << "seed " << r.seed << ": HiGHS presolve fault: " << r.detail << "\n";
+      std::cout << "seed " << r.seed << ": HiGHS " << r.kind << ": " << r.detail << "\n";
       continue;
     }
     ADD_FAILURE() << "seed " << r.seed << " (" << r.kind << "): " << r.detail << "\n--- model\n"
@@ -140,7 +146,8 @@ void expect_batch_agrees(std::uint64_t first_seed, int count, const GenOptions& 
   }
   std::cout << count << " models: " << optimal << " optimal, " << infeasible << " infeasible, "
             << refused << " strict comparisons refused, " << skipped
-            << " too large for the oracle, " << solver_faults << " HiGHS presolve faults\n";
+            << " too large for the oracle, " << solver_faults
+            << " HiGHS presolve faults or answers within its MIP gap\n";
   // The batch covers both outcomes and the oracle handles nearly every model.
   EXPECT_GT(optimal, count / 2);
   EXPECT_GT(infeasible, 3);
@@ -259,6 +266,211 @@ TEST(BruteForce, ConditionsAreCheckedAtEveryPoint) {
   EXPECT_TRUE(check_point(x, {3, 1}).feasible);
   EXPECT_FALSE(check_point(x, {2, 2}).feasible);
   EXPECT_FALSE(check_point(x, {3, 3}).feasible);
+}
+
+// Models beyond point enumeration (wide integer boxes with five- and six-place coefficients,
+// continuous columns pinned inside wide boxes, integer columns with an open side in logical
+// forms, unbounded or bounded beyond 10^6) against the pattern oracle, through both back ends.
+void expect_wide_batch_agrees(std::uint64_t first_seed, int count, const std::string& solver) {
+  GenOptions options;
+  options.wide_logic = true;
+  int jobs = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
+  auto results = run_batch(first_seed, count, jobs, ZELMAR_PROGRAM, options, solver);
+  std::map<std::string, int> statuses;
+  int skipped = 0;
+  for (const CaseResult& r : results) {
+    if (r.verdict == Verdict::Skipped) ++skipped;
+    ++statuses[r.oracle_status];
+    if (r.verdict != Verdict::Mismatch) continue;
+    if (r.kind == "highs_presolve" || r.kind == "mip_gap") {
+      std::cout << "seed " << r.seed << ": solver's " << r.kind << ": " << r.detail << "\n";
+      continue;
+    }
+    ADD_FAILURE() << "seed " << r.seed << " (" << r.kind << "): " << r.detail << "\n--- model\n"
+                  << r.mod;
+  }
+  std::cout << count << " wide models through " << solver << ": " << statuses["OPTIMAL"]
+            << " optimal, " << statuses["UNBOUNDED"] << " unbounded, " << statuses["INFEASIBLE"]
+            << " infeasible, " << skipped << " skipped\n";
+  EXPECT_GE(statuses["OPTIMAL"], count / 3);
+  EXPECT_GE(statuses["UNBOUNDED"], 1);
+  EXPECT_GE(statuses["INFEASIBLE"], 1);
+  EXPECT_LE(skipped, count / 10);
+}
+
+TEST(RandomModels, ShortBatchWithWideLogicAgreesWithPatternOracle) {
+  expect_wide_batch_agrees(500001, 24, kDefaultSolver);
+}
+
+TEST(RandomModels, GurobiSmokeBatchWithWideLogicAgreesWithPatternOracle) {
+  if (!gurobipy_available())
+    GTEST_SKIP() << ZELMAR_TEST_PYTHON << " has no gurobipy (pip install gurobipy)";
+  expect_wide_batch_agrees(600001, 20, "gurobi");
+}
+
+// The pattern oracle on models whose answers are worked out by hand. Columns: integer unless
+// continuous; a missing bound is an open side.
+struct PatternCase {
+  const char* what;
+  Expanded model;
+  PatternResult::Status status;
+  Rational optimum;
+};
+
+CondTree leaf(std::map<int, Rational> coef, Rational c, std::string op) {
+  CondTree t;
+  t.coef = std::move(coef), t.c = c, t.op = std::move(op);
+  return t;
+}
+
+CondTree node(CondTree::Kind kind, std::vector<CondTree> kids) {
+  CondTree t;
+  t.kind = kind, t.kids = std::move(kids);
+  return t;
+}
+
+Column open_column(const std::string& n, std::optional<Rational> lo = std::nullopt) {
+  Column c;
+  c.solution_name = n;
+  c.lo = lo;
+  return c;
+}
+
+Expanded objective_of(Expanded x, bool maximize, Lin objective) {
+  x.has_objective = true, x.maximize = maximize, x.objective = std::move(objective);
+  return x;
+}
+
+std::vector<PatternCase> pattern_cases() {
+  std::vector<PatternCase> out;
+  {
+    // max w - v: w - u <= 1500000, 2u - w <= 0, w <= 20 || v >= 6 (w, u free, v in 0..10): w is
+    // at most 3000000 (u <= w / 2), reached with v = 6: 2999994. Without the two rows w has no
+    // limit once v >= 6.
+    Expanded x;
+    x.columns = {open_column("w"), open_column("u"), int_column("v", 0, 10)};
+    x.rows = {row({{0, 1}, {1, -1}}, -1500000, "<="), row({{0, -1}, {1, 2}}, 0, "<=")};
+    x.conds = {node(CondTree::Or, {leaf({{0, 1}}, -20, "<="), leaf({{2, 1}}, -6, ">=")})};
+    x = objective_of(x, true, lin({{0, 1}, {2, -1}}));
+    out.push_back(
+        {"an open column bounded beyond 10^6 by rows", x, PatternResult::Optimal, 2999994});
+    x.rows.clear();
+    out.push_back({"the same open column without the rows", x, PatternResult::Unbounded, 0});
+  }
+  {
+    // max y: z == x + 1, x == 2, z > 2 => y <= 1 (z continuous in 0..200000, x, y in 0..10):
+    // z is 3, so y <= 1.
+    Expanded x;
+    x.columns = {float_column("z", 0, 200000), int_column("x", 0, 10), int_column("y", 0, 10)};
+    x.rows = {row({{0, 1}, {1, -1}}, -1, "=="), row({{1, 1}}, -2, "==")};
+    x.conds = {node(CondTree::Imp, {leaf({{0, 1}}, -2, ">"), leaf({{2, 1}}, -1, "<=")})};
+    x = objective_of(x, true, lin({{2, 1}}));
+    out.push_back({"a continuous column pinned inside a wide box", x, PatternResult::Optimal, 1});
+    // min z with z == x + 1 and z < 2.5 false: z >= 2.5 on its lattice is z >= 3, x >= 2.
+    x.rows = {row({{0, 1}, {1, -1}}, -1, "==")};
+    x.conds = {node(CondTree::Not, {leaf({{0, 1}}, Rational(-5, 2), "<")})};
+    x = objective_of(x, false, lin({{0, 1}}));
+    out.push_back(
+        {"the complement of a strict comparison of a pinned column", x, PatternResult::Optimal, 3});
+  }
+  {
+    // max x over 0..10^6 with (2e-06 x > 1e-05) false: 2x > 10 fails from x = 5 down.
+    Expanded x;
+    x.columns = {int_column("x", 0, 1000000)};
+    x.conds = {node(CondTree::Not, {leaf({{0, Rational(2, 1000000)}}, Rational(-1, 100000), ">")})};
+    x = objective_of(x, true, lin({{0, 1}}));
+    out.push_back(
+        {"the complement of a six-place strict comparison", x, PatternResult::Optimal, 5});
+    // max x + 3 (x <= 999998): 999998 + 3 beats 1000000.
+    x.conds.clear();
+    x.objective_conditions = {{3, leaf({{0, 1}}, -999998, "<=")}};
+    out.push_back({"a condition in the objective", x, PatternResult::Optimal, 1000001});
+    // x >= 11 || x <= -1 over 0..10^6 with x <= 10 as a row: no point.
+    x.objective_conditions.clear();
+    x.rows = {row({{0, 1}}, -10, "<=")};
+    x.conds = {node(CondTree::Or, {leaf({{0, 1}}, -11, ">="), leaf({{0, 1}}, 1, "<=")})};
+    out.push_back({"a disjunction no point meets", x, PatternResult::Infeasible, 0});
+  }
+  {
+    // min x - y: (x == 500000) + (y != 3) >= 2 with x in 0..10^6, y in 0..3: x = 500000 and
+    // y <= 2, so 499998.
+    Expanded x;
+    x.columns = {int_column("x", 0, 1000000), int_column("y", 0, 3)};
+    CondTree count;
+    count.kind = CondTree::Count, count.op = ">=", count.c = -2;
+    count.kids = {leaf({{0, 1}}, -500000, "=="), leaf({{1, 1}}, -3, "!=")};
+    count.weights = {1, 1};
+    x.conds = {count};
+    x = objective_of(x, false, lin({{0, 1}, {1, -1}}));
+    out.push_back({"a count of an equality and a difference", x, PatternResult::Optimal, 499998});
+  }
+  return out;
+}
+
+// f(i) for i in 0..n-1 on a few threads (each call runs the oracle's own interpreter).
+template <class R>
+std::vector<R> on_threads(std::size_t n, const std::function<R(std::size_t)>& f) {
+  std::vector<R> out(n);
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> threads;
+  for (unsigned t = 0; t < std::clamp(std::thread::hardware_concurrency(), 2u, 8u); ++t)
+    threads.emplace_back([&] {
+      for (std::size_t i; (i = next.fetch_add(1)) < n;) out[i] = f(i);
+    });
+  for (auto& t : threads) t.join();
+  return out;
+}
+
+TEST(PatternOracle, HandWorkedModels) {
+  const std::vector<PatternCase> cases = pattern_cases();
+  std::vector<PatternResult> results = on_threads<PatternResult>(cases.size(), [&](std::size_t i) {
+    return pattern_oracle(cases[i].model, ZELMAR_TEST_PYTHON);
+  });
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const PatternCase& c = cases[i];
+    EXPECT_EQ(results[i].status, c.status) << c.what << ": " << results[i].reason;
+    if (c.status == PatternResult::Optimal) {
+      EXPECT_EQ(results[i].optimum, c.optimum) << c.what;
+    }
+  }
+}
+
+// Where point enumeration works, the pattern oracle finds the same answer: integer models with
+// conditions, counts and implications over small boxes.
+TEST(PatternOracle, AgreesWithBruteForceOnEnumerableModels) {
+  GenOptions options;
+  options.conditions = options.logic_forms = true;
+  options.free_columns = false;
+  const std::uint64_t first = 700001;
+  struct Both {
+    bool compared = false;
+    OracleResult brute;
+    PatternResult pattern;
+  };
+  std::vector<Both> results = on_threads<Both>(40, [&](std::size_t i) {
+    Both out;
+    Expanded x = expand(generate_model(first + i, options));
+    for (const Column& c : x.columns)
+      if (!c.integer) return out;
+    out.brute = brute_force(x);
+    if (out.brute.status == OracleResult::TooLarge) return out;
+    out.pattern = pattern_oracle(x, ZELMAR_TEST_PYTHON);
+    out.compared = out.pattern.status != PatternResult::Skip;
+    return out;
+  });
+  int compared = 0;
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    const Both& r = results[i];
+    if (!r.compared) continue;
+    ++compared;
+    bool optimal = r.pattern.status == PatternResult::Optimal;
+    EXPECT_EQ(optimal, r.brute.status == OracleResult::Optimal) << "seed " << first + i;
+    if (optimal && r.brute.status == OracleResult::Optimal) {
+      EXPECT_EQ(r.pattern.optimum, r.brute.optimum) << "seed " << first + i;
+    }
+  }
+  std::cout << compared << " models solved by both oracles\n";
+  EXPECT_GE(compared, 20);
 }
 
 }  // namespace

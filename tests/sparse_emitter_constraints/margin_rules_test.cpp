@@ -81,6 +81,18 @@ const std::vector<MarginCase>& cases() {
        {},
        [](const Point& p) { return 2 * p[0] > 10 || p[0] >= 99999; },
        [](const Point& p) { return p[0] <= 4; }},
+      {"one integer column against a threshold a few 1e-06 from a whole number of its steps",
+       // 51817.999994 / 1.03636 = 49999.99999421 and 51818.000006 / 1.03636 = 50000.00000579:
+       // read as the whole number 50000 either threshold loses x = 50000.
+       "dvar int x in 0..50010; minimize 0;"
+       "subject to { (-(1.03636 * x) < -51817.999994 && 1.03636 * x < 51818.000006) || x <= 3; }",
+       grid({joined(run(0, 6), run(49990, 50010))}),
+       {},
+       [](const Point& p) {
+         const double v = 1036360 * p[0];  // in steps of 1e-06, exact in a double
+         return (v > 51817999994.0 && v < 51818000006.0) || p[0] <= 3;
+       },
+       [](const Point& p) { return (p[0] >= 4 && p[0] <= 49998) || p[0] >= 50002; }},
       {"several integer columns with five-place coefficients: 0.00007 n - 0.00002 m >= 0.00003",
        "dvar int n in 0..30; dvar int m in 0..30; dvar boolean y; minimize 0;"
        "subject to { (0.00007 * n - 0.00002 * m >= 0.00003) => y == 1; }",

@@ -32,9 +32,12 @@ namespace {
 
 bool is_integral(double v) { return std::isfinite(v) && v == std::trunc(v); }
 
-// A constant within rounding noise of a whole number (0.1 * 30) as that number.
+// A constant within rounding noise of a whole number (0.1 * 30) as that number. The window is a
+// few hundred units in the last place, no more: a threshold divided by a five-decimal coefficient
+// (51817.999994 / 1.03636 = 49999.9999942) lies a few 1e-6 from a whole number, and read as that
+// number it turns a strict comparison that holds there into one that does not.
 double nearly_whole(double v) {
-  if (std::isfinite(v) && std::fabs(v - std::round(v)) <= 1e-9 * std::max(1.0, std::fabs(v)))
+  if (std::isfinite(v) && std::fabs(v - std::round(v)) <= 1e-13 * std::max(1.0, std::fabs(v)))
     return std::round(v);
   return v;
 }
@@ -401,7 +404,10 @@ void state_on_whole_threshold(NormalComparison& n, const std::string& op) {
   } else if (op == ">") {
     t = std::floor(k) + 1.0, n.op = ">=";
   } else {
+    // "==": the threshold itself, whole where it is within rounding noise of a whole number
+    // (196481.87648 / 1.19596 = 164288.00000000003).
     shifted = false;
+    n.c = nearly_whole(c);
   }
   if (shifted && -t != c) {
     n.c = -t;
@@ -425,7 +431,9 @@ NormalComparison normal_comparison(const SciPyCSCCodeGenerator& gen, const CoefM
     if (scale != 1.0) {
       for (auto& entry : n.a) entry.second = nearly_whole(entry.second * scale);
       n.c = c * scale;
-      n.M = M * scale;
+      // Whole, as the scaled row is: rhs M - c then stays exact in a double (a fractional M
+      // near 10^10 loses the last step to rounding and cuts the point on the threshold).
+      n.M = std::ceil(M * scale);
     }
     state_on_whole_threshold(n, op);
     return n;
@@ -436,7 +444,10 @@ NormalComparison normal_comparison(const SciPyCSCCodeGenerator& gen, const CoefM
       // M covers |a.x + c| + 1; scaled, the 1 of room stays 1 (not F), so that a 0/1 column at
       // the solver's integrality tolerance moves the scaled rows by as little as it can.
       const double F = lattice->factor;
-      const double scaled_M = M >= 1.0 ? F * (M - 1.0) + 1.0 : F * M;
+      // Whole, like the scaled row: M - c is then exact in a double, where a fractional M
+      // (7628637.999996) beside a threshold near 6.6e10 rounds the row's bound past the point
+      // on the threshold.
+      const double scaled_M = std::ceil(M >= 1.0 ? F * (M - 1.0) + 1.0 : F * M);
       NormalComparison w{lattice->a, op, c * F, 1.0, scaled_M};
       state_on_whole_threshold(w, op);
       if (w.M * kIntegralityTolerance >= 0.5) {
@@ -509,6 +520,13 @@ void ConstraintBuildState::reify_linear_into(const std::string& z, const CoefMap
     add_ub(with(negated(a), z, M), M + c);
     add_ub(with(a, z, -M), -c - m);
   } else if (op == "==") {
+    if (n.whole && !is_integral(c)) {
+      // a.x is whole at every integer point and never equals a threshold that is not: the
+      // comparison is false. Stated by its rows, x = -c would let the solver keep an integer
+      // column within its integrality tolerance of -c (334.999999 passes for 335).
+      add_ub(with(CoefMap{}, z, 1.0), 0.0);
+      return;
+    }
     add_ub(with(a, z, M), M - c);
     add_ub(with(negated(a), z, M), M + c);
     // z = 0: d >= m when w = 0, d <= -m when w = 1.

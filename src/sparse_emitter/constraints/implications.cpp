@@ -92,6 +92,14 @@ void ConstraintLowering::enforce_under_flag(const Value& node_in) {
     // Whole rows get their whole threshold and margin 1; others continuous_margin for a strict
     // operator.
     const NormalComparison n = normal_comparison(gen, d.a, d.c, op);
+    if (n.op == "==" && n.whole && n.c != std::trunc(n.c)) {
+      // a.x is whole at every integer point and never meets a threshold that is not: the flag is
+      // 0. Its two rows would let the solver hold an integer column within its integrality
+      // tolerance of the threshold instead (x = -334.999999 passing for -335).
+      _add_le(CoefMap(), 1.0, 0.0);
+      ++build.ub_row_idx;
+      return;
+    }
     if (n.op == "<=" || n.op == "==") {
       const double M = big_m_above(gen, n.a, n.c);
       const std::size_t first_row = build.b_ub.size();

@@ -59,3 +59,37 @@ def lattice_computed_coefficients():
     return best(pts, lambda p: 3 * (k * (5 * p[0] - p[1] + p[1] - h)
                                     == k * ((F(5, 2) * p[2] - 2 * p[1]) / 2)) - p[2],
                 maximize=True)
+
+
+@enumeration("lattice_equality_off_lattice")
+def lattice_equality_off_lattice():
+    # 10^6 * x == 334999999 has no whole solution: b is 0 at every point.
+    t = F("334.999999")
+    pts = ((x, b) for x in range(330, 341) for b in (0, 1))
+    return best(pts, lambda p: 10 * p[1] - p[0], lambda p: p[1] == (p[0] == t), maximize=True)
+
+
+@enumeration("lattice_equality_disjunct")
+def lattice_equality_disjunct():
+    # x is fixed at -335; 0.550186 * (x - 1) >= 0.550186 * n is x - 1 >= n (times 10^6 / 550186).
+    a, t = F("0.550186"), F("-334.999999")
+    pts = ((-335, n) for n in range(-820, 50001))
+    return best(pts, lambda p: -p[1], lambda p: not (a * (p[0] - 1) >= a * p[1]) or p[0] == t,
+                maximize=True)
+
+
+@enumeration("lattice_equality_whole")
+def lattice_equality_whole():
+    a, t, b, u = F("1.19596"), F("196481.87648"), F("1.67431"), F("1589760.69362")
+    pts = range(0, 1000000)
+    return best(pts, lambda x: F(x, 2), lambda x: not (a * x != t) or -(b * x) <= -u)
+
+
+@enumeration("lattice_count_scaled_bound")
+def lattice_count_scaled_bound():
+    a, b, t = F("1.314321"), F("0.000005"), F("65716.050005")
+    c, d, u = F("0.000002"), F("0.359205"), F("-91031.790825")
+    # y = 1 at x = 50000 is feasible, so the optimum is at most 1; y up to 300000 is enumerated.
+    pts = ((x, y) for x in range(49998, 50001) for y in range(0, 300001))
+    return best(pts, lambda p: p[1],
+                lambda p: (a * p[0] + b * p[1] >= t) + (c * p[0] - d * p[1] < u) >= 1)
