@@ -362,7 +362,9 @@ CaseResult compare_with_oracle(const RandomModel& m, const std::string& zelmar, 
     if (sol.is_object() && sol.contains(key) && sol[key].is_number()) {
       values[j] = sol[key].get<double>();
     } else if (c.used) {
-      return mismatch(r, "solution", expected + "; " + key + " missing from " + sol.dump());
+      std::string detail = expected;
+      detail.append("; ").append(key).append(" missing from ").append(sol.dump());
+      return mismatch(r, "solution", detail);
     } else {
       values[j] = static_cast<double>(c.box_lo);  // any value of its box will do
     }

@@ -169,10 +169,15 @@ void Gen::make_variables() {
       }
     }
     std::string dims_text;
-    for (std::size_t i = 0; i < dims.size(); ++i)
-      dims_text +=
-          "[" + (index_names[i].empty() ? "" : index_names[i] + " in ") + dim_texts[i] + "]";
-    m.mod_decls.push_back("dvar " + type + " " + v.name + dims_text + bounds_text + ";");
+    for (std::size_t i = 0; i < dims.size(); ++i) {
+      dims_text += "[";
+      if (!index_names[i].empty()) dims_text.append(index_names[i]).append(" in ");
+      dims_text.append(dim_texts[i]).append("]");
+    }
+    std::string var_decl = "dvar ";
+    var_decl.append(type).append(" ").append(v.name).append(dims_text).append(bounds_text);
+    var_decl.append(";");
+    m.mod_decls.push_back(std::move(var_decl));
 
     VarInfo info;
     info.type = type;
@@ -235,8 +240,9 @@ void Gen::make_dexprs() {
       dims_text += "[" + index_vars[i] + " in " + domains[dims[i]].dim_text() + "]";
     bool as_int = all_int && int_typed(body) && chance(0.7);
     if (!as_int) float_names.insert(n);
-    m.mod_decls.push_back(std::string("dexpr ") + (as_int ? "int " : "float ") + n + dims_text +
-                          " = " + print(body) + ";");
+    std::string decl = as_int ? "dexpr int " : "dexpr float ";
+    decl.append(n).append(dims_text).append(" = ").append(print(body)).append(";");
+    m.mod_decls.push_back(std::move(decl));
     m.ctx.dexprs[n] = info;
     dexprs.push_back(VarDecl{n, dims, all_int});
   }

@@ -73,7 +73,9 @@ RandomModel Gen::run_wide() {
     cols.push_back(w);
     return static_cast<int>(cols.size()) - 1;
   };
-  auto row = [&](P lhs, const std::string& op, P rhs) { add_essential_row(lhs, op, rhs); };
+  auto row = [&](const P& lhs, const std::string& op, const P& rhs) {
+    add_essential_row(lhs, op, rhs);
+  };
 
   // Integer columns over wide boxes, declared or bounded by rows.
   static const std::vector<std::string> kIntNames = {"x", "y", "n", "k"};
@@ -289,7 +291,7 @@ RandomModel Gen::run_wide() {
           sum = bin(Node::Add, sum,
                     chance(0.2) ? bin(Node::Mul, num(2), paren(leaf())) : paren(leaf()));
         std::string op = chance(0.7) ? ">=" : "<=";
-        return cmp(op, sum, num(op == ">=" ? uniform(1, n - 1) : uniform(1, n - 1)));
+        return cmp(op, sum, num(uniform(1, n - 1)));
       }
       case 3:
         return cmp("==", name(cols[static_cast<std::size_t>(boolean)].name), paren(first()));
