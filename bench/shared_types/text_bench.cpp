@@ -25,8 +25,6 @@
 #include "shared_types/json.hpp"
 #include "shared_types/pytext.hpp"
 
-extern char** environ;
-
 namespace {
 
 constexpr std::size_t kBig = 10'000'000;
