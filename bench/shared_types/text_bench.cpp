@@ -1,8 +1,8 @@
 // Throughput of the Python text forms on large data: repr() of 10 million floats into one buffer
-// (a list of Values, as generated scripts print their data, and bare doubles), json.dumps and
-// json.loads of the same list. The same list is timed in /usr/bin/python3 in the same run
-// (PythonRepr10M, PythonJson10M: manual time, best of three), and the program ends with the
-// speed-up of ours over Python's repr.
+// (a list of Values, as generated scripts print their data, and bare doubles) and json.dumps of
+// the same list. The same list is timed in /usr/bin/python3 in the same run (PythonRepr10M,
+// PythonJsonDumps10M: manual time, best of three), and the program ends with the speed-up of ours
+// over Python's repr.
 //
 // Run: shared_types_bench   (smoke: --benchmark_filter='/1000$')
 #include <benchmark/benchmark.h>
@@ -24,8 +24,6 @@
 
 #include "shared_types/json.hpp"
 #include "shared_types/pytext.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -119,16 +117,6 @@ void BM_JsonDumps(benchmark::State& state) {
 }
 BENCHMARK(BM_JsonDumps)->Arg(1000)->Arg(kBig)->Unit(benchmark::kMillisecond);
 
-void BM_JsonLoads(benchmark::State& state) {
-  std::string text = zelmar::py_json_dumps(float_list(static_cast<std::size_t>(state.range(0))));
-  for (auto _ : state) {
-    zelmar::Value v = zelmar::py_json_loads(text);
-    benchmark::DoNotOptimize(&v);
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
-}
-BENCHMARK(BM_JsonLoads)->Arg(1000)->Arg(kBig)->Unit(benchmark::kMillisecond);
-
 // ---- the same work in CPython ----
 
 // Runs /usr/bin/python3 on `script` with the doubles in a file (argv[1]); returns its stdout.
@@ -198,12 +186,6 @@ void BM_PythonJsonDumps10M(benchmark::State& state) {
 }
 BENCHMARK(BM_PythonJsonDumps10M)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void BM_PythonJsonLoads10M(benchmark::State& state) {
-  python_benchmark(state, "loads", "text = json.dumps(v, indent=2, sort_keys=True, default=str)",
-                   "json.loads(text)");
-}
-BENCHMARK(BM_PythonJsonLoads10M)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-
 // Our side of the comparison, timed the same way (best of three) for the closing summary.
 double best_of_three(void (*work)()) {
   double best = 1e9;
@@ -231,16 +213,11 @@ int main(int argc, char** argv) {
       out.swap(fresh);
     });
     double dumps = best_of_three([] { out = zelmar::py_json_dumps(float_list(kBig)); });
-    static std::string text = zelmar::py_json_dumps(float_list(kBig));
-    double loads = best_of_three([] { benchmark::DoNotOptimize(zelmar::py_json_loads(text)); });
     std::printf("\nrepr of 10M floats: ours %.3f s, Python %.3f s: %.1fx faster (needs >= 5x)\n",
                 ours, py["repr"], py["repr"] / ours);
     if (py.count("dumps"))
       std::printf("json.dumps(indent=2, sort_keys=True): ours %.3f s, Python %.3f s: %.1fx\n",
                   dumps, py["dumps"], py["dumps"] / dumps);
-    if (py.count("loads"))
-      std::printf("json.loads: ours %.3f s, Python %.3f s: %.1fx\n", loads, py["loads"],
-                  py["loads"] / loads);
   }
   benchmark::Shutdown();
   return 0;

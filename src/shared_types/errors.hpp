@@ -124,27 +124,6 @@ class IndentationError : public SyntaxError {
       : SyntaxError("IndentationError", message, lineno, offset) {}
 };
 
-// json.loads' error: str(e) is "<msg>: line L column C (char P)", positions in code points.
-class JSONDecodeError : public ValueError {
- public:
-  JSONDecodeError(const std::string& msg, std::size_t pos, std::size_t lineno, std::size_t colno)
-      : ValueError("JSONDecodeError", msg + ": line " + std::to_string(lineno) + " column " +
-                                          std::to_string(colno) + " (char " + std::to_string(pos) +
-                                          ")"),
-        msg_(msg),
-        pos_(pos),
-        lineno_(lineno),
-        colno_(colno) {}
-  const std::string& msg() const noexcept { return msg_; }
-  std::size_t pos() const noexcept { return pos_; }
-  std::size_t lineno() const noexcept { return lineno_; }
-  std::size_t colno() const noexcept { return colno_; }
-
- private:
-  std::string msg_;
-  std::size_t pos_, lineno_, colno_;
-};
-
 // The compiler core's error for model and data faults: a message and, optionally, the model line.
 class SemanticError : public PyException {
  public:

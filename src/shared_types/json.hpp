@@ -20,9 +20,6 @@ struct JsonDumpOptions {
 };
 std::string py_json_dumps(const Value& v, const JsonDumpOptions& options);
 
-// json.loads: objects become dicts with str keys, integers int, reals float.
-Value py_json_loads(const std::string& text);
-
 // How to_json writes what JSON has no form for.
 struct ToJsonOptions {
   // Non-str dict keys: false, their JSON key text as json.dumps writes it (TypeError for a tuple

@@ -1,4 +1,4 @@
-// Number reading shared by float(), json.loads and the literal reader.
+// Number reading shared by float(), the literal reader and the emitters' index arithmetic.
 #pragma once
 
 #include <string_view>

@@ -1,7 +1,6 @@
 // Text forms of nested containers against CPython: repr(), str(), json.dumps in several call
-// shapes (including the errors for keys that cannot be sorted or written) and json.loads of what
-// Python wrote; hash() of numbers and tuples; sorted() of lists, which must make Python's
-// comparisons in Python's order.
+// shapes (including the errors for keys that cannot be sorted or written); hash() of numbers and
+// tuples; sorted() of lists, which must make Python's comparisons in Python's order.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -138,6 +137,7 @@ std::string attempt(F f) {
 TEST(ContainerText, ReprStrAndJsonMatchPython) {
   Gen gen(4242);
   std::vector<Value> values;
+  values.reserve(20003);
   for (int i = 0; i < 20000; ++i) values.push_back(gen.value());
   values.push_back(Value::tuple({1}));
   values.push_back(Value::tuple());
@@ -160,10 +160,6 @@ for line in open(sys.argv[1]):
               attempt(lambda: json.dumps(v)),
               attempt(lambda: json.dumps(v, indent=0, sort_keys=True, ensure_ascii=False)),
               attempt(lambda: json.dumps(v, indent=4))]
-    try:
-        fields.append(enc(repr(json.loads(json.dumps(v, indent=2, sort_keys=True, default=str)))))
-    except Exception:
-        fields.append('-')
     out.append(' '.join(fields))
 open(sys.argv[2], 'w').write('\n'.join(out) + '\n')
 )PY";
@@ -187,11 +183,7 @@ open(sys.argv[2], 'w').write('\n'.join(out) + '\n')
         attempt([&] { return py_json_dumps(v, four); }),
     };
     std::string ours;
-    for (const auto& f : fields) ours += to_hex(f) + ' ';
-    if (fields[2][0] == '!')
-      ours += '-';
-    else
-      ours += to_hex(attempt([&] { return py_repr(py_json_loads(fields[2])); }));
+    for (std::size_t k = 0; k < fields.size(); ++k) ours += (k == 0 ? "" : " ") + to_hex(fields[k]);
     if (ours != expected[i]) {
       ++failures;
       std::vector<std::string> theirs;

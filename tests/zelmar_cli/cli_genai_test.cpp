@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "genai_cli_fixture.hpp"
+#include "support/python_json.hpp"
 
 namespace zelmar::genai_cli_testing {
 namespace {
@@ -20,6 +21,7 @@ using genai_testing::OPENAI_CHAT;
 using genai_testing::OPENAI_MODELS;
 using genai_testing::pair_answer;
 using genai_testing::ScriptedReply;
+using ::zelmar::testing::python_json;
 
 std::string describe(const std::vector<std::string>& argv) {
   std::string s = "zelmar";
@@ -197,7 +199,7 @@ TEST_F(GenaiCommand, GenerateSendsACompileErrorBackAndTriesAgain) {
   fake.script_json(OPENAI_CHAT, openai_answer(pair_answer(kConstantModel, "")));
   auto r = run({"genai", "generate", "p", "--model-file", "m.mod", "--data-file", "d.dat"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  Value stats = py_json_loads(r.out);
+  Value stats = python_json(r.out);
   EXPECT_EQ(stats.get("rounds"), Value(2));
   EXPECT_EQ(stats.get("compiled"), Value(true));
   EXPECT_EQ(stats.get("iterations"), Value(5));
@@ -234,7 +236,7 @@ TEST_F(GenaiCommand, GeneratePassesOnlyTheLanguageModelOptionsGiven) {
     fake.script_json(c.route, c.answer);
     auto r = run(argv);
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    Value stats = py_json_loads(r.out);
+    Value stats = python_json(r.out);
     EXPECT_EQ(stats.get("provider"), Value(c.provider));
     EXPECT_EQ(stats.get("model"), Value(c.model));
     ASSERT_EQ(fake.requests(c.route).size(), before + 1);
@@ -257,7 +259,7 @@ TEST_F(GenaiCommand, GenerateWritesTheStatisticsIntoTheOutputFile) {
   std::string text = read("stats.json");
   EXPECT_EQ(text.substr(0, 24), "{\n  \"compiled\": true,\n  ");
   EXPECT_EQ(text.back(), '}');
-  EXPECT_EQ(py_json_loads(text).get("rounds"), Value(1));
+  EXPECT_EQ(python_json(text).get("rounds"), Value(1));
 }
 
 TEST_F(GenaiCommand, GenerateReportsFailuresWithExitCodeFour) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "genai_cli_fixture.hpp"
+#include "support/python_json.hpp"
 
 namespace zelmar::genai_cli_testing {
 namespace {
@@ -11,6 +12,7 @@ using genai_testing::openai_answer;
 using genai_testing::OPENAI_CHAT;
 using genai_testing::pair_answer;
 using genai_testing::sent_messages;
+using ::zelmar::testing::python_json;
 
 const std::string kFeedbackRequest =
     "Translate the following optimization solution into clear, non-technical language targeting "
@@ -55,7 +57,7 @@ TEST_F(GenaiCommand, InsightExplainsTheSolutionOfTheGeneratedModel) {
     ASSERT_EQ(question.rfind(kFeedbackRequest, 0), 0u) << question;
     std::string sol_text = question.substr(
         kFeedbackRequest.size(), question.find("\n\nModel file (") - kFeedbackRequest.size());
-    Value result = py_json_loads(sol_text);
+    Value result = python_json(sol_text);
     EXPECT_EQ(result.get("status"), Value("OPTIMAL"));
     EXPECT_NEAR(result.get("objective_value").as_float(), c.objective, 1e-6);
     for (const auto& [name, value] : c.solution) {

@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "shared_types/json.hpp"
+#include "support/python_json.hpp"
 #include "support/run_program.hpp"
 #include "support/scratch_dir.hpp"
 #include "zelmar_cli/scratch_program_fixture.hpp"
 
 namespace zelmar {
 namespace {
+
+using ::zelmar::testing::python_json;
 
 constexpr int kTerms = 100000;
 constexpr int kCapacity = kTerms / 3;
@@ -70,7 +72,7 @@ TEST_F(LongExpressions, HundredThousandTermSumsSolveToTheKnownOptimum) {
     write("long.mod", knapsack_model(c, indexed));
     auto r = run({ZELMAR_PROGRAM, "solve", "long.mod"});
     ASSERT_EQ(r.exit_code, 0) << r.err.substr(0, 2000);
-    Value v = py_json_loads(r.out);
+    Value v = python_json(r.out);
     EXPECT_EQ(v.get("status"), Value("OPTIMAL"));
     EXPECT_NEAR(v.get("objective_value").as_float(), optimum, 1e-6 * optimum);
     // The solution itself is feasible and worth the optimum.

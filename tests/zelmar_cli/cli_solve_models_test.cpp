@@ -5,13 +5,15 @@
 #include <fstream>
 
 #include "platform/solve_runner/solve_runner.hpp"
-#include "shared_types/json.hpp"
 #include "solve_runner/test_support.hpp"
+#include "support/python_json.hpp"
 #include "support/run_program.hpp"
 #include "zelmar_cli/scratch_program_fixture.hpp"
 
 namespace zelmar {
 namespace {
+
+using ::zelmar::testing::python_json;
 
 // maximise 3x + 2y subject to x + y <= 4, x + 3y <= 6, x <= 3, x and y non-negative integers.
 // Enumerating the integer points gives the optimum 11 at x = 3, y = 1.
@@ -29,7 +31,7 @@ TEST_F(SolveCommand, SolvesAnIntegerProgramAndKeepsTheScriptsPrintsOffStandardOu
   write("i.mod", kIntegerModel);
   auto r = run({"solve", "i.mod"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  Value v = py_json_loads(r.out);
+  Value v = python_json(r.out);
   EXPECT_EQ(v.get("status"), Value("OPTIMAL"));
   EXPECT_NEAR(v.get("objective_value").as_float(), 11.0, 1e-6);
   EXPECT_NEAR(v.get("solution").get("x").as_float(), 3.0, 1e-6);
@@ -47,7 +49,7 @@ TEST_F(SolveCommand, ReportsAnInfeasibleModelWithExitCodeZero) {
   write("inf.mod", kInfeasibleModel);
   auto r = run({"solve", "inf.mod"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(py_json_loads(r.out).get("status"), Value("INFEASIBLE"));
+  EXPECT_EQ(python_json(r.out).get("status"), Value("INFEASIBLE"));
 }
 
 // Through gurobipy: the same result mapping on standard output, gurobipy's banner and log and the
@@ -58,7 +60,7 @@ TEST_F(SolveCommand, SolvesThroughGurobiWithOnlyTheResultOnStandardOutput) {
   if (r.err.find("no Python 3 interpreter with gurobipy") != std::string::npos)
     GTEST_SKIP() << "gurobipy is not installed: " << r.err;
   ASSERT_EQ(r.exit_code, 0) << r.err;
-  Value v = py_json_loads(r.out);
+  Value v = python_json(r.out);
   EXPECT_EQ(v.get("status"), Value("OPTIMAL"));
   EXPECT_NEAR(v.get("objective_value").as_float(), 11.0, 1e-6);
   EXPECT_NEAR(v.get("solution").get("x").as_float(), 3.0, 1e-6);

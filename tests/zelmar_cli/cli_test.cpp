@@ -78,7 +78,7 @@ TEST_F(ZelmarProgram, ReportsUsageErrorsWithExitCodeTwo) {
 TEST(ParseCommandLine, FillsEveryFieldAsArgparseDoes) {
   for (const auto& c : kParseCases) {
     SCOPED_TRACE(describe(c.argv));
-    Value expected = py_json_loads(c.text);
+    Value expected = from_json(nlohmann::json::parse(c.text));
     Value got = cli::parse_command_line(c.argv);
     EXPECT_EQ(got, expected) << py_json_dumps(got);
   }
