@@ -270,6 +270,8 @@ class GurobiCodeGenerator {
   bool _constraint_logic_form(const std::string& op, const Value& left_node,
                               const Value& right_node, const std::string& constr_name_prefix,
                               const Iterators& current_iterators);
+  // Whether a comparison over decision variables stands anywhere inside the node.
+  bool _holds_variable_comparison(const Value& node);
   // Writes the helper functions of truth values into the script (after the prologue), once,
   // with the bound lines the pre-pass found before them.
   void _ensure_logic_helpers();

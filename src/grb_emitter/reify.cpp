@@ -49,9 +49,9 @@ namespace {
 
 // The script's helper functions, written once after the prologue.
 constexpr const char* kHelperLines[] = {
-    "# Truth columns of comparisons: z = 1 exactly when the comparison holds. Bounds, integrality "
-    "and",
-    "# the big-M of each row are read from the columns themselves when the script runs.",
+    "# Truth columns of comparisons: z = 1 exactly when the comparison holds. Bounds,",
+    "# integrality and the big-M of each row are read from the columns themselves when the",
+    "# script runs.",
     "from fractions import Fraction as _zmrF",
     "_zmr_cols = {}",
     "_ZMR_INF = 1e20",
@@ -101,9 +101,8 @@ constexpr const char* kHelperLines[] = {
     "    return lo, hi",
     "",
     "# Bounds the rows built so far imply (a few rounds of interval propagation, as MIP presolvers",
-    "# do), for the continuous margin only: a point pinned by equalities inside a wide box keeps "
-    "the",
-    "# small margin of its real range. Run again only once the rows have doubled.",
+    "# do), for the continuous margin only: a point pinned by equalities inside a wide box",
+    "# keeps the small margin of its real range. Run again only once the rows have doubled.",
     "_zmr_implied = {}",
     "_zmr_rows_seen = [0]",
     "",
@@ -127,8 +126,8 @@ constexpr const char* kHelperLines[] = {
     "        changed = False",
     "        for terms, sense, rhs in rows:",
     "            for sgn in ((1,) if sense == '<' else (-1,) if sense == '>' else (1, -1)):",
-    "                # sgn * (sum a x) <= sgn * rhs: each term is at most the rest's least value "
-    "away.",
+    "                # sgn * (sum a x) <= sgn * rhs: each term is at most the rest's least",
+    "                # value away.",
     "                lows = []",
     "                for a, v in terms:",
     "                    l, u = bounds(v)",
@@ -192,36 +191,36 @@ constexpr const char* kHelperLines[] = {
     "        _ZMR_INT_TOL = max(1e-9, 0.25 / spread)",
     "        _zmr_model[0].Params.IntFeasTol = _ZMR_INT_TOL",
     "",
-    "# terms + c op 0 over whole terms: a whole threshold by floor/ceil, margin 1.",
+    "# terms + c op 0 over whole terms: a whole threshold by floor/ceil, margin 1. The threshold",
+    "# is whole within rounding noise only (0.1 * 30, a few hundred units in its last place):",
+    "# 5181799999.4, 0.6 steps from a whole number, stays where it is.",
     "def _zmr_lattice(terms, c, op):",
-    "    whole = abs(c - round(c)) <= 1e-9 * max(1.0, abs(c))",
+    "    whole = abs(c - round(c)) <= 1e-13 * max(1.0, abs(c))",
     "    if whole:",
     "        c = float(round(c))",
     "    if op == '<=':",
-    "        return terms, -float(math.floor(-c + 1e-9)), '<=', 1.0",
+    "        return terms, -float(math.floor(-c)), '<=', 1.0",
     "    if op == '<':",
-    "        return terms, -float(math.ceil(-c - 1e-9) - 1), '<=', 1.0",
+    "        return terms, -float(math.ceil(-c) - 1), '<=', 1.0",
     "    if op == '>=':",
-    "        return terms, -float(math.ceil(-c - 1e-9)), '>=', 1.0",
+    "        return terms, -float(math.ceil(-c)), '>=', 1.0",
     "    if op == '>':",
-    "        return terms, -float(math.floor(-c + 1e-9) + 1), '>=', 1.0",
+    "        return terms, -float(math.floor(-c) + 1), '>=', 1.0",
     "    return terms, c, ('==' if whole else 'never'), 1.0",
     "",
-    "# lhs op rhs as terms + c op' 0 (op' '<=', '>=', '==' or 'never') and the margin g by which "
-    "its",
-    "# negation misses 0: 1 on an integer lattice, else the continuous margin.",
+    "# lhs op rhs as terms + c op' 0 (op' '<=', '>=', '==' or 'never') and the margin g by",
+    "# which its negation misses 0: 1 on an integer lattice, else the continuous margin.",
     "def _zmr_norm(lhs, op, rhs):",
     "    terms, c = _zmr_terms(lhs, rhs)",
     "    k = _zmr_scale(terms)",
     "    if k:",
-    "        terms, c, op, g = _zmr_lattice([(float(round(a * k)), v) for a, v in terms], c * k, "
-    "op)",
+    "        scaled = [(float(round(a * k)), v) for a, v in terms]",
+    "        terms, c, op, g = _zmr_lattice(scaled, c * k, op)",
     "        if max((abs(a) for a, _ in terms), default=0.0) <= 1e9:",
     "            _zmr_whole_columns(terms)",
     "            return terms, c, op, g",
-    "        # Scaled coefficients that large are unsafe in the solver: the same threshold on the "
-    "row",
-    "        # as written, with a margin of one step of the expression.",
+    "        # Scaled coefficients that large are unsafe in the solver: the same threshold on",
+    "        # the row as written, with a margin of one step of the expression.",
     "        return [(a / k, v) for a, v in terms], c / k, op, 1.0 / k",
     "    lo, hi = _zmr_range(terms, c)",
     "    if not (math.isinf(lo) or math.isinf(hi)) and max(abs(lo), abs(hi), hi - lo) > 10:",
@@ -240,11 +239,16 @@ constexpr const char* kHelperLines[] = {
     "",
     "# z == v forces terms + c sense t. A big-M row only where a 0/1 column off by the integrality",
     "# tolerance moves the row by less than a quarter of the margin; else an indicator constraint.",
+    "# On a row of whole numbers the M is whole too: a fractional M beside a threshold near 10^10",
+    "# rounds the row's bound by more than the feasibility tolerance and cuts the point on it.",
     "def _zmr_imply(model, z, v, terms, c, sense, t, g):",
     "    lo, hi = _zmr_range(terms, c)",
     "    room = hi - t if sense == '<=' else t - lo",
     "    if room <= 0:",
     "        return",
+    "    whole = all(float(x).is_integer() for x in [c, t] + [a for a, _ in terms])",
+    "    if whole and math.isfinite(room):",
+    "        room = math.ceil(room)",
     "    expr = gp.LinExpr([a for a, _ in terms], [x for _, x in terms]) + c",
     "    off = (1 - z) if v else z",
     "    if room * _ZMR_INT_TOL + _ZMR_FEAS_TOL <= 0.25 * g:",
@@ -392,6 +396,10 @@ std::string side_text(GurobiCodeGenerator& gen, const Value& node,
 }
 
 }  // namespace
+
+bool GurobiCodeGenerator::_holds_variable_comparison(const Value& node) {
+  return holds_variable_comparison(*this, node);
+}
 
 void GurobiCodeGenerator::_ensure_logic_helpers() {
   if (_logic_helpers_written) return;

@@ -176,9 +176,19 @@ std::string GurobiCodeGenerator::generate_code() {
   _add_code_line("model = gp.Model('OPLModel')");
   _add_code_line("");
   _generate_declarations(ast.at("declarations"));
-  _generate_objective(ast.at("objective"));
+  // Conditions in the objective take their margins from the bounds the rows imply, so an
+  // objective that holds one is written after every constraint.
+  const Value& objective = ast.at("objective");
+  const bool after_rows = _holds_variable_comparison(objective.get("expression"));
+  if (!after_rows) _generate_objective(objective);
   _collect_variable_bounds(ast.get("constraints", Value::list()));
   _generate_constraints(ast.at("constraints"));
+  if (after_rows) {
+    // Bounds implied by the rows are read afresh: every row is in place now.
+    _ensure_logic_helpers();
+    _add_code_line("_zmr_rows_seen[0] = 0");
+    _generate_objective(objective);
+  }
   _emit_epilogue();
 
   // The lines are joined as they are: every value is written as its Python literal where it is

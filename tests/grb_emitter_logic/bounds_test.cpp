@@ -46,12 +46,24 @@ TEST(BoundPrePass, BoundsOnlyTheColumnsWhereTheConstraintHolds) {
     const auto lines = script_lines(kHead + c.constraint + "\n}");
     for (const std::string& line : c.present) EXPECT_TRUE(has_line(lines, line)) << line;
     for (const std::string& line : c.absent) EXPECT_FALSE(has_line(lines, line)) << line;
-    // Bound lines sit before the objective, after the declarations, and end with an update.
-    const std::size_t objective =
-        std::find_if(lines.begin(), lines.end(),
-                     [](const auto& l) { return starts_with(l, "model.setObjective("); }) -
-        lines.begin();
-    EXPECT_EQ(lines[objective - 2], "model.update()");
+    // Bound lines end with an update, before the first truth column reads them (the objective's
+    // conditions are stated after the constraints).
+    const auto reads_bounds = [](const std::string& l) {
+      return l.find("_zmr_truth(model") != std::string::npos ||
+             l.find("_zmr_row(model") != std::string::npos;
+    };
+    const auto is_bound = [](const std::string& l) {
+      return l.find(".UB = min(") != std::string::npos || l.find(".LB = max(") != std::string::npos;
+    };
+    const auto model = std::find(lines.begin(), lines.end(), "model = gp.Model('OPLModel')");
+    const auto first_read = std::find_if(model, lines.end(), reads_bounds);
+    const auto last_bound = std::find_if(lines.rbegin(), lines.rend(), is_bound);
+    ASSERT_NE(first_read, lines.end());
+    if (last_bound == lines.rend()) continue;
+    const auto after_bounds = last_bound.base();
+    EXPECT_TRUE(after_bounds < first_read);
+    ASSERT_NE(after_bounds, lines.end());
+    EXPECT_EQ(*after_bounds, "model.update()");
   }
 }
 

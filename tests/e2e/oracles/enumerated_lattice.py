@@ -93,3 +93,20 @@ def lattice_count_scaled_bound():
     pts = ((x, y) for x in range(49998, 50001) for y in range(0, 300001))
     return best(pts, lambda p: p[1],
                 lambda p: (a * p[0] + b * p[1] >= t) + (c * p[0] - d * p[1] < u) >= 1)
+
+
+@enumeration("objective_condition_pinned_wide")
+def objective_condition_pinned_wide():
+    # z = 2v - 3 inside 0..10^6 leaves v in 2..6; the condition is z < 0.80444 / 0.20111 = 4.
+    a, t = F("0.20111"), F("0.80444")
+    pts = (2 * v - 3 for v in range(0, 7) if 0 <= 2 * v - 3 <= 1000000)
+    return best(pts, lambda z: F(1, 2) * z + (a * z < t))
+
+
+@enumeration("lattice_threshold_near_whole")
+def lattice_threshold_near_whole():
+    # Each comparison decides its column by itself: the least x and the largest y that fit.
+    a, t = F("0.75045"), F("183441.498905")
+    xs = [x for x in range(0, 1000001) if a * x >= t or x >= 900000]
+    ys = [y for y in range(0, 1000001) if a * y < t or y <= 0]
+    return best([(min(xs), max(ys))], lambda p: 2 * p[0] - p[1])

@@ -1,0 +1,13 @@
+// expect: status=OPTIMAL objective=1.5
+// derivation: enumeration of every integer point (oracles/enumerated_lattice.py)
+// A condition in the objective over z, pinned by its equality to a few odd values inside a box of
+// 10^6: z < 4 holds at z = 1, and its margin must come from the range the equality leaves z
+// (-3..9), not from the box (a margin of 10 reads the condition as never true, optimum 0.5).
+dvar float z in 0..1000000;
+dvar int v in 0..6;
+
+minimize 0.5 * z + 1 * (0.20111 * z < 0.80444);
+
+subject to {
+  z == 2 * v - 3;
+}
