@@ -52,6 +52,36 @@ TEST_F(SolveCommand, ReportsAnInfeasibleModelWithExitCodeZero) {
   EXPECT_EQ(python_json(r.out).get("status"), Value("INFEASIBLE"));
 }
 
+// A whole row (integer columns, whole coefficients) never equals a threshold that is not whole;
+// the solver, left to itself, meets -334.999999 within its integrality tolerance and reads it as
+// -335. Worked by hand: no integer x has x == -334.999999 or 2x + 4y == 7; x == -335 and
+// 2x + 4y == 6 have points, the largest x being -335 and 3 (y = 0).
+TEST_F(SolveCommand, AnEqualityOffTheLatticeOfItsIntegerColumnsIsInfeasible) {
+  struct Case {
+    const char* row;
+    const char* status;
+    double objective;
+  };
+  const Case cases[] = {
+      {"x == -334.999999", "INFEASIBLE", 0},
+      {"2 * x + 4 * y == 7", "INFEASIBLE", 0},
+      {"x == -335", "OPTIMAL", -335},
+      {"2 * x + 4 * y == 6", "OPTIMAL", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    write("eq.mod", std::string("dvar int x in -1000..1000;\ndvar int y in 0..10;\nmaximize x;\n"
+                                "subject to {\n  ") +
+                        c.row + ";\n}\n");
+    auto r = run({"solve", "eq.mod"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const Value result = python_json(r.out);
+    EXPECT_EQ(result.get("status"), Value(c.status)) << r.out;
+    if (std::string(c.status) == "OPTIMAL")
+      EXPECT_EQ(result.get("objective_value"), Value(c.objective));
+  }
+}
+
 // Through gurobipy: the same result mapping on standard output, gurobipy's banner and log and the
 // script's prints on standard error.
 TEST_F(SolveCommand, SolvesThroughGurobiWithOnlyTheResultOnStandardOutput) {

@@ -373,6 +373,14 @@ void ConstraintLowering::finish_row(const SparseRow& entries, double rhs_value) 
     return true;
   };
   if (o == "==") {
+    if (!entries.empty() && r != std::trunc(r) && whole_row()) {
+      // A whole row never equals a threshold that is not whole. Stated as row <= r and row >= r
+      // on the lattice (floor and ceil), the contradiction reaches the solver, which would
+      // otherwise meet the threshold within its integrality tolerance (x == -334.999999 at
+      // x = -334.999999 read as -335).
+      build.append_ub_entries(entries, std::floor(r));
+      return build.append_negated_ub_entries(entries, -std::ceil(r));
+    }
     record_column_bound(entries, o, rhs_value);
     return build.append_eq_entries(entries, rhs_value);
   }
