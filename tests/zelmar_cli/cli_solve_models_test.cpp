@@ -77,8 +77,9 @@ TEST_F(SolveCommand, AnEqualityOffTheLatticeOfItsIntegerColumnsIsInfeasible) {
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const Value result = python_json(r.out);
     EXPECT_EQ(result.get("status"), Value(c.status)) << r.out;
-    if (std::string(c.status) == "OPTIMAL")
+    if (std::string(c.status) == "OPTIMAL") {
       EXPECT_EQ(result.get("objective_value"), Value(c.objective));
+    }
   }
 }
 
