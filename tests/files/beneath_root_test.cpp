@@ -4,18 +4,15 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <thread>
 
 #include "support/files.hpp"
+#include "support/name_swapper.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace zelmar::platform {
@@ -95,28 +92,6 @@ TEST_P(BeneathRoot, LinksAreFollowedOnlyWhileTheyStayInside) {
   for (const auto& [rel, want] : cases) EXPECT_EQ(outcome(root, rel, walk()), want) << rel;
 }
 
-// Swaps `a` and `b` (a folder and a link) atomically, over and over, until stopped.
-class Swapper {
- public:
-  Swapper(const fs::path& a, const fs::path& b)
-      : thread_([this, a, b] {
-          while (!stop_.load()) {
-            ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
-            ++swaps_;
-          }
-        }) {}
-  ~Swapper() {
-    stop_ = true;
-    thread_.join();
-  }
-  long swaps() const { return swaps_.load(); }
-
- private:
-  std::atomic<bool> stop_{false};
-  std::atomic<long> swaps_{0};
-  std::thread thread_;
-};
-
 // Runs `step` for about `seconds`; returns how many times it ran.
 long for_a_while(double seconds, const std::function<void()>& step) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -141,7 +116,7 @@ TEST_P(BeneathRoot, AFolderSwappedForALinkOutsideNeverLeadsAReadOrAWriteOut) {
   long inside_reads = 0;
   long writes = 0;
   {
-    Swapper swapper(root_path / "sub", root_path / "swap");
+    testing::NameSwapper swapper(root_path / "sub", root_path / "swap");
     for_a_while(1.5, [&] {
       std::string got = outcome(root, "sub/m.mod", walk());
       ASSERT_NE(got, "OUTSIDE");

@@ -3,14 +3,11 @@
 // temporary of a save stays behind on either side.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <stdio.h>
 
-#include <atomic>
 #include <chrono>
-#include <thread>
 
 #include "ide_test_support.hpp"
+#include "support/name_swapper.hpp"
 
 namespace zelmar::platform::ide::testing {
 namespace {
@@ -39,37 +36,32 @@ TEST(IdePathRace, AFolderSwappedForALinkOutsideNeverLeadsOpenOrSaveOut) {
   RunningServer server(root, fake.backend());
   httplib::Client client = server.client();
 
-  std::atomic<bool> stop{false};
-  std::atomic<long> swaps{0};
-  std::thread swapper([&] {
-    while (!stop.load()) {
-      ::renameat2(AT_FDCWD, (root / "sub").c_str(), AT_FDCWD, (root / "swap").c_str(),
-                  RENAME_EXCHANGE);
-      ++swaps;
-    }
-  });
+  long swaps = 0;
   long opened = 0;
   long saved = 0;
   long requests = 0;
-  const auto until = Clock::now() + std::chrono::seconds(3);
-  while (Clock::now() < until && requests < 100000) {
-    ++requests;
-    auto r = client.Get("/api/file?path=sub/m.mod", server.auth());
-    ASSERT_TRUE(r);
-    ASSERT_EQ(r->body.find("OUTSIDE"), std::string::npos) << r->body;
-    if (r->status == 200) {
-      EXPECT_EQ(body_json(r)["text"], "INSIDE");
-      ++opened;
+  {
+    // Stopped and joined on every way out of the block, a failed assertion's included.
+    ::zelmar::testing::NameSwapper swapper(root / "sub", root / "swap");
+    const auto until = Clock::now() + std::chrono::seconds(3);
+    while (Clock::now() < until && requests < 100000) {
+      ++requests;
+      auto r = client.Get("/api/file?path=sub/m.mod", server.auth());
+      ASSERT_TRUE(r);
+      ASSERT_EQ(r->body.find("OUTSIDE"), std::string::npos) << r->body;
+      if (r->status == 200) {
+        EXPECT_EQ(body_json(r)["text"], "INSIDE");
+        ++opened;
+      }
+      auto w = client.Post("/api/file", server.auth(),
+                           json{{"path", "sub/keep.dat"}, {"text", "OVERWRITTEN"}}.dump(),
+                           "application/json");
+      ASSERT_TRUE(w);
+      if (w->status == 200) ++saved;
     }
-    auto w = client.Post("/api/file", server.auth(),
-                         json{{"path", "sub/keep.dat"}, {"text", "OVERWRITTEN"}}.dump(),
-                         "application/json");
-    ASSERT_TRUE(w);
-    if (w->status == 200) ++saved;
+    swaps = swapper.swaps();
   }
-  stop = true;
-  swapper.join();
-  EXPECT_GT(swaps.load(), 100);
+  EXPECT_GT(swaps, 100);
   EXPECT_GT(opened, 0);
   EXPECT_GT(saved, 0);
 

@@ -4,18 +4,15 @@
 // empty ZELMAR_MCP_ROOT is refused as --root "" is.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <stdio.h>
 #include <sys/stat.h>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "mcp/mcp_session.hpp"
+#include "support/name_swapper.hpp"
 
 namespace zelmar::testing {
 namespace {
@@ -27,28 +24,6 @@ namespace fs = std::filesystem;
 const char* const kProgram = ZELMAR_MCP_PROGRAM;
 
 const char* const kModel = "dvar float+ x;\nmaximize x;\nsubject to {\n  x <= 3;\n}\n";
-
-// Exchanges the names `a` and `b` atomically, over and over, for the life of the object.
-class Swapper {
- public:
-  Swapper(std::string a, std::string b)
-      : thread_([this, a = std::move(a), b = std::move(b)] {
-          while (!stop_.load()) {
-            ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
-            ++swaps_;
-          }
-        }) {}
-  ~Swapper() {
-    stop_ = true;
-    thread_.join();
-  }
-  long swaps() const { return swaps_.load(); }
-
- private:
-  std::atomic<bool> stop_{false};
-  std::atomic<long> swaps_{0};
-  std::thread thread_;
-};
 
 // Calls the export tool on `model_path` for about `seconds`; counts the answers that exported.
 long export_for_a_while(McpSession& server, const std::string& model_path, double seconds,
@@ -78,7 +53,7 @@ TEST(McpFileRace, AFolderSwappedForALinkOutsideNeverShowsAnOutsideByte) {
   server.initialize();
   long exported = 0;
   {
-    Swapper swapper((root / "sub").string(), (root / "swap").string());
+    NameSwapper swapper(root / "sub", root / "swap");
     for (const std::string& path : {std::string("sub/m.mod"), (root / "sub" / "m.mod").string()})
       exported += export_for_a_while(server, path, 1.5, [](const std::string& text) {
         ASSERT_EQ(text.find("OUTSIDE-SECRET"), std::string::npos) << text;
@@ -100,7 +75,7 @@ TEST(McpFileRace, AModelSwappedForAFifoNeverBlocksTheServer) {
     server.initialize();
     long exported = 0;
     {
-      Swapper swapper(folder.file("m.mod"), folder.file("pipe.mod"));
+      NameSwapper swapper(folder.file("m.mod"), folder.file("pipe.mod"));
       exported = export_for_a_while(server, "m.mod", 1.5, [](const std::string& text) {
         // The script, or the refusal of what was opened.
         const bool answered = text.find("\"isError\":true") == std::string::npos ||
