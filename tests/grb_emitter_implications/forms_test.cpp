@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "grb_emitter/grb_emitter.hpp"
+#include "grb_emitter_constraints/constraint_test_support.hpp"
 #include "platform/compiler/core/model_compiler.hpp"
 #include "platform/compiler/opl_compiler.hpp"
 #include "shared_types/errors.hpp"
@@ -16,20 +17,6 @@ namespace zelmar::grb_emitter::test {
 namespace {
 
 Value lit(const std::string& text) { return py_literal_eval(text); }
-
-std::vector<std::string> script_lines(const std::string& mod) {
-  platform::OPLCompiler compiler;
-  const std::string code = compiler.compile_model(mod, std::nullopt, "gurobi").code;
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start <= code.size()) {
-    std::size_t end = code.find('\n', start);
-    if (end == std::string::npos) end = code.size();
-    lines.push_back(code.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
 
 bool has_line(const std::vector<std::string>& lines, const std::string& line) {
   for (const std::string& l : lines)
