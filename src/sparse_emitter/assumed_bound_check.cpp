@@ -1,16 +1,23 @@
 // The lines after the solver block of a model whose big-M rows rest on an assumed bound.
 //
 // A condition over a variable with no bound on the side it needs is tied by rows whose big-M is
-// BIG_M_DEFAULT: they assume |lhs - rhs| < 1e6 where that side is open. An optimum on such a row
-// (the row tight, its 0/1 column at the value that relaxes it) is an artefact of the assumption,
-// not of the model: an unbounded model would be reported OPTIMAL near 1e6, a model bounded beyond
-// 1e6 with a wrong optimum. So after an OPTIMAL solve the script looks for such rows; where it
-// finds one it solves again with the 0/1 columns of the relaxed assumed rows fixed at their values
-// and those rows dropped. With these columns fixed the rows state nothing but the assumption, so
-// the problem solved again is the model itself restricted to those values of the columns: an
-// unbounded answer proves the model unbounded, and an optimum there is a feasible point of the
-// model at least as good, checked again in the same way (a few times at most; an optimum still on
-// an assumed bound then ends in ERROR, saying so, never in OPTIMAL).
+// BIG_M_DEFAULT: they assume |lhs - rhs| < 1e6 where that side is open. Such a row cuts every point
+// beyond the assumption, so the solve of the model as written can end INFEASIBLE, OPTIMAL at a
+// worse point, or OPTIMAL near 1e6 where the model is unbounded. Every point that solve finds is a
+// point of the model, though: the rows with their 0/1 columns state the conditions exactly as far
+// as they reach.
+//
+// Fixing the 0/1 columns of those rows makes the rows exact: at the value that relaxes a row it
+// states nothing but the assumption and is dropped; at the other value its big-M term is a
+// constant and the row is the condition itself. The model is the union of the problems of all
+// truth patterns of these columns, so the script searches them by branch and bound: a node fixes
+// some of the columns and drops every assumed row of the others, which makes its problem a
+// relaxation of all the patterns below it. A node whose LP relaxation is infeasible or cannot beat
+// the best point known is pruned; a MIP optimum at which every open column's rows hold at its
+// value is a point of the model; otherwise (or when the node's problem is unbounded) the search
+// branches on such a column. The best point found is the optimum, an unbounded problem with every
+// column fixed proves the model unbounded, and no point at all proves it infeasible. The search
+// stops, in ERROR, after 1000 MIP solves.
 //
 // The lines stand after the block's last line; a runner handed the program as data runs them with
 // the block (LoweredProgram::block), on the same names.
@@ -21,6 +28,156 @@
 #include "sparse_emitter/sparse_emitter.hpp"
 
 namespace zelmar::sparse_emitter {
+
+namespace {
+
+// Lines that leave the result as a failed solve with `message`, at `level`.
+void fail_lines(std::vector<SolverBlockLine>& lines, int level, const std::string& R,
+                const std::string& status, const std::string& message) {
+  lines.push_back({level, R + "['status'], " + R + "['message'], " + R + "['objective_value'] = '" +
+                              status + "', " + message + ", None"});
+  lines.push_back({level, R + ".pop('solution', None)"});
+  lines.push_back({level, R + ".pop('stats', None)"});
+  lines.push_back({level, "print('Optimization failed: ' + " + R + "['message'])"});
+  lines.push_back({level, "return"});
+}
+
+// Lines that print and keep the optimum `best` (a linprog result) found in `places`, at level 1.
+void optimum_lines(std::vector<SolverBlockLine>& lines, const std::string& R,
+                   const std::string& best, const std::string& heading,
+                   const std::string& message) {
+  lines.push_back({1, "x = " + best + ".x"});
+  lines.push_back({1, "value = (-" + best + ".fun if sense == 'maximize' else " + best +
+                          ".fun) + objective_offset"});
+  lines.push_back({1, "print(" + heading + ")"});
+  lines.push_back({1, "for i, name in enumerate(var_names):"});
+  lines.push_back({2, "if abs(x[i]) > 1e-8:"});
+  lines.push_back({3, "print(f'{name}: {x[i]}')"});
+  lines.push_back({1, "print(f'Objective value: {value}')"});
+  lines.push_back({1, R + ".pop('message', None)"});
+  lines.push_back({1, R + "['status'] = 'OPTIMAL'"});
+  lines.push_back({1, R + "['solution'] = {name: x[i] for i, name in enumerate(var_names)}"});
+  lines.push_back({1, R + "['objective_value'] = value"});
+  lines.push_back({1, "stats = " + R + ".setdefault('stats', {})"});
+  lines.push_back({1, "stats['status'] = " + best + ".status"});
+  lines.push_back(
+      {1, "stats['message'] = " + best + ".message + ' (' + note + '" + message + ")'"});
+  lines.push_back({1, "stats['nit'] = " + best + ".nit"});
+  lines.push_back({1, "stats['scipy_version'] = scipy.__version__"});
+}
+
+// Whether `value` (a name) beats `bar` (a name or None) by more than rounding.
+std::string beats(const std::string& value, const std::string& bar) {
+  return "(" + bar + " is None or " + value + " < " + bar + " - 1e-9 * max(1.0, abs(" + bar + ")))";
+}
+
+// The search over the truth values of the columns that relax the assumed rows (see above).
+std::vector<SolverBlockLine> search_lines(const std::string& R, const std::string& note) {
+  const std::string searched =
+      "; solved again over the truth values of their conditions without it";
+  std::vector<SolverBlockLine> lines = {
+      {0, "def assumed_bound_search(rows, where):"},
+      // A row is listed with every column of its condition; only those in it can relax it.
+      {1, "rows = [(r, j, w) for r, j, w in rows if A_ub[r, j] != 0]"},
+      {1, "places = ', '.join(where[w] for w in sorted({w for r, j, w in rows}))"},
+      {1, "note = " + note},
+      {1, "b = np.asarray(b_ub, dtype=float)"},
+      {1, "relaxed_at_zero = {(r, j): A_ub[r, j] > 0 for r, j, w in rows}"},
+      {1, "rows_of, flags_of = {}, {}"},
+      {1, "for r, j, w in rows:"},
+      {2, "rows_of.setdefault(j, []).append(r)"},
+      {2, "flags_of.setdefault(r, []).append(j)"},
+      {1, "incumbent = res.fun if " + R + ".get('status') == 'OPTIMAL' else None"},
+      {1, "best = None"},
+      {1, "solves = 0"},
+      // Each node fixes some of the columns; the rows of the others are dropped, so its problem
+      // holds every point of the model with those values: a relaxation of the node's subtree.
+      {1, "nodes = [{}]"},
+      {1, "while nodes:"},
+      {2, "node = nodes.pop()"},
+      {2,
+       "keep = sorted(set(range(len(b))) - {r for r, j, w in rows if j not in node or "
+       "relaxed_at_zero[(r, j)] == (node[j] == 0)})"},
+      {2, "fixed = [list(pair) for pair in bounds]"},
+      {2, "for j, v in node.items():"},
+      {3, "fixed[j] = [v, v]"},
+      {2,
+       "program = dict(A_ub=A_ub[keep] if keep else None, b_ub=b[keep] if keep else None, "
+       "A_eq=A_eq, b_eq=b_eq if b_eq else None, bounds=fixed, method='highs')"},
+      {2, "bar = best.fun if best is not None else incumbent"},
+      {2, "relaxation = linprog(c, **program)"},
+      {2, "if relaxation.status == 2 or (relaxation.status == 0 and not " +
+              beats("relaxation.fun", "bar") + "):"},
+      {3, "continue"},
+      {2, "solves += 1"},
+      {2, "if solves > 1000:"},
+  };
+  fail_lines(lines, 3, R, "ERROR",
+             "note + '; the search over the truth values of their conditions without it stopped "
+             "after 1000 solves. Give the variables bounds (dvar ... in lo..hi).'");
+  const std::vector<SolverBlockLine> solve = {
+      {2, "again = linprog(c, **program, integrality=integrality, options=highs_options)"},
+      {2, "if again.status == 4 and 'unbounded or infeasible' in again.message:"},
+      {3,
+       "probe = linprog(np.zeros(len(c)), **program, integrality=integrality, "
+       "options=highs_options)"},
+      {3, "again.status = 3 if probe.status == 0 else probe.status"},
+      {2, "if again.status == 2:"},
+      {3, "continue"},
+      {2, "open_flags = [j for j in rows_of if j not in node]"},
+      {2, "if again.status == 3 and open_flags:"},
+      {3, "nodes += [{**node, open_flags[0]: 0}, {**node, open_flags[0]: 1}]"},
+      {3, "continue"},
+      {2, "if again.status == 3:"},
+  };
+  lines.insert(lines.end(), solve.begin(), solve.end());
+  fail_lines(
+      lines, 3, R, "UNBOUNDED",
+      "'The problem is unbounded. (' + note + '" + searched + ", the objective has no limit.)'");
+  lines.push_back({2, "if again.status != 0:"});
+  fail_lines(lines, 3, R, "ERROR",
+             "note + '; solved again over the truth values of their conditions without it, "
+             "HiGHS answered: ' + again.message");
+  const std::vector<SolverBlockLine> judge = {
+      {2, "if not " + beats("again.fun", "bar") + ":"},
+      {3, "continue"},
+      // The point with each open column at its rounded value: a column whose rows, at that value,
+      // do not hold there is branched on; with none the point is one of the model.
+      {2, "x = np.array(again.x, dtype=float)"},
+      {2, "for j in rows_of:"},
+      {3, "x[j] = round(x[j])"},
+      {2, "ax = A_ub @ x"},
+      // The tolerance of HiGHS's own rows (1e-7), relative to the terms other than the 0/1
+      // columns, whose big-M terms are exact at their rounded values.
+      {2, "others = abs(x)"},
+      {2, "others[list(rows_of)] = 0.0"},
+      {2, "size = abs(A_ub) @ others"},
+      {2,
+       "active = [r for r, flags in flags_of.items() if all(relaxed_at_zero[(r, j)] != (x[j] "
+       "== 0) for j in flags)]"},
+      {2,
+       "broken = sorted({j for r in active if ax[r] > b[r] + 1e-7 * (1.0 + size[r]) for j in "
+       "flags_of[r] if j not in node})"},
+      {2, "if broken:"},
+      {3,
+       "nodes += [{**node, broken[0]: 1 - int(x[broken[0]])}, {**node, broken[0]: "
+       "int(x[broken[0]])}]"},
+      {3, "continue"},
+      {2, "best = again"},
+      {1, "if best is None:"},
+      {2, "if incumbent is None:"},
+      {3, R + "['message'] += ' (' + note + '" + searched + ", none is feasible.)'"},
+      {2, "return"},
+  };
+  lines.insert(lines.end(), judge.begin(), judge.end());
+  optimum_lines(lines, R, "best",
+                "'Solved again over the truth values of the conditions of ' + places + ' without "
+                "the bound assumed there:'",
+                searched + ".");
+  return lines;
+}
+
+}  // namespace
 
 std::vector<SolverBlockLine> assumed_bound_check_lines(const SciPyCSCCodeGenerator& gen,
                                                        bool any_integral) {
@@ -44,77 +201,22 @@ std::vector<SolverBlockLine> assumed_bound_check_lines(const SciPyCSCCodeGenerat
     where += py_repr(Value(place.empty() ? std::string("the model") : place));
   }
   where += "]";
-  const std::string assumed_note =
-      "' lay on the bound ' + repr(" + py_float_repr(BIG_M_DEFAULT) +
-      ") + ' (BIG_M_DEFAULT) assumed in ' + places + ' for a variable without bounds'";
-  const std::string fail =
-      R + "['status'], " + R + "['message'], " + R + "['objective_value'] = 'ERROR', ";
-  return {
+  const std::string note = "'the rows of ' + places + ' assume the bound ' + repr(" +
+                           py_float_repr(BIG_M_DEFAULT) +
+                           ") + ' (BIG_M_DEFAULT) for a variable without bounds'";
+  std::vector<SolverBlockLine> lines = {
       {0, ""},
       {0, "# Rows whose big-M is an assumed bound (row, 0/1 column that relaxes it, constraint)."},
-      {0, "def assumed_bound_check(rows, where):"},
-      {1, "x = res.x"},
-      {1, "b = np.asarray(b_ub, dtype=float)"},
-      {1, "fixed = [list(pair) for pair in bounds]"},
-      {1, "dropped = set()"},
-      {1, "for attempt in range(4):"},
-      {2, "slack = b - A_ub @ x"},
-      {2,
-       "relaxed = [(r, j, round(x[j])) for r, j, w in rows if r not in dropped and "
-       "(A_ub[r, j] > 0) == (round(x[j]) == 0)]"},
-      {2,
-       "on_bound = sorted({w for r, j, w in rows if r not in dropped and (A_ub[r, j] > 0) == "
-       "(round(x[j]) == 0) and slack[r] <= 1e-6 * max(1.0, abs(b[r]))})"},
-      {2, "if not on_bound:"},
-      {3, "return"},
-      {2, "places = ', '.join(where[w] for w in on_bound)"},
-      {2, "note = 'The optimum found" + assumed_note.substr(1)},
-      {2, "if attempt == 3:"},
-      {3, fail + "note + '; solved again without it, the optimum still lies on such a bound. "
-                 "Give the variables bounds (dvar ... in lo..hi).', None"},
-      {3, R + ".pop('solution', None)"},
-      {3, "print('Optimization failed: ' + " + R + "['message'])"},
-      {3, "return"},
-      {2, "for r, j, v in relaxed:"},
-      {3, "dropped.add(r)"},
-      {3, "fixed[j] = [v, v]"},
-      {2, "keep = [r for r in range(len(b)) if r not in dropped]"},
-      {2,
-       "again = linprog(c, A_ub=A_ub[keep] if keep else None, b_ub=b[keep] if keep else None, "
-       "A_eq=A_eq, b_eq=b_eq if b_eq else None, bounds=fixed, method='highs', "
-       "integrality=integrality, options=highs_options)"},
-      {2,
-       "if again.status == 3 or (again.status == 4 and 'unbounded or infeasible' in "
-       "again.message):"},
-      {3, R + "['status'], " + R + "['objective_value'] = 'UNBOUNDED', None"},
-      {3, R + "['message'] = 'The problem is unbounded. (' + note + '; solved again without "
-              "it, the objective has no limit.)'"},
-      {3, R + ".pop('solution', None)"},
-      {3, R + ".pop('stats', None)"},
-      {3, "print('Optimization failed: ' + " + R + "['message'])"},
-      {3, "return"},
-      {2, "if again.status != 0:"},
-      {3, fail + "note + '; solved again without it, HiGHS answered: ' + again.message, None"},
-      {3, R + ".pop('solution', None)"},
-      {3, "print('Optimization failed: ' + " + R + "['message'])"},
-      {3, "return"},
-      {2, "x = again.x"},
-      {2, "value = -again.fun if sense == 'maximize' else again.fun"},
-      {2, "print('Solved again without the bound assumed in ' + places + ':')"},
-      {2, "for i, name in enumerate(var_names):"},
-      {3, "if abs(x[i]) > 1e-8:"},
-      {4, "print(f'{name}: {x[i]}')"},
-      {2, "print(f'Objective value: {value + objective_offset}')"},
-      {2, R + "['solution'] = {name: x[i] for i, name in enumerate(var_names)}"},
-      {2, R + "['objective_value'] = value + objective_offset"},
-      {2, R + "['stats']['message'] = again.message + ' (' + note + '; solved again without "
-              "it.)'"},
-      {0, "if " + R + ".get('status') == 'OPTIMAL':"},
-      {1, "try:"},
-      {2, "assumed_bound_check(" + rows + ", " + where + ")"},
-      {1, "except Exception as e:"},
-      {2, fail + "str(e), None"},
   };
+  for (SolverBlockLine& line : search_lines(R, note)) lines.push_back(std::move(line));
+  const std::string call = "assumed_bound_search";
+  lines.push_back({0, "if " + R + ".get('status') in ('OPTIMAL', 'INFEASIBLE'):"});
+  lines.push_back({1, "try:"});
+  lines.push_back({2, call + "(" + rows + ", " + where + ")"});
+  lines.push_back({1, "except Exception as e:"});
+  lines.push_back({2, R + "['status'], " + R + "['message'], " + R +
+                          "['objective_value'] = 'ERROR', str(e), None"});
+  return lines;
 }
 
 }  // namespace zelmar::sparse_emitter

@@ -109,8 +109,9 @@ void warn_open_big_m(const SciPyCSCCodeGenerator& gen, const CoefMap& a, bool ab
                      "' has no bound on the side the condition needs, so no big-M covers every "
                      "value; the rows use " +
                      py_float_repr(BIG_M_DEFAULT) +
-                     " (BIG_M_DEFAULT) and cut off the points where the expression goes beyond "
-                     "it. Give the variable bounds (dvar ... in lo..hi) to make them exact.";
+                     " (BIG_M_DEFAULT), and after the solve the script searches the truth "
+                     "values of the condition without that bound, at the cost of more solves. "
+                     "Give the variable bounds (dvar ... in lo..hi) to make the rows exact.";
   // Once per constraint and columns in a build (a forall would repeat it for every instance).
   if (gen._active_build && !gen._active_build->big_m_warnings.insert(text).second) return;
   module_logger().warning(text);

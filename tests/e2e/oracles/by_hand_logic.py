@@ -47,3 +47,34 @@ def assumed_bound_beyond():
     w_max = F(3000000)
     assert w_max - F(w_max) / 2 == 1500000
     return Result("OPTIMAL", max(20 - 0, int(w_max) - 6))
+
+
+@by_hand("assumed_bound_cut_infeasible")
+def assumed_bound_cut_infeasible():
+    # w <= -2e6 makes w >= 5 false, so v >= 6; v = 6 with w = -2e6 is feasible.
+    w = -2000000
+    assert not w >= 5
+    return Result("OPTIMAL", 6)
+
+
+@by_hand("assumed_bound_cut_unbounded")
+def assumed_bound_cut_unbounded():
+    # With v = 6 every w <= -2e6 is feasible and w + v has no lower limit.
+    return Result("UNBOUNDED")
+
+
+@by_hand("assumed_bound_cut_worse")
+def assumed_bound_cut_worse():
+    # w <= -3e6 and w >= -1.5e6 exclude each other. Left of the first true: the second's left is
+    # false, t >= 2 (cost 2). Left of the second true: v >= 6 (cost 6). Neither: cost 8.
+    costs = []
+    for first, second in [(True, False), (False, True), (False, False)]:
+        costs.append((0 if first else 6) + (0 if second else 2))
+    return Result("OPTIMAL", min(costs))
+
+
+@by_hand("assumed_bound_count_equality")
+def assumed_bound_count_equality():
+    # Above 10 neither comparison holds (w <= 8 false, w == 10 false); w = 10 makes the second true.
+    assert not any((w <= 8) + (w == 10) >= 1 for w in range(11, 100))
+    return Result("OPTIMAL", 10)
