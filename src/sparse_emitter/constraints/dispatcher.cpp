@@ -403,7 +403,8 @@ void ConstraintLowering::finish_row(const SparseRow& entries, double rhs_value) 
     for (const auto& [col, value] : entries)
       a.set(gen.var_names.at(static_cast<std::size_t>(col)), value);
     const NormalComparison n =
-        std::isfinite(r) ? normal_comparison(gen, a, -r, o) : NormalComparison{};
+        std::isfinite(r) ? normal_comparison(gen, a, -r, o, 0.0, ImpliedIntegers::ignore)
+                         : NormalComparison{};
     if (!n.whole)
       throw SemanticError("Semantic Error: Strict comparison '" + o +
                           "' over continuous variables or fractional coefficients cannot be "
