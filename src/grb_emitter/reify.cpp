@@ -25,6 +25,9 @@
 //   finite bounds), the rule the SciPy back end uses, so both back ends state every comparison
 //   alike (where R > 10 it is read from the bounds that the rows built so far imply, by interval
 //   propagation, so a point pinned by equalities inside a wide box keeps a small margin).
+//   A continuous column that the equality rows built so far pin to whole values (z == x + 3
+//   over an integer x) counts as an integer column here (_zmr_pinned, written only where a
+//   top-level equality reads a continuous column).
 // - z = 1 forces the comparison, z = 0 its negation by the margin; for `==` the negation is one
 //   of d >= g or d <= -g, chosen by two more 0/1 columns (p + q = 1 - z), so `==` is exact both
 //   ways; `!=` is 1 - (==).
@@ -332,12 +335,14 @@ constexpr const char* kHelperLines[] = {
 // detection of columns that equalities pin to whole values, which _zmr_scale then counts as
 // whole.
 constexpr const char* kPinLines[] = {
-    "# Continuous columns that the equality rows built so far pin to whole values: a*v + sum(c*u) == k",
-    "# with every c/a and k/a whole (exact fractions of the written decimals) and every u whole, run",
-    "# to a fixed point, as MIP presolvers find them. Comparisons over them take the lattice's margin",
-    "# 1: the continuous margin over a wide box would exceed 1 and cut the whole points next to the",
-    "# threshold. Rows are read again only once they have doubled (or when asked, before the",
-    "# objective), and each row is looked at once all but one of its columns are known whole.",
+    "# Continuous columns that the equality rows built so far pin to whole values:",
+    "# a*v + sum(c*u) == k with every c/a and k/a whole (exact fractions of the",
+    "# written decimals) and every u whole, run to a fixed point, as MIP presolvers",
+    "# find them. Comparisons over them take the lattice's margin 1: the continuous",
+    "# margin over a wide box would exceed 1 and cut the whole points next to the",
+    "# threshold. Rows are read again only once they have doubled (or when asked,",
+    "# before the objective); each row is looked at once all but one of its columns",
+    "# are known whole.",
     "_zmr_pins = set()",
     "_zmr_pin_rows = []",
     "_zmr_pin_of = {}",

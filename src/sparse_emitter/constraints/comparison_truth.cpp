@@ -86,7 +86,7 @@ bool integer_column(const SciPyCSCCodeGenerator& gen, const std::string& name,
   if (!pos || !gen.integrality) return false;
   auto p = static_cast<std::size_t>(*pos);
   if (p < gen.integrality->size() && (*gen.integrality)[p] == 1) return true;
-  return implied == ImpliedIntegers::count && implied_integer_column(gen, p);
+  return implied == ImpliedIntegers::Count && implied_integer_column(gen, p);
 }
 
 // A factor D such that D * a.x takes whole values only (coefficients with small denominators on

@@ -86,7 +86,7 @@ int decimal_places(double v);
 // (implied_integers.cpp) as integer columns: inside a condition they do, so that such a column
 // gets the lattice's margin 1; a top-level strict row over one is refused like any strict row
 // over a continuous column, as the Gurobi back end refuses it.
-enum class ImpliedIntegers { count, ignore };
+enum class ImpliedIntegers { Count, Ignore };
 
 // Whether the column at position `p` is continuous but integer-valued at every feasible point.
 bool implied_integer_column(const SciPyCSCCodeGenerator& gen, std::size_t p);
@@ -120,7 +120,7 @@ struct NormalComparison {
 };
 NormalComparison normal_comparison(const SciPyCSCCodeGenerator& gen, const CoefMap& a, double c,
                                    const std::string& op, double M = 0.0,
-                                   ImpliedIntegers implied = ImpliedIntegers::count);
+                                   ImpliedIntegers implied = ImpliedIntegers::Count);
 
 // Records the bound that `coef * column + c op 0` (op "<=", ">=", "==") states for the column in
 // the generator's recorded bounds, where the tightest bound of a column wins.
