@@ -286,6 +286,9 @@ class GurobiCodeGenerator {
   std::optional<std::size_t> _bound_lines_at;
   std::vector<std::string> _bound_lines;
   bool _logic_helpers_written = false;
+  // Whether the helpers hold the detection of continuous columns pinned to whole values (a
+  // top-level equality reads a continuous column).
+  bool _pin_helpers_written = false;
 
   // ==== Implications ====
   // (implications*.cpp, bool_aux*.cpp)

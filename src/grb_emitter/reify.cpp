@@ -25,6 +25,9 @@
 //   finite bounds), the rule the SciPy back end uses, so both back ends state every comparison
 //   alike (where R > 10 it is read from the bounds that the rows built so far imply, by interval
 //   propagation, so a point pinned by equalities inside a wide box keeps a small margin).
+//   A continuous column that the equality rows built so far pin to whole values (z == x + 3
+//   over an integer x) counts as an integer column here (_zmr_pinned, written only where a
+//   top-level equality reads a continuous column).
 // - z = 1 forces the comparison, z = 0 its negation by the margin; for `==` the negation is one
 //   of d >= g or d <= -g, chosen by two more 0/1 columns (p + q = 1 - z), so `==` is exact both
 //   ways; `!=` is 1 - (==).
@@ -36,6 +39,7 @@
 //   the continuous margin 1e-4, for instance, the row would move by 1e-2: a point 1e-3 past the
 //   threshold would be accepted on both sides.
 // - A comparison whose bounds decide it (d <= 0 over the whole box) is the constant 1 or 0.
+#include <algorithm>
 #include <string>
 
 #include "grb_emitter/grb_emitter.hpp"
@@ -327,6 +331,86 @@ constexpr const char* kHelperLines[] = {
     "        model.addConstr(expr == 0, name=name)",
 };
 
+// Written with the helpers only where a top-level equality reads a continuous column: the
+// detection of columns that equalities pin to whole values, which _zmr_scale then counts as
+// whole.
+constexpr const char* kPinLines[] = {
+    "# Continuous columns that the equality rows built so far pin to whole values:",
+    "# a*v + sum(c*u) == k with every c/a and k/a whole (exact fractions of the",
+    "# written decimals) and every u whole, run to a fixed point, as MIP presolvers",
+    "# find them. Comparisons over them take the lattice's margin 1: the continuous",
+    "# margin over a wide box would exceed 1 and cut the whole points next to the",
+    "# threshold. Rows are read again only once they have doubled (or when asked,",
+    "# before the objective); each row is looked at once all but one of its columns",
+    "# are known whole.",
+    "_zmr_pins = set()",
+    "_zmr_pin_rows = []",
+    "_zmr_pin_of = {}",
+    "_zmr_pin_seen = [0, 0]",
+    "",
+    "def _zmr_exact(a):",
+    "    f = _zmrF(repr(a))",
+    "    if f.denominator > 10**9:",
+    "        f = _zmr_decimal(a)",
+    "    if f is None:",
+    "        f = _zmrF(a).limit_denominator(10000)",
+    "        if abs(float(f) - a) > 1e-12 * max(1.0, abs(a)):",
+    "            return None",
+    "    return f",
+    "",
+    "def _zmr_pin_row(i):",
+    "    entry = _zmr_pin_rows[i]",
+    "    if entry[0] != 1:",
+    "        return None",
+    "    acc, rhs = entry[1], entry[2]",
+    "    v = next(u for u in acc if not _zmr_box(u)[2] and u not in _zmr_pins)",
+    "    a = _zmr_exact(acc[v])",
+    "    if a is None or a == 0:",
+    "        return None",
+    "    for f in [rhs] + [c for u, c in acc.items() if u is not v]:",
+    "        g = _zmr_exact(f)",
+    "        if g is None or (g / a).denominator != 1:",
+    "            return None",
+    "    return v",
+    "",
+    "def _zmr_pinned(v):",
+    "    model = _zmr_model[0]",
+    "    model.update()",
+    "    n = model.NumConstrs",
+    "    if n > _zmr_pin_seen[0] and n >= _zmr_pin_seen[1]:",
+    "        ready = []",
+    "        for con in model.getConstrs()[_zmr_pin_seen[0]:]:",
+    "            if con.Sense != '=':",
+    "                continue",
+    "            row = model.getRow(con)",
+    "            acc = {}",
+    "            for k in range(row.size()):",
+    "                u = row.getVar(k)",
+    "                acc[u] = acc.get(u, 0.0) + row.getCoeff(k)",
+    "            acc = {u: c for u, c in acc.items() if c != 0.0}",
+    "            open_cols = [u for u in acc if not _zmr_box(u)[2] and u not in _zmr_pins]",
+    "            if not open_cols:",
+    "                continue",
+    "            i = len(_zmr_pin_rows)",
+    "            _zmr_pin_rows.append([len(open_cols), acc, con.RHS])",
+    "            for u in open_cols:",
+    "                _zmr_pin_of.setdefault(u, []).append(i)",
+    "            if len(open_cols) == 1:",
+    "                ready.append(i)",
+    "        _zmr_pin_seen[0], _zmr_pin_seen[1] = n, 2 * n",
+    "        while ready:",
+    "            u = _zmr_pin_row(ready.pop())",
+    "            if u is None:",
+    "                continue",
+    "            _zmr_pins.add(u)",
+    "            for i in _zmr_pin_of.get(u, ()):",
+    "                _zmr_pin_rows[i][0] -= 1",
+    "                if _zmr_pin_rows[i][0] == 1:",
+    "                    ready.append(i)",
+    "    return v in _zmr_pins",
+    "",
+};
+
 bool is_truth_operator(const Value& op) {
   for (const char* o : {">=", "<=", "==", ">", "<", "!="})
     if (op == Value(o)) return true;
@@ -387,6 +471,28 @@ bool continuous_outside_comparisons(GurobiCodeGenerator& gen, const Value& node)
   return false;
 }
 
+// Whether a top-level equality (inside forall blocks too, outside every condition) reads a
+// continuous decision variable: only there can the script find a column that equalities pin to
+// whole values.
+bool equality_over_continuous(GurobiCodeGenerator& gen, const Value& constraints) {
+  if (!constraints.is_sequence()) return false;
+  for (const Value& node : constraints.items()) {
+    if (!node.is_dict()) continue;
+    const Value type = node.get("type");
+    if (type == Value("forall_constraint")) {
+      if (equality_over_continuous(gen, Value::list({node.get("constraint")})) ||
+          equality_over_continuous(gen, node.get("constraints")))
+        return true;
+    } else if (type == Value("constraint") && node.get("op") == Value("==")) {
+      const Value left = node.get("left"), right = node.get("right");
+      if (!holds_variable_comparison(gen, left) && !holds_variable_comparison(gen, right) &&
+          (continuous_outside_comparisons(gen, left) || continuous_outside_comparisons(gen, right)))
+        return true;
+    }
+  }
+  return false;
+}
+
 // The script text of one side: its truth value when the side is itself a comparison over
 // decision variables, else its translation (comparisons inside it are lowered there).
 std::string side_text(GurobiCodeGenerator& gen, const Value& node,
@@ -423,6 +529,15 @@ void GurobiCodeGenerator::_ensure_logic_helpers() {
     }
   }
   std::vector<std::string> lines(std::begin(kHelperLines), std::end(kHelperLines));
+  _pin_helpers_written = equality_over_continuous(*this, ast.get("constraints", Value::list()));
+  if (_pin_helpers_written) {
+    auto scale = std::find(lines.begin(), lines.end(),
+                           "# A factor k making k * (sum of terms) whole at every integer point, "
+                           "or 0 when there is none");
+    scale = lines.insert(scale, std::begin(kPinLines), std::end(kPinLines));
+    auto test = std::find(scale, lines.end(), "        if not _zmr_box(v)[2]:");
+    if (test != lines.end()) *test = "        if not _zmr_box(v)[2] and not _zmr_pinned(v):";
+  }
   lines.emplace_back("");
   gurobi_code_lines.insert(gurobi_code_lines.begin() + static_cast<std::ptrdiff_t>(at),
                            lines.begin(), lines.end());

@@ -187,6 +187,7 @@ std::string GurobiCodeGenerator::generate_code() {
     // Bounds implied by the rows are read afresh: every row is in place now.
     _ensure_logic_helpers();
     _add_code_line("_zmr_rows_seen[0] = 0");
+    if (_pin_helpers_written) _add_code_line("_zmr_pin_seen[1] = 0");
     _generate_objective(objective);
   }
   _emit_epilogue();

@@ -150,6 +150,10 @@ class SciPyCSCCodeGenerator {
   mutable bool _big_m_assumed = false;
   // Whether the objective holds conditions over decision variables, read by the constraint build.
   bool _objective_conditions = false;
+  // By column position: 1 for a continuous column that top-level equalities pin to whole values
+  // (implied_integers.cpp); comparisons inside conditions read it as integer. Its integrality in
+  // the script stays 0. Set before each constraint build lowers its constraints.
+  std::vector<char> _implied_integer;
   // For a runner that solves the program at once: with program_as_data set, generate_code leaves
   // the program of a script that solves one (a program with columns) in `lowered` and returns no
   // text for it. A program with a part that has no exact form as data (a bound that is no number

@@ -68,13 +68,6 @@ bool needs_big_m(const Value& constr) {
   return contains_condition(constr.get("left")) || contains_condition(constr.get("right"));
 }
 
-// One plain linear constraint as a.x + c op 0, op "<=" or "==" (">=" rows are negated).
-struct LinearRow {
-  std::vector<std::pair<std::string, double>> terms;
-  double c = 0.0;
-  bool equality = false;
-};
-
 // Rows over more nonzeros than this are not propagated (generation stays linear in the model).
 constexpr std::size_t kMaxPropagatedTerms = 1'000'000;
 constexpr int kPropagationRounds = 5;
@@ -267,6 +260,7 @@ void record_bound(SciPyCSCCodeGenerator& gen, const std::string& column, double 
 
 void record_bounds_before_lowering(SciPyCSCCodeGenerator& gen, const Value& constraints,
                                    bool also) {
+  gen._implied_integer.clear();
   if (!constraints.is_sequence()) return;
   bool wanted = also;
   for (const Value& c : constraints.items()) wanted = wanted || needs_big_m(c);
@@ -274,7 +268,9 @@ void record_bounds_before_lowering(SciPyCSCCodeGenerator& gen, const Value& cons
   BoundRecording recording(gen);
   for (const Value& c : constraints.items())
     lowering_node(c, [&] { recording.visit(c, Value::dict()); });
-  if (recording.terms <= kMaxPropagatedTerms) propagate(gen, recording.rows);
+  if (recording.terms > kMaxPropagatedTerms) return;
+  propagate(gen, recording.rows);
+  mark_implied_integers(gen, recording.rows);
 }
 
 }  // namespace zelmar::sparse_emitter

@@ -28,22 +28,6 @@
 
 namespace zelmar::sparse_emitter {
 
-namespace {
-
-bool is_integral(double v) { return std::isfinite(v) && v == std::trunc(v); }
-
-// A constant within rounding noise of a whole number (0.1 * 30) as that number. The window is a
-// few hundred units in the last place, no more: a threshold divided by a five-decimal coefficient
-// (51817.999994 / 1.03636 = 49999.9999942) lies a few 1e-6 from a whole number, and read as that
-// number it turns a strict comparison that holds there into one that does not.
-double nearly_whole(double v) {
-  if (std::isfinite(v) && std::fabs(v - std::round(v)) <= 1e-13 * std::max(1.0, std::fabs(v)))
-    return std::round(v);
-  return v;
-}
-
-// The least q <= kMaxDenominator with v * q whole (within rounding noise), or 0 when there is
-// none: the denominator of a coefficient such as 0.25 or 1/3 written in the model.
 constexpr std::int64_t kMaxDenominator = 10000;
 std::int64_t denominator_of(double v) {
   if (!std::isfinite(v)) return 0;
@@ -68,35 +52,6 @@ std::int64_t denominator_of(double v) {
   return 0;
 }
 
-// A factor D such that D * a.x takes whole values only (coefficients with small denominators on
-// integer columns), or 0 when there is none.
-double whole_scale(const SciPyCSCCodeGenerator& gen, const CoefMap& a) {
-  std::int64_t scale = 1;
-  for (const auto& [name, coef] : a) {
-    if (coef == 0.0) continue;
-    const std::int64_t* pos = gen.var_indices.find(name);
-    if (!pos || !gen.integrality) return 0;
-    auto p = static_cast<std::size_t>(*pos);
-    if (p >= gen.integrality->size() || (*gen.integrality)[p] != 1) return 0;
-    if (is_integral(coef)) continue;
-    const std::int64_t q = denominator_of(coef);
-    if (q == 0) return 0;
-    scale = std::lcm(scale, q);
-    if (scale > kMaxDenominator) return 0;
-  }
-  return static_cast<double>(scale);
-}
-
-bool integer_column(const SciPyCSCCodeGenerator& gen, const std::string& name) {
-  const std::int64_t* pos = gen.var_indices.find(name);
-  if (!pos || !gen.integrality) return false;
-  auto p = static_cast<std::size_t>(*pos);
-  return p < gen.integrality->size() && (*gen.integrality)[p] == 1;
-}
-
-// The number of decimal places of v (the least k <= kMaxDecimalPlaces with v * 10^k whole, up to
-// the rounding of the product), or -1. A coefficient written as a decimal in the model or its data
-// is read back here exactly.
 constexpr int kMaxDecimalPlaces = 9;
 int decimal_places(double v) {
   double power = 1.0;
@@ -107,6 +62,47 @@ int decimal_places(double v) {
     if (std::fabs(p - std::round(p)) <= std::max(1e-9, 8.0 * ulp)) return k;
   }
   return -1;
+}
+
+namespace {
+
+bool is_integral(double v) { return std::isfinite(v) && v == std::trunc(v); }
+
+// A constant within rounding noise of a whole number (0.1 * 30) as that number. The window is a
+// few hundred units in the last place, no more: a threshold divided by a five-decimal coefficient
+// (51817.999994 / 1.03636 = 49999.9999942) lies a few 1e-6 from a whole number, and read as that
+// number it turns a strict comparison that holds there into one that does not.
+double nearly_whole(double v) {
+  if (std::isfinite(v) && std::fabs(v - std::round(v)) <= 1e-13 * std::max(1.0, std::fabs(v)))
+    return std::round(v);
+  return v;
+}
+
+// Whether a column takes whole values only: an integer column, or (where `implied` counts) a
+// continuous one that top-level equalities pin to whole values.
+bool integer_column(const SciPyCSCCodeGenerator& gen, const std::string& name,
+                    ImpliedIntegers implied) {
+  const std::int64_t* pos = gen.var_indices.find(name);
+  if (!pos || !gen.integrality) return false;
+  auto p = static_cast<std::size_t>(*pos);
+  if (p < gen.integrality->size() && (*gen.integrality)[p] == 1) return true;
+  return implied == ImpliedIntegers::Count && implied_integer_column(gen, p);
+}
+
+// A factor D such that D * a.x takes whole values only (coefficients with small denominators on
+// integer columns), or 0 when there is none.
+double whole_scale(const SciPyCSCCodeGenerator& gen, const CoefMap& a, ImpliedIntegers implied) {
+  std::int64_t scale = 1;
+  for (const auto& [name, coef] : a) {
+    if (coef == 0.0) continue;
+    if (!integer_column(gen, name, implied)) return 0;
+    if (is_integral(coef)) continue;
+    const std::int64_t q = denominator_of(coef);
+    if (q == 0) return 0;
+    scale = std::lcm(scale, q);
+    if (scale > kMaxDenominator) return 0;
+  }
+  return static_cast<double>(scale);
 }
 
 // Coefficients of a scaled row beyond this stretch the row's range past what the solver's
@@ -126,12 +122,13 @@ struct Lattice {
   double factor = 0.0;
   bool safe = false;
 };
-std::optional<Lattice> integer_lattice(const SciPyCSCCodeGenerator& gen, const CoefMap& a) {
+std::optional<Lattice> integer_lattice(const SciPyCSCCodeGenerator& gen, const CoefMap& a,
+                                       ImpliedIntegers implied) {
   std::size_t columns = 0;
   int places = 0;
   for (const auto& [name, coef] : a) {
     if (coef == 0.0) continue;
-    if (!integer_column(gen, name) || !std::isfinite(coef)) return std::nullopt;
+    if (!integer_column(gen, name, implied) || !std::isfinite(coef)) return std::nullopt;
     ++columns;
     const int k = decimal_places(coef);
     places = k < 0 || places < 0 ? -1 : std::max(places, k);
@@ -423,9 +420,9 @@ void state_on_whole_threshold(NormalComparison& n, const std::string& op) {
 }  // namespace
 
 NormalComparison normal_comparison(const SciPyCSCCodeGenerator& gen, const CoefMap& a, double c,
-                                   const std::string& op, double M) {
+                                   const std::string& op, double M, ImpliedIntegers implied) {
   NormalComparison n{a, op, c, continuous_margin(gen, a, c), M};
-  if (const double scale = whole_scale(gen, a); scale > 0) {
+  if (const double scale = whole_scale(gen, a, implied); scale > 0) {
     // D * a.x takes whole values only: every comparison of it with a constant is one of D * a.x
     // with a whole threshold, stated with the exact margin 1.
     if (scale != 1.0) {
@@ -438,7 +435,8 @@ NormalComparison normal_comparison(const SciPyCSCCodeGenerator& gen, const CoefM
     state_on_whole_threshold(n, op);
     return n;
   }
-  if (std::optional<Lattice> lattice = integer_lattice(gen, a); lattice && std::isfinite(c)) {
+  if (std::optional<Lattice> lattice = integer_lattice(gen, a, implied);
+      lattice && std::isfinite(c)) {
     if (lattice->factor > 0) {
       // F * a.x is whole: the comparison on F * a.x against its whole threshold.
       // M covers |a.x + c| + 1; scaled, the 1 of room stays 1 (not F), so that a 0/1 column at

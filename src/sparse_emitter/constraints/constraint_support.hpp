@@ -2,10 +2,13 @@
 // filters and the test for decision variables inside an expression.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "shared_types/eval_result.hpp"
 #include "shared_types/value.hpp"
@@ -71,6 +74,34 @@ inline constexpr double STRICT_MARGIN = 1e-4;
 inline constexpr double STRICT_MARGIN_PER_RANGE = 1e-5;
 double continuous_margin(const SciPyCSCCodeGenerator& gen, const CoefMap& a, double c);
 
+// The least q <= 10^4 with v * q whole (within rounding noise), or 0 when there is none: the
+// denominator of a coefficient such as 0.25 or 1/3 written in the model.
+std::int64_t denominator_of(double v);
+// The number of decimal places of v (the least k <= 9 with v * 10^k whole, up to the rounding of
+// the product), or -1. A coefficient written as a decimal in the model or its data is read back
+// here exactly.
+int decimal_places(double v);
+
+// Whether comparisons read the continuous columns that top-level equalities pin to whole values
+// (implied_integers.cpp) as integer columns: inside a condition they do, so that such a column
+// gets the lattice's margin 1; a top-level strict row over one is refused like any strict row
+// over a continuous column, as the Gurobi back end refuses it.
+enum class ImpliedIntegers { Count, Ignore };
+
+// Whether the column at position `p` is continuous but integer-valued at every feasible point.
+bool implied_integer_column(const SciPyCSCCodeGenerator& gen, std::size_t p);
+
+// One plain linear constraint as a.x + c op 0, op "<=" or "==" (">=" rows are negated).
+struct LinearRow {
+  std::vector<std::pair<std::string, double>> terms;
+  double c = 0.0;
+  bool equality = false;
+};
+
+// Marks the continuous columns that the top-level equalities among `rows` pin to whole values,
+// for implied_integer_column (implied_integers.cpp).
+void mark_implied_integers(SciPyCSCCodeGenerator& gen, const std::vector<LinearRow>& rows);
+
 // A comparison `a.x + c op 0` restated for rows as `a'.x + c' op' 0`: op' "<=", ">=" or "==" (a
 // strict one becomes non-strict), and the margin by which its negation must miss it. Where some D
 // makes D * a.x whole at every integer point (coefficients with small denominators on integer
@@ -88,7 +119,8 @@ struct NormalComparison {
   bool whole = false;
 };
 NormalComparison normal_comparison(const SciPyCSCCodeGenerator& gen, const CoefMap& a, double c,
-                                   const std::string& op, double M = 0.0);
+                                   const std::string& op, double M = 0.0,
+                                   ImpliedIntegers implied = ImpliedIntegers::Count);
 
 // Records the bound that `coef * column + c op 0` (op "<=", ">=", "==") states for the column in
 // the generator's recorded bounds, where the tightest bound of a column wins.

@@ -402,8 +402,9 @@ void ConstraintLowering::finish_row(const SparseRow& entries, double rhs_value) 
     a.reserve(entries.size());
     for (const auto& [col, value] : entries)
       a.set(gen.var_names.at(static_cast<std::size_t>(col)), value);
-    const NormalComparison n =
-        std::isfinite(r) ? normal_comparison(gen, a, -r, o) : NormalComparison{};
+    const NormalComparison n = std::isfinite(r)
+                                   ? normal_comparison(gen, a, -r, o, 0.0, ImpliedIntegers::Ignore)
+                                   : NormalComparison{};
     if (!n.whole)
       throw SemanticError("Semantic Error: Strict comparison '" + o +
                           "' over continuous variables or fractional coefficients cannot be "
