@@ -286,6 +286,14 @@ class GurobiCodeGenerator {
   std::optional<std::size_t> _bound_lines_at;
   std::vector<std::string> _bound_lines;
   bool _logic_helpers_written = false;
+  // Writes _zmr_plain (a plain row the script states on its lattice where the numbers it reads
+  // put it off the lattice) after the helpers of truth values, once.
+  void _ensure_plain_row_helper();
+  bool _plain_row_helper_written = false;
+  // Whether every number a data name holds is whole, by name (comparisons.cpp), and whether
+  // every number of the model's data is.
+  std::map<std::string, bool> _whole_data_by_name;
+  std::optional<bool> _all_data_whole;
 
   // ==== Implications ====
   // (implications*.cpp, bool_aux*.cpp)
