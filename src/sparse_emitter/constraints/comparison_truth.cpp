@@ -460,6 +460,8 @@ std::optional<OffLattice> off_lattice_row(const SciPyCSCCodeGenerator& gen, cons
   if (!std::isfinite(r)) return std::nullopt;
   std::optional<RowLattice> row = row_lattice(gen, a);
   if (!row || row->lattice.factor <= 0 || !row->lattice.safe) return std::nullopt;
+  for (const auto& [name, coef] : row->lattice.a)
+    if (std::fabs(coef) > kMaxLatticeCoefficient) return std::nullopt;
   const double t = nearly_whole(r * row->lattice.factor);
   // Beyond 2^53 a double holds whole numbers only.
   if (!std::isfinite(t) || is_integral(t) || std::fabs(t) > 9e15) return std::nullopt;
