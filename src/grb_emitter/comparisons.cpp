@@ -1,6 +1,8 @@
 // Comparison constraints of the Gurobi script: one comparison between two expressions.
 //
-// The linear form is one model.addConstr line; a comparison of data with data is one row that
+// The linear form is one model.addConstr line, or, where the numbers it reads may be fractional
+// over integer columns only, one _zmr_plain line that states it on its lattice when the script
+// finds its threshold off it (reify.cpp); a comparison of data with data is one row that
 // holds trivially or has no solution, decided when the script runs. The other forms a comparison
 // can take (a boolean variable tied to a comparison, counts of comparisons, a variable equated with
 // such a count, `!=`) are recognised by shape, in the order they are tried, and refused by name
@@ -15,7 +17,10 @@
 // end does for the same row), and finds k: the least common denominator of the coefficients, each
 // read as a fraction with a denominator up to 10**6, with the threshold ceil(-k*c) - 1 for the
 // constant c (within 1e-9 of a whole number counts as that number, so 0.1 * 30 is 3).
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "grb_emitter/grb_emitter.hpp"
 #include "grb_emitter/loops_support.hpp"
@@ -65,6 +70,107 @@ void emit_strict_rows(GurobiCodeGenerator& gen, const std::string& op, const std
       "_zms_c.items()) <= math.ceil(-_zms_k * _zms_d.getConstant() - 1e-09) - 1, name=" +
       name + ")");
 }
+
+// Whether every number inside a data value is whole (bools and texts count as whole).
+bool all_numbers_whole(const Value& value) {
+  std::vector<const Value*> pending{&value};
+  while (!pending.empty()) {
+    const Value* v = pending.back();
+    pending.pop_back();
+    if (v->is_float()) {
+      const double x = v->as_float();
+      if (!std::isfinite(x) || x != std::trunc(x)) return false;
+    } else if (v->is_sequence()) {
+      for (const Value& item : v->items()) pending.push_back(&item);
+    } else if (v->is_dict()) {
+      for (const auto& [key, item] : v->as_dict()) pending.push_back(&item);
+    }
+  }
+  return true;
+}
+
+// What the numbers a row reads may be, as far as the model and its data tell before the script
+// runs, from least to most telling: all whole, some possibly fractional, or a continuous column
+// among them (the row is then one of real numbers, which the solver states as written).
+enum class RowNumbers { Whole, Fractional, Continuous };
+
+class RowNumberReader {
+ public:
+  explicit RowNumberReader(GurobiCodeGenerator& gen) : gen_(gen) {}
+
+  RowNumbers read(const Value& node) {
+    if (node.is_sequence()) {
+      RowNumbers out = RowNumbers::Whole;
+      for (const Value& child : node.items()) out = std::max(out, read(child));
+      return out;
+    }
+    if (!node.is_dict()) return RowNumbers::Whole;
+    const Value type_value = node.get("type");
+    const std::string* type = type_value.if_str();
+    if (!type) return RowNumbers::Fractional;
+    if (*type == "number") {
+      const Value v = node.get("value");
+      return v.is_number() && all_numbers_whole(v) ? RowNumbers::Whole : RowNumbers::Fractional;
+    }
+    if (*type == "parenthesized_expression" || *type == "sum") return read(node.get("expression"));
+    if (*type == "uminus") return read(node.get("value"));
+    if (*type == "binop") {
+      const Value op = node.get("op");
+      const RowNumbers sides = std::max(read(node.get("left")), read(node.get("right")));
+      if (op == Value("+") || op == Value("-") || op == Value("*")) return sides;
+      // A comparison of data is 0 or 1 (one over decision variables is a truth column,
+      // stated before a plain row is reached).
+      for (const char* cmp : {"<", "<=", ">", ">=", "==", "!="})
+        if (op == Value(cmp)) return RowNumbers::Whole;
+      return std::max(sides, RowNumbers::Fractional);
+    }
+    if (*type == "conditional") return std::max(read(node.get("then")), read(node.get("else")));
+    // Truth values: 0 or 1.
+    if (*type == "not" || *type == "and" || *type == "or" || *type == "implies" ||
+        *type == "boolean_literal")
+      return RowNumbers::Whole;
+    if (*type == "name") return named(node.get("value"));
+    if (*type == "indexed_name") return named(node.get("name"));
+    if (*type == "field_access")
+      return all_data_whole() ? RowNumbers::Whole : RowNumbers::Fractional;
+    return RowNumbers::Fractional;
+  }
+
+ private:
+  RowNumbers named(const Value& name) {
+    const std::string* text = name.if_str();
+    if (!text) return RowNumbers::Fractional;
+    const Value decl = gen_._find_declaration_by_name(*text);
+    if (!decl.is_dict())
+      // A loop variable: one of the values of a range or a set of the data.
+      return all_data_whole() ? RowNumbers::Whole : RowNumbers::Fractional;
+    const Value type = decl.get("type");
+    if (type == Value("dvar") || type == Value("dvar_indexed")) {
+      const Value vt = decl.get("var_type");
+      const bool whole = vt == Value("boolean") || vt == Value("int") || vt == Value("int+");
+      return whole ? RowNumbers::Whole : RowNumbers::Continuous;
+    }
+    const std::string* decl_type = type.if_str();
+    if (!decl_type || decl_type->rfind("parameter", 0) != 0) return RowNumbers::Fractional;
+    auto [at, fresh] = gen_._whole_data_by_name.try_emplace(*text, false);
+    if (fresh) at->second = all_numbers_whole(gen_.data_dict.get(*text));
+    return at->second ? RowNumbers::Whole : RowNumbers::Fractional;
+  }
+
+  bool all_data_whole() {
+    if (!gen_._all_data_whole) {
+      bool whole = all_numbers_whole(gen_.data_dict);
+      const Value decls = gen_.ast.is_dict() ? gen_.ast.get("declarations") : Value();
+      if (whole && decls.is_list())
+        for (const Value& decl : decls.items())
+          whole = whole && (!decl.is_dict() || all_numbers_whole(decl.get("value")));
+      gen_._all_data_whole = whole;
+    }
+    return *gen_._all_data_whole;
+  }
+
+  GurobiCodeGenerator& gen_;
+};
 
 }  // namespace
 
@@ -176,6 +282,17 @@ void GurobiCodeGenerator::_constraint_constraint(const Value& constraint_node,
 
   const std::string left_text = _expression_text(left_node, current_iterators);
   const std::string right_text = _expression_text(right_node, current_iterators);
+  // Over integer columns, a row whose numbers may be fractional may lie off the lattice of its
+  // columns by less than Gurobi's tolerances (x == -334.999999 met at x = -335): the script
+  // decides it from the coefficients it reads. A row of whole numbers, or one with a continuous
+  // column, is exact as written.
+  if (RowNumberReader reader(*this);
+      std::max(reader.read(left_node), reader.read(right_node)) == RowNumbers::Fractional) {
+    _ensure_plain_row_helper();
+    _add_code_line("_zmr_plain(model, " + left_text + ", " + py_repr(Value(op)) + ", " +
+                   right_text + ", name=" + _format_name_expr(constr_name_prefix) + ")");
+    return;
+  }
   _add_code_line("model.addConstr(" + left_text + " " + op + " " + right_text +
                  ", name=" + _format_name_expr(constr_name_prefix) + ")");
 }

@@ -289,6 +289,14 @@ class GurobiCodeGenerator {
   // Whether the helpers hold the detection of continuous columns pinned to whole values (a
   // top-level equality reads a continuous column).
   bool _pin_helpers_written = false;
+  // Writes _zmr_plain (a plain row the script states on its lattice where the numbers it reads
+  // put it off the lattice) after the helpers of truth values, once.
+  void _ensure_plain_row_helper();
+  bool _plain_row_helper_written = false;
+  // Whether every number a data name holds is whole, by name (comparisons.cpp), and whether
+  // every number of the model's data is.
+  std::map<std::string, bool> _whole_data_by_name;
+  std::optional<bool> _all_data_whole;
 
   // ==== Implications ====
   // (implications*.cpp, bool_aux*.cpp)

@@ -14,17 +14,18 @@
 // only the script knows:
 // - Over integer columns whose coefficients are decimals of up to 9 places or fractions with
 //   denominators up to 10^4, with k the least common denominator, the comparison is stated on
-//   its lattice: k*d with a whole threshold (floor/ceil: `> 2.5` is `>= 3`, `<= 2.5` is `<= 2`),
-//   so its negation misses it by exactly 1. `==` against a threshold off the lattice never
-//   holds. Where k*d would have coefficients above 1e9, the same threshold is stated on d itself
-//   with a margin of one step, 1/k. The lattice needs whole columns: where the model's integer
-//   columns, each off by Gurobi's integrality tolerance, could move k*d by a quarter, the script
-//   tightens the model's IntFeasTol (to 1e-9 at least): with 1.000001 * x over x in 0..10^6
-//   (k = 10^6) the default 1e-5 admits x = 2.000003 as whole and as "> 2.000003". Otherwise the
-//   margin is the continuous one, max(1e-4, 1e-5 * R) over the bound range R of d (1e-4 without
-//   finite bounds), the rule the SciPy back end uses, so both back ends state every comparison
-//   alike (where R > 10 it is read from the bounds that the rows built so far imply, by interval
-//   propagation, so a point pinned by equalities inside a wide box keeps a small margin).
+//   its lattice (one column with a coefficient that is not whole in its own units, k = 1/|a|, so
+//   its rows keep the column's magnitude): k*d with a whole threshold (floor/ceil: `> 2.5` is `>=
+//   3`, `<= 2.5` is `<= 2`), so its negation misses it by exactly 1. `==` against a threshold off
+//   the lattice never holds. Where k*d would have coefficients above 1e9, the same threshold is
+//   stated on d itself with a margin of one step, 1/k. The lattice needs whole columns: where the
+//   model's integer columns, each off by Gurobi's integrality tolerance, could move k*d by a
+//   quarter, the script tightens the model's IntFeasTol (to 1e-9 at least): with 1.000001 * x over
+//   x in 0..10^6 (k = 10^6) the default 1e-5 admits x = 2.000003 as whole and as "> 2.000003".
+//   Otherwise the margin is the continuous one, max(1e-4, 1e-5 * R) over the bound range R of d
+//   (1e-4 without finite bounds), the rule the SciPy back end uses, so both back ends state every
+//   comparison alike (where R > 10 it is read from the bounds that the rows built so far imply, by
+//   interval propagation, so a point pinned by equalities inside a wide box keeps a small margin).
 //   A continuous column that the equality rows built so far pin to whole values (z == x + 3
 //   over an integer x) counts as an integer column here (_zmr_pinned, written only where a
 //   top-level equality reads a continuous column).
@@ -212,14 +213,27 @@ constexpr const char* kHelperLines[] = {
     "        return terms, -float(math.floor(-c) + 1), '>=', 1.0",
     "    return terms, c, ('==' if whole else 'never'), 1.0",
     "",
+    "# terms + c times a factor k > 0 that makes the coefficients whole over integer columns,",
+    "# as (scaled terms, k * c, k), or None. One column with a fractional coefficient a is that",
+    "# column in its own units (k = 1 / |a|): scaled to a whole coefficient, a six-place a over",
+    "# a column near 10^4 gives values near 10^10, which the solver resolves to a few units.",
+    "def _zmr_whole_form(terms, c):",
+    "    if len(terms) == 1 and _zmr_box(terms[0][1])[2] and not float(terms[0][0]).is_integer():",
+    "        a, v = terms[0]",
+    "        return [(math.copysign(1.0, a), v)], c / abs(a), 1.0 / abs(a)",
+    "    k = _zmr_scale(terms)",
+    "    if not k:",
+    "        return None",
+    "    return [(float(round(a * k)), v) for a, v in terms], c * k, k",
+    "",
     "# lhs op rhs as terms + c op' 0 (op' '<=', '>=', '==' or 'never') and the margin g by",
     "# which its negation misses 0: 1 on an integer lattice, else the continuous margin.",
     "def _zmr_norm(lhs, op, rhs):",
     "    terms, c = _zmr_terms(lhs, rhs)",
-    "    k = _zmr_scale(terms)",
-    "    if k:",
-    "        scaled = [(float(round(a * k)), v) for a, v in terms]",
-    "        terms, c, op, g = _zmr_lattice(scaled, c * k, op)",
+    "    form = _zmr_whole_form(terms, c)",
+    "    if form:",
+    "        scaled, c, k = form",
+    "        terms, c, op, g = _zmr_lattice(scaled, c, op)",
     "        if max((abs(a) for a, _ in terms), default=0.0) <= 1e9:",
     "            _zmr_whole_columns(terms)",
     "            return terms, c, op, g",
@@ -411,6 +425,27 @@ constexpr const char* kPinLines[] = {
     "",
 };
 
+// After _zmr_row, in scripts with plain rows that read numbers which may be fractional.
+constexpr const char* kPlainRowHelperLines[] = {
+    "",
+    "# A row lhs op rhs ('==', '<=', '>=') whose coefficients or threshold the data may put off",
+    "# the lattice of its integer columns: off it, the row is stated on the lattice (a whole",
+    "# threshold by floor/ceil; an equality never holds), as Gurobi would meet the threshold",
+    "# within its tolerances (x == -334.999999 at x = -335); anywhere else as written.",
+    "def _zmr_plain(model, lhs, op, rhs, name):",
+    "    _zmr_model[0] = model",
+    "    terms, c = _zmr_terms(lhs, rhs)",
+    "    form = _zmr_whole_form(terms, c) if terms else None",
+    "    if form and abs(form[1] - round(form[1])) > 1e-13 * max(1.0, abs(form[1])):",
+    "        _zmr_row(model, lhs, op, rhs, name)",
+    "    elif op == '<=':",
+    "        model.addConstr(lhs <= rhs, name=name)",
+    "    elif op == '>=':",
+    "        model.addConstr(lhs >= rhs, name=name)",
+    "    else:",
+    "        model.addConstr(lhs == rhs, name=name)",
+};
+
 bool is_truth_operator(const Value& op) {
   for (const char* o : {">=", "<=", "==", ">", "<", "!="})
     if (op == Value(o)) return true;
@@ -541,6 +576,22 @@ void GurobiCodeGenerator::_ensure_logic_helpers() {
   lines.emplace_back("");
   gurobi_code_lines.insert(gurobi_code_lines.begin() + static_cast<std::ptrdiff_t>(at),
                            lines.begin(), lines.end());
+}
+
+void GurobiCodeGenerator::_ensure_plain_row_helper() {
+  if (_plain_row_helper_written) return;
+  _plain_row_helper_written = true;
+  _ensure_logic_helpers();
+  std::size_t at = gurobi_code_lines.size();
+  for (std::size_t k = 0; k < gurobi_code_lines.size(); ++k) {
+    if (gurobi_code_lines[k] == "def _zmr_row(model, lhs, op, rhs, name):") {
+      at = k;
+      while (at < gurobi_code_lines.size() && !gurobi_code_lines[at].empty()) ++at;
+      break;
+    }
+  }
+  gurobi_code_lines.insert(gurobi_code_lines.begin() + static_cast<std::ptrdiff_t>(at),
+                           std::begin(kPlainRowHelperLines), std::end(kPlainRowHelperLines));
 }
 
 std::string GurobiCodeGenerator::_reify_scoped_comparison(const Value& cmp_node,

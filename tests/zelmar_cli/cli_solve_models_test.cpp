@@ -52,11 +52,20 @@ TEST_F(SolveCommand, ReportsAnInfeasibleModelWithExitCodeZero) {
   EXPECT_EQ(python_json(r.out).get("status"), Value("INFEASIBLE"));
 }
 
-// A whole row (integer columns, whole coefficients) never equals a threshold that is not whole;
-// the solver, left to itself, meets -334.999999 within its integrality tolerance and reads it as
-// -335. Worked by hand: no integer x has x == -334.999999 or 2x + 4y == 7; x == -335 and
-// 2x + 4y == 6 have points, the largest x being -335 and 3 (y = 0).
-TEST_F(SolveCommand, AnEqualityOffTheLatticeOfItsIntegerColumnsIsInfeasible) {
+// A row over integer columns takes values on a lattice only (whole values for whole
+// coefficients, multiples of 0.1 for 0.3 x + 0.7 y), and a threshold off it is met by no integer
+// point; each solver, left to itself, meets such a threshold within its tolerances (x = -335 for
+// x == -334.999999, x = 1 for 0.5 x <= 0.4999995). Each case beside its neighbour on the lattice,
+// maximising x over x in -1000..50000, y in 0..10, worked by hand:
+// - x == -334.999999, 2x + 4y == 7, 0.5x == 0.4999995 (x = 0.999999) and 3x + 7y == 10.000001
+//   have no integer point; x == -335 gives -335; 2x + 4y == 6 gives 3 (y = 0); 0.5x == 0.5
+//   gives 1; 3x + 7y == 10 needs 7y = 1 (mod 3), y = 1, so x = 1.
+// - 0.5x <= 0.4999995 and -0.5x >= -0.4999995 are x <= 0.999999: 0; with 0.5: 1. 3x + 7y <=
+//   2.999997 (y = 0) is 3x <= 2: 0; 3x + 7y <= 3: 1.
+// - The count (1.755422 x <= 87767.589156) + 1 >= 1 always holds: 50000. Without the 1 the
+//   comparison must hold: 1.755422 * 49998 = 87771.1 - 3.510844 = 87767.589156, so x <= 49998.
+// - A threshold read from data: p = -334.999999 as for the literal.
+TEST_F(SolveCommand, ARowOffTheLatticeOfItsIntegerColumnsIsStatedOnIt) {
   struct Case {
     const char* row;
     const char* status;
@@ -64,21 +73,39 @@ TEST_F(SolveCommand, AnEqualityOffTheLatticeOfItsIntegerColumnsIsInfeasible) {
   };
   const Case cases[] = {
       {"x == -334.999999", "INFEASIBLE", 0},
-      {"2 * x + 4 * y == 7", "INFEASIBLE", 0},
       {"x == -335", "OPTIMAL", -335},
+      {"2 * x + 4 * y == 7", "INFEASIBLE", 0},
       {"2 * x + 4 * y == 6", "OPTIMAL", 3},
+      {"0.5 * x == 0.4999995", "INFEASIBLE", 0},
+      {"0.5 * x == 0.5", "OPTIMAL", 1},
+      {"0.3 * x + 0.7 * y == 1.0000001", "INFEASIBLE", 0},
+      {"0.3 * x + 0.7 * y == 1", "OPTIMAL", 1},
+      {"0.5 * x <= 0.4999995", "OPTIMAL", 0},
+      {"0.5 * x <= 0.5", "OPTIMAL", 1},
+      {"-0.5 * x >= -0.4999995", "OPTIMAL", 0},
+      {"-0.5 * x >= -0.5", "OPTIMAL", 1},
+      {"0.3 * x + 0.7 * y <= 0.2999997", "OPTIMAL", 0},
+      {"0.3 * x + 0.7 * y <= 0.3", "OPTIMAL", 1},
+      {"(1.755422 * x <= 87767.589156) + 1 >= 1", "OPTIMAL", 50000},
+      {"(1.755422 * x <= 87767.589156) >= 1", "OPTIMAL", 49998},
+      {"x == p", "INFEASIBLE", 0},
+      {"x == p - 0.000001", "OPTIMAL", -335},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.row);
-    write("eq.mod", std::string("dvar int x in -1000..1000;\ndvar int y in 0..10;\nmaximize x;\n"
-                                "subject to {\n  ") +
-                        c.row + ";\n}\n");
-    auto r = run({"solve", "eq.mod"});
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-    const Value result = python_json(r.out);
-    EXPECT_EQ(result.get("status"), Value(c.status)) << r.out;
-    if (std::string(c.status) == "OPTIMAL") {
-      EXPECT_EQ(result.get("objective_value"), Value(c.objective));
+  for (const char* solver : {"highs", "gurobi"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(solver) + ": " + c.row);
+      write("eq.mod", std::string("float p = -334.999999;\ndvar int x in -1000..50000;\n"
+                                  "dvar int y in 0..10;\nmaximize x;\nsubject to {\n  ") +
+                          c.row + ";\n}\n");
+      auto r = run({"solve", "eq.mod", "--solver", solver});
+      if (r.err.find("no Python 3 interpreter with gurobipy") != std::string::npos)
+        GTEST_SKIP() << "gurobipy is not installed: " << r.err;
+      ASSERT_EQ(r.exit_code, 0) << r.err;
+      const Value result = python_json(r.out);
+      EXPECT_EQ(result.get("status"), Value(c.status)) << r.out;
+      if (std::string(c.status) == "OPTIMAL") {
+        EXPECT_EQ(result.get("objective_value"), Value(c.objective)) << r.out;
+      }
     }
   }
 }

@@ -11,9 +11,10 @@
 // that the margin m is 1: the exact strict margin there, clear of the solver's tolerances.
 // Over integer columns with coefficients of many decimal places (2e-06 * n, 0.31623 * n - m) the
 // expression still moves in steps of its own: one column is compared with its exact integer
-// threshold, several are scaled by the power of ten that makes their coefficients whole, so the
-// margin is again 1 on the scaled row. Otherwise m is continuous_margin (see
-// constraint_support.hpp), and a strict comparison d < 0 reads d + m <= 0.
+// threshold (so is one column with any coefficient that is not whole), several are scaled by the
+// power of ten that makes their coefficients whole, so the margin is again 1 on the scaled row.
+// Otherwise m is continuous_margin (see constraint_support.hpp), and a strict comparison d < 0
+// reads d + m <= 0.
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -161,6 +162,39 @@ std::optional<Lattice> integer_lattice(const SciPyCSCCodeGenerator& gen, const C
     out.a.set(name, scaled);
   }
   return out;
+}
+
+// The lattice of a.x over integer columns, or nothing where a column is continuous: one column
+// with a coefficient that is not whole is that column itself in its own units (F = 1 / |a|), so
+// its rows stay as small as the column's values (a six-place coefficient scaled to whole numbers
+// would make values near 10^10 of a column near 10^4); several with small denominators are scaled
+// by their common denominator, the rest as integer_lattice does. `small_denominator` says the
+// common-denominator scale applies (it needs no size check); factor 0: no lattice is known.
+struct RowLattice {
+  Lattice lattice;
+  bool small_denominator = false;
+};
+std::optional<RowLattice> row_lattice(const SciPyCSCCodeGenerator& gen, const CoefMap& a,
+                                      ImpliedIntegers implied) {
+  std::size_t columns = 0;
+  double last = 0.0;
+  for (const auto& [name, coef] : a) {
+    if (coef == 0.0) continue;
+    ++columns;
+    last = coef;
+  }
+  if (const double scale = whole_scale(gen, a, implied); scale > 0) {
+    RowLattice out{{a, scale, true}, true};
+    if (scale != 1.0)
+      for (auto& entry : out.lattice.a) entry.second = nearly_whole(entry.second * scale);
+    // Scaled, one fractional column whose coefficient becomes 1 (0.5 * x as x) is in its own
+    // units already.
+    if (columns != 1 || is_integral(last) || std::fabs(nearly_whole(last * scale)) == 1.0)
+      return out;
+  }
+  std::optional<Lattice> lattice = integer_lattice(gen, a, implied);
+  if (!lattice) return std::nullopt;
+  return RowLattice{std::move(*lattice), false};
 }
 
 // HiGHS takes a 0/1 column within this of 0 or 1 for whole.
@@ -419,14 +453,29 @@ void state_on_whole_threshold(NormalComparison& n, const std::string& op) {
 
 }  // namespace
 
+std::optional<OffLattice> off_lattice_row(const SciPyCSCCodeGenerator& gen, const CoefMap& a,
+                                          double r) {
+  if (!std::isfinite(r)) return std::nullopt;
+  // A row standing alone reads its columns' integrality as declared, as every top-level row does.
+  std::optional<RowLattice> row = row_lattice(gen, a, ImpliedIntegers::Ignore);
+  if (!row || row->lattice.factor <= 0 || !row->lattice.safe) return std::nullopt;
+  for (const auto& [name, coef] : row->lattice.a)
+    if (std::fabs(coef) > kMaxLatticeCoefficient) return std::nullopt;
+  const double t = nearly_whole(r * row->lattice.factor);
+  // Beyond 2^53 a double holds whole numbers only.
+  if (!std::isfinite(t) || is_integral(t) || std::fabs(t) > 9e15) return std::nullopt;
+  return OffLattice{std::move(row->lattice.a), t};
+}
+
 NormalComparison normal_comparison(const SciPyCSCCodeGenerator& gen, const CoefMap& a, double c,
                                    const std::string& op, double M, ImpliedIntegers implied) {
   NormalComparison n{a, op, c, continuous_margin(gen, a, c), M};
-  if (const double scale = whole_scale(gen, a, implied); scale > 0) {
+  std::optional<RowLattice> row = row_lattice(gen, a, implied);
+  if (row && row->small_denominator) {
     // D * a.x takes whole values only: every comparison of it with a constant is one of D * a.x
     // with a whole threshold, stated with the exact margin 1.
-    if (scale != 1.0) {
-      for (auto& entry : n.a) entry.second = nearly_whole(entry.second * scale);
+    if (const double scale = row->lattice.factor; scale != 1.0) {
+      n.a = std::move(row->lattice.a);
       n.c = c * scale;
       // Whole, as the scaled row is: rhs M - c then stays exact in a double (a fractional M
       // near 10^10 loses the last step to rounding and cuts the point on the threshold).
@@ -435,8 +484,8 @@ NormalComparison normal_comparison(const SciPyCSCCodeGenerator& gen, const CoefM
     state_on_whole_threshold(n, op);
     return n;
   }
-  if (std::optional<Lattice> lattice = integer_lattice(gen, a, implied);
-      lattice && std::isfinite(c)) {
+  if (row && std::isfinite(c)) {
+    const Lattice* lattice = &row->lattice;
     if (lattice->factor > 0) {
       // F * a.x is whole: the comparison on F * a.x against its whole threshold.
       // M covers |a.x + c| + 1; scaled, the 1 of room stays 1 (not F), so that a 0/1 column at

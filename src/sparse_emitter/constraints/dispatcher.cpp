@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "shared_types/source_pos.hpp"
 #include "sparse_emitter/constraints/bool_support.hpp"
@@ -372,6 +374,39 @@ void ConstraintLowering::finish_row(const SparseRow& entries, double rhs_value) 
     }
     return true;
   };
+  // Decimal coefficients on integer columns (0.5 * x == 0.4999995): scaled to whole numbers,
+  // the row takes whole values only, and a threshold off that lattice is stated by floor and
+  // ceil of the scaled threshold, as for a whole row. The solver would otherwise meet it within
+  // its tolerances (x = 0.999999 passes for 1, and 0.5 * 0.999999 is 0.4999995). A threshold on
+  // the lattice leaves the row as it is: it is exact already.
+  auto lattice_row = [&]() -> std::optional<std::pair<SparseRow, double>> {
+    if (entries.empty() || o == "<" || o == ">" || whole_row()) return std::nullopt;
+    CoefMap a;
+    a.reserve(entries.size());
+    for (const auto& [col, value] : entries)
+      a.set(gen.var_names.at(static_cast<std::size_t>(col)), value);
+    std::optional<OffLattice> off = off_lattice_row(gen, a, r);
+    if (!off) return std::nullopt;
+    SparseRow scaled;
+    scaled.reserve(entries.size());
+    for (const auto& [col, value] : entries)
+      scaled.emplace_back(col, *off->a.find(gen.var_names.at(static_cast<std::size_t>(col))));
+    return std::pair{std::move(scaled), off->threshold};
+  };
+  if (auto lattice = lattice_row()) {
+    const auto& [scaled, t] = *lattice;
+    if (o == "<=") {
+      record_column_bound(scaled, o, std::floor(t));
+      return build.append_ub_entries(scaled, std::floor(t));
+    }
+    if (o == ">=") {
+      record_column_bound(scaled, o, std::ceil(t));
+      return build.append_negated_ub_entries(scaled, -std::ceil(t));
+    }
+    // "==": no point of the lattice meets it; both rows state that.
+    build.append_ub_entries(scaled, std::floor(t));
+    return build.append_negated_ub_entries(scaled, -std::ceil(t));
+  }
   if (o == "==") {
     if (!entries.empty() && r != std::trunc(r) && whole_row()) {
       // A whole row never equals a threshold that is not whole. Stated as row <= r and row >= r
