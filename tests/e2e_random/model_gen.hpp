@@ -53,11 +53,12 @@ struct GenOptions {
   // columns with an open side in disjunctions, implications and counts under objectives that
   // leave the model unbounded or bounded beyond 10^6, conditions in the objective.
   bool wide_logic = false;
-  // With wide_logic, also the forms beyond zelmar's stated assumptions (each warned about): the
-  // open column compared far from its values, where a big-M of BIG_M_DEFAULT cuts feasible points,
-  // and the pinned column following a wide integer column, whose margins, sized from the wide
-  // range, exceed its steps. Off so that the batch keeps finding new faults.
-  bool wide_assumption_faults = false;
+  // With wide_logic, also the forms that lie beyond the bounds a lowering could take for granted
+  // (each warned about): the open column compared far from its values, beyond the big-M of
+  // BIG_M_DEFAULT (answered by the search over the conditions' truth values after the solve),
+  // and the pinned column following a wide integer column, whose margins would exceed its steps
+  // were it not counted as integer.
+  bool beyond_assumptions = false;
 };
 
 // The model of one seed: the same seed always gives the same model.

@@ -10,7 +10,9 @@
 // `--fine-logic` adds comparisons on fine decimal lattices and conditions in the objective.
 // `--wide-logic` makes models of their own beyond point enumeration (wide integer boxes with fine
 // coefficients, continuous columns pinned by equalities, columns with an open side in logical
-// forms, unbounded or bounded beyond 10^6), solved by the pattern oracle.
+// forms, unbounded or bounded beyond 10^6), solved by the pattern oracle; `--beyond-assumptions`
+// adds the open column compared beyond 10^6 of its values and the pinned column that follows a
+// wide integer column.
 // `--solver gurobi` solves through the Gurobi back end on the real gurobipy instead of SciPy
 // (models beyond its licence's size count as skipped).
 #include <cstdlib>
@@ -37,7 +39,8 @@ int usage() {
                "[--zelmar PATH]\n"
                "                    [--no-fractional] [--no-python-names] [--no-inexact-strict] "
                "[--known-faults]\n"
-               "                    [--conditions] [--logic-forms] [--fine-logic] [--wide-logic]\n"
+               "                    [--conditions] [--logic-forms] [--fine-logic] [--wide-logic] "
+               "[--beyond-assumptions]\n"
                "                    [--solver highs|gurobi]\n"
                "                    [--show SEED] [--oracle-input SEED]\n";
   return 2;
@@ -89,10 +92,11 @@ int main(int argc, char** argv) {
             options.objective_conditions = true;
       else if (a == "--wide-logic")
         options.wide_logic = true;
+      else if (a == "--beyond-assumptions")
+        options.wide_logic = options.beyond_assumptions = true;
       else if (a == "--known-faults") {
         // Also the forms with a known fault (each has a fixture in tests/e2e/models).
         options.scaled_sums = true;
-        options.wide_assumption_faults = true;
       } else if (a == "--show") {
         zelmar_random::RandomModel m = zelmar_random::generate_model(std::stoull(value()), options);
         std::cout << m.mod_text() << "---- .dat\n" << m.dat_text();

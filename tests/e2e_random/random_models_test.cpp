@@ -271,9 +271,11 @@ TEST(BruteForce, ConditionsAreCheckedAtEveryPoint) {
 // Models beyond point enumeration (wide integer boxes with five- and six-place coefficients,
 // continuous columns pinned inside wide boxes, integer columns with an open side in logical
 // forms, unbounded or bounded beyond 10^6) against the pattern oracle, through both back ends.
-void expect_wide_batch_agrees(std::uint64_t first_seed, int count, const std::string& solver) {
+void expect_wide_batch_agrees(std::uint64_t first_seed, int count, const std::string& solver,
+                              bool beyond_assumptions = false) {
   GenOptions options;
   options.wide_logic = true;
+  options.beyond_assumptions = beyond_assumptions;
   int jobs = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
   auto results = run_batch(first_seed, count, jobs, ZELMAR_PROGRAM, options, solver);
   std::map<std::string, int> statuses;
@@ -306,6 +308,18 @@ TEST(RandomModels, GurobiSmokeBatchWithWideLogicAgreesWithPatternOracle) {
   if (!gurobipy_available())
     GTEST_SKIP() << ZELMAR_TEST_PYTHON << " has no gurobipy (pip install gurobipy)";
   expect_wide_batch_agrees(600001, 20, "gurobi");
+}
+
+// The open column compared beyond the big-M of 10^6 (INFEASIBLE, a worse optimum or one near
+// 10^6 from the cut rows alone) and the pinned column that follows a wide integer column.
+TEST(RandomModels, ShortBatchBeyondTheAssumedBoundsAgreesWithPatternOracle) {
+  expect_wide_batch_agrees(700001, 24, kDefaultSolver, true);
+}
+
+TEST(RandomModels, GurobiSmokeBatchBeyondTheAssumedBoundsAgreesWithPatternOracle) {
+  if (!gurobipy_available())
+    GTEST_SKIP() << ZELMAR_TEST_PYTHON << " has no gurobipy (pip install gurobipy)";
+  expect_wide_batch_agrees(800001, 16, "gurobi", true);
 }
 
 // The pattern oracle on models whose answers are worked out by hand. Columns: integer unless
