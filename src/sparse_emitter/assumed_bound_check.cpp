@@ -16,8 +16,10 @@
 // the best point known is pruned; a MIP optimum at which every open column's rows hold at its
 // value is a point of the model; otherwise (or when the node's problem is unbounded) the search
 // branches on such a column. The best point found is the optimum, an unbounded problem with every
-// column fixed proves the model unbounded, and no point at all proves it infeasible. The search
-// stops, in ERROR, after 1000 MIP solves.
+// column fixed proves the model unbounded, and no point at all proves it infeasible. After 200
+// MIP solves the search stops: the best point known then stands, with a message saying that a
+// point beyond the bound may be better (or, for an INFEASIBLE answer, feasible), unless it lies on
+// the assumed bound, which ends in ERROR.
 //
 // The lines stand after the block's last line; a runner handed the program as data runs them with
 // the block (LoweredProgram::block), on the same names.
@@ -42,10 +44,10 @@ void fail_lines(std::vector<SolverBlockLine>& lines, int level, const std::strin
   lines.push_back({level, "return"});
 }
 
-// Lines that print and keep the optimum `best` (a linprog result) found in `places`, at level 1.
+// Lines that print and keep the optimum `best` (a linprog result) found in `places`, at level 1;
+// `tail` (Python text) ends the note in its message.
 void optimum_lines(std::vector<SolverBlockLine>& lines, const std::string& R,
-                   const std::string& best, const std::string& heading,
-                   const std::string& message) {
+                   const std::string& best, const std::string& heading, const std::string& tail) {
   lines.push_back({1, "x = " + best + ".x"});
   lines.push_back({1, "value = (-" + best + ".fun if sense == 'maximize' else " + best +
                           ".fun) + objective_offset"});
@@ -61,7 +63,7 @@ void optimum_lines(std::vector<SolverBlockLine>& lines, const std::string& R,
   lines.push_back({1, "stats = " + R + ".setdefault('stats', {})"});
   lines.push_back({1, "stats['status'] = " + best + ".status"});
   lines.push_back(
-      {1, "stats['message'] = " + best + ".message + ' (' + note + '" + message + ")'"});
+      {1, "stats['message'] = " + best + ".message + ' (' + note + " + tail + " + ')'"});
   lines.push_back({1, "stats['nit'] = " + best + ".nit"});
   lines.push_back({1, "stats['scipy_version'] = scipy.__version__"});
 }
@@ -89,7 +91,7 @@ std::vector<SolverBlockLine> search_lines(const std::string& R, const std::strin
       {2, "flags_of.setdefault(r, []).append(j)"},
       {1, "incumbent = res.fun if " + R + ".get('status') == 'OPTIMAL' else None"},
       {1, "best = None"},
-      {1, "solves = 0"},
+      {1, "solves, stopped = 0, False"},
       // Each node fixes some of the columns; the rows of the others are dropped, so its problem
       // holds every point of the model with those values: a relaxation of the node's subtree.
       {1, "nodes = [{}]"},
@@ -110,11 +112,10 @@ std::vector<SolverBlockLine> search_lines(const std::string& R, const std::strin
               beats("relaxation.fun", "bar") + "):"},
       {3, "continue"},
       {2, "solves += 1"},
-      {2, "if solves > 1000:"},
+      {2, "if solves > 200:"},
+      {3, "stopped = True"},
+      {3, "break"},
   };
-  fail_lines(lines, 3, R, "ERROR",
-             "note + '; the search over the truth values of their conditions without it stopped "
-             "after 1000 solves. Give the variables bounds (dvar ... in lo..hi).'");
   const std::vector<SolverBlockLine> solve = {
       {2, "again = linprog(c, **program, integrality=integrality, options=highs_options)"},
       {2, "if again.status == 4 and 'unbounded or infeasible' in again.message:"},
@@ -164,16 +165,48 @@ std::vector<SolverBlockLine> search_lines(const std::string& R, const std::strin
        "int(x[broken[0]])}]"},
       {3, "continue"},
       {2, "best = again"},
+      {1, "tail = '" + searched + ".'"},
+      {1, "if stopped:"},
+  };
+  lines.insert(lines.end(), judge.begin(), judge.end());
+  // A search cut short proves nothing beyond the assumed bound: the best point known stands,
+  // said to be so, unless it lies on that bound (the artefact the bound would report).
+  const std::string stop_text =
+      "; the search over the truth values of their conditions without it stopped after 200 "
+      "solves";
+  const std::vector<SolverBlockLine> stop = {
+      {2, "point = best if best is not None else (res if incumbent is not None else None)"},
+      {2, "if point is None:"},
+      {3, R + "['message'] += ' (' + note + '" + stop_text +
+              ", so a point beyond it may be feasible. Give the variables bounds (dvar ... in "
+              "lo..hi).)'"},
+      {3, "return"},
+      {2, "x = np.asarray(point.x, dtype=float)"},
+      {2, "slack = b - A_ub @ x"},
+      {2,
+       "if any(relaxed_at_zero[(r, j)] == (round(x[j]) == 0) and slack[r] <= 1e-6 * max(1.0, "
+       "abs(b[r])) for r, j, w in rows):"},
+  };
+  lines.insert(lines.end(), stop.begin(), stop.end());
+  fail_lines(lines, 3, R, "ERROR",
+             "note + '; the optimum found lies on it, and the search over the truth values of "
+             "their conditions without it stopped after 200 solves. Give the variables bounds "
+             "(dvar ... in lo..hi).'");
+  const std::vector<SolverBlockLine> rest = {
+      {2, "tail = '" + stop_text + ", so a point beyond it may be better.'"},
+      {2, "if best is None:"},
+      {3, R + "['stats']['message'] += ' (' + note + tail + ')'"},
+      {3, "return"},
       {1, "if best is None:"},
       {2, "if incumbent is None:"},
       {3, R + "['message'] += ' (' + note + '" + searched + ", none is feasible.)'"},
       {2, "return"},
   };
-  lines.insert(lines.end(), judge.begin(), judge.end());
+  lines.insert(lines.end(), rest.begin(), rest.end());
   optimum_lines(lines, R, "best",
                 "'Solved again over the truth values of the conditions of ' + places + ' without "
                 "the bound assumed there:'",
-                searched + ".");
+                "tail");
   return lines;
 }
 

@@ -78,3 +78,10 @@ def assumed_bound_count_equality():
     # Above 10 neither comparison holds (w <= 8 false, w == 10 false); w = 10 makes the second true.
     assert not any((w <= 8) + (w == 10) >= 1 for w in range(11, 100))
     return Result("OPTIMAL", 10)
+
+
+@by_hand("assumed_bound_search_stops")
+def assumed_bound_search_stops():
+    # x <= u + 4 + 4i and 2u <= x give x <= 8 + 8i (u = x / 2 attains it). Each i either keeps
+    # x[i] < 5 with y[i] = 0 (gain below 5) or pays y[i] = 1 for x[i] = 8 + 8i (gain 5 + 8i >= 13).
+    return Result("OPTIMAL", sum(max(F(5), F(8 + 8 * i) - 3) for i in range(1, 41)))
