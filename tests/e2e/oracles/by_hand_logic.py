@@ -85,3 +85,13 @@ def assumed_bound_search_stops():
     # x <= u + 4 + 4i and 2u <= x give x <= 8 + 8i (u = x / 2 attains it). Each i either keeps
     # x[i] < 5 with y[i] = 0 (gain below 5) or pays y[i] = 1 for x[i] = 8 + 8i (gain 5 + 8i >= 13).
     return Result("OPTIMAL", sum(max(F(5), F(8 + 8 * i) - 3) for i in range(1, 41)))
+
+
+@by_hand("wide_scaled_numerics")
+def wide_scaled_numerics():
+    # y and n only cost; at y = n = 0 the disjunction's second side holds (0.2325 <= 0.2325),
+    # 0.39812 x > -355959.86661 for every x >= 0, and 0.000002 x > 0.027848 from x = 13925 on.
+    assert F("0.2325") * 1 <= F("0.2325")
+    x = 13925
+    assert F("0.000002") * x > F("0.027848") and not F("0.000002") * (x - 1) > F("0.027848")
+    return Result("OPTIMAL", 2)
