@@ -89,7 +89,29 @@ std::vector<SolverBlockLine> search_lines(const std::string& R, const std::strin
       {1, "for r, j, w in rows:"},
       {2, "rows_of.setdefault(j, []).append(r)"},
       {2, "flags_of.setdefault(r, []).append(j)"},
-      {1, "incumbent = res.fun if " + R + ".get('status') == 'OPTIMAL' else None"},
+      // The point with every such column at its rounded value, and the open columns (not in
+      // `node`) whose rows at that value do not hold there, with the tolerance of HiGHS's own
+      // rows (1e-7) relative to the terms other than the 0/1 columns, whose big-M terms are
+      // exact at their rounded values.
+      {1, "def broken_at(point, node):"},
+      {2, "x = np.array(point, dtype=float)"},
+      {2, "for j in rows_of:"},
+      {3, "x[j] = round(x[j])"},
+      {2, "ax = A_ub @ x"},
+      {2, "others = abs(x)"},
+      {2, "others[list(rows_of)] = 0.0"},
+      {2, "size = abs(A_ub) @ others"},
+      {2,
+       "active = [r for r, flags in flags_of.items() if all(relaxed_at_zero[(r, j)] != (x[j] "
+       "== 0) for j in flags)]"},
+      {2,
+       "return x, sorted({j for r in active if ax[r] > b[r] + 1e-7 * (1.0 + size[r]) for j in "
+       "flags_of[r] if j not in node})"},
+      // A 0/1 column within HiGHS's integrality tolerance moves a row of big-M 1e6 by a unit:
+      // the solve's own point counts only where its conditions hold at whole values.
+      {1, "incumbent = res.fun if " + R +
+              ".get('status') == 'OPTIMAL' and not broken_at(res.x, "
+              "{})[1] else None"},
       {1, "best = None"},
       {1, "solves, stopped = 0, False"},
       // Each node fixes some of the columns; the rows of the others are dropped, so its problem
@@ -144,21 +166,7 @@ std::vector<SolverBlockLine> search_lines(const std::string& R, const std::strin
       {3, "continue"},
       // The point with each open column at its rounded value: a column whose rows, at that value,
       // do not hold there is branched on; with none the point is one of the model.
-      {2, "x = np.array(again.x, dtype=float)"},
-      {2, "for j in rows_of:"},
-      {3, "x[j] = round(x[j])"},
-      {2, "ax = A_ub @ x"},
-      // The tolerance of HiGHS's own rows (1e-7), relative to the terms other than the 0/1
-      // columns, whose big-M terms are exact at their rounded values.
-      {2, "others = abs(x)"},
-      {2, "others[list(rows_of)] = 0.0"},
-      {2, "size = abs(A_ub) @ others"},
-      {2,
-       "active = [r for r, flags in flags_of.items() if all(relaxed_at_zero[(r, j)] != (x[j] "
-       "== 0) for j in flags)]"},
-      {2,
-       "broken = sorted({j for r in active if ax[r] > b[r] + 1e-7 * (1.0 + size[r]) for j in "
-       "flags_of[r] if j not in node})"},
+      {2, "x, broken = broken_at(again.x, node)"},
       {2, "if broken:"},
       {3,
        "nodes += [{**node, broken[0]: 1 - int(x[broken[0]])}, {**node, broken[0]: "
@@ -176,18 +184,26 @@ std::vector<SolverBlockLine> search_lines(const std::string& R, const std::strin
       "solves";
   const std::vector<SolverBlockLine> stop = {
       {2, "point = best if best is not None else (res if incumbent is not None else None)"},
-      {2, "if point is None:"},
+      {2, "if point is None and " + R + "['status'] == 'INFEASIBLE':"},
       {3, R + "['message'] += ' (' + note + '" + stop_text +
               ", so a point beyond it may be feasible. Give the variables bounds (dvar ... in "
               "lo..hi).)'"},
       {3, "return"},
+      {2, "if point is None:"},
+  };
+  lines.insert(lines.end(), stop.begin(), stop.end());
+  fail_lines(lines, 3, R, "ERROR",
+             "note + '; the point solved breaks a condition at whole values of its 0/1 columns, "
+             "and the search over the truth values of their conditions without it stopped after "
+             "200 solves. Give the variables bounds (dvar ... in lo..hi).'");
+  const std::vector<SolverBlockLine> on_bound = {
       {2, "x = np.asarray(point.x, dtype=float)"},
       {2, "slack = b - A_ub @ x"},
       {2,
        "if any(relaxed_at_zero[(r, j)] == (round(x[j]) == 0) and slack[r] <= 1e-6 * max(1.0, "
        "abs(b[r])) for r, j, w in rows):"},
   };
-  lines.insert(lines.end(), stop.begin(), stop.end());
+  lines.insert(lines.end(), on_bound.begin(), on_bound.end());
   fail_lines(lines, 3, R, "ERROR",
              "note + '; the optimum found lies on it, and the search over the truth values of "
              "their conditions without it stopped after 200 solves. Give the variables bounds "
@@ -197,12 +213,19 @@ std::vector<SolverBlockLine> search_lines(const std::string& R, const std::strin
       {2, "if best is None:"},
       {3, R + "['stats']['message'] += ' (' + note + tail + ')'"},
       {3, "return"},
-      {1, "if best is None:"},
-      {2, "if incumbent is None:"},
-      {3, R + "['message'] += ' (' + note + '" + searched + ", none is feasible.)'"},
+      {1, "if best is None and incumbent is None and " + R + "['status'] == 'INFEASIBLE':"},
+      {2, R + "['message'] += ' (' + note + '" + searched + ", none is feasible.)'"},
       {2, "return"},
+      {1, "if best is None and incumbent is None:"},
   };
   lines.insert(lines.end(), rest.begin(), rest.end());
+  // The solve's point breaks a condition and no point of the model exists.
+  fail_lines(lines, 2, R, "INFEASIBLE",
+             "'The problem is infeasible. (' + note + '" + searched +
+                 ", none is feasible; the point first solved holds its conditions only within "
+                 "the integrality tolerance.)'");
+  lines.push_back({1, "if best is None:"});
+  lines.push_back({2, "return"});
   optimum_lines(lines, R, "best",
                 "'Solved again over the truth values of the conditions of ' + places + ' without "
                 "the bound assumed there:'",
