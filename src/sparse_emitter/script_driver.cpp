@@ -149,6 +149,8 @@ SolverBlock block_after_columns(const SciPyCSCCodeGenerator& gen, bool any_integ
   SolverBlock block = solver_block(gen.results_varname, any_integral);
   for (SolverBlockLine& line : assumed_bound_check_lines(gen, any_integral))
     block.lines.push_back(std::move(line));
+  for (SolverBlockLine& line : integrality_check_lines(gen, any_integral))
+    block.lines.push_back(std::move(line));
   return block;
 }
 

@@ -146,6 +146,8 @@ class SciPyCSCCodeGenerator {
     std::string context;
   };
   std::vector<AssumedBigMRow> _assumed_big_m_rows;
+  // The largest |coefficient| of the rows written, for the integrality check after the solve.
+  double _largest_row_coefficient = 0.0;
   // Whether the big-M sized last was BIG_M_DEFAULT on an open side.
   mutable bool _big_m_assumed = false;
   // Whether the objective holds conditions over decision variables, read by the constraint build.
@@ -382,5 +384,10 @@ class ResolverOverride {
 // true one (assumed_bound_check.cpp); none where no big-M row rests on such a bound.
 std::vector<SolverBlockLine> assumed_bound_check_lines(const SciPyCSCCodeGenerator& gen,
                                                        bool any_integral);
+
+// The lines after the solver block that check a mixed-integer optimum at whole values of its
+// integer columns where some row coefficient reaches 1e5 (integrality_check.cpp).
+std::vector<SolverBlockLine> integrality_check_lines(const SciPyCSCCodeGenerator& gen,
+                                                     bool any_integral);
 
 }  // namespace zelmar::sparse_emitter

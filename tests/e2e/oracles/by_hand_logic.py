@@ -95,3 +95,15 @@ def wide_scaled_numerics():
     x = 13925
     assert F("0.000002") * x > F("0.027848") and not F("0.000002") * (x - 1) > F("0.027848")
     return Result("OPTIMAL", 2)
+
+
+@by_hand("integrality_slip_equality")
+def integrality_slip_equality():
+    # n < 999999.99... keeps the last constraint true for small n. In the count, n <= 221444
+    # holds for small n, and one more is b (cost 2) or n - 1 == y (n = 1, y = 0: cost 0.5); y and
+    # n only cost, so n = 0 with b = 1 (2) or n = 1 with y = 0 (0.5) are the candidates.
+    y, n, b = 0, 1, 0
+    assert F("1.61159") * n < F("1611585.16523")
+    assert (-F("1.93225") * n >= -F("427887.10125")) + 2 * b + (n - 1 == y) >= 2
+    assert not (-F("1.93225") * 0 >= -F("427887.10125")) + 0 + (0 - 1 == 0) >= 2
+    return Result("OPTIMAL", y + F(1, 2) * n + 2 * b)
