@@ -32,8 +32,8 @@ std::vector<SolverBlockLine> integrality_check_lines(const SciPyCSCCodeGenerator
       "the point first found held its rows only within HiGHS\\'s integrality tolerance (1e-6)";
   auto fail = [&R](int level, const std::string& status, const std::string& message) {
     return std::vector<SolverBlockLine>{
-        {level, R + "['status'], " + R + "['message'], " + R + "['objective_value'] = '" +
-                    status + "', " + message + ", None"},
+        {level, R + "['status'], " + R + "['message'], " + R + "['objective_value'] = '" + status +
+                    "', " + message + ", None"},
         {level, R + ".pop('solution', None)"},
         {level, R + ".pop('stats', None)"},
         {level, "print('Optimization failed: ' + " + R + "['message'])"},
@@ -109,8 +109,9 @@ std::vector<SolverBlockLine> integrality_check_lines(const SciPyCSCCodeGenerator
   lines.push_back({2, "if again.status != 0:"});
   for (SolverBlockLine& line :
        fail(3, "ERROR",
-            "'" + note + "; solved again with its 0/1 columns fixed, HiGHS answered: ' + "
-                         "again.message"))
+            "'" + note +
+                "; solved again with its 0/1 columns fixed, HiGHS answered: ' + "
+                "again.message"))
     lines.push_back(std::move(line));
   const std::vector<SolverBlockLine> judge = {
       {2, "if bar is not None and again.fun >= bar:"},
@@ -135,8 +136,9 @@ std::vector<SolverBlockLine> integrality_check_lines(const SciPyCSCCodeGenerator
   lines.push_back({1, "if best is None:"});
   for (SolverBlockLine& line :
        fail(2, "ERROR",
-            "'" + note + ", and the search for one that holds them at whole values stopped "
-                         "short of an answer.'"))
+            "'" + note +
+                ", and the search for one that holds them at whole values stopped "
+                "short of an answer.'"))
     lines.push_back(std::move(line));
   const std::vector<SolverBlockLine> keep = {
       {1, "x = best.x"},
@@ -149,10 +151,9 @@ std::vector<SolverBlockLine> integrality_check_lines(const SciPyCSCCodeGenerator
       {1, R + "['solution'] = {name: x[i] for i, name in enumerate(var_names)}"},
       {1, R + "['objective_value'] = value"},
       {1, "stats = " + R + ".setdefault('stats', {})"},
-      {1,
-       "stats['message'] = best.message + ' (" + note +
-           "; solved again with its 0/1 columns fixed' + (', a search cut short after 200 "
-           "solves' if unsure else '') + '.)'"},
+      {1, "stats['message'] = best.message + ' (" + note +
+              "; solved again with its 0/1 columns fixed' + (', a search cut short after 200 "
+              "solves' if unsure else '') + '.)'"},
       {1, "stats['nit'] = best.nit"},
       {0, "if " + R + ".get('status') == 'OPTIMAL':"},
       {1, "try:"},
