@@ -107,11 +107,36 @@ std::vector<SolverBlockLine> search_lines(const std::string& R, const std::strin
       {2,
        "return x, sorted({j for r in active if ax[r] > b[r] + 1e-7 * (1.0 + size[r]) for j in "
        "flags_of[r] if j not in node})"},
-      // A 0/1 column within HiGHS's integrality tolerance moves a row of big-M 1e6 by a unit:
-      // the solve's own point counts only where its conditions hold at whole values.
+      // The 0/1 columns off their whole values where one of the rows `keep` (and every
+      // equality) breaks with all integer columns rounded; None where none does. A 0/1 column
+      // within HiGHS's integrality tolerance moves a row of big-M 1e6 by a unit.
+      {1, "ints = [j for j in range(len(c)) if integrality[j]]"},
+      {1, "cont = np.ones(len(c))"},
+      {1, "cont[ints] = 0.0"},
+      {1, "be = np.asarray(b_eq, dtype=float)"},
+      {1, "def slipped(point, keep):"},
+      {2, "x = np.array(point, dtype=float)"},
+      {2, "x[ints] = np.round(x[ints])"},
+      {2, "broken = False"},
+      {2,
+       "for A, rhs, two_sided in ((A_ub[keep] if keep else None, b[keep], False), (A_eq, be, "
+       "True)):"},
+      {3, "if A is None or not len(rhs):"},
+      {4, "continue"},
+      {3, "gap = A @ x - rhs"},
+      {3,
+       "room = 1e-7 * (1.0 + abs(A) @ (abs(x) * cont)) + 1e-12 * (abs(A) @ abs(x) + "
+       "abs(rhs))"},
+      {3, "broken = broken or bool(np.any((abs(gap) if two_sided else gap) > room))"},
+      {2, "if not broken:"},
+      {3, "return None"},
+      {2,
+       "return [j for j in ints if abs(point[j] - x[j]) > 1e-9 and bounds[j][0] is not None "
+       "and bounds[j][1] is not None and bounds[j][1] - bounds[j][0] <= 1]"},
+      // The solve's own point counts only where its rows hold at whole values.
       {1, "incumbent = res.fun if " + R +
               ".get('status') == 'OPTIMAL' and not broken_at(res.x, "
-              "{})[1] else None"},
+              "{})[1] and slipped(res.x, list(range(len(b)))) is None else None"},
       {1, "best = None"},
       {1, "solves, stopped = 0, False"},
       // Each node fixes some of the columns; the rows of the others are dropped, so its problem
@@ -171,6 +196,13 @@ std::vector<SolverBlockLine> search_lines(const std::string& R, const std::strin
       {3,
        "nodes += [{**node, broken[0]: 1 - int(x[broken[0]])}, {**node, broken[0]: "
        "int(x[broken[0]])}]"},
+      {3, "continue"},
+      // A row of the node that holds only within the integrality tolerance: branch on a 0/1
+      // column that stood off its value (fixing it is exact, whatever rows it holds).
+      {2, "columns = [j for j in (slipped(again.x, keep) or []) if j not in node]"},
+      {2, "if columns:"},
+      {3, "v = int(round(again.x[columns[0]]))"},
+      {3, "nodes += [{**node, columns[0]: 1 - v}, {**node, columns[0]: v}]"},
       {3, "continue"},
       {2, "best = again"},
       {1, "tail = '" + searched + ".'"},
