@@ -27,46 +27,12 @@
 #include <vector>
 
 #include "shared_types/pytext.hpp"
+#include "sparse_emitter/post_solve_lines.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
 
 namespace zelmar::sparse_emitter {
 
 namespace {
-
-// Lines that leave the result as a failed solve with `message`, at `level`.
-void fail_lines(std::vector<SolverBlockLine>& lines, int level, const std::string& R,
-                const std::string& status, const std::string& message) {
-  lines.push_back({level, R + "['status'], " + R + "['message'], " + R + "['objective_value'] = '" +
-                              status + "', " + message + ", None"});
-  lines.push_back({level, R + ".pop('solution', None)"});
-  lines.push_back({level, R + ".pop('stats', None)"});
-  lines.push_back({level, "print('Optimization failed: ' + " + R + "['message'])"});
-  lines.push_back({level, "return"});
-}
-
-// Lines that print and keep the optimum `best` (a linprog result) found in `places`, at level 1;
-// `tail` (Python text) ends the note in its message.
-void optimum_lines(std::vector<SolverBlockLine>& lines, const std::string& R,
-                   const std::string& best, const std::string& heading, const std::string& tail) {
-  lines.push_back({1, "x = " + best + ".x"});
-  lines.push_back({1, "value = (-" + best + ".fun if sense == 'maximize' else " + best +
-                          ".fun) + objective_offset"});
-  lines.push_back({1, "print(" + heading + ")"});
-  lines.push_back({1, "for i, name in enumerate(var_names):"});
-  lines.push_back({2, "if abs(x[i]) > 1e-8:"});
-  lines.push_back({3, "print(f'{name}: {x[i]}')"});
-  lines.push_back({1, "print(f'Objective value: {value}')"});
-  lines.push_back({1, R + ".pop('message', None)"});
-  lines.push_back({1, R + "['status'] = 'OPTIMAL'"});
-  lines.push_back({1, R + "['solution'] = {name: x[i] for i, name in enumerate(var_names)}"});
-  lines.push_back({1, R + "['objective_value'] = value"});
-  lines.push_back({1, "stats = " + R + ".setdefault('stats', {})"});
-  lines.push_back({1, "stats['status'] = " + best + ".status"});
-  lines.push_back(
-      {1, "stats['message'] = " + best + ".message + ' (' + note + " + tail + " + ')'"});
-  lines.push_back({1, "stats['nit'] = " + best + ".nit"});
-  lines.push_back({1, "stats['scipy_version'] = scipy.__version__"});
-}
 
 // Whether `value` (a name) beats `bar` (a name or None) by more than rounding.
 std::string beats(const std::string& value, const std::string& bar) {
@@ -107,32 +73,9 @@ std::vector<SolverBlockLine> search_lines(const std::string& R, const std::strin
       {2,
        "return x, sorted({j for r in active if ax[r] > b[r] + 1e-7 * (1.0 + size[r]) for j in "
        "flags_of[r] if j not in node})"},
-      // The 0/1 columns off their whole values where one of the rows `keep` (and every
-      // equality) breaks with all integer columns rounded; None where none does. A 0/1 column
-      // within HiGHS's integrality tolerance moves a row of big-M 1e6 by a unit.
-      {1, "ints = [j for j in range(len(c)) if integrality[j]]"},
-      {1, "cont = np.ones(len(c))"},
-      {1, "cont[ints] = 0.0"},
-      {1, "be = np.asarray(b_eq, dtype=float)"},
-      {1, "def slipped(point, keep):"},
-      {2, "x = np.array(point, dtype=float)"},
-      {2, "x[ints] = np.round(x[ints])"},
-      {2, "broken = False"},
-      {2,
-       "for A, rhs, two_sided in ((A_ub[keep] if keep else None, b[keep], False), (A_eq, be, "
-       "True)):"},
-      {3, "if A is None or not len(rhs):"},
-      {4, "continue"},
-      {3, "gap = A @ x - rhs"},
-      {3,
-       "room = 1e-7 * (1.0 + abs(A) @ (abs(x) * cont)) + 1e-12 * (abs(A) @ abs(x) + "
-       "abs(rhs))"},
-      {3, "broken = broken or bool(np.any((abs(gap) if two_sided else gap) > room))"},
-      {2, "if not broken:"},
-      {3, "return None"},
-      {2,
-       "return [j for j in ints if abs(point[j] - x[j]) > 1e-9 and bounds[j][0] is not None "
-       "and bounds[j][1] is not None and bounds[j][1] - bounds[j][0] <= 1]"},
+  };
+  for (SolverBlockLine& line : whole_value_lines(1)) lines.push_back(std::move(line));
+  const std::vector<SolverBlockLine> nodes = {
       // The solve's own point counts only where its rows hold at whole values.
       {1, "incumbent = res.fun if " + R +
               ".get('status') == 'OPTIMAL' and not broken_at(res.x, "
@@ -163,6 +106,7 @@ std::vector<SolverBlockLine> search_lines(const std::string& R, const std::strin
       {3, "stopped = True"},
       {3, "break"},
   };
+  lines.insert(lines.end(), nodes.begin(), nodes.end());
   const std::vector<SolverBlockLine> solve = {
       {2, "again = linprog(c, **program, integrality=integrality, options=highs_options)"},
       {2, "if again.status == 4 and 'unbounded or infeasible' in again.message:"},

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "sparse_emitter/post_solve_lines.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
 
 namespace zelmar::sparse_emitter {
@@ -30,47 +31,18 @@ std::vector<SolverBlockLine> integrality_check_lines(const SciPyCSCCodeGenerator
   const std::string& R = gen.results_varname;
   const std::string note =
       "the point first found held its rows only within HiGHS\\'s integrality tolerance (1e-6)";
-  auto fail = [&R](int level, const std::string& status, const std::string& message) {
-    return std::vector<SolverBlockLine>{
-        {level, R + "['status'], " + R + "['message'], " + R + "['objective_value'] = '" + status +
-                    "', " + message + ", None"},
-        {level, R + ".pop('solution', None)"},
-        {level, R + ".pop('stats', None)"},
-        {level, "print('Optimization failed: ' + " + R + "['message'])"},
-        {level, "return"},
-    };
-  };
   std::vector<SolverBlockLine> lines = {
       {0, ""},
       {0, "# The optimum at whole values of its integer columns (rows with coefficients of 1e5"},
       {0, "# or more move by a tenth within HiGHS's integrality tolerance)."},
       {0, "def integrality_check():"},
-      {1, "ints = [j for j in range(len(c)) if integrality[j]]"},
       {1, "b = np.asarray(b_ub, dtype=float)"},
-      {1, "be = np.asarray(b_eq, dtype=float)"},
-      {1, "cont = np.ones(len(c))"},
-      {1, "cont[ints] = 0.0"},
-      // The 0/1 columns off their values where some row breaks at whole values; None where
-      // none does. The tolerance: HiGHS's for rows (1e-7) over the continuous terms, and
-      // rounding over all of them.
-      {1, "def off(point):"},
-      {2, "x = np.array(point, dtype=float)"},
-      {2, "x[ints] = np.round(x[ints])"},
-      {2, "broken = False"},
-      {2, "for A, rhs, two_sided in ((A_ub, b, False), (A_eq, be, True)):"},
-      {3, "if A is None or not len(rhs):"},
-      {4, "continue"},
-      {3, "gap = A @ x - rhs"},
-      {3,
-       "room = 1e-7 * (1.0 + abs(A) @ (abs(x) * cont)) + 1e-12 * (abs(A) @ abs(x) + "
-       "abs(rhs))"},
-      {3, "broken = broken or bool(np.any((abs(gap) if two_sided else gap) > room))"},
-      {2, "if not broken:"},
-      {3, "return None"},
-      {2,
-       "return [j for j in ints if abs(point[j] - x[j]) > 1e-9 and bounds[j][0] is not None "
-       "and bounds[j][1] is not None and bounds[j][1] - bounds[j][0] <= 1]"},
-      {1, "if off(res.x) is None:"},
+      {1, "every = list(range(len(b)))"},
+      {1, "note = '" + note + "'"},
+  };
+  for (SolverBlockLine& line : whole_value_lines(1)) lines.push_back(std::move(line));
+  const std::vector<SolverBlockLine> search = {
+      {1, "if slipped(res.x, every) is None:"},
       {2, "return"},
       {1, "best, nodes, solves, unsure = None, [{}], 0, False"},
       {1, "while nodes:"},
@@ -101,22 +73,19 @@ std::vector<SolverBlockLine> integrality_check_lines(const SciPyCSCCodeGenerator
       {3, "continue"},
       {2, "if again.status == 3:"},
   };
-  for (SolverBlockLine& line :
-       fail(3, "UNBOUNDED",
-            "'The problem is unbounded. (" + note +
-                "; solved again with its 0/1 columns fixed, the objective has no limit.)'"))
-    lines.push_back(std::move(line));
+  lines.insert(lines.end(), search.begin(), search.end());
+  fail_lines(lines, 3, R, "UNBOUNDED",
+             "'The problem is unbounded. (" + note +
+                 "; solved again with its 0/1 columns fixed, the objective has no limit.)'");
   lines.push_back({2, "if again.status != 0:"});
-  for (SolverBlockLine& line :
-       fail(3, "ERROR",
-            "'" + note +
-                "; solved again with its 0/1 columns fixed, HiGHS answered: ' + "
-                "again.message"))
-    lines.push_back(std::move(line));
+  fail_lines(lines, 3, R, "ERROR",
+             "'" + note +
+                 "; solved again with its 0/1 columns fixed, HiGHS answered: ' + "
+                 "again.message");
   const std::vector<SolverBlockLine> judge = {
       {2, "if bar is not None and again.fun >= bar:"},
       {3, "continue"},
-      {2, "columns = off(again.x)"},
+      {2, "columns = slipped(again.x, every)"},
       {2, "if columns is None:"},
       {3, "best = again"},
       {2, "elif columns:"},
@@ -128,33 +97,18 @@ std::vector<SolverBlockLine> integrality_check_lines(const SciPyCSCCodeGenerator
       {1, "if best is None and not unsure:"},
   };
   lines.insert(lines.end(), judge.begin(), judge.end());
-  for (SolverBlockLine& line :
-       fail(2, "INFEASIBLE",
-            "'The problem is infeasible. (" + note +
-                ", and no point holds them at whole values of its integer columns.)'"))
-    lines.push_back(std::move(line));
+  fail_lines(lines, 2, R, "INFEASIBLE",
+             "'The problem is infeasible. (" + note +
+                 ", and no point holds them at whole values of its integer columns.)'");
   lines.push_back({1, "if best is None:"});
-  for (SolverBlockLine& line :
-       fail(2, "ERROR",
-            "'" + note +
-                ", and the search for one that holds them at whole values stopped "
-                "short of an answer.'"))
-    lines.push_back(std::move(line));
-  const std::vector<SolverBlockLine> keep = {
-      {1, "x = best.x"},
-      {1, "value = (-best.fun if sense == 'maximize' else best.fun) + objective_offset"},
-      {1, "print('Solved again at whole values of the integer columns:')"},
-      {1, "for i, name in enumerate(var_names):"},
-      {2, "if abs(x[i]) > 1e-8:"},
-      {3, "print(f'{name}: {x[i]}')"},
-      {1, "print(f'Objective value: {value}')"},
-      {1, R + "['solution'] = {name: x[i] for i, name in enumerate(var_names)}"},
-      {1, R + "['objective_value'] = value"},
-      {1, "stats = " + R + ".setdefault('stats', {})"},
-      {1, "stats['message'] = best.message + ' (" + note +
-              "; solved again with its 0/1 columns fixed' + (', a search cut short after 200 "
-              "solves' if unsure else '') + '.)'"},
-      {1, "stats['nit'] = best.nit"},
+  fail_lines(lines, 2, R, "ERROR",
+             "'" + note +
+                 ", and the search for one that holds them at whole values stopped "
+                 "short of an answer.'");
+  optimum_lines(lines, R, "best", "'Solved again at whole values of the integer columns:'",
+                "'; solved again with its 0/1 columns fixed' + (', a search cut short after 200 "
+                "solves' if unsure else '') + '.'");
+  const std::vector<SolverBlockLine> call = {
       {0, "if " + R + ".get('status') == 'OPTIMAL':"},
       {1, "try:"},
       {2, "integrality_check()"},
@@ -162,7 +116,7 @@ std::vector<SolverBlockLine> integrality_check_lines(const SciPyCSCCodeGenerator
       {2, R + "['status'], " + R + "['message'], " + R +
               "['objective_value'] = 'ERROR', str(e), None"},
   };
-  lines.insert(lines.end(), keep.begin(), keep.end());
+  lines.insert(lines.end(), call.begin(), call.end());
   return lines;
 }
 
