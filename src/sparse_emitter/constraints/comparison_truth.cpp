@@ -453,8 +453,8 @@ void state_on_whole_threshold(NormalComparison& n, const std::string& op) {
 
 }  // namespace
 
-std::optional<OffLattice> off_lattice_row(const SciPyCSCCodeGenerator& gen, const CoefMap& a,
-                                          double r) {
+std::optional<LatticeRow> scaled_lattice_row(const SciPyCSCCodeGenerator& gen, const CoefMap& a,
+                                             double r) {
   if (!std::isfinite(r)) return std::nullopt;
   // A row standing alone reads its columns' integrality as declared, as every top-level row does.
   std::optional<RowLattice> row = row_lattice(gen, a, ImpliedIntegers::Ignore);
@@ -463,8 +463,8 @@ std::optional<OffLattice> off_lattice_row(const SciPyCSCCodeGenerator& gen, cons
     if (std::fabs(coef) > kMaxLatticeCoefficient) return std::nullopt;
   const double t = nearly_whole(r * row->lattice.factor);
   // Beyond 2^53 a double holds whole numbers only.
-  if (!std::isfinite(t) || is_integral(t) || std::fabs(t) > 9e15) return std::nullopt;
-  return OffLattice{std::move(row->lattice.a), t};
+  if (!std::isfinite(t) || std::fabs(t) > 9e15) return std::nullopt;
+  return LatticeRow{std::move(row->lattice.a), t};
 }
 
 NormalComparison normal_comparison(const SciPyCSCCodeGenerator& gen, const CoefMap& a, double c,

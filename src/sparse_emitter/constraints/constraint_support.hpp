@@ -122,18 +122,19 @@ NormalComparison normal_comparison(const SciPyCSCCodeGenerator& gen, const CoefM
                                    const std::string& op, double M = 0.0,
                                    ImpliedIntegers implied = ImpliedIntegers::Count);
 
-// A row a.x op r over integer columns whose threshold lies off the lattice of a.x: F * a.x takes
-// whole values only, with whole coefficients `a` (F the common denominator of the coefficients,
-// or 1 / |a| for one column, as in normal_comparison; none beyond 1e9), and `threshold` = F * r is
-// not whole, so the row is exactly F * a.x <= floor(threshold) (or >= ceil), and an equality
-// never holds. Nothing where a column is continuous, no such F is known, or F * r is whole (the
-// row is exact as it stands).
-struct OffLattice {
+// A row a.x op r over integer columns with decimal (or small-denominator) coefficients, on the
+// lattice of a.x: F * a.x takes whole values only, with whole coefficients `a` (F the common
+// denominator of the coefficients, or 1 / |a| for one column, as in normal_comparison; none
+// beyond 1e9), and `threshold` = F * r. Where the threshold is not whole the row is exactly
+// F * a.x <= floor(threshold) (or >= ceil), and an equality never holds; where it is whole the
+// scaled row is the row itself in exact numbers. Nothing where a column is continuous or no such
+// F is known.
+struct LatticeRow {
   CoefMap a;
   double threshold;
 };
-std::optional<OffLattice> off_lattice_row(const SciPyCSCCodeGenerator& gen, const CoefMap& a,
-                                          double r);
+std::optional<LatticeRow> scaled_lattice_row(const SciPyCSCCodeGenerator& gen, const CoefMap& a,
+                                             double r);
 
 // Records the bound that `coef * column + c op 0` (op "<=", ">=", "==") states for the column in
 // the generator's recorded bounds, where the tightest bound of a column wins.

@@ -378,20 +378,23 @@ void ConstraintLowering::finish_row(const SparseRow& entries, double rhs_value) 
   // the row takes whole values only, and a threshold off that lattice is stated by floor and
   // ceil of the scaled threshold, as for a whole row. The solver would otherwise meet it within
   // its tolerances (x = 0.999999 passes for 1, and 0.5 * 0.999999 is 0.4999995). A threshold on
-  // the lattice leaves the row as it is: it is exact already.
+  // the lattice is stated on the scaled row too: in exact numbers, the solver's presolve cannot
+  // round a bound it derives past a point on the threshold (a coefficient 0.000002 beside
+  // values near 10^5 turns the rounding noise of the other terms into x >= 155215.0000001,
+  // which it rounds up to 155216).
   auto lattice_row = [&]() -> std::optional<std::pair<SparseRow, double>> {
     if (entries.empty() || o == "<" || o == ">" || whole_row()) return std::nullopt;
     CoefMap a;
     a.reserve(entries.size());
     for (const auto& [col, value] : entries)
       a.set(gen.var_names.at(static_cast<std::size_t>(col)), value);
-    std::optional<OffLattice> off = off_lattice_row(gen, a, r);
-    if (!off) return std::nullopt;
+    std::optional<LatticeRow> lattice = scaled_lattice_row(gen, a, r);
+    if (!lattice) return std::nullopt;
     SparseRow scaled;
     scaled.reserve(entries.size());
     for (const auto& [col, value] : entries)
-      scaled.emplace_back(col, *off->a.find(gen.var_names.at(static_cast<std::size_t>(col))));
-    return std::pair{std::move(scaled), off->threshold};
+      scaled.emplace_back(col, *lattice->a.find(gen.var_names.at(static_cast<std::size_t>(col))));
+    return std::pair{std::move(scaled), lattice->threshold};
   };
   if (auto lattice = lattice_row()) {
     const auto& [scaled, t] = *lattice;
@@ -403,7 +406,11 @@ void ConstraintLowering::finish_row(const SparseRow& entries, double rhs_value) 
       record_column_bound(scaled, o, std::ceil(t));
       return build.append_negated_ub_entries(scaled, -std::ceil(t));
     }
-    // "==": no point of the lattice meets it; both rows state that.
+    if (is_integral(t)) {
+      record_column_bound(scaled, o, t);
+      return build.append_eq_entries(scaled, t);
+    }
+    // "==" off the lattice: no point of it meets the threshold; both rows state that.
     build.append_ub_entries(scaled, std::floor(t));
     return build.append_negated_ub_entries(scaled, -std::ceil(t));
   }

@@ -1,4 +1,6 @@
 """End-to-end models whose answer follows directly from their data or bounds, worked out here."""
+from fractions import Fraction as F
+
 from oracle import Result, by_hand, trunc_div, trunc_mod
 
 
@@ -83,3 +85,14 @@ def int_huge_bounds():
     # not decrease with x, so x takes its largest value 999999999999.
     x = 999999999999
     return Result("OPTIMAL", x + (2000000000001 - x) // 2)
+
+
+@by_hand("lattice_plain_row_on_threshold")
+def lattice_plain_row_on_threshold():
+    # Every coefficient is positive, so the least x goes with n and y at their largest; x is then
+    # the least whole number with b * x >= t - a * n - c * y, and here that is met with equality.
+    a, b, c, t = F("1.516329"), F("0.000002"), F("0.143103"), F("446369.11043")
+    rest = t - a * 200000 - c * 1000000
+    x = -((-rest) // b)  # the least whole x with b * x >= rest
+    assert b * x == rest
+    return Result("OPTIMAL", x)
