@@ -89,13 +89,10 @@ std::vector<SolverBlockLine> search_lines(const std::string& R, const std::strin
       {2, "node = nodes.pop()"},
       {2,
        "keep = sorted(set(range(len(b))) - {r for r, j, w in rows if j not in node or "
-       "relaxed_at_zero[(r, j)] == (node[j] == 0)})"},
-      {2, "fixed = [list(pair) for pair in bounds]"},
-      {2, "for j, v in node.items():"},
-      {3, "fixed[j] = [v, v]"},
+       "relaxed_at_zero[(r, j)] == (node[j][0] == 0)})"},
       {2,
        "program = dict(A_ub=A_ub[keep] if keep else None, b_ub=b[keep] if keep else None, "
-       "A_eq=A_eq, b_eq=b_eq if b_eq else None, bounds=fixed, method='highs')"},
+       "A_eq=A_eq, b_eq=b_eq if b_eq else None, bounds=node_bounds(node), method='highs')"},
       {2, "bar = best.fun if best is not None else incumbent"},
       {2, "relaxation = linprog(c, **program)"},
       {2, "if relaxation.status == 2 or (relaxation.status == 0 and not " +
@@ -118,7 +115,7 @@ std::vector<SolverBlockLine> search_lines(const std::string& R, const std::strin
       {3, "continue"},
       {2, "open_flags = [j for j in rows_of if j not in node]"},
       {2, "if again.status == 3 and open_flags:"},
-      {3, "nodes += [{**node, open_flags[0]: 0}, {**node, open_flags[0]: 1}]"},
+      {3, "nodes += [{**node, open_flags[0]: (0, 0)}, {**node, open_flags[0]: (1, 1)}]"},
       {3, "continue"},
       {2, "if again.status == 3:"},
   };
@@ -137,16 +134,13 @@ std::vector<SolverBlockLine> search_lines(const std::string& R, const std::strin
       // do not hold there is branched on; with none the point is one of the model.
       {2, "x, broken = broken_at(again.x, node)"},
       {2, "if broken:"},
-      {3,
-       "nodes += [{**node, broken[0]: 1 - int(x[broken[0]])}, {**node, broken[0]: "
-       "int(x[broken[0]])}]"},
+      {3, "nodes += branches(node, broken[0], x)"},
       {3, "continue"},
-      // A row of the node that holds only within the integrality tolerance: branch on a 0/1
-      // column that stood off its value (fixing it is exact, whatever rows it holds).
-      {2, "columns = [j for j in (slipped(again.x, keep) or []) if j not in node]"},
+      // A row of the node that holds only within the integrality tolerance: branch on an
+      // integer column that stood off its value (each branch is exact, whatever rows it holds).
+      {2, "columns = slipped(again.x, keep)"},
       {2, "if columns:"},
-      {3, "v = int(round(again.x[columns[0]]))"},
-      {3, "nodes += [{**node, columns[0]: 1 - v}, {**node, columns[0]: v}]"},
+      {3, "nodes += branches(node, columns[0], again.x)"},
       {3, "continue"},
       {2, "best = again"},
       {1, "tail = '" + searched + ".'"},

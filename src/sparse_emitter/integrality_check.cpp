@@ -4,10 +4,11 @@
 // reach 1e5 (a big-M over a wide range, a row scaled to whole numbers) then moves by a tenth of a
 // unit or more: a 0/1 column at 0.999999 beside a big-M of 2e6 lets an `==` condition hold two
 // units off. So where some coefficient reaches 1e5 the script checks the optimum with every
-// integer column rounded; where a row breaks there, it searches by branch and bound over the 0/1
-// columns that stood off their values, each node fixing some of them (a restriction of the model,
-// exact for those columns), pruned by the LP relaxation against the best point that holds at
-// whole values. Its best point is the optimum; none at all makes the model infeasible.
+// integer column rounded; where a row breaks there, it searches by branch and bound over the
+// integer columns that stood off their values, each node fixing some of them or bounding them
+// away from their values (a restriction of the model on each side, exact for those columns),
+// pruned by the LP relaxation against the best point that holds at whole values. Its best point is
+// the optimum; none at all makes the model infeasible.
 #include <string>
 #include <vector>
 
@@ -47,12 +48,9 @@ std::vector<SolverBlockLine> integrality_check_lines(const SciPyCSCCodeGenerator
       {1, "best, nodes, solves, unsure = None, [{}], 0, False"},
       {1, "while nodes:"},
       {2, "node = nodes.pop()"},
-      {2, "fixed = [list(pair) for pair in bounds]"},
-      {2, "for j, v in node.items():"},
-      {3, "fixed[j] = [v, v]"},
       {2,
        "program = dict(A_ub=A_ub if len(b) else None, b_ub=b if len(b) else None, A_eq=A_eq, "
-       "b_eq=b_eq if b_eq else None, bounds=fixed, method='highs')"},
+       "b_eq=b_eq if b_eq else None, bounds=node_bounds(node), method='highs')"},
       {2, "bar = None if best is None else best.fun - 1e-9 * max(1.0, abs(best.fun))"},
       {2, "relaxation = linprog(c, **program)"},
       {2,
@@ -76,11 +74,13 @@ std::vector<SolverBlockLine> integrality_check_lines(const SciPyCSCCodeGenerator
   lines.insert(lines.end(), search.begin(), search.end());
   fail_lines(lines, 3, R, "UNBOUNDED",
              "'The problem is unbounded. (" + note +
-                 "; solved again with its 0/1 columns fixed, the objective has no limit.)'");
+                 "; solved again with the integer columns that stood off their values held to "
+                 "whole values, the objective has no limit.)'");
   lines.push_back({2, "if again.status != 0:"});
   fail_lines(lines, 3, R, "ERROR",
              "'" + note +
-                 "; solved again with its 0/1 columns fixed, HiGHS answered: ' + "
+                 "; solved again with the integer columns that stood off their values held to "
+                 "whole values, HiGHS answered: ' + "
                  "again.message");
   const std::vector<SolverBlockLine> judge = {
       {2, "if bar is not None and again.fun >= bar:"},
@@ -89,10 +89,9 @@ std::vector<SolverBlockLine> integrality_check_lines(const SciPyCSCCodeGenerator
       {2, "if columns is None:"},
       {3, "best = again"},
       {2, "elif columns:"},
-      {3, "v = int(round(again.x[columns[0]]))"},
-      {3, "nodes += [{**node, columns[0]: 1 - v}, {**node, columns[0]: v}]"},
+      {3, "nodes += branches(node, columns[0], again.x)"},
       {2, "else:"},
-      // A general integer column off its value breaks the row: no 0/1 column to branch on.
+      // The row breaks with every integer column whole: beyond what branching can mend.
       {3, "unsure = True"},
       {1, "if best is None and not unsure:"},
   };
@@ -106,7 +105,8 @@ std::vector<SolverBlockLine> integrality_check_lines(const SciPyCSCCodeGenerator
                  ", and the search for one that holds them at whole values stopped "
                  "short of an answer.'");
   optimum_lines(lines, R, "best", "'Solved again at whole values of the integer columns:'",
-                "'; solved again with its 0/1 columns fixed' + (', a search cut short after 200 "
+                "'; solved again with the integer columns that stood off their values held to "
+                "whole values' + (', a search cut short after 200 "
                 "solves' if unsure else '') + '.'");
   const std::vector<SolverBlockLine> call = {
       {0, "if " + R + ".get('status') == 'OPTIMAL':"},

@@ -44,7 +44,7 @@ std::vector<SolverBlockLine> whole_value_lines(int level) {
       {level, "def slipped(point, keep):"},
       {in, "x = np.array(point, dtype=float)"},
       {in, "x[ints] = np.round(x[ints])"},
-      {in, "broken = False"},
+      {in, "moved, broken = np.zeros(len(c)), False"},
       {in,
        "for A, rhs, two_sided in ((A_ub[keep] if keep else None, b[keep], False), (A_eq, be, "
        "True)):"},
@@ -54,12 +54,35 @@ std::vector<SolverBlockLine> whole_value_lines(int level) {
       {in + 1,
        "room = 1e-7 * (1.0 + abs(A) @ (abs(x) * cont)) + 1e-12 * (abs(A) @ abs(x) + "
        "abs(rhs))"},
-      {in + 1, "broken = broken or bool(np.any((abs(gap) if two_sided else gap) > room))"},
+      {in + 1, "bad = np.flatnonzero((abs(gap) if two_sided else gap) > room)"},
+      {in + 1, "if len(bad):"},
+      {in + 2, "moved, broken = moved + np.asarray(abs(A[bad]).sum(axis=0)).ravel(), True"},
       {in, "if not broken:"},
       {in + 1, "return None"},
+      // How far each column's slip moves the broken rows: beside a coefficient of 1e10 a slip
+      // of 1e-10 is a whole unit. The columns to branch on, 0/1 columns first (fixing one is
+      // exact whatever rows it holds, where a general integer column needs three branches),
+      // each kind by how far it moves them.
+      {in, "moved *= abs(np.asarray(point, dtype=float) - x)"},
       {in,
-       "return [j for j in ints if abs(point[j] - x[j]) > 1e-9 and bounds[j][0] is not None "
-       "and bounds[j][1] is not None and bounds[j][1] - bounds[j][0] <= 1]"},
+       "return sorted((j for j in ints if moved[j] > 1e-9), key=lambda j: (not (bounds[j][0] "
+       "is not None and bounds[j][1] is not None and bounds[j][1] - bounds[j][0] <= 1), "
+       "-moved[j]))"},
+      // A node maps columns to the (lo, hi) it holds them to; these are its bounds.
+      {level, "def node_bounds(node):"},
+      {in, "fixed = [list(pair) for pair in bounds]"},
+      {in, "for j, pair in node.items():"},
+      {in + 1, "fixed[j] = list(pair)"},
+      {in, "return fixed"},
+      // Integer column j stood off its value v in `point`: below v, above v and at v (the last
+      // is searched first), a partition of its whole values.
+      {level, "def branches(node, j, point):"},
+      {in, "lo, hi = node.get(j, bounds[j])"},
+      {in, "v = int(round(point[j]))"},
+      {in, "out = [{**node, j: (lo, v - 1)}] if lo is None or lo <= v - 1 else []"},
+      {in, "if hi is None or v + 1 <= hi:"},
+      {in + 1, "out.append({**node, j: (v + 1, hi)})"},
+      {in, "return out + [{**node, j: (v, v)}]"},
   };
 }
 

@@ -107,3 +107,12 @@ def integrality_slip_equality():
     assert (-F("1.93225") * n >= -F("427887.10125")) + 2 * b + (n - 1 == y) >= 2
     assert not (-F("1.93225") * 0 >= -F("427887.10125")) + 0 + (0 - 1 == 0) >= 2
     return Result("OPTIMAL", y + F(1, 2) * n + 2 * b)
+
+
+@by_hand("integrality_slip_tiny")
+def integrality_slip_tiny():
+    # x == y costs 0.31623 * 871929 at least (y >= 852021.117072 / 0.977168 = 871929 exactly);
+    # apart, the cheapest points are y = 1 (0.31623) and x = 1 (0.5).
+    assert F("852021.117072") / F("0.977168") == 871929
+    costs = [F("0.31623") * 871929, F("0.31623"), F("0.5")]
+    return Result("OPTIMAL", min(costs))

@@ -1,0 +1,95 @@
+// The searches after the solve, against a solver that answers with a point off the lattice: the
+// script runs with a linprog that, wherever a planted point fits a mixed-integer call's bounds
+// and rows within HiGHS's tolerances and is no worse, answers with it instead of its own optimum
+// (as HiGHS does with a column within 1e-6 of a whole value). The answer must be the model's.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "harness.hpp"
+
+namespace zelmar::sparse_emitter {
+namespace {
+
+using test_support::compile_script;
+using test_support::PythonRun;
+using test_support::run_python;
+
+// `planted` is a Python dict literal of column names and values; the other columns keep the
+// solver's values.
+std::string with_planted_point(const std::string& script, const std::string& planted) {
+  return R"(import numpy as np
+import scipy.optimize
+_real_linprog = scipy.optimize.linprog
+_planted = )" +
+         planted +
+         R"(
+def _planting_linprog(c, A_ub=None, b_ub=None, A_eq=None, b_eq=None, bounds=None,
+                      integrality=None, **kw):
+    r = _real_linprog(c, A_ub=A_ub, b_ub=b_ub, A_eq=A_eq, b_eq=b_eq, bounds=bounds,
+                      integrality=integrality, **kw)
+    if integrality is None or r.status != 0:
+        return r
+    p = np.array([_planted.get(n, r.x[i]) for i, n in enumerate(var_names)], dtype=float)
+    tol = 1e-6
+    for (lo, hi), v in zip(bounds, p):
+        if (lo is not None and v < lo - tol) or (hi is not None and v > hi + tol):
+            return r
+    if A_ub is not None and np.any(A_ub @ p > np.asarray(b_ub, dtype=float) + tol):
+        return r
+    if A_eq is not None and np.any(abs(A_eq @ p - np.asarray(b_eq, dtype=float)) > tol):
+        return r
+    if np.dot(c, p) > r.fun + 1e-9:
+        return r
+    r.x, r.fun = p, float(np.dot(c, p))
+    return r
+scipy.optimize.linprog = _planting_linprog
+)" + script;
+}
+
+TEST(WholeValueSearch, APointOffTheLatticeOfAGeneralIntegerColumnIsBranchedAway) {
+  // n = 1.9999995 meets the row within the tolerance (w = 0) and beats every whole point, but at
+  // n = 2 the row breaks by half a unit: the optimum is n = 1, w = 100 (1100), and with the
+  // assumed-bound disjunction u <= 20 (n >= 6 never holds), 1120.
+  struct Case {
+    const char* what;
+    const char* model;
+    const char* planted;
+    double optimum;
+  };
+  const Case cases[] = {
+      {"integrality check", R"(
+dvar int n in 0..10;
+dvar float w in 0..100;
+maximize 1000 * n + w;
+subject to {
+  1000000 * n + w <= 1999999.5;
+}
+)",
+       "{'n': 1.9999995, 'w': 0.0}", 1100.0},
+      {"assumed-bound search", R"(
+dvar int n in 0..10;
+dvar float w in 0..100;
+dvar int u;
+maximize 1000 * n + w + u;
+subject to {
+  1000000 * n + w <= 1999999.5;
+  u <= 20 || n >= 6;
+}
+)",
+       "{'n': 1.9999995, 'w': 0.0}", 1120.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string script = compile_script(c.model);
+    PythonRun run = run_python(with_planted_point(script, c.planted));
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const auto& out = run.result["scipy_output"];
+    ASSERT_EQ(out["status"], "OPTIMAL") << out.dump();
+    EXPECT_NEAR(out["objective_value"].get<double>(), c.optimum, 1e-6) << out.dump();
+    EXPECT_NEAR(out["solution"]["n"].get<double>(), 1.0, 1e-9) << out.dump();
+  }
+}
+
+}  // namespace
+}  // namespace zelmar::sparse_emitter
