@@ -104,13 +104,8 @@ std::vector<SolverBlockLine> search_lines(const std::string& R, const std::strin
       {3, "break"},
   };
   lines.insert(lines.end(), nodes.begin(), nodes.end());
+  for (SolverBlockLine& line : node_solve_lines(2)) lines.push_back(std::move(line));
   const std::vector<SolverBlockLine> solve = {
-      {2, "again = linprog(c, **program, integrality=integrality, options=highs_options)"},
-      {2, "if again.status == 4 and 'unbounded or infeasible' in again.message:"},
-      {3,
-       "probe = linprog(np.zeros(len(c)), **program, integrality=integrality, "
-       "options=highs_options)"},
-      {3, "again.status = 3 if probe.status == 0 else probe.status"},
       {2, "if again.status == 2:"},
       {3, "continue"},
       {2, "open_flags = [j for j in rows_of if j not in node]"},

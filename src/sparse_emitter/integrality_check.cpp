@@ -61,17 +61,15 @@ std::vector<SolverBlockLine> integrality_check_lines(const SciPyCSCCodeGenerator
       {2, "if solves > 200:"},
       {3, "unsure = True"},
       {3, "break"},
-      {2, "again = linprog(c, **program, integrality=integrality, options=highs_options)"},
-      {2, "if again.status == 4 and 'unbounded or infeasible' in again.message:"},
-      {3,
-       "probe = linprog(np.zeros(len(c)), **program, integrality=integrality, "
-       "options=highs_options)"},
-      {3, "again.status = 3 if probe.status == 0 else probe.status"},
+  };
+  lines.insert(lines.end(), search.begin(), search.end());
+  for (SolverBlockLine& line : node_solve_lines(2)) lines.push_back(std::move(line));
+  const std::vector<SolverBlockLine> outcome = {
       {2, "if again.status == 2:"},
       {3, "continue"},
       {2, "if again.status == 3:"},
   };
-  lines.insert(lines.end(), search.begin(), search.end());
+  lines.insert(lines.end(), outcome.begin(), outcome.end());
   fail_lines(lines, 3, R, "UNBOUNDED",
              "'The problem is unbounded. (" + note +
                  "; solved again with the integer columns that stood off their values held to "

@@ -86,4 +86,15 @@ std::vector<SolverBlockLine> whole_value_lines(int level) {
   };
 }
 
+std::vector<SolverBlockLine> node_solve_lines(int level) {
+  return {
+      {level, "again = linprog(c, **program, integrality=integrality, options=highs_options)"},
+      {level, "if again.status == 4 and 'unbounded or infeasible' in again.message:"},
+      {level + 1,
+       "probe = linprog(np.zeros(len(c)), **program, integrality=integrality, "
+       "options=highs_options)"},
+      {level + 1, "again.status = 3 if probe.status == 0 else probe.status"},
+  };
+}
+
 }  // namespace zelmar::sparse_emitter

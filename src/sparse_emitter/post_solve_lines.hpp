@@ -1,6 +1,6 @@
 // Python lines shared by the checks that follow the solver block (assumed_bound_check.cpp,
-// integrality_check.cpp): a failed result, a kept optimum and the test of a point at whole values
-// of its integer columns.
+// integrality_check.cpp): a failed result, a kept optimum, the test of a point at whole values
+// of its integer columns, and the nodes of their branch and bound.
 #pragma once
 
 #include <string>
@@ -21,10 +21,18 @@ void fail_lines(std::vector<SolverBlockLine>& lines, int level, const std::strin
 void optimum_lines(std::vector<SolverBlockLine>& lines, const std::string& R,
                    const std::string& best, const std::string& heading, const std::string& tail);
 
-// Lines at `level` that bind `ints`, `cont`, `be` and `slipped(point, keep)`: the 0/1 columns that
-// stand off their whole values in `point` where one of the inequality rows `keep` (and every
-// equality) breaks with all integer columns rounded, None where none does. `b` must hold b_ub.
-// The tolerance is HiGHS's for rows (1e-7) over the continuous terms, and rounding over all.
+// Lines at `level` that bind `ints`, `cont`, `be`, `slipped(point, keep)`, `node_bounds(node)` and
+// `branches(node, j, point)`. `slipped` gives None where no inequality row of `keep` (and no
+// equality) breaks with all integer columns rounded, else the integer columns whose slip from their
+// whole values in `point` moves the broken rows, 0/1 columns first, each kind by how far. The
+// tolerance is HiGHS's for rows (1e-7) over the continuous terms, and rounding over all. A node
+// maps columns to the (lo, hi) it holds them to: `node_bounds` gives its bounds, `branches` its
+// children that hold column j below, above and at its rounded value (the last to be searched
+// first). `b` must hold b_ub.
 std::vector<SolverBlockLine> whole_value_lines(int level);
+
+// Lines at `level` that solve the node's `program` (linprog keywords) as a mixed-integer problem
+// into `again`, telling "unbounded or infeasible" apart with a solve without the objective.
+std::vector<SolverBlockLine> node_solve_lines(int level);
 
 }  // namespace zelmar::sparse_emitter
