@@ -116,3 +116,17 @@ def integrality_slip_tiny():
     assert F("852021.117072") / F("0.977168") == 871929
     costs = [F("0.31623") * 871929, F("0.31623"), F("0.5")]
     return Result("OPTIMAL", min(costs))
+
+
+@by_hand("wide_indicator_presolve")
+def wide_indicator_presolve():
+    # v = 3 and z = 0 (z == v - 3 >= 0), so 0.73289 * z >= 0.73289 is false; b = 1. The objective
+    # is 7 - 2 * first - 2 * second. first holds up to x = 758775 and second from x = -854, so
+    # one of them holds at every x, and 5 is the most.
+    first = lambda x: F("1.18503") * x <= F("899171.13825")
+    second = lambda x: -F("0.781926") * x < F("668.546724")
+    assert not first(758776) and first(758775) and second(-854) and not second(-855)
+    x, y = -855, -872
+    assert -F("0.000007") * x - F("0.000005") * y >= -F("7.625913")
+    assert -F("1.994796") * y + F("1.098491") * x <= F("139133.81281")
+    return Result("OPTIMAL", 1 + 2 * 3 - 2 * first(x) - 2 * second(x))
