@@ -87,13 +87,18 @@ std::vector<SolverBlockLine> whole_value_lines(int level) {
 }
 
 std::vector<SolverBlockLine> node_solve_lines(int level) {
+  // HiGHS's presolve has called nodes infeasible that hold a point at whole values: a node whose
+  // LP relaxation is feasible is given up only when a solve without presolve agrees.
   return {
-      {level, "again = linprog(c, **program, integrality=integrality, options=highs_options)"},
-      {level, "if again.status == 4 and 'unbounded or infeasible' in again.message:"},
-      {level + 1,
+      {level, "for options in (highs_options, {**highs_options, 'presolve': False}):"},
+      {level + 1, "again = linprog(c, **program, integrality=integrality, options=options)"},
+      {level + 1, "if again.status == 4 and 'unbounded or infeasible' in again.message:"},
+      {level + 2,
        "probe = linprog(np.zeros(len(c)), **program, integrality=integrality, "
-       "options=highs_options)"},
-      {level + 1, "again.status = 3 if probe.status == 0 else probe.status"},
+       "options=options)"},
+      {level + 2, "again.status = 3 if probe.status == 0 else probe.status"},
+      {level + 1, "if again.status != 2 or options.get('presolve', True) is False:"},
+      {level + 2, "break"},
   };
 }
 

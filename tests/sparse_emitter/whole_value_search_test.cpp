@@ -1,7 +1,8 @@
-// The searches after the solve, against a solver that answers with a point off the lattice: the
-// script runs with a linprog that, wherever a planted point fits a mixed-integer call's bounds
-// and rows within HiGHS's tolerances and is no worse, answers with it instead of its own optimum
-// (as HiGHS does with a column within 1e-6 of a whole value). The answer must be the model's.
+// The searches after the solve, against a solver that errs as HiGHS has: the script runs with a
+// linprog that answers with a point off the lattice (wherever a planted point fits a
+// mixed-integer call's bounds and rows within HiGHS's tolerances and is no worse, as HiGHS does
+// with a column within 1e-6 of a whole value), or that calls a feasible problem infeasible with
+// its presolve on. The answer must be the model's.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,6 +48,42 @@ scipy.optimize.linprog = _planting_linprog
 )" + script;
 }
 
+// Every mixed-integer call with HiGHS's presolve on answers infeasible, as HiGHS's presolve has
+// answered for models that hold a point at whole values.
+std::string with_presolve_calling_infeasible(const std::string& script) {
+  return R"(import scipy.optimize
+_real_linprog = scipy.optimize.linprog
+def _refusing_linprog(c, integrality=None, options=None, **kw):
+    r = _real_linprog(c, integrality=integrality, options=options, **kw)
+    if integrality is not None and (options or {}).get('presolve', True):
+        r.status, r.success, r.x, r.fun = 2, False, None, None
+        r.message = 'The problem is infeasible. (HiGHS Status 8: model_status is Infeasible)'
+    return r
+scipy.optimize.linprog = _refusing_linprog
+)" + script;
+}
+
+constexpr const char* kAssumedBoundModel = R"(
+dvar int n in 0..10;
+dvar float w in 0..100;
+dvar int u;
+maximize 1000 * n + w + u;
+subject to {
+  1000000 * n + w <= 1999999.5;
+  u <= 20 || n >= 6;
+}
+)";
+
+TEST(WholeValueSearch, ANodeThatPresolveCallsInfeasibleIsSolvedAgainWithoutIt) {
+  // The model is feasible (n = 1, w = 100, u = 20: 1120); the first solve's INFEASIBLE stands
+  // only until the search after it checks its nodes without presolve.
+  PythonRun run = run_python(with_presolve_calling_infeasible(compile_script(kAssumedBoundModel)));
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const auto& out = run.result["scipy_output"];
+  ASSERT_EQ(out["status"], "OPTIMAL") << out.dump();
+  EXPECT_NEAR(out["objective_value"].get<double>(), 1120.0, 1e-6) << out.dump();
+}
+
 TEST(WholeValueSearch, APointOffTheLatticeOfAGeneralIntegerColumnIsBranchedAway) {
   // n = 1.9999995 meets the row within the tolerance (w = 0) and beats every whole point, but at
   // n = 2 the row breaks by half a unit: the optimum is n = 1, w = 100 (1100), and with the
@@ -67,17 +104,7 @@ subject to {
 }
 )",
        "{'n': 1.9999995, 'w': 0.0}", 1100.0},
-      {"assumed-bound search", R"(
-dvar int n in 0..10;
-dvar float w in 0..100;
-dvar int u;
-maximize 1000 * n + w + u;
-subject to {
-  1000000 * n + w <= 1999999.5;
-  u <= 20 || n >= 6;
-}
-)",
-       "{'n': 1.9999995, 'w': 0.0}", 1120.0},
+      {"assumed-bound search", kAssumedBoundModel, "{'n': 1.9999995, 'w': 0.0}", 1120.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
