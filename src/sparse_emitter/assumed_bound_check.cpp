@@ -95,7 +95,7 @@ std::vector<SolverBlockLine> search_lines(const std::string& R, const std::strin
        "A_eq=A_eq, b_eq=b_eq if b_eq else None, bounds=node_bounds(node), method='highs')"},
       {2, "bar = best.fun if best is not None else incumbent"},
       {2, "relaxation = linprog(c, **program)"},
-      {2, "if relaxation.status == 2 or (relaxation.status == 0 and not " +
+      {2, "if infeasible(relaxation, program) or (relaxation.status == 0 and not " +
               beats("relaxation.fun", "bar") + "):"},
       {3, "continue"},
       {2, "solves += 1"},

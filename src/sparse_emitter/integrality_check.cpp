@@ -54,7 +54,7 @@ std::vector<SolverBlockLine> integrality_check_lines(const SciPyCSCCodeGenerator
       {2, "bar = None if best is None else best.fun - 1e-9 * max(1.0, abs(best.fun))"},
       {2, "relaxation = linprog(c, **program)"},
       {2,
-       "if relaxation.status == 2 or (relaxation.status == 0 and bar is not None and "
+       "if infeasible(relaxation, program) or (relaxation.status == 0 and bar is not None and "
        "relaxation.fun >= bar):"},
       {3, "continue"},
       {2, "solves += 1"},

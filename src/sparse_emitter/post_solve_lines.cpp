@@ -68,6 +68,10 @@ std::vector<SolverBlockLine> whole_value_lines(int level) {
        "return sorted((j for j in ints if moved[j] > 1e-9), key=lambda j: (not (bounds[j][0] "
        "is not None and bounds[j][1] is not None and bounds[j][1] - bounds[j][0] <= 1), "
        "-moved[j]))"},
+      // HiGHS has called an unbounded LP infeasible: an infeasible answer stands where a solve
+      // for any point (a zero objective) agrees.
+      {level, "def infeasible(relaxation, program):"},
+      {in, "return relaxation.status == 2 and linprog(np.zeros(len(c)), **program).status == 2"},
       // A node maps columns to the (lo, hi) it holds them to; these are its bounds.
       {level, "def node_bounds(node):"},
       {in, "fixed = [list(pair) for pair in bounds]"},

@@ -21,14 +21,18 @@ void fail_lines(std::vector<SolverBlockLine>& lines, int level, const std::strin
 void optimum_lines(std::vector<SolverBlockLine>& lines, const std::string& R,
                    const std::string& best, const std::string& heading, const std::string& tail);
 
-// Lines at `level` that bind `ints`, `cont`, `be`, `slipped(point, keep)`, `node_bounds(node)` and
-// `branches(node, j, point)`. `slipped` gives None where no inequality row of `keep` (and no
-// equality) breaks with all integer columns rounded, else the integer columns whose slip from their
-// whole values in `point` moves the broken rows, 0/1 columns first, each kind by how far. The
-// tolerance is HiGHS's for rows (1e-7) over the continuous terms, and rounding over all. A node
-// maps columns to the (lo, hi) it holds them to: `node_bounds` gives its bounds, `branches` its
-// children that hold column j below, above and at its rounded value (the last to be searched
-// first). `b` must hold b_ub.
+// Lines at `level` that bind `ints`, `cont`, `be`, `slipped(point, keep)`,
+// `infeasible(relaxation, program)`, `node_bounds(node)` and `branches(node, j, point)`.
+// - `slipped` gives None where no inequality row of `keep` (and no equality) breaks with all
+//   integer columns rounded, else the integer columns whose slip from their whole values in
+//   `point` moves the broken rows, 0/1 columns first, each kind by how far. The tolerance is
+//   HiGHS's for rows (1e-7) over the continuous terms, and rounding over all.
+// - `infeasible` tells whether an LP relaxation is infeasible, checked by a solve without the
+//   objective.
+// - A node maps columns to the (lo, hi) it holds them to: `node_bounds` gives its bounds,
+//   `branches` its children that hold column j below, above and at its rounded value (the last
+//   to be searched first).
+// `b` must hold b_ub.
 std::vector<SolverBlockLine> whole_value_lines(int level);
 
 // Lines at `level` that solve the node's `program` (linprog keywords) as a mixed-integer problem

@@ -63,6 +63,21 @@ scipy.optimize.linprog = _refusing_linprog
 )" + script;
 }
 
+// Every LP call (no integrality) whose problem is unbounded answers infeasible, as HiGHS has
+// answered for a node whose only bound on a column was a dropped row.
+std::string with_unbounded_lp_called_infeasible(const std::string& script) {
+  return R"(import scipy.optimize
+_real_linprog = scipy.optimize.linprog
+def _refusing_linprog(c, integrality=None, **kw):
+    r = _real_linprog(c, integrality=integrality, **kw)
+    if integrality is None and r.status == 3:
+        r.status, r.success, r.x, r.fun = 2, False, None, None
+        r.message = 'The problem is infeasible. (HiGHS Status 8: model_status is Infeasible)'
+    return r
+scipy.optimize.linprog = _refusing_linprog
+)" + script;
+}
+
 constexpr const char* kAssumedBoundModel = R"(
 dvar int n in 0..10;
 dvar float w in 0..100;
@@ -82,6 +97,22 @@ TEST(WholeValueSearch, ANodeThatPresolveCallsInfeasibleIsSolvedAgainWithoutIt) {
   const auto& out = run.result["scipy_output"];
   ASSERT_EQ(out["status"], "OPTIMAL") << out.dump();
   EXPECT_NEAR(out["objective_value"].get<double>(), 1120.0, 1e-6) << out.dump();
+}
+
+TEST(WholeValueSearch, AnUnboundedNodeThatTheLpCallsInfeasibleIsNotPruned) {
+  // n = 6 satisfies the disjunction for every u, so u has no limit; the first solve stops at the
+  // assumed bound, and only the node that drops u's row, which the LP calls infeasible, shows it.
+  const char* model = R"(
+dvar int n in 0..10;
+dvar int u;
+maximize u - n;
+subject to {
+  u <= 20 || n >= 6;
+}
+)";
+  PythonRun run = run_python(with_unbounded_lp_called_infeasible(compile_script(model)));
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.result["scipy_output"]["status"], "UNBOUNDED") << run.result.dump();
 }
 
 TEST(WholeValueSearch, APointOffTheLatticeOfAGeneralIntegerColumnIsBranchedAway) {
