@@ -112,6 +112,11 @@ std::vector<SolverBlockLine> search_lines(const std::string& R, const std::strin
       {2, "if again.status == 3 and open_flags:"},
       {3, "nodes += [{**node, open_flags[0]: (0, 0)}, {**node, open_flags[0]: (1, 1)}]"},
       {3, "continue"},
+      // An unbounded node holds a point of the model only where its rows hold at whole values.
+      {2, "columns = slipped(point, keep) if again.status == 3 else None"},
+      {2, "if columns:"},
+      {3, "nodes += branches(node, columns[0], point)"},
+      {3, "continue"},
       {2, "if again.status == 3:"},
   };
   lines.insert(lines.end(), solve.begin(), solve.end());

@@ -67,6 +67,11 @@ std::vector<SolverBlockLine> integrality_check_lines(const SciPyCSCCodeGenerator
   const std::vector<SolverBlockLine> outcome = {
       {2, "if again.status == 2:"},
       {3, "continue"},
+      // An unbounded node holds a point of the model only where its rows hold at whole values.
+      {2, "columns = slipped(point, every) if again.status == 3 else None"},
+      {2, "if columns:"},
+      {3, "nodes += branches(node, columns[0], point)"},
+      {3, "continue"},
       {2, "if again.status == 3:"},
   };
   lines.insert(lines.end(), outcome.begin(), outcome.end());

@@ -92,15 +92,21 @@ std::vector<SolverBlockLine> whole_value_lines(int level) {
 
 std::vector<SolverBlockLine> node_solve_lines(int level) {
   // HiGHS's presolve has called nodes infeasible that hold a point at whole values: a node whose
-  // LP relaxation is feasible is given up only when a solve without presolve agrees.
+  // LP relaxation is feasible is given up only when a solve without presolve agrees. An
+  // unbounded answer is decided by a solve for any point (a zero objective), whose point the
+  // search then checks at whole values: without presolve HiGHS has taken a point that holds
+  // only within its integrality tolerance for one of the node.
   return {
       {level, "for options in (highs_options, {**highs_options, 'presolve': False}):"},
       {level + 1, "again = linprog(c, **program, integrality=integrality, options=options)"},
-      {level + 1, "if again.status == 4 and 'unbounded or infeasible' in again.message:"},
+      {level + 1, "point = again.x"},
+      {level + 1,
+       "if again.status == 3 or (again.status == 4 and 'unbounded or infeasible' in "
+       "again.message):"},
       {level + 2,
        "probe = linprog(np.zeros(len(c)), **program, integrality=integrality, "
        "options=options)"},
-      {level + 2, "again.status = 3 if probe.status == 0 else probe.status"},
+      {level + 2, "again.status, point = (3 if probe.status == 0 else probe.status), probe.x"},
       {level + 1, "if again.status != 2 or options.get('presolve', True) is False:"},
       {level + 2, "break"},
   };

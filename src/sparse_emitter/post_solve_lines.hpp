@@ -36,8 +36,9 @@ void optimum_lines(std::vector<SolverBlockLine>& lines, const std::string& R,
 std::vector<SolverBlockLine> whole_value_lines(int level);
 
 // Lines at `level` that solve the node's `program` (linprog keywords) as a mixed-integer problem
-// into `again`, telling "unbounded or infeasible" apart with a solve without the objective; an
-// infeasible answer with HiGHS's presolve is checked by a solve without it.
+// into `again`, an unbounded answer (or "unbounded or infeasible") decided by a solve without the
+// objective, whose point is bound to `point` (else the optimum's); an infeasible answer with
+// HiGHS's presolve is checked by a solve without it.
 std::vector<SolverBlockLine> node_solve_lines(int level);
 
 }  // namespace zelmar::sparse_emitter

@@ -17,7 +17,7 @@ using test_support::PythonRun;
 using test_support::run_python;
 
 // `planted` is a Python dict literal of column names and values; the other columns keep the
-// solver's values.
+// solver's values (0 where it found no point), and every value is held to the call's bounds.
 std::string with_planted_point(const std::string& script, const std::string& planted) {
   return R"(import numpy as np
 import scipy.optimize
@@ -29,20 +29,22 @@ def _planting_linprog(c, A_ub=None, b_ub=None, A_eq=None, b_eq=None, bounds=None
                       integrality=None, **kw):
     r = _real_linprog(c, A_ub=A_ub, b_ub=b_ub, A_eq=A_eq, b_eq=b_eq, bounds=bounds,
                       integrality=integrality, **kw)
-    if integrality is None or r.status != 0:
+    if integrality is None or r.status not in (0, 2):
         return r
-    p = np.array([_planted.get(n, r.x[i]) for i, n in enumerate(var_names)], dtype=float)
+    base = r.x if r.status == 0 else np.zeros(len(c))
+    p = np.array([_planted.get(n, base[i]) for i, n in enumerate(var_names)], dtype=float)
+    lo = np.array([-np.inf if b[0] is None else b[0] for b in bounds], dtype=float)
+    hi = np.array([np.inf if b[1] is None else b[1] for b in bounds], dtype=float)
+    p = np.clip(p, lo, hi)
     tol = 1e-6
-    for (lo, hi), v in zip(bounds, p):
-        if (lo is not None and v < lo - tol) or (hi is not None and v > hi + tol):
-            return r
     if A_ub is not None and np.any(A_ub @ p > np.asarray(b_ub, dtype=float) + tol):
         return r
     if A_eq is not None and np.any(abs(A_eq @ p - np.asarray(b_eq, dtype=float)) > tol):
         return r
-    if np.dot(c, p) > r.fun + 1e-9:
+    if r.status == 0 and np.dot(c, p) > r.fun + 1e-9:
         return r
-    r.x, r.fun = p, float(np.dot(c, p))
+    r.status, r.success, r.x, r.fun = 0, True, p, float(np.dot(c, p))
+    r.message = 'Optimization terminated successfully. (HiGHS Status 7: Optimal)'
     return r
 scipy.optimize.linprog = _planting_linprog
 )" + script;

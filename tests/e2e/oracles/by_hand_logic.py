@@ -130,3 +130,29 @@ def wide_indicator_presolve():
     assert -F("0.000007") * x - F("0.000005") * y >= -F("7.625913")
     assert -F("1.994796") * y + F("1.098491") * x <= F("139133.81281")
     return Result("OPTIMAL", 1 + 2 * 3 - 2 * first(x) - 2 * second(x))
+
+
+@by_hand("assumed_bound_slipped_unbounded")
+def assumed_bound_slipped_unbounded():
+    # The three comparisons of the count as thresholds on y (exact fractions): at most one holds
+    # anywhere in y's box -585..999999, so the count never reaches two.
+    assert F("5.99997") / F("0.000006") == 999995  # first: y <= 999995
+    assert F("1355714.57712") / F("1.35572") == 999996  # second: y >= 999996
+    assert F("-603.3466255") / F("1.030481") == F(-1171, 2)  # third: y < -585.5
+    return Result("INFEASIBLE")
+
+
+@by_hand("implied_bound_tiny_coefficient")
+def implied_bound_tiny_coefficient():
+    # 0.51871 * n >= 518.710002 - 0.000001 * y >= 518.709002 needs n = 1000 (999 falls short);
+    # then 0.000001 * y >= 0.000002 is y >= 2. At n = 1000, 1.94295 * n < 1939.064095 fails, so
+    # -(0.723544 * y) > -2.170632 must hold: y < 3. With y = 2 the last disjunction holds from
+    # x >= 998052 on, so x = 10^6 is the most.
+    assert F("0.51871") * 999 + F("0.000001") * 1000 < F("518.710002")
+    n, y, x = 1000, 2, 1000000
+    assert F("0.000001") * y + F("0.51871") * n >= F("518.710002")
+    assert F("0.000001") * (y - 1) + F("0.51871") * n < F("518.710002")
+    assert not F("1.94295") * n < F("1939.064095")
+    assert -F("0.723544") * y > -F("2.170632") and not -F("0.723544") * 3 > -F("2.170632")
+    assert x + F("1.94828") * n >= F("1000000.002")
+    return Result("OPTIMAL", F(1, 2) * x + n)
