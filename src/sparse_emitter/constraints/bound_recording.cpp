@@ -195,7 +195,11 @@ bool propagate_row(SciPyCSCCodeGenerator& gen, const std::vector<std::pair<std::
                    double c) {
   std::vector<std::pair<double, double>> range(t.size());
   double least = c;  // the least value of the row's left side, over the finite terms
-  int open = 0;      // terms whose least value is -inf
+  // The magnitude of what `least` adds up: its rounding error is a few units in the last place
+  // of this, which a bound divides by its own coefficient (1e-6 * y >= 518.710002 - 518.71 is
+  // y >= 2.0000000233 in doubles, and rounded up to a whole value it would cut y = 2).
+  double size = std::fabs(c);
+  int open = 0;  // terms whose least value is -inf
   std::size_t open_at = 0;
   for (std::size_t i = 0; i < t.size(); ++i) {
     range[i] = column_range(gen, t[i].first);
@@ -205,6 +209,7 @@ bool propagate_row(SciPyCSCCodeGenerator& gen, const std::vector<std::pair<std::
       ++open, open_at = i;
     } else {
       least += low;
+      size += std::fabs(low);
     }
   }
   if (open > 1 || !std::isfinite(least)) return false;
@@ -217,7 +222,8 @@ bool propagate_row(SciPyCSCCodeGenerator& gen, const std::vector<std::pair<std::
     const double rest = -(least - own);
     double bound = rest / a;
     if (!std::isfinite(bound)) continue;
-    bound += (a > 0 ? 1.0 : -1.0) * 1e-9 * std::max(1.0, std::fabs(bound));
+    bound += (a > 0 ? 1.0 : -1.0) *
+             (1e-9 * std::max(1.0, std::fabs(bound)) + 1e-12 * size / std::fabs(a));
     const std::string& name = t[i].first;
     if (integer_column(gen, name)) bound = a > 0 ? std::floor(bound) : std::ceil(bound);
     if (a > 0 && bound < range[i].second) {

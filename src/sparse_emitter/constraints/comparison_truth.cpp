@@ -464,7 +464,7 @@ std::optional<LatticeRow> scaled_lattice_row(const SciPyCSCCodeGenerator& gen, c
   const double t = nearly_whole(r * row->lattice.factor);
   // Beyond 2^53 a double holds whole numbers only.
   if (!std::isfinite(t) || std::fabs(t) > 9e15) return std::nullopt;
-  return LatticeRow{std::move(row->lattice.a), t};
+  return LatticeRow{std::move(row->lattice.a), t, row->lattice.factor};
 }
 
 NormalComparison normal_comparison(const SciPyCSCCodeGenerator& gen, const CoefMap& a, double c,

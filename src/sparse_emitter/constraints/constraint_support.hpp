@@ -132,6 +132,7 @@ NormalComparison normal_comparison(const SciPyCSCCodeGenerator& gen, const CoefM
 struct LatticeRow {
   CoefMap a;
   double threshold;
+  double factor;  // F
 };
 std::optional<LatticeRow> scaled_lattice_row(const SciPyCSCCodeGenerator& gen, const CoefMap& a,
                                              double r);

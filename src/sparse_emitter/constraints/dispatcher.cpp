@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -26,6 +27,11 @@ namespace zelmar::sparse_emitter {
 namespace {
 
 constexpr const char* kTag = "[SciPyCSCCodeGenerator] ";
+constexpr double kInf = std::numeric_limits<double>::infinity();
+// A plain row on its lattice is scaled to whole numbers where its scaled values stay within
+// this, or where its smallest coefficient is below this ratio of its largest.
+constexpr double kSmallScaledReach = 1e10;
+constexpr double kTinyCoefficientRatio = 1e-3;
 
 std::string key_text(const ColumnKey& key) {
   if (const std::string* name = std::get_if<std::string>(&key)) return *name;
@@ -359,8 +365,10 @@ void ConstraintLowering::finish_row(const SparseRow& entries, double rhs_value) 
   if (o == "!=")
     throw SemanticError("Semantic Error: '!=' over decision variables reached the linear row");
   // A right-hand side within rounding noise of a whole number (0.1 * 30) counts as that number.
+  // The window is a few hundred units in its last place: 1974721.999992, a six-place threshold,
+  // is 8e-6 from a whole number and stays where it is.
   double r = rhs_value;
-  if (std::isfinite(r) && std::fabs(r - std::round(r)) <= 1e-9 * std::max(1.0, std::fabs(r)))
+  if (std::isfinite(r) && std::fabs(r - std::round(r)) <= 1e-13 * std::max(1.0, std::fabs(r)))
     r = std::round(r);
   // Over integer columns with whole coefficients the row takes whole values only: row <= r is
   // row <= floor(r), row >= r is row >= ceil(r) (a count >= 2.5 is a count >= 3), row < r is
@@ -378,10 +386,12 @@ void ConstraintLowering::finish_row(const SparseRow& entries, double rhs_value) 
   // the row takes whole values only, and a threshold off that lattice is stated by floor and
   // ceil of the scaled threshold, as for a whole row. The solver would otherwise meet it within
   // its tolerances (x = 0.999999 passes for 1, and 0.5 * 0.999999 is 0.4999995). A threshold on
-  // the lattice is stated on the scaled row too: in exact numbers, the solver's presolve cannot
-  // round a bound it derives past a point on the threshold (a coefficient 0.000002 beside
-  // values near 10^5 turns the rounding noise of the other terms into x >= 155215.0000001,
-  // which it rounds up to 155216).
+  // the lattice is stated on the scaled row too where the scaled row stays small, or where a
+  // coefficient is tiny beside the others: in exact numbers, the solver's presolve cannot round
+  // a bound it derives past a point on the threshold (a coefficient 0.000002 beside values near
+  // 10^5 turns the rounding noise of the other terms into x >= 155215.0000001, which it rounds up
+  // to 155216). Other rows on their lattice stay as written: HiGHS has stopped short of the
+  // optimum of rows scaled to values near 2e12 that it solves as written.
   auto lattice_row = [&]() -> std::optional<std::pair<SparseRow, double>> {
     if (entries.empty() || o == "<" || o == ">" || whole_row()) return std::nullopt;
     CoefMap a;
@@ -390,6 +400,17 @@ void ConstraintLowering::finish_row(const SparseRow& entries, double rhs_value) 
       a.set(gen.var_names.at(static_cast<std::size_t>(col)), value);
     std::optional<LatticeRow> lattice = scaled_lattice_row(gen, a, r);
     if (!lattice) return std::nullopt;
+    if (is_integral(lattice->threshold)) {
+      double smallest = kInf, largest = 0.0;
+      for (const auto& [col, value] : entries) {
+        smallest = std::min(smallest, std::fabs(value));
+        largest = std::max(largest, std::fabs(value));
+      }
+      const auto [lo, hi] = linear_range(gen, a, -r);
+      const double reach = lattice->factor * std::max({std::fabs(lo), std::fabs(hi), std::fabs(r)});
+      if (smallest >= kTinyCoefficientRatio * largest && !(reach <= kSmallScaledReach))
+        return std::nullopt;
+    }
     SparseRow scaled;
     scaled.reserve(entries.size());
     for (const auto& [col, value] : entries)

@@ -96,3 +96,13 @@ def lattice_plain_row_on_threshold():
     x = -((-rest) // b)  # the least whole x with b * x >= rest
     assert b * x == rest
     return Result("OPTIMAL", x)
+
+
+@by_hand("lattice_threshold_six_places")
+def lattice_threshold_six_places():
+    # For each y the best x is the largest the row leaves (at most 999999). At y = 10^6 that is
+    # 999996; every smaller y gives up 10 per unit for at most 3 more of x (x <= 999999).
+    a, b, t = F("1.97472"), F("0.000002"), F("1974721.999992")
+    x = min(999999, (t - a * 1000000) // b)
+    assert x == 999996 and b * (x + 1) > t - a * 1000000
+    return Result("OPTIMAL", x + 10 * 1000000 - 10999990)
