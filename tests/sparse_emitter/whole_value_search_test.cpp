@@ -50,14 +50,15 @@ scipy.optimize.linprog = _planting_linprog
 )" + script;
 }
 
-// Every mixed-integer call with HiGHS's presolve on answers infeasible, as HiGHS's presolve has
-// answered for models that hold a point at whole values.
-std::string with_presolve_calling_infeasible(const std::string& script) {
+// The script with a linprog that answers infeasible wherever `when` holds, a Python condition on
+// the call's `integrality` and `options` and on the solver's own answer `r`.
+std::string with_infeasible_answers(const std::string& script, const std::string& when) {
   return R"(import scipy.optimize
 _real_linprog = scipy.optimize.linprog
 def _refusing_linprog(c, integrality=None, options=None, **kw):
     r = _real_linprog(c, integrality=integrality, options=options, **kw)
-    if integrality is not None and (options or {}).get('presolve', True):
+    if )" + when +
+         R"(:
         r.status, r.success, r.x, r.fun = 2, False, None, None
         r.message = 'The problem is infeasible. (HiGHS Status 8: model_status is Infeasible)'
     return r
@@ -65,20 +66,11 @@ scipy.optimize.linprog = _refusing_linprog
 )" + script;
 }
 
-// Every LP call (no integrality) whose problem is unbounded answers infeasible, as HiGHS has
-// answered for a node whose only bound on a column was a dropped row.
-std::string with_unbounded_lp_called_infeasible(const std::string& script) {
-  return R"(import scipy.optimize
-_real_linprog = scipy.optimize.linprog
-def _refusing_linprog(c, integrality=None, **kw):
-    r = _real_linprog(c, integrality=integrality, **kw)
-    if integrality is None and r.status == 3:
-        r.status, r.success, r.x, r.fun = 2, False, None, None
-        r.message = 'The problem is infeasible. (HiGHS Status 8: model_status is Infeasible)'
-    return r
-scipy.optimize.linprog = _refusing_linprog
-)" + script;
-}
+// As HiGHS's presolve has answered for models that hold a point at whole values.
+constexpr const char* kPresolveOn =
+    "integrality is not None and (options or {}).get('presolve', True)";
+// As HiGHS has answered for a node whose only bound on a column was a dropped row.
+constexpr const char* kUnboundedLp = "integrality is None and r.status == 3";
 
 constexpr const char* kAssumedBoundModel = R"(
 dvar int n in 0..10;
@@ -94,7 +86,7 @@ subject to {
 TEST(WholeValueSearch, ANodeThatPresolveCallsInfeasibleIsSolvedAgainWithoutIt) {
   // The model is feasible (n = 1, w = 100, u = 20: 1120); the first solve's INFEASIBLE stands
   // only until the search after it checks its nodes without presolve.
-  PythonRun run = run_python(with_presolve_calling_infeasible(compile_script(kAssumedBoundModel)));
+  PythonRun run = run_python(with_infeasible_answers(compile_script(kAssumedBoundModel), kPresolveOn));
   ASSERT_EQ(run.exit_code, 0) << run.err;
   const auto& out = run.result["scipy_output"];
   ASSERT_EQ(out["status"], "OPTIMAL") << out.dump();
@@ -112,7 +104,7 @@ subject to {
   u <= 20 || n >= 6;
 }
 )";
-  PythonRun run = run_python(with_unbounded_lp_called_infeasible(compile_script(model)));
+  PythonRun run = run_python(with_infeasible_answers(compile_script(model), kUnboundedLp));
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(run.result["scipy_output"]["status"], "UNBOUNDED") << run.result.dump();
 }
