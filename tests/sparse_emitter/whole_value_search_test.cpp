@@ -57,7 +57,8 @@ std::string with_infeasible_answers(const std::string& script, const std::string
 _real_linprog = scipy.optimize.linprog
 def _refusing_linprog(c, integrality=None, options=None, **kw):
     r = _real_linprog(c, integrality=integrality, options=options, **kw)
-    if )" + when +
+    if )" +
+         when +
          R"(:
         r.status, r.success, r.x, r.fun = 2, False, None, None
         r.message = 'The problem is infeasible. (HiGHS Status 8: model_status is Infeasible)'
@@ -86,7 +87,8 @@ subject to {
 TEST(WholeValueSearch, ANodeThatPresolveCallsInfeasibleIsSolvedAgainWithoutIt) {
   // The model is feasible (n = 1, w = 100, u = 20: 1120); the first solve's INFEASIBLE stands
   // only until the search after it checks its nodes without presolve.
-  PythonRun run = run_python(with_infeasible_answers(compile_script(kAssumedBoundModel), kPresolveOn));
+  PythonRun run =
+      run_python(with_infeasible_answers(compile_script(kAssumedBoundModel), kPresolveOn));
   ASSERT_EQ(run.exit_code, 0) << run.err;
   const auto& out = run.result["scipy_output"];
   ASSERT_EQ(out["status"], "OPTIMAL") << out.dump();
