@@ -57,6 +57,8 @@ inline SolverBlock solver_block(const std::string& R, bool any_integral) {
        "infeasible.') + ' (' + res.message + ' A solve without the objective ' + ('found a "
        "feasible point.)' if probe.status == 0 else 'found none.)')"},
       {3, "res.status = 3 if probe.status == 0 else 2"},
+  };
+  std::vector<SolverBlockLine> report = {
       {1, "end_time = time.time()"},
       {1, "status_map = {0: 'OPTIMAL', 1: 'ITERATION_LIMIT', 2: 'INFEASIBLE', 3: 'UNBOUNDED'}"},
       {1, "status_str = status_map.get(res.status, 'ERROR')"},
@@ -96,10 +98,26 @@ inline SolverBlock solver_block(const std::string& R, bool any_integral) {
       {1, R + "['objective_value'] = None"},
       {0, "results_container['scipy_output'] = " + R},
   };
-  SolverBlock block;
-  // The loop follows "solution = {}", the thirteenth line of `rest`.
-  block.solution_loop = lines.size() + 13;
   lines.insert(lines.end(), rest.begin(), rest.end());
+  if (any_integral) {
+    // The HiGHS of SciPy 1.17 has called feasible mixed-integer models infeasible with its
+    // presolve on: such an answer stands where a solve without presolve agrees.
+    const std::vector<SolverBlockLine> check = {
+        {1, "if res.status == 2 and highs_options.get('presolve', True):"},
+        {2, "check = linprog(c, " + matrices +
+                ", integrality=integrality, options={**highs_options, 'presolve': False})"},
+        {2, "if check.status in (0, 3):"},
+        {3,
+         "check.message += ' (with its presolve HiGHS found the problem infeasible; solved "
+         "again without it.)'"},
+        {3, "res = check"},
+    };
+    lines.insert(lines.end(), check.begin(), check.end());
+  }
+  SolverBlock block;
+  // The loop follows "solution = {}", the sixth line of `report`.
+  block.solution_loop = lines.size() + 6;
+  lines.insert(lines.end(), report.begin(), report.end());
   block.lines = std::move(lines);
   return block;
 }

@@ -2,7 +2,8 @@
 // linprog that answers with a point off the lattice (wherever a planted point fits a
 // mixed-integer call's bounds and rows within HiGHS's tolerances and is no worse, as HiGHS does
 // with a column within 1e-6 of a whole value), or that calls a feasible problem infeasible with
-// its presolve on. The answer must be the model's.
+// its presolve on (the first solve's answer is checked the same way). The answer must be the
+// model's.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -93,6 +94,24 @@ TEST(WholeValueSearch, ANodeThatPresolveCallsInfeasibleIsSolvedAgainWithoutIt) {
   const auto& out = run.result["scipy_output"];
   ASSERT_EQ(out["status"], "OPTIMAL") << out.dump();
   EXPECT_NEAR(out["objective_value"].get<double>(), 1120.0, 1e-6) << out.dump();
+}
+
+TEST(WholeValueSearch, AnInfeasibleFirstSolveWithPresolveIsCheckedWithoutIt) {
+  // No assumed bound and no large coefficient, so no search follows: the first solve's own
+  // answer must be checked. The optimum is x = 2, y = 1 (7).
+  const char* model = R"(
+dvar int x in 0..2;
+dvar int y in 0..2;
+maximize 3 * x + y;
+subject to {
+  x + y <= 3;
+}
+)";
+  PythonRun run = run_python(with_infeasible_answers(compile_script(model), kPresolveOn));
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const auto& out = run.result["scipy_output"];
+  ASSERT_EQ(out["status"], "OPTIMAL") << out.dump();
+  EXPECT_NEAR(out["objective_value"].get<double>(), 7.0, 1e-9) << out.dump();
 }
 
 TEST(WholeValueSearch, AnUnboundedNodeThatTheLpCallsInfeasibleIsNotPruned) {

@@ -18,6 +18,11 @@ try:
         if probe.status in (0, 2):
             res.message = ('The problem is unbounded.' if probe.status == 0 else 'The problem is infeasible.') + ' (' + res.message + ' A solve without the objective ' + ('found a feasible point.)' if probe.status == 0 else 'found none.)')
             res.status = 3 if probe.status == 0 else 2
+    if res.status == 2 and highs_options.get('presolve', True):
+        check = linprog(c, A_ub=A_ub, b_ub=b_ub if b_ub else None, A_eq=A_eq, b_eq=b_eq if b_eq else None, bounds=bounds, method='highs', integrality=integrality, options={**highs_options, 'presolve': False})
+        if check.status in (0, 3):
+            check.message += ' (with its presolve HiGHS found the problem infeasible; solved again without it.)'
+            res = check
     end_time = time.time()
     status_map = {0: 'OPTIMAL', 1: 'ITERATION_LIMIT', 2: 'INFEASIBLE', 3: 'UNBOUNDED'}
     status_str = status_map.get(res.status, 'ERROR')
