@@ -34,11 +34,6 @@ namespace zelmar::sparse_emitter {
 
 namespace {
 
-// Whether `value` (a name) beats `bar` (a name or None) by more than rounding.
-std::string beats(const std::string& value, const std::string& bar) {
-  return "(" + bar + " is None or " + value + " < " + bar + " - 1e-9 * max(1.0, abs(" + bar + ")))";
-}
-
 // The search over the truth values of the columns that relax the assumed rows (see above).
 std::vector<SolverBlockLine> search_lines(const std::string& R, const std::string& note) {
   const std::string searched =

@@ -51,11 +51,10 @@ std::vector<SolverBlockLine> integrality_check_lines(const SciPyCSCCodeGenerator
       {2,
        "program = dict(A_ub=A_ub if len(b) else None, b_ub=b if len(b) else None, A_eq=A_eq, "
        "b_eq=b_eq if b_eq else None, bounds=node_bounds(node), method='highs')"},
-      {2, "bar = None if best is None else best.fun - 1e-9 * max(1.0, abs(best.fun))"},
+      {2, "bar = None if best is None else best.fun"},
       {2, "relaxation = linprog(c, **program)"},
-      {2,
-       "if infeasible(relaxation, program) or (relaxation.status == 0 and bar is not None and "
-       "relaxation.fun >= bar):"},
+      {2, "if infeasible(relaxation, program) or (relaxation.status == 0 and not " +
+              beats("relaxation.fun", "bar") + "):"},
       {3, "continue"},
       {2, "solves += 1"},
       {2, "if solves > 200:"},
@@ -86,7 +85,7 @@ std::vector<SolverBlockLine> integrality_check_lines(const SciPyCSCCodeGenerator
                  "whole values, HiGHS answered: ' + "
                  "again.message");
   const std::vector<SolverBlockLine> judge = {
-      {2, "if bar is not None and again.fun >= bar:"},
+      {2, "if not " + beats("again.fun", "bar") + ":"},
       {3, "continue"},
       {2, "columns = slipped(again.x, every)"},
       {2, "if columns is None:"},

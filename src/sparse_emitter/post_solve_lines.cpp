@@ -2,6 +2,10 @@
 
 namespace zelmar::sparse_emitter {
 
+std::string beats(const std::string& value, const std::string& bar) {
+  return "(" + bar + " is None or " + value + " < " + bar + " - 1e-9 * max(1.0, abs(" + bar + ")))";
+}
+
 void fail_lines(std::vector<SolverBlockLine>& lines, int level, const std::string& R,
                 const std::string& status, const std::string& message) {
   lines.push_back({level, R + "['status'], " + R + "['message'], " + R + "['objective_value'] = '" +

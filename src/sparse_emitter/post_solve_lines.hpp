@@ -10,6 +10,9 @@
 
 namespace zelmar::sparse_emitter {
 
+// Python text: whether `value` (a name) beats `bar` (a name or None) by more than rounding.
+std::string beats(const std::string& value, const std::string& bar);
+
 // Lines that leave the result `R` as a failed solve with status `status` and the Python text
 // `message`, at `level`, and return.
 void fail_lines(std::vector<SolverBlockLine>& lines, int level, const std::string& R,
