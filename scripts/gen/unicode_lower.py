@@ -3,7 +3,8 @@
 that map one to one with a common offset, each run every code point (stride 1) or every other
 one (stride 2): {first, last, stride, offset}. The one code point whose lower case is two code
 points (U+0130) is left to the code. Rerun when moving to a newer Python."""
-import sys, unicodedata
+import sys
+import unicodedata
 
 pairs = []
 for cp in range(0x110000):

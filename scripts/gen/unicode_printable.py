@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes src/shared_types/unicode_printable_table.inc: the code point ranges that Python's
 str.isprintable() rejects (so repr() escapes them). Rerun when moving to a newer Python."""
-import sys, unicodedata
+import sys
+import unicodedata
 
 ranges = []
 start = None

@@ -5,7 +5,8 @@ float() rely on, as sorted inclusive code point ranges:
                  value of lo), which int() and float() read as ASCII digits;
   kSpaceRanges   code points >= 128 for which str.isspace() holds (int()/float() strip them).
 Rerun when moving to a newer Python."""
-import sys, unicodedata
+import sys
+import unicodedata
 
 def ranges(pred):
     out, start = [], None

@@ -11,43 +11,12 @@
 
 #include "grb_emitter/grb_emitter.hpp"
 #include "grb_emitter/loops_support.hpp"
+#include "grb_emitter_python.hpp"
+#include "shared_types/embedded_text.hpp"
 
 namespace zelmar::grb_emitter {
 
 namespace {
-
-constexpr const char* kLogicHelperLines[] = {
-    "# 0/1 values of conjunctions, disjunctions and negations of 0/1 values (columns or "
-    "constants).",
-    "def _zmi_const(a):",
-    "    return isinstance(a, (bool, int, float))",
-    "",
-    "def _zmi_not(a):",
-    "    return (0 if a else 1) if _zmi_const(a) else 1 - a",
-    "",
-    "def _zmi_and(model, a, b):",
-    "    if _zmi_const(a):",
-    "        return (b if not _zmi_const(b) else (1 if b else 0)) if a else 0",
-    "    if _zmi_const(b):",
-    "        return a if b else 0",
-    "    z = _zmr_binary(model)",
-    "    model.addConstr(z <= a)",
-    "    model.addConstr(z <= b)",
-    "    model.addConstr(z >= a + b - 1)",
-    "    return z",
-    "",
-    "def _zmi_or(model, a, b):",
-    "    if _zmi_const(a):",
-    "        return 1 if a else (b if not _zmi_const(b) else (1 if b else 0))",
-    "    if _zmi_const(b):",
-    "        return 1 if b else a",
-    "    z = _zmr_binary(model)",
-    "    model.addConstr(z >= a)",
-    "    model.addConstr(z >= b)",
-    "    model.addConstr(z <= a + b)",
-    "    return z",
-    "",
-};
 
 bool type_is(const Value& node, const char* type) {
   return node.is_dict() && node.get("type") == Value(type);
@@ -66,8 +35,9 @@ void GurobiCodeGenerator::_ensure_connective_helpers() {
       at = k;
       break;
     }
+  const std::vector<std::string> helpers = text_lines(python::py_connectives);
   gurobi_code_lines.insert(gurobi_code_lines.begin() + static_cast<std::ptrdiff_t>(at),
-                           std::begin(kLogicHelperLines), std::end(kLogicHelperLines));
+                           helpers.begin(), helpers.end());
 }
 
 std::string GurobiCodeGenerator::_logic_operand_truth(const Value& node_in,

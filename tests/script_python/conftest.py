@@ -1,0 +1,27 @@
+"""Loads the Python text that zelmar embeds in its scripts, as the scripts see it."""
+import pathlib
+
+import pytest
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+MARKER = "# zelmar-embed: begin\n"
+
+
+def embedded_text(relative):
+    """The text of src/<relative> that the programs embed (from its marker line on, if any)."""
+    text = (ROOT / "src" / relative).read_text(encoding="utf-8")
+    at = text.find(MARKER)
+    return text if at < 0 else text[at + len(MARKER):]
+
+
+def load(relative, **names):
+    """Runs the embedded text of src/<relative> in a namespace that binds `names` first (the
+    script's own names it reads), and returns that namespace."""
+    namespace = dict(names)
+    exec(compile(embedded_text(relative), str(ROOT / "src" / relative), "exec"), namespace)
+    return namespace
+
+
+@pytest.fixture
+def script_text():
+    return embedded_text
