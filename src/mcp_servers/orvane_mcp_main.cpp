@@ -9,8 +9,8 @@
 //     --jobs N           at most N tool calls run at once (default: the machine's cores)
 //   orvane_mcp --help    what the server offers and a client configuration
 #include <cmath>
-#include <cstdio>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <iostream>

@@ -62,9 +62,8 @@ struct Gate {
   // Waits (at most 10 s) until `running` calls run and `started` have started.
   bool reach(int want_running, int want_started) {
     std::unique_lock<std::mutex> lock(mutex);
-    return changed.wait_for(lock, std::chrono::seconds(10), [&] {
-      return running == want_running && started == want_started;
-    });
+    return changed.wait_for(lock, std::chrono::seconds(10),
+                            [&] { return running == want_running && started == want_started; });
   }
 
   int started_now() {
@@ -90,7 +89,8 @@ class Loop {
                      return Value(std::string(std::size_t{64} << 10, 'x'));
                    }});
     int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
+      throw std::runtime_error("pipe");
     server_in_ = in[0];
     to_server_ = in[1];
     from_server_ = out[0];
@@ -293,7 +293,8 @@ TEST(McpServeLoop, AnswersOfConcurrentCallsAreWholeLines) {
   Loop loop(bounded(8));
   constexpr int kCalls = 32;
   for (int id = 0; id < kCalls; ++id)
-    loop.send(call(id, "echo", {{"text", std::string(200 << 10, static_cast<char>('A' + id % 26))}}));
+    loop.send(
+        call(id, "echo", {{"text", std::string(200 << 10, static_cast<char>('A' + id % 26))}}));
   std::set<int> seen;
   for (int i = 0; i < kCalls; ++i) {
     std::optional<std::string> line = loop.read_line(20);

@@ -1,7 +1,7 @@
 // The stdio loop: messages are read one per line from a file descriptor and answered one per line
-// on another; tool calls run on a pool of worker threads so that the loop keeps reading meanwhile. A line
-// longer than the message bound is never held whole: once past the bound its bytes are dropped up
-// to the line end and the client gets one error for it.
+// on another; tool calls run on a pool of worker threads so that the loop keeps reading meanwhile.
+// A line longer than the message bound is never held whole: once past the bound its bytes are
+// dropped up to the line end and the client gets one error for it.
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
