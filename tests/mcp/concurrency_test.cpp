@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -33,7 +34,9 @@ json tool_call(const json& id, const std::string& tool, const json& arguments) {
           {"params", {{"name", tool}, {"arguments", arguments}}}};
 }
 
-json long_solve(int id) { return tool_call(id, "solve_strings_tool", {{"model_text", long_solve_model()}}); }
+json long_solve(int id) {
+  return tool_call(id, "solve_strings_tool", {{"model_text", long_solve_model()}});
+}
 json small_solve(int id) { return tool_call(id, "solve_strings_tool", {{"model_text", kSmallLp}}); }
 
 void cancel(McpSession& server, int id) {
@@ -84,8 +87,8 @@ TEST(McpConcurrency, RequestsDuringALongSolveAreAnsweredAtOnce) {
   json listed = server.request({{"jsonrpc", "2.0"}, {"id", 2}, {"method", "tools/list"}}, 5);
   EXPECT_EQ(listed["id"], 2);
   EXPECT_EQ(listed["result"]["tools"].size(), 5u) << listed.dump();
-  json script = server.request(
-      tool_call(3, "export_py_strings_tool", {{"model_text", kSmallLp}}), 5);
+  json script =
+      server.request(tool_call(3, "export_py_strings_tool", {{"model_text", kSmallLp}}), 5);
   EXPECT_LT(Clock::now() - asked, std::chrono::seconds(1));
   EXPECT_EQ(script["id"], 3);
   EXPECT_NE(first_text(script["result"]).find("linprog("), std::string::npos) << script.dump();
@@ -128,6 +131,21 @@ TEST(McpConcurrency, SolvesBeyondTheBoundWaitTheirTurn) {
   EXPECT_EQ(server.wait_exit(20), 0) << server.stderr_text();
 }
 
+// SIGTERM while two solves run: both Python children are stopped and their folders removed
+// before the server ends by the signal.
+TEST(McpConcurrency, AStopSignalDuringTwoSolvesEndsBothChildrenAndLeavesNoFiles) {
+  ScratchDir tmp;
+  McpSession server(ZELMAR_MCP_PROGRAM, {{"--jobs", "2"}, {{"TMPDIR", tmp.path()}}, std::nullopt});
+  server.initialize();
+  ASSERT_TRUE(server.send(long_solve(1)));
+  ASSERT_TRUE(server.send(long_solve(2)));
+  ASSERT_TRUE(pythons_running(tmp.path(), 2, 60)) << "the two solves should run at once";
+  ::kill(server.pid(), SIGTERM);
+  EXPECT_EQ(server.wait_exit(20), -1);
+  EXPECT_EQ(server.exit_signal(), SIGTERM) << server.stderr_text();
+  EXPECT_TRUE(gone_and_empty(tmp.path(), 10));
+}
+
 TEST(McpConcurrency, ABadJobsValueIsRefusedAtStart) {
   for (const char* program : {ZELMAR_MCP_PROGRAM, ORVANE_MCP_PROGRAM}) {
     for (const char* bad : {"0", "65", "-1", "two", ""}) {
@@ -135,8 +153,9 @@ TEST(McpConcurrency, ABadJobsValueIsRefusedAtStart) {
       McpSession server(program, {{"--jobs", bad}, {}, std::nullopt});
       server.close_input();
       EXPECT_EQ(server.wait_exit(20), 2);
-      EXPECT_NE(server.stderr_text().find("--jobs must be a whole number of tool calls from 1 to 64"),
-                std::string::npos)
+      EXPECT_NE(
+          server.stderr_text().find("--jobs must be a whole number of tool calls from 1 to 64"),
+          std::string::npos)
           << server.stderr_text();
     }
   }
@@ -207,8 +226,8 @@ TEST(McpConcurrency, AClientThatNeverReadsKeepsTheServerBounded) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_LE(peak, kBound) << sent << " calls sent";
-    ASSERT_TRUE(stalled) << "the server kept taking calls: " << sent << " sent, "
-                         << (peak >> 20) << " MiB";
+    ASSERT_TRUE(stalled) << "the server kept taking calls: " << sent << " sent, " << (peak >> 20)
+                         << " MiB";
 
     ASSERT_EQ(::fcntl(server.input_fd(), F_SETFL, 0), 0);
     std::thread finish([&] {

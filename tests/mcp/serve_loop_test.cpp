@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/mcp/server.hpp"
@@ -76,7 +77,7 @@ struct Gate {
 // its own on two pipes; the test is its client.
 class Loop {
  public:
-  explicit Loop(ServerOptions options) : mcp_("Loop test", options) {
+  explicit Loop(ServerOptions options) : mcp_("Loop test", std::move(options)) {
     mcp_.tool(Tool{"hold",
                    "",
                    {{"tag", ParamType::Text, std::nullopt, ""}},
