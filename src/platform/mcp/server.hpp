@@ -95,7 +95,7 @@ class FastMCP {
   ServerOptions options_;
   std::vector<Tool> tools_;
   // The version agreed by `initialize`; none until a client has sent one. Guarded by the mutex:
-  // a tool call on the worker reads it while the loop may answer another `initialize`.
+  // a tool call on a worker reads it while the loop may answer another `initialize`.
   std::optional<std::string> handshake_version_;
   std::shared_ptr<std::mutex> state_mutex_ = std::make_shared<std::mutex>();
 };

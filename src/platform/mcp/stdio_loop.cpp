@@ -43,7 +43,7 @@ int FastMCP::run() {
 
 namespace {
 
-// What the loop must know of a message before it is answered: a tool call (run on the worker),
+// What the loop must know of a message before it is answered: a tool call (run on a worker),
 // a cancellation (of which request), or anything else (answered at once).
 struct MessageKind {
   bool tool_call = false;
