@@ -6,8 +6,10 @@
 //                        folder)
 //     --timeout SECONDS  the time limit of one tool call's provider work (default:
 //                        ORVANE_MCP_TIMEOUT, else 600)
+//     --jobs N           at most N tool calls run at once (default: the machine's cores)
 //   orvane_mcp --help    what the server offers and a client configuration
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -19,6 +21,7 @@
 #include "mcp_servers/orvane_mcp.hpp"
 #include "mcp_servers/scratch_dir.hpp"
 #include "mcp_servers/worker_thread.hpp"
+#include "platform/mcp/server.hpp"
 #include "platform/mcp/tool.hpp"
 
 namespace {
@@ -43,6 +46,7 @@ int main(int argc, char** argv) {
   std::string timeout_text;
   const char* timeout_source = TIMEOUT_ENVIRONMENT_VARIABLE;
   if (const char* env = std::getenv(TIMEOUT_ENVIRONMENT_VARIABLE); env && *env) timeout_text = env;
+  std::optional<std::string> jobs;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -53,7 +57,10 @@ int main(int argc, char** argv) {
                 << "                     (default: $" << WORKSPACE_ENVIRONMENT_VARIABLE
                 << ", else the working folder)\n"
                 << "  --timeout SECONDS  time limit of one tool call's provider work (default: $"
-                << TIMEOUT_ENVIRONMENT_VARIABLE << ", else 600)\n";
+                << TIMEOUT_ENVIRONMENT_VARIABLE << ", else 600)\n"
+                << "  --jobs N           run at most N tool calls at once, 1 to "
+                << zelmar::platform::mcp::MAX_CONCURRENT_CALLS
+                << " (default: the machine's cores); more wait their turn\n";
       return 0;
     }
     if (arg == "--root" && i + 1 < argc) {
@@ -66,6 +73,10 @@ int main(int argc, char** argv) {
     } else if (arg.rfind("--timeout=", 0) == 0) {
       timeout_text = arg.substr(10);
       timeout_source = "--timeout";
+    } else if (arg == "--jobs" && i + 1 < argc) {
+      jobs = argv[++i];
+    } else if (arg.rfind("--jobs=", 0) == 0) {
+      jobs = arg.substr(7);
     } else {
       std::cerr << "orvane_mcp: unknown argument '" << arg << "' (see --help)\n";
       return 2;
@@ -82,10 +93,20 @@ int main(int argc, char** argv) {
     }
     settings.generation.call_timeout = *seconds;
   }
+  std::size_t max_calls = 0;  // the machine's cores
+  if (jobs) {
+    try {
+      max_calls = zelmar::platform::mcp::parse_max_concurrent_calls(*jobs, "--jobs");
+    } catch (const std::exception& e) {
+      std::cerr << "orvane_mcp: " << e.what() << "\n";
+      return 2;
+    }
+  }
   int status = 0;
   try {
     zelmar::platform::mcp::FastMCP mcp = make_orvane_mcp(settings);
     remove_scratch_dirs_on_stop_signals();
+    mcp.set_max_concurrent_calls(max_calls);
     status = mcp.run();
   } catch (const std::exception& e) {
     std::cerr << "orvane_mcp: " << zelmar::platform::mcp::describe_exception(e) << "\n";

@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <system_error>
+#include <thread>
 
 #include "platform/files/text_file.hpp"
 #include "platform/mcp/tool.hpp"
@@ -26,10 +28,10 @@ namespace {
 
 // The folders a stop signal must remove and the files they may hold. A slot is claimed and
 // filled before its folder is used and disarmed before the folder is removed. Several folders
-// can be live at once: a language-model call that passed its time limit keeps its folder while
-// the server goes on with the next call.
+// can be live at once: the server runs several calls at a time, and a language-model call that
+// passed its time limit keeps its folder while the server goes on with the next call.
 constexpr std::size_t kMaxFiles = 4;
-constexpr std::size_t kSlots = 16;
+constexpr std::size_t kSlots = 128;
 enum SlotState : int { kFree = 0, kBusy = 1, kLive = 2 };
 struct Slot {
   std::atomic<int> state{kFree};
@@ -180,8 +182,12 @@ Value solve_or_stop(const std::function<Value(const platform::SolveOptions&)>& s
     if (g_deferred_signal.load() == 0) throw;
     stop = g_deferred_signal.load();
   }
-  // The child and its run folder are gone; now the scratch folders, then the server ends as the
-  // signal ends it.
+  // The other solves of the server see the same stop and end their own children and run folders
+  // within their grace; the process waits for them (a while at most), then removes the scratch
+  // folders and ends as the signal ends it.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (g_solves.load() > 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   remove_dirs_and_chain(stop, nullptr, nullptr);
   platform::end_by_signal(stop);
   throw platform::SolveStopped(stop);

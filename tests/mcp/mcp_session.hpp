@@ -78,6 +78,8 @@ class McpSession {
   McpSession& operator=(const McpSession&) = delete;
 
   pid_t pid() const { return pid_; }
+  // The server's standard input, as the test writes it (for a client that floods it).
+  int input_fd() const { return in_; }
 
   // Writes raw bytes (no line end added); false when the server no longer reads.
   bool send_raw(const std::string& bytes) {

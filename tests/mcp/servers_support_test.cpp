@@ -163,7 +163,10 @@ TEST(McpFramework, IntegerParametersListResultsAndNone) {
 // sees its flag, neither is answered, the next call is, and the end of the input cancels the call
 // that runs then and ends the loop.
 TEST(McpFramework, CallsRunBesideTheLoopAndCancellationsDropThem) {
-  platform::mcp::FastMCP mcp("Test MCP");
+  // One call at a time, so that the second call waits while the first runs.
+  platform::mcp::ServerOptions one_at_a_time;
+  one_at_a_time.max_concurrent_calls = 1;
+  platform::mcp::FastMCP mcp("Test MCP", one_at_a_time);
   std::atomic<int> started{0};
   mcp.tool({"wait_tool",
             "Waits for its cancellation.",

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string_view>
 
 namespace zelmar::platform::mcp {
@@ -22,6 +23,9 @@ inline constexpr int INVALID_REQUEST = -32600;
 inline constexpr int METHOD_NOT_FOUND = -32601;
 inline constexpr int INVALID_PARAMS = -32602;
 inline constexpr int INTERNAL_ERROR = -32603;
+// This server's own: a tool call found too many others waiting for a free worker and was refused
+// (data: the limits); the client may send it again once some have been answered.
+inline constexpr int SERVER_BUSY = -32000;
 // MCP: the request's protocol version is not one this server serves (data: supported, requested).
 inline constexpr int UNSUPPORTED_PROTOCOL_VERSION = -32022;
 
@@ -33,5 +37,14 @@ inline constexpr const char* META_SERVER_INFO = "io.modelcontextprotocol/serverI
 
 // Bytes one incoming message may hold (its line end excluded) unless the server is told otherwise.
 inline constexpr std::size_t DEFAULT_MAX_MESSAGE_BYTES = std::size_t{16} << 20;
+
+// The most tool calls run at once that a server may be told to allow.
+inline constexpr std::size_t MAX_CONCURRENT_CALLS = 64;
+
+// Tool calls that may wait for a free worker, and the bytes their messages may hold together,
+// unless the server is told otherwise. A call beyond either bound is refused (SERVER_BUSY), so
+// that a client that floods requests cannot make the server hold them without limit.
+inline constexpr std::size_t DEFAULT_MAX_WAITING_CALLS = 256;
+inline constexpr std::size_t DEFAULT_MAX_WAITING_BYTES = std::size_t{64} << 20;
 
 }  // namespace zelmar::platform::mcp

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <thread>
 #include <utility>
 
 #include "shared_types/errors.hpp"
@@ -115,6 +116,36 @@ std::string FastMCP::oversized_message_response() const {
                     "Invalid Request: message larger than " +
                         std::to_string(options_.max_message_bytes) +
                         " bytes (the limit for one message); it was skipped");
+}
+
+std::string FastMCP::busy_response(const json& id) const {
+  const std::size_t running = concurrent_calls(options_);
+  return error_line(id, SERVER_BUSY,
+                    "Server busy: " + std::to_string(running) +
+                        " tool calls run and too many wait for their turn already; send this one "
+                        "again once others have been answered",
+                    {{"maxConcurrentCalls", running},
+                     {"maxWaitingCalls", options_.max_waiting_calls},
+                     {"maxWaitingBytes", options_.max_waiting_bytes}});
+}
+
+std::size_t concurrent_calls(const ServerOptions& options) {
+  std::size_t calls = options.max_concurrent_calls;
+  if (calls == 0) calls = std::thread::hardware_concurrency();
+  return std::clamp<std::size_t>(calls, 1, MAX_CONCURRENT_CALLS);
+}
+
+std::size_t parse_max_concurrent_calls(const std::string& text, const std::string& source) {
+  std::size_t calls = 0;
+  bool digits = !text.empty() && text.size() <= 3;
+  for (char c : text) {
+    digits = digits && c >= '0' && c <= '9';
+    if (digits) calls = calls * 10 + static_cast<std::size_t>(c - '0');
+  }
+  if (!digits || calls < 1 || calls > MAX_CONCURRENT_CALLS)
+    throw ValueError(source + " must be a whole number of tool calls from 1 to " +
+                     std::to_string(MAX_CONCURRENT_CALLS) + ", not '" + text + "'");
+  return calls;
 }
 
 std::optional<std::string> FastMCP::handle_message(std::string_view line) {

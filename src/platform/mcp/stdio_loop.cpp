@@ -1,8 +1,9 @@
 // The stdio loop: messages are read one per line from a file descriptor and answered one per line
-// on another; tool calls run on a worker thread so that the loop keeps reading meanwhile. A line
-// longer than the message bound is never held whole: once past the bound its bytes are dropped up
-// to the line end and the client gets one error for it.
+// on another; tool calls run on a pool of worker threads so that the loop keeps reading meanwhile.
+// A line longer than the message bound is never held whole: once past the bound its bytes are
+// dropped up to the line end and the client gets one error for it.
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,19 +19,12 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
-#include "platform/files/text_file.hpp"
 #include "platform/mcp/server.hpp"
 #include "shared_types/errors.hpp"
 
 namespace zelmar::platform::mcp {
-
-namespace {
-
-// Writes all of `text`; false when the reader has gone.
-bool write_all(int fd, std::string_view text) { return write_fully(fd, text) == 0; }
-
-}  // namespace
 
 int FastMCP::run() {
   // A client that stops reading makes writes fail (the loop then ends) instead of killing us.
@@ -49,7 +43,7 @@ int FastMCP::run() {
 
 namespace {
 
-// What the loop must know of a message before it is answered: a tool call (run on the worker),
+// What the loop must know of a message before it is answered: a tool call (run on a worker),
 // a cancellation (of which request), or anything else (answered at once).
 struct MessageKind {
   bool tool_call = false;
@@ -81,8 +75,9 @@ MessageKind kind_of(std::string_view line) {
   return kind;
 }
 
-// Tool calls waiting for the worker, the one it runs and their cancellation flags.
-class CallQueue {
+// Tool calls waiting for a worker, those that run and their cancellation flags. The waiting ones
+// are bounded in count and in bytes: a call beyond either bound is refused rather than held.
+class CallPool {
  public:
   struct Call {
     nlohmann::json id;
@@ -90,108 +85,178 @@ class CallQueue {
     std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
   };
 
-  void push(Call call) {
+  CallPool(std::size_t max_waiting_calls, std::size_t max_waiting_bytes)
+      : max_calls_(max_waiting_calls), max_bytes_(max_waiting_bytes) {}
+
+  // Queues the call for the next free worker; false (the call dropped) when too many wait.
+  bool push(Call call) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
+      const std::size_t bytes = call.line.size();
+      if (!waiting_.empty() &&
+          (waiting_.size() >= max_calls_ || waiting_bytes_ + bytes > max_bytes_))
+        return false;
+      waiting_bytes_ += bytes;
       waiting_.push_back(std::move(call));
     }
     ready_.notify_one();
+    return true;
   }
 
-  // The next call for the worker; none once the queue is closed and empty.
+  // The next call for a worker, counted as running; none once the pool is closed and empty.
   std::optional<Call> next() {
     std::unique_lock<std::mutex> lock(mutex_);
     ready_.wait(lock, [&] { return closed_ || !waiting_.empty(); });
     if (waiting_.empty()) return std::nullopt;
     Call call = std::move(waiting_.front());
     waiting_.pop_front();
-    running_ = call.cancelled;
-    running_id_ = call.id;
+    waiting_bytes_ -= call.line.size();
+    running_.push_back({call.id, call.cancelled});
     return call;
   }
 
-  void finished() {
+  void finished(const Call& call) {
     std::lock_guard<std::mutex> lock(mutex_);
-    running_.reset();
+    for (auto it = running_.begin(); it != running_.end(); ++it) {
+      if (it->flag == call.cancelled) {
+        running_.erase(it);
+        break;
+      }
+    }
   }
 
   // The call with `id`, waiting or running, is given up. The client's ids are unique among its
   // requests in flight; an id of no such call (finished already, or unknown) is ignored.
   void cancel(const nlohmann::json& id) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (running_ && running_id_ == id) running_->store(true);
+    for (Running& r : running_)
+      if (r.id == id) r.flag->store(true);
     for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
       if (it->id == id) {
+        waiting_bytes_ -= it->line.size();
         waiting_.erase(it);
         break;
       }
     }
   }
 
-  // No more calls come: the waiting ones are dropped and the running one is cancelled.
+  // No more calls come: the waiting ones are dropped and the running ones are cancelled.
   void close() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       closed_ = true;
       waiting_.clear();
-      if (running_) running_->store(true);
+      waiting_bytes_ = 0;
+      for (Running& r : running_) r.flag->store(true);
     }
     ready_.notify_all();
   }
 
  private:
+  struct Running {
+    nlohmann::json id;
+    std::shared_ptr<std::atomic<bool>> flag;
+  };
+
+  const std::size_t max_calls_;
+  const std::size_t max_bytes_;
   std::mutex mutex_;
   std::condition_variable ready_;
   std::deque<Call> waiting_;
-  std::shared_ptr<std::atomic<bool>> running_;
-  nlohmann::json running_id_;
+  std::size_t waiting_bytes_ = 0;
+  std::vector<Running> running_;
   bool closed_ = false;
+};
+
+// The protocol stream: each answer is written whole under one lock, so lines of several workers
+// never interleave. A write waits for as long as the client does not read; whoever writes (the
+// reading loop included) then waits too, which is what keeps a client that never reads from
+// making the server pile up answers.
+class Output {
+ public:
+  explicit Output(int fd) : fd_(fd) {}
+
+  // False once the client's end is gone (then nothing more is written).
+  bool send(std::string text) {
+    text.push_back('\n');
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (gone_.load()) return false;
+    if (!write_waiting(text)) gone_.store(true);
+    return !gone_.load();
+  }
+
+  bool gone() const { return gone_.load(); }
+
+ private:
+  // All of `text`; false when the reader has gone. A descriptor left non-blocking by whoever
+  // started us is waited on rather than taken for a closed one.
+  bool write_waiting(std::string_view text) const {
+    while (!text.empty()) {
+      ssize_t n = ::write(fd_, text.data(), text.size());
+      if (n > 0) {
+        text.remove_prefix(static_cast<std::size_t>(n));
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        pollfd ready{fd_, POLLOUT, 0};
+        if (::poll(&ready, 1, -1) < 0 && errno != EINTR) return false;
+        continue;
+      }
+      return false;
+    }
+    return true;
+  }
+
+  const int fd_;
+  std::mutex mutex_;
+  std::atomic<bool> gone_{false};
 };
 
 }  // namespace
 
 int FastMCP::run(int in_fd, int out_fd) {
   const std::size_t limit = options_.max_message_bytes;
-  std::mutex out_mutex;
-  std::atomic<bool> output_gone{false};
-  auto send = [&](const std::string& text) {
-    std::lock_guard<std::mutex> lock(out_mutex);
-    if (output_gone.load()) return false;
-    if (!write_all(out_fd, text + "\n")) output_gone.store(true);
-    return !output_gone.load();
-  };
+  Output output(out_fd);
+  auto send = [&](std::string text) { return output.send(std::move(text)); };
 
-  CallQueue calls;
-  std::thread worker([&] {
-    while (std::optional<CallQueue::Call> call = calls.next()) {
+  CallPool calls(options_.max_waiting_calls, options_.max_waiting_bytes);
+  auto work = [&] {
+    while (std::optional<CallPool::Call> call = calls.next()) {
       std::optional<std::string> reply;
       {
         CallCancellationScope scope(call->cancelled.get());
         reply = handle_message(call->line);
       }
-      calls.finished();
+      std::string().swap(call->line);  // not held while the answer waits for the client
+      calls.finished(*call);
       // A cancelled request gets no answer: its client has stopped waiting for one.
-      if (reply && !call->cancelled->load()) send(*reply);
+      if (reply && !call->cancelled->load()) send(std::move(*reply));
     }
-  });
+  };
+  std::vector<std::thread> workers;
   struct Stop {
-    CallQueue& calls;
-    std::thread& worker;
+    CallPool& calls;
+    std::vector<std::thread>& workers;
     ~Stop() {
       calls.close();
-      worker.join();
+      for (std::thread& w : workers) w.join();
     }
-  } stop{calls, worker};
+  } stop{calls, workers};
+  const std::size_t worker_count = concurrent_calls(options_);
+  workers.reserve(worker_count);
+  for (std::size_t i = 0; i < worker_count; ++i) workers.emplace_back(work);
 
   auto answer = [&](std::string_view message) {
     MessageKind kind = kind_of(message);
     if (kind.tool_call) {
-      calls.push({kind.id, std::string(message)});
-      return !output_gone.load();
+      if (output.gone()) return false;
+      if (!calls.push({kind.id, std::string(message)})) return send(busy_response(kind.id));
+      return true;
     }
     if (kind.cancellation) calls.cancel(kind.id);
     std::optional<std::string> reply = handle_message(message);
-    return !reply || send(*reply);
+    return !reply || send(std::move(*reply));
   };
 
   std::string line;
@@ -201,6 +266,11 @@ int FastMCP::run(int in_fd, int out_fd) {
     ssize_t n = ::read(in_fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        // Input left non-blocking by whoever started us: wait for it rather than end.
+        pollfd ready{in_fd, POLLIN, 0};
+        if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+      }
       break;
     }
     if (n == 0) break;
