@@ -66,9 +66,9 @@ REAL = Column(0, 10, "C")
     ([(0.5, INT), (1 / 3, BIN)], 6),
     ([(0.25, INT), (0.1, BIN)], 20),
     ([(1.5, INT), (2 / 7, INT), (0.01, BIN)], 700),
-    # 1e-9 beside 1/7: 7e9, within the cap of 10^12; 1/9973 more passes it.
-    ([(1e-9, INT), (1 / 7, BIN)], 7 * 10**9),
-    ([(1e-9, INT), (1 / 7, BIN), (1 / 9973, INT)], 0),
+    # 1e-9 beside 1/997: 9.97e11, within the cap of 10^12; beside 1/1009, 1.009e12 passes it.
+    ([(1e-9, INT), (1 / 997, BIN)], 997 * 10**9),
+    ([(1e-9, INT), (1 / 1009, BIN)], 0),
     # A continuous column, or a coefficient without an exact reading, has no lattice.
     ([(1.0, INT), (1.0, REAL)], 0),
     ([(math.pi, INT)], 0),

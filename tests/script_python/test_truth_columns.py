@@ -126,8 +126,9 @@ def test_propagate_narrows_boxes_by_the_rows(env):
     w2 = model.addVar(lb=-5e5, ub=5e5)
     a = model.addVar(lb=0, ub=100)
     b = model.addVar(lb=0, ub=100)
-    model.addConstr(w1 == 1)
+    # The chain from its far end: a second round carries w1's value to w2.
     model.addConstr(w2 == w1 + 0.5)
+    model.addConstr(w1 == 1)
     model.addConstr(a + b <= 10)
     model.addConstr(a - b >= 2)
     ns["_zmr_propagate"](model)
