@@ -11,8 +11,8 @@
 
 #include "grb_emitter/grb_emitter.hpp"
 #include "grb_emitter/loops_support.hpp"
+#include "grb_emitter/python_text.hpp"
 #include "grb_emitter_python.hpp"
-#include "shared_types/embedded_text.hpp"
 
 namespace zelmar::grb_emitter {
 
@@ -27,17 +27,9 @@ bool type_is(const Value& node, const char* type) {
 void GurobiCodeGenerator::_ensure_connective_helpers() {
   if (_connective_helpers_written) return;
   _connective_helpers_written = true;
-  // After the comparison helpers, whose binaries these share.
+  // Among the comparison helpers, whose binaries these share, before _zmr_truth.
   _ensure_logic_helpers();
-  std::size_t at = gurobi_code_lines.size();
-  for (std::size_t k = 0; k < gurobi_code_lines.size(); ++k)
-    if (gurobi_code_lines[k] == "def _zmr_truth(model, lhs, op, rhs):") {
-      at = k;
-      break;
-    }
-  const std::vector<std::string> helpers = text_lines(python::py_connectives);
-  gurobi_code_lines.insert(gurobi_code_lines.begin() + static_cast<std::ptrdiff_t>(at),
-                           helpers.begin(), helpers.end());
+  _insert_code_lines(_connectives_at, python_lines(python::py_connectives));
 }
 
 std::string GurobiCodeGenerator::_logic_operand_truth(const Value& node_in,

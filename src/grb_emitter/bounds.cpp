@@ -127,15 +127,9 @@ class VariableBoundCollector {
   void place_lines() {
     if (lines_.empty()) return;
     lines_.emplace_back("model.update()");
-    auto& code = gen_.gurobi_code_lines;
-    std::size_t at = code.size();
-    for (std::size_t k = code.size(); k-- > 0;)
-      if (code[k] == "model.update()") {
-        at = k + 1;
-        break;
-      }
+    const std::size_t at = gen_._declarations_end.value_or(gen_.gurobi_code_lines.size());
     if (gen_._logic_helpers_written) {
-      code.insert(code.begin() + static_cast<std::ptrdiff_t>(at), lines_.begin(), lines_.end());
+      gen_._insert_code_lines(at, lines_);
       return;
     }
     gen_._bound_lines_at = at;

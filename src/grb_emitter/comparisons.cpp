@@ -24,6 +24,8 @@
 
 #include "grb_emitter/grb_emitter.hpp"
 #include "grb_emitter/loops_support.hpp"
+#include "grb_emitter/python_text.hpp"
+#include "grb_emitter_python.hpp"
 #include "shared_types/pytext.hpp"
 
 namespace zelmar::grb_emitter {
@@ -48,27 +50,11 @@ void emit_strict_rows(GurobiCodeGenerator& gen, const std::string& op, const std
                               "' over continuous variables or fractional coefficients cannot be "
                               "stated exactly; use '" +
                               (op == "<" ? "<=" : ">=") + "'";
-  gen._add_code_line("from fractions import Fraction as _zmsF");
-  gen._add_code_line("_zms_d = gp.LinExpr(" + diff + ")");
-  gen._add_code_line("_zms_c = {}");
-  gen._add_code_line("for _zms_t in range(_zms_d.size()):");
-  ++gen.indent_level;
-  gen._add_code_line("_zms_v = _zms_d.getVar(_zms_t)");
-  gen._add_code_line("_zms_c[_zms_v] = _zms_c.get(_zms_v, 0.0) + _zms_d.getCoeff(_zms_t)");
-  --gen.indent_level;
-  gen._add_code_line(
-      "if any(_zms_a != 0 and _zms_v.VType == GRB.CONTINUOUS for _zms_v, _zms_a in "
-      "_zms_c.items()):");
-  ++gen.indent_level;
-  gen._add_code_line("raise ValueError(" + py_repr(Value(refusal)) + ")");
-  --gen.indent_level;
-  gen._add_code_line(
-      "_zms_k = math.lcm(1, *(_zmsF(_zms_a).limit_denominator(1000000).denominator for _zms_a "
-      "in _zms_c.values()))");
-  gen._add_code_line(
-      "model.addConstr(_zms_k * gp.quicksum(_zms_a * _zms_v for _zms_v, _zms_a in "
-      "_zms_c.items()) <= math.ceil(-_zms_k * _zms_d.getConstant() - 1e-09) - 1, name=" +
-      name + ")");
+  for (const std::string& line :
+       python_lines(python::py_strict_row, {{"_ZMT_DIFFERENCE", diff},
+                                            {"_ZMT_REFUSAL", py_repr(Value(refusal))},
+                                            {"_ZMT_NAME", name}}))
+    gen._add_code_line(line);
 }
 
 // Whether every number inside a data value is whole (bools and texts count as whole).

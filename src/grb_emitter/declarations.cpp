@@ -154,6 +154,7 @@ void GurobiCodeGenerator::_generate_declarations(const Value& declarations) {
   }
   _add_code_line("");
   _add_code_line("model.update()");
+  _declarations_end = gurobi_code_lines.size();
   _add_code_line("");
 }
 

@@ -281,6 +281,16 @@ class GurobiCodeGenerator {
   // Largest |left - right| from the static bounds of both sides; BIG_M_DEFAULT where a bound is
   // missing, at least 1e-9.
   double _estimate_M(const Value& left, const Value& right);
+  // Places in gurobi_code_lines where lines written later go, kept current by
+  // _insert_code_lines: the end of the prologue (the helpers of comparisons), the end of the
+  // declarations (the pre-pass's bound lines) and, once the helpers are written, the places in
+  // them of the connectives' helpers (before _zmr_truth) and of _zmr_plain (after _zmr_row).
+  std::size_t _helpers_at = 0;
+  std::optional<std::size_t> _declarations_end;
+  std::size_t _connectives_at = 0;
+  std::size_t _plain_rows_at = 0;
+  // Inserts lines at `at`, moving every remembered place at or after it by their number.
+  void _insert_code_lines(std::size_t at, const std::vector<std::string>& lines);
   // Position in gurobi_code_lines after which the pre-pass's bound lines go, and the lines,
   // while the helpers are not written yet.
   std::optional<std::size_t> _bound_lines_at;

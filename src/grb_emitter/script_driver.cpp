@@ -1,173 +1,41 @@
 // generate_code: the script's prologue, its sections in order, and the optimisation and result
-// epilogue.
+// epilogue (python/prologue.py, solve.py and result.py).
 #include "grb_emitter/grb_emitter.hpp"
+#include "grb_emitter/python_text.hpp"
+#include "grb_emitter_python.hpp"
 #include "shared_types/script_text.hpp"
 
 namespace zelmar::grb_emitter {
 
-namespace {
-
-// One level deeper for the lines of a block; back on every exit.
-class Deeper {
- public:
-  explicit Deeper(int& level, int steps = 1) : level_(level), steps_(steps) { level_ += steps_; }
-  ~Deeper() { level_ -= steps_; }
-  Deeper(const Deeper&) = delete;
-  Deeper& operator=(const Deeper&) = delete;
-
- private:
-  int& level_;
-  int steps_;
-};
-
-}  // namespace
-
 void GurobiCodeGenerator::_emit_prologue() {
-  _add_code_line("import gurobipy as gp");
-  _add_code_line("from gurobipy import GRB");
-  _add_code_line("import itertools  # needed for multi-index forall");
-  _add_code_line("import math  # for math.sqrt and friends");
-  // A host binds results_container before the script runs; run on its own (an exported
-  // script), the script binds it, as the SciPy script does, instead of failing at its last line
-  // after the solve.
-  _add_code_line("try:");
-  {
-    Deeper in(indent_level);
-    _add_code_line("results_container");
-  }
-  _add_code_line("except NameError:");
-  {
-    Deeper in(indent_level);
-    _add_code_line("results_container = {}");
-  }
-  _add_code_line("");
-  _add_code_line("def _safe_get(container, key, default=0):");
-  {
-    Deeper in(indent_level);
-    _add_code_line("try:");
-    {
-      Deeper body(indent_level);
-      _add_code_line("return container[key]");
-    }
-    _add_code_line("except Exception:");
-    {
-      Deeper body(indent_level);
-      _add_code_line("return default");
-    }
-  }
-  _add_code_line("");
+  for (const std::string& line : python_lines(python::py_prologue)) _add_code_line(line);
+  // The helpers of comparisons go here when a model needs them.
+  _helpers_at = gurobi_code_lines.size();
 }
 
 void GurobiCodeGenerator::_emit_epilogue() {
-  _add_code_line("model.optimize()");
-  // Presolve may only tell that a model is infeasible or unbounded; a solve without dual
-  // reductions tells which.
-  _add_code_line("if model.status == GRB.INF_OR_UNBD:");
-  {
-    Deeper in(indent_level);
-    _add_code_line("model.setParam(GRB.Param.DualReductions, 0)");
-    _add_code_line("model.optimize()");
+  for (const std::string& line : python_lines(python::py_solve)) _add_code_line(line);
+  // gurobipy keeps the names it builds from the keys of addVars as ASCII and cannot read back one
+  // made from a key outside ASCII (x[café]): the result block builds such a name again from the
+  // key, as gurobipy builds it, through the script's own variables of the model's columns.
+  std::string columns = "[";
+  bool first = true;
+  for (const auto& [model_name, text] : gurobi_var_map) {
+    columns += (first ? "(" : ", (") + script_literal(model_name) + ", " + text.as_str() + ")";
+    first = false;
   }
-  _add_code_line("");
-  _add_code_line("results = {}");
-  _add_code_line("if model.status == GRB.OPTIMAL:");
-  {
-    Deeper in(indent_level);
-    _add_code_line("print('Optimal solution found:')");
-    _add_code_line("solution = {}");
-    // gurobipy keeps the names it builds from the keys of addVars as ASCII and cannot read back
-    // one made from a key outside ASCII (x[café]): such a name is built again from the key, as
-    // gurobipy builds it, through the script's own variables.
-    _add_code_line("_zm_names = None");
-    _add_code_line("for v in model.getVars():");
-    {
-      Deeper loop(indent_level);
-      _add_code_line("try:");
-      {
-        Deeper guarded(indent_level);
-        _add_code_line("_zm_name = v.VarName");
-      }
-      _add_code_line("except UnicodeDecodeError:");
-      {
-        Deeper fallback(indent_level);
-        _add_code_line("if _zm_names is None:");
-        {
-          Deeper once(indent_level);
-          _add_code_line("_zm_names = {}");
-          std::string declared = "for _zm_base, _zm_vars in [";
-          bool first = true;
-          for (const auto& [model_name, text] : gurobi_var_map) {
-            declared +=
-                (first ? "(" : ", (") + script_literal(model_name) + ", " + text.as_str() + ")";
-            first = false;
-          }
-          _add_code_line(declared + "]:");
-          Deeper each(indent_level);
-          _add_code_line("if isinstance(_zm_vars, gp.tupledict):");
-          Deeper indexed(indent_level);
-          _add_code_line("for _zm_key, _zm_var in _zm_vars.items():");
-          Deeper element(indent_level);
-          _add_code_line("_zm_parts = _zm_key if isinstance(_zm_key, tuple) else (_zm_key,)");
-          _add_code_line(
-              "_zm_names[_zm_var.index] = _zm_base + '[' + ','.join(str(p) for p in _zm_parts) "
-              "+ ']'");
-        }
-        _add_code_line("_zm_name = _zm_names.get(v.index, 'C' + str(v.index))");
-      }
-      _add_code_line("print(f'{_zm_name}: {v.X}')");
-      _add_code_line("solution[_zm_name] = v.X");
-    }
-    _add_code_line("print(f'Objective value: {model.ObjVal}')");
-    _add_code_line("results['solution'] = solution");
-    _add_code_line("results['objective_value'] = model.ObjVal");
-    _add_code_line("results['status'] = 'OPTIMAL'");
-    _add_code_line("stats = {}");
-    _add_code_line("try:");
-    {
-      Deeper guarded(indent_level);
-      _add_code_line("stats['MIPGap'] = model.MIPGap");
-    }
-    _add_code_line("except AttributeError:");
-    {
-      Deeper guarded(indent_level);
-      _add_code_line("stats['MIPGap'] = None");
-    }
-    _add_code_line("stats['Runtime'] = model.Runtime");
-    _add_code_line("stats['NodeCount'] = model.NodeCount");
-    _add_code_line("stats['IterCount'] = model.IterCount");
-    _add_code_line("results['stats'] = stats");
-  }
-  // Every other outcome carries, as the SciPy script's do, a message and no objective value.
-  struct Outcome {
-    const char* test;
-    const char* report;
-    const char* status;
-    const char* message;
-  };
-  static constexpr Outcome kOutcomes[] = {
-      {"elif model.status == GRB.INF_OR_UNBD:", "print('Model is infeasible or unbounded')",
-       "results['status'] = 'INF_OR_UNBD'",
-       "results['message'] = 'The model is infeasible or unbounded.'"},
-      {"elif model.status == GRB.INFEASIBLE:", "print('Model is infeasible')",
-       "results['status'] = 'INFEASIBLE'", "results['message'] = 'The problem is infeasible.'"},
-      {"elif model.status == GRB.UNBOUNDED:", "print('Model is unbounded')",
-       "results['status'] = 'UNBOUNDED'", "results['message'] = 'The problem is unbounded.'"},
-      {"elif model.status == GRB.ITERATION_LIMIT:", "print('Iteration limit reached')",
-       "results['status'] = 'ITERATION_LIMIT'",
-       "results['message'] = 'The iteration limit was reached.'"},
-      {"else:", "print(f'Optimization ended with status {model.status}')",
-       "results['status'] = 'ERROR'",
-       "results['message'] = f'Gurobi ended the optimization with status {model.status}.'"},
-  };
-  for (const Outcome& outcome : kOutcomes) {
-    _add_code_line(outcome.test);
-    Deeper in(indent_level);
-    _add_code_line(outcome.report);
-    _add_code_line(outcome.status);
-    _add_code_line(outcome.message);
-    _add_code_line("results['objective_value'] = None");
-  }
-  _add_code_line("results_container['gurobi_output'] = results");
+  columns += "]";
+  for (const std::string& line : python_lines(python::py_result, {{"_ZMT_COLUMNS", columns}}))
+    _add_code_line(line);
+}
+
+void GurobiCodeGenerator::_insert_code_lines(std::size_t at,
+                                             const std::vector<std::string>& lines) {
+  gurobi_code_lines.insert(gurobi_code_lines.begin() + static_cast<std::ptrdiff_t>(at),
+                           lines.begin(), lines.end());
+  for (std::size_t* place : {&_helpers_at, &_connectives_at, &_plain_rows_at})
+    if (*place >= at) *place += lines.size();
+  if (_declarations_end && *_declarations_end >= at) *_declarations_end += lines.size();
 }
 
 std::string GurobiCodeGenerator::generate_code() {

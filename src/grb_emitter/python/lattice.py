@@ -1,0 +1,103 @@
+"""The integer lattice of a comparison over whole columns: coefficients read as exact
+fractions, their least common denominator, and the threshold on the lattice."""
+# What the script binds before these lines, for Python tools only: its imports and the truth
+# columns' helpers (columns.py).
+#
+# _ZMT_WHOLE_COLUMN is filled in by the generator: the test that the column v of a term takes
+# whole values (its type; or also its pinning, where pins.py is written).
+import math
+from fractions import Fraction as _zmrF
+
+_zmr_box = _zmr_range = None
+_zmr_cols = {}
+_zmr_model = [None]
+_ZMR_INT_TOL = 1e-5
+_ZMT_WHOLE_COLUMN = True
+# zelmar-embed: begin
+# A factor k making k * (sum of terms) whole at every integer point, or 0 when there is none
+# (a continuous column, or a coefficient that is neither a decimal of up to 9 places nor a
+# fraction with a denominator up to 10**4). A coefficient the script computed (2e-06 * 5 is
+# 9.999999999999999e-06) counts as the decimal it is within a few units of its last place.
+def _zmr_decimal(a):
+    for p in range(10):
+        s = a * 10**p
+        if abs(s - round(s)) <= 8 * math.ulp(s):
+            return _zmrF(int(round(s)), 10**p)
+    return None
+
+# a as the exact fraction of its written decimals (or one with a denominator up to 10^4
+# within rounding), or None.
+def _zmr_exact(a):
+    f = _zmrF(repr(a))
+    if f.denominator > 10**9:
+        f = _zmr_decimal(a)
+    if f is None:
+        f = _zmrF(a).limit_denominator(10000)
+        if abs(float(f) - a) > 1e-12 * max(1.0, abs(a)):
+            return None
+    return f
+
+def _zmr_scale(terms):
+    k = 1
+    for a, v in terms:
+        if not _ZMT_WHOLE_COLUMN:
+            return 0
+        f = _zmr_exact(a)
+        if f is None:
+            return 0
+        k = k * f.denominator // math.gcd(k, f.denominator)
+        if k > 10**12:
+            return 0
+    return k
+
+# The lattice holds only while the integer columns are whole: a column off by the integrality
+# tolerance moves the scaled row by |a| times it. Where the model's columns (not the truth
+# columns, which the rows tie to whole values) could move it by a quarter step, the model's
+# tolerance is tightened (to 1e-9 at least, Gurobi's least).
+# A scaled row whose values reach beyond 1e9 leaves a step of 1 near the last digits the
+# solver keeps in its default numerics (such rows have been solved a step off): the model is
+# then solved with Gurobi's most careful numerics, and with its aggressive presolve: with the
+# careful numerics and the default presolve, Gurobi has proved bounds that cut the optimum of
+# models with indicator rows whose right-hand sides reach 1e11.
+def _zmr_whole_columns(terms, c=0.0):
+    global _ZMR_INT_TOL
+    spread = sum(abs(a) for a, v in terms if v not in _zmr_cols)
+    if spread * _ZMR_INT_TOL > 0.25:
+        _ZMR_INT_TOL = max(1e-9, 0.25 / spread)
+        _zmr_model[0].Params.IntFeasTol = _ZMR_INT_TOL
+    lo, hi = _zmr_range(terms, c)
+    reach = max([abs(c)] + [abs(e) for e in (lo, hi) if math.isfinite(e)])
+    if reach > 1e9 and _zmr_model[0].Params.NumericFocus < 3:
+        _zmr_model[0].Params.NumericFocus = 3
+        _zmr_model[0].Params.Presolve = 2
+
+# terms + c op 0 over whole terms: a whole threshold by floor/ceil, margin 1. The threshold
+# is whole within rounding noise only (0.1 * 30, a few hundred units in its last place):
+# 5181799999.4, 0.6 steps from a whole number, stays where it is.
+def _zmr_lattice(terms, c, op):
+    whole = abs(c - round(c)) <= 1e-13 * max(1.0, abs(c))
+    if whole:
+        c = float(round(c))
+    if op == '<=':
+        return terms, -float(math.floor(-c)), '<=', 1.0
+    if op == '<':
+        return terms, -float(math.ceil(-c) - 1), '<=', 1.0
+    if op == '>=':
+        return terms, -float(math.ceil(-c)), '>=', 1.0
+    if op == '>':
+        return terms, -float(math.floor(-c) + 1), '>=', 1.0
+    return terms, c, ('==' if whole else 'never'), 1.0
+
+# terms + c times a factor k > 0 that makes the coefficients whole over integer columns,
+# as (scaled terms, k * c, k), or None. One column with a fractional coefficient a is that
+# column in its own units (k = 1 / |a|): scaled to a whole coefficient, a six-place a over
+# a column near 10^4 gives values near 10^10, which the solver resolves to a few units.
+def _zmr_whole_form(terms, c):
+    if len(terms) == 1 and _zmr_box(terms[0][1])[2] and not float(terms[0][0]).is_integer():
+        a, v = terms[0]
+        return [(math.copysign(1.0, a), v)], c / abs(a), 1.0 / abs(a)
+    k = _zmr_scale(terms)
+    if not k:
+        return None
+    return [(float(round(a * k)), v) for a, v in terms], c * k, k
+

@@ -1,0 +1,40 @@
+"""A comparison in the normal form the truth columns state: on its lattice with margin 1, or with
+the continuous margin read from the bounds of its terms."""
+# What the script binds before these lines, for Python tools only: its imports and the helpers of
+# columns.py, implied_bounds.py and lattice.py.
+import math
+
+_zmr_terms = _zmr_range = _zmr_propagate = None
+_zmr_whole_form = _zmr_lattice = _zmr_whole_columns = None
+_zmr_model = [None]
+_zmr_implied = {}
+# zelmar-embed: begin
+# lhs op rhs as terms + c op' 0 (op' '<=', '>=', '==' or 'never') and the margin g by
+# which its negation misses 0: 1 on an integer lattice, else the continuous margin.
+def _zmr_norm(lhs, op, rhs):
+    terms, c = _zmr_terms(lhs, rhs)
+    form = _zmr_whole_form(terms, c)
+    if form:
+        scaled, c, k = form
+        terms, c, op, g = _zmr_lattice(scaled, c, op)
+        if max((abs(a) for a, _ in terms), default=0.0) <= 1e9:
+            _zmr_whole_columns(terms, c)
+            return terms, c, op, g
+        # Scaled coefficients that large are unsafe in the solver: the same threshold on
+        # the row as written, with a margin of one step of the expression.
+        return [(a / k, v) for a, v in terms], c / k, op, 1.0 / k
+    lo, hi = _zmr_range(terms, c)
+    if not (math.isinf(lo) or math.isinf(hi)) and max(abs(lo), abs(hi), hi - lo) > 10:
+        # Only a wide range widens the margin: read it from the bounds the rows imply.
+        _zmr_propagate(_zmr_model[0])
+        lo, hi = _zmr_range(terms, c, _zmr_implied)
+    if math.isinf(lo) or math.isinf(hi):
+        m = 1e-4
+    else:
+        m = max(1e-4, 1e-5 * max(abs(lo), abs(hi), hi - lo))
+    if op == '<':
+        return terms, c + m, '<=', m
+    if op == '>':
+        return terms, c - m, '>=', m
+    return terms, c, op, m
+
