@@ -13,8 +13,7 @@ SolverBlock solver_block(const std::string& R, bool any_integral) {
   };
   std::vector<PlacedPiece> placed;
   SolverBlock block;
-  block.lines =
-      python_lines(python::py_solver_block, pieces, {{kResultsIdentifier, R}}, &placed);
+  block.lines = python_lines(python::py_solver_block, pieces, {{kResultsIdentifier, R}}, &placed);
   bool found = false;
   for (const PlacedPiece& piece : placed)
     if (piece.name == "solution_loop") {
