@@ -15,6 +15,7 @@ namespace {
 
 std::vector<std::string> texts(const std::vector<SolverBlockLine>& lines) {
   std::vector<std::string> out;
+  out.reserve(lines.size());
   for (const SolverBlockLine& line : lines)
     out.push_back(std::string(4 * static_cast<std::size_t>(line.level), ' ') + line.text);
   return out;
