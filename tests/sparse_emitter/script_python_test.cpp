@@ -22,7 +22,8 @@ std::vector<std::string> texts(const std::vector<SolverBlockLine>& lines) {
 }
 
 TEST(ScriptPython, IncludesAreIndentedAsTheirLineAndPlaced) {
-  const std::string outer = "def f():\n    x = 1\n    y = None  # zelmar-include: inner\n\n    return y\n";
+  const std::string outer =
+      "def f():\n    x = 1\n    y = None  # zelmar-include: inner\n\n    return y\n";
   const std::string inner = "if x:\n    y = 2\n\nz = 3\n";
   std::vector<PlacedPiece> placed;
   const auto lines = python_lines(outer, {{"inner", inner}}, {}, &placed);
@@ -48,10 +49,8 @@ TEST(ScriptPython, FillingsReplaceWholeIdentifiersOutsideStringsAndComments) {
       {"f(rows, where)", "f([(1, 2, 0)], ['c'])"},
   };
   for (const Case& c : cases) {
-    const auto lines = python_lines(c.line + "\n", {},
-                                    {{"results", "res_map"},
-                                     {"rows", "[(1, 2, 0)]"},
-                                     {"where", "['c']"}});
+    const auto lines = python_lines(
+        c.line + "\n", {}, {{"results", "res_map"}, {"rows", "[(1, 2, 0)]"}, {"where", "['c']"}});
     ASSERT_EQ(lines.size(), 1U) << c.line;
     EXPECT_EQ(lines[0].text, c.filled) << c.line;
   }
