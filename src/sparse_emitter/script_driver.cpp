@@ -13,8 +13,10 @@
 #include "sparse_emitter/code_line.hpp"
 #include "sparse_emitter/lookup_caches.hpp"
 #include "sparse_emitter/lowered_program.hpp"
+#include "sparse_emitter/script_python.hpp"
 #include "sparse_emitter/solver_block_text.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
+#include "sparse_emitter_python.hpp"
 
 namespace zelmar::sparse_emitter {
 
@@ -39,18 +41,6 @@ bool is_stale_column_line(const std::string& line) {
   return stripped_starts_with(line, "var_names = ") || stripped_starts_with(line, "bounds = ") ||
          stripped_starts_with(line, "integrality = ");
 }
-
-// One level deeper for the lifetime of the object.
-class Deeper {
- public:
-  explicit Deeper(int& level) : level_(level) { ++level_; }
-  ~Deeper() { --level_; }
-  Deeper(const Deeper&) = delete;
-  Deeper& operator=(const Deeper&) = delete;
-
- private:
-  int& level_;
-};
 
 std::string sense_text(const Value& ast) {
   const Value* objective = ast.as_dict().find(Value("objective"));
@@ -258,20 +248,12 @@ std::string SciPyCSCCodeGenerator::generate_code() {
       caches.joined_lines.clear();
       caches.c_joined = false;
     }
-    _add_code_line("import numpy as np");
-    _add_code_line("import time");
-    _add_code_line("from scipy.optimize import linprog");
-    _add_code_line("from scipy.sparse import csr_matrix");
-    _add_code_line("try:");
-    {
-      Deeper in(indent_level);
-      _add_code_line("results_container");
+    const int base = indent_level;
+    for (SolverBlockLine& line : python_lines(python::py_prologue, {}, {})) {
+      indent_level = base + line.level;
+      _add_code_line(std::move(line.text));
     }
-    _add_code_line("except NameError:");
-    {
-      Deeper in(indent_level);
-      _add_code_line("results_container = {}");
-    }
+    indent_level = base;
     _add_code_line("sense = " + script_literal(Value(sense_text(ast))));
     _add_code_line("");
 

@@ -381,12 +381,12 @@ class ResolverOverride {
 };
 
 // The lines after the solver block that tell an optimum on a bound BIG_M_DEFAULT assumed from a
-// true one (assumed_bound_check.cpp); none where no big-M row rests on such a bound.
+// true one (python/assumed_bound_search.py); none where no big-M row rests on such a bound.
 std::vector<SolverBlockLine> assumed_bound_check_lines(const SciPyCSCCodeGenerator& gen,
                                                        bool any_integral);
 
 // The lines after the solver block that check a mixed-integer optimum at whole values of its
-// integer columns where some row coefficient reaches 1e5 (integrality_check.cpp).
+// integer columns where some row coefficient reaches 1e5 (python/integrality_check.py).
 std::vector<SolverBlockLine> integrality_check_lines(const SciPyCSCCodeGenerator& gen,
                                                      bool any_integral);
 

@@ -44,3 +44,46 @@ def load(relative, **names):
 @pytest.fixture
 def script_text():
     return embedded_text
+
+
+INCLUDE = "# zelmar-include: "
+
+
+def composed(relative, pieces=None, fill=None):
+    """The embedded text of src/<relative> as the generator writes it: each line ending in
+    "# zelmar-include: NAME" stands for the composed text of src/<pieces[NAME]>, indented as that
+    line is, and each identifier of `fill` is replaced, as a whole identifier outside strings and
+    comments, by its text."""
+    pieces = pieces or {}
+    lines = []
+    for line in embedded_text(relative).split("\n")[:-1]:
+        at = line.find(INCLUDE)
+        if at < 0:
+            lines.append(line)
+            continue
+        indent = line[:len(line) - len(line.lstrip(" "))]
+        for inner in composed(pieces[line[at + len(INCLUDE):]], pieces).split("\n")[:-1]:
+            lines.append(indent + inner if inner.strip() else "")
+    text = "\n".join(lines) + "\n"
+    return filled(text, fill) if fill else text
+
+
+def filled(text, fill):
+    """`text` with each NAME token that `fill` maps replaced by its text."""
+    import io
+    import tokenize
+    rows = text.split("\n")
+    edits = [token for token in tokenize.generate_tokens(io.StringIO(text).readline)
+             if token.type == tokenize.NAME and token.string in fill]
+    for token in reversed(edits):
+        (row, col), (_, end) = token.start, token.end
+        line = rows[row - 1]
+        rows[row - 1] = line[:col] + fill[token.string] + line[end:]
+    return "\n".join(rows)
+
+
+def run(text, **names):
+    """Runs `text` in a namespace that binds `names` first, and returns that namespace."""
+    namespace = dict(names)
+    exec(compile(text, "<composed>", "exec"), namespace)
+    return namespace

@@ -1,0 +1,179 @@
+"""The lines after the solver block of a model whose big-M rows rest on an assumed bound.
+
+A condition over a variable with no bound on the side it needs is tied by rows whose big-M is
+BIG_M_DEFAULT: they assume |lhs - rhs| < 1e6 where that side is open. Such a row cuts every point
+beyond the assumption, so the solve of the model as written can end INFEASIBLE, OPTIMAL at a worse
+point, or OPTIMAL near 1e6 where the model is unbounded. Every point that solve finds is a point
+of the model, though: the rows with their 0/1 columns state the conditions exactly as far as they
+reach.
+
+Fixing the 0/1 columns of those rows makes the rows exact: at the value that relaxes a row it
+states nothing but the assumption and is dropped; at the other value its big-M term is a constant
+and the row is the condition itself. The model is the union of the problems of all truth patterns
+of these columns, so the script searches them by branch and bound: a node fixes some of the
+columns and drops every assumed row of the others, which makes its problem a relaxation of all the
+patterns below it. A node whose LP relaxation is infeasible or cannot beat the best point known is
+pruned; a MIP optimum at which every open column's rows hold at its value is a point of the model;
+otherwise (or when the node's problem is unbounded) the search branches on such a column. A row of
+the node that holds only within the integrality tolerance is branched on through an integer column
+that stood off its value. The best point found is the optimum, an unbounded problem with every
+column fixed proves the model unbounded, and no point at all proves it infeasible. The solve's own
+point counts only where its rows hold at whole values.
+
+After 200 MIP solves the search stops: a search cut short proves nothing beyond the assumed bound,
+so the best point known then stands, with a message saying that a point beyond the bound may be
+better (or, for an INFEASIBLE answer, feasible), unless it lies on the assumed bound (the artefact
+the bound would report), which ends in ERROR.
+
+`assumed_bound_search(rows, where)` takes the rows as (row, 0/1 column that relaxes it, index in
+`where` of its constraint), every column of a condition listed with each of its rows (only those
+in the row can relax it), and the constraints' names. `broken_at(point, node)` gives the point with
+every such column at its rounded value, and the open columns (not in `node`) whose rows at that
+value do not hold there, with the tolerance of HiGHS's own rows (1e-7) relative to the terms other
+than the 0/1 columns, whose big-M terms are exact at their rounded values.
+
+The generator fills in the model's `assumed_rows` and `assumed_places` and the value of
+BIG_M_DEFAULT, and the result variable's name in place of `results`. The lines ending in
+"# zelmar-include: NAME" stand for whole_values.py and node_solve.py, indented as the line is (the
+statement before the comment binds for Python tools what they bind).
+"""
+# What the script binds before these lines, for Python tools only: the script's lists and the
+# solver block's names, and what the generator fills in.
+import numpy as np
+import scipy
+from scipy.optimize import linprog
+
+c = A_ub = b_ub = A_eq = b_eq = bounds = integrality = res = None
+highs_options, results, var_names, sense, objective_offset = {}, {}, [], 'minimize', 0.0
+BIG_M_DEFAULT = 1e6
+assumed_rows, assumed_places = [], []
+# zelmar-embed: begin
+
+# Rows whose big-M is an assumed bound (row, 0/1 column that relaxes it, constraint).
+def assumed_bound_search(rows, where):
+    rows = [(r, j, w) for r, j, w in rows if A_ub[r, j] != 0]
+    places = ', '.join(where[w] for w in sorted({w for r, j, w in rows}))
+    note = 'the rows of ' + places + ' assume the bound ' + repr(BIG_M_DEFAULT) + ' (BIG_M_DEFAULT) for a variable without bounds'
+    b = np.asarray(b_ub, dtype=float)
+    relaxed_at_zero = {(r, j): A_ub[r, j] > 0 for r, j, w in rows}
+    rows_of, flags_of = {}, {}
+    for r, j, w in rows:
+        rows_of.setdefault(j, []).append(r)
+        flags_of.setdefault(r, []).append(j)
+    def broken_at(point, node):
+        x = np.array(point, dtype=float)
+        for j in rows_of:
+            x[j] = round(x[j])
+        ax = A_ub @ x
+        others = abs(x)
+        others[list(rows_of)] = 0.0
+        size = abs(A_ub) @ others
+        active = [r for r, flags in flags_of.items() if all(relaxed_at_zero[(r, j)] != (x[j] == 0) for j in flags)]
+        return x, sorted({j for r in active if ax[r] > b[r] + 1e-7 * (1.0 + size[r]) for j in flags_of[r] if j not in node})
+    slipped = infeasible = node_bounds = branches = None  # zelmar-include: whole_values
+    incumbent = res.fun if results.get('status') == 'OPTIMAL' and not broken_at(res.x, {})[1] and slipped(res.x, list(range(len(b)))) is None else None
+    best = None
+    solves, stopped = 0, False
+    nodes = [{}]
+    while nodes:
+        node = nodes.pop()
+        keep = sorted(set(range(len(b))) - {r for r, j, w in rows if j not in node or relaxed_at_zero[(r, j)] == (node[j][0] == 0)})
+        program = dict(A_ub=A_ub[keep] if keep else None, b_ub=b[keep] if keep else None, A_eq=A_eq, b_eq=b_eq if b_eq else None, bounds=node_bounds(node), method='highs')
+        bar = best.fun if best is not None else incumbent
+        relaxation = linprog(c, **program)
+        if infeasible(relaxation, program) or (relaxation.status == 0 and not (bar is None or relaxation.fun < bar - 1e-9 * max(1.0, abs(bar)))):
+            continue
+        solves += 1
+        if solves > 200:
+            stopped = True
+            break
+        again = point = None  # zelmar-include: node_solve
+        if again.status == 2:
+            continue
+        open_flags = [j for j in rows_of if j not in node]
+        if again.status == 3 and open_flags:
+            nodes += [{**node, open_flags[0]: (0, 0)}, {**node, open_flags[0]: (1, 1)}]
+            continue
+        columns = slipped(point, keep) if again.status == 3 else None
+        if columns:
+            nodes += branches(node, columns[0], point)
+            continue
+        if again.status == 3:
+            results['status'], results['message'], results['objective_value'] = 'UNBOUNDED', 'The problem is unbounded. (' + note + '; solved again over the truth values of their conditions without it, the objective has no limit.)', None
+            results.pop('solution', None)
+            results.pop('stats', None)
+            print('Optimization failed: ' + results['message'])
+            return
+        if again.status != 0:
+            results['status'], results['message'], results['objective_value'] = 'ERROR', note + '; solved again over the truth values of their conditions without it, HiGHS answered: ' + again.message, None
+            results.pop('solution', None)
+            results.pop('stats', None)
+            print('Optimization failed: ' + results['message'])
+            return
+        if not (bar is None or again.fun < bar - 1e-9 * max(1.0, abs(bar))):
+            continue
+        x, broken = broken_at(again.x, node)
+        if broken:
+            nodes += branches(node, broken[0], x)
+            continue
+        columns = slipped(again.x, keep)
+        if columns:
+            nodes += branches(node, columns[0], again.x)
+            continue
+        best = again
+    tail = '; solved again over the truth values of their conditions without it.'
+    if stopped:
+        point = best if best is not None else (res if incumbent is not None else None)
+        if point is None and results['status'] == 'INFEASIBLE':
+            results['message'] += ' (' + note + '; the search over the truth values of their conditions without it stopped after 200 solves, so a point beyond it may be feasible. Give the variables bounds (dvar ... in lo..hi).)'
+            return
+        if point is None:
+            results['status'], results['message'], results['objective_value'] = 'ERROR', note + '; the point solved breaks a condition at whole values of its 0/1 columns, and the search over the truth values of their conditions without it stopped after 200 solves. Give the variables bounds (dvar ... in lo..hi).', None
+            results.pop('solution', None)
+            results.pop('stats', None)
+            print('Optimization failed: ' + results['message'])
+            return
+        x = np.asarray(point.x, dtype=float)
+        slack = b - A_ub @ x
+        if any(relaxed_at_zero[(r, j)] == (round(x[j]) == 0) and slack[r] <= 1e-6 * max(1.0, abs(b[r])) for r, j, w in rows):
+            results['status'], results['message'], results['objective_value'] = 'ERROR', note + '; the optimum found lies on it, and the search over the truth values of their conditions without it stopped after 200 solves. Give the variables bounds (dvar ... in lo..hi).', None
+            results.pop('solution', None)
+            results.pop('stats', None)
+            print('Optimization failed: ' + results['message'])
+            return
+        tail = '; the search over the truth values of their conditions without it stopped after 200 solves, so a point beyond it may be better.'
+        if best is None:
+            results['stats']['message'] += ' (' + note + tail + ')'
+            return
+    if best is None and incumbent is None and results['status'] == 'INFEASIBLE':
+        results['message'] += ' (' + note + '; solved again over the truth values of their conditions without it, none is feasible.)'
+        return
+    if best is None and incumbent is None:
+        results['status'], results['message'], results['objective_value'] = 'INFEASIBLE', 'The problem is infeasible. (' + note + '; solved again over the truth values of their conditions without it, none is feasible; the point first solved holds its conditions only within the integrality tolerance.)', None
+        results.pop('solution', None)
+        results.pop('stats', None)
+        print('Optimization failed: ' + results['message'])
+        return
+    if best is None:
+        return
+    x = best.x
+    value = (-best.fun if sense == 'maximize' else best.fun) + objective_offset
+    print('Solved again over the truth values of the conditions of ' + places + ' without the bound assumed there:')
+    for i, name in enumerate(var_names):
+        if abs(x[i]) > 1e-8:
+            print(f'{name}: {x[i]}')
+    print(f'Objective value: {value}')
+    results.pop('message', None)
+    results['status'] = 'OPTIMAL'
+    results['solution'] = {name: x[i] for i, name in enumerate(var_names)}
+    results['objective_value'] = value
+    stats = results.setdefault('stats', {})
+    stats['status'] = best.status
+    stats['message'] = best.message + ' (' + note + tail + ')'
+    stats['nit'] = best.nit
+    stats['scipy_version'] = scipy.__version__
+if results.get('status') in ('OPTIMAL', 'INFEASIBLE'):
+    try:
+        assumed_bound_search(assumed_rows, assumed_places)
+    except Exception as e:
+        results['status'], results['message'], results['objective_value'] = 'ERROR', str(e), None

@@ -1,0 +1,162 @@
+"""The default back end's solver block and the two searches after it (src/sparse_emitter/python),
+as the generator composes them, run end to end on programs whose optimum is worked out by hand."""
+import time
+from types import SimpleNamespace
+
+import numpy as np
+import pytest
+import scipy
+from scipy.optimize import linprog
+from scipy.sparse import csr_matrix
+
+from conftest import composed, run
+
+PY = "sparse_emitter/python/"
+PIECES = {"whole_values": PY + "whole_values.py", "node_solve": PY + "node_solve.py",
+          "solution_loop": PY + "solution_loop.py"}
+
+
+def solver_block(integral, results="results"):
+    return composed(PY + "solver_block.py",
+                    {**PIECES, "solve": PY + ("solve_mip.py" if integral else "solve_lp.py")},
+                    {"results": results})
+
+
+def script_names(c, A_ub, b_ub, bounds, var_names, integrality=None, sense="minimize",
+                 offset=0.0, solver=linprog):
+    """What the script binds before its solver block (c already negated for "maximize")."""
+    names = dict(np=np, time=time, linprog=solver, csr_matrix=csr_matrix, scipy=scipy,
+                 c=list(c), A_ub=csr_matrix(np.array(A_ub, dtype=float)), b_ub=list(b_ub),
+                 A_eq=None, b_eq=[], bounds=bounds, var_names=var_names, sense=sense,
+                 objective_offset=offset, results_container={})
+    if integrality is not None:
+        names["integrality"] = integrality
+    return names
+
+
+def test_the_solver_block_reports_the_optimum_of_a_maximisation_with_its_offset():
+    # maximize x + y + 1 s.t. x + 2y <= 4, 3x + y <= 6: the vertex x = 8/5, y = 6/5, value 3.8.
+    names = script_names([-1, -1], [[1, 2], [3, 1]], [4, 6], [[0, None], [0, None]], ["x", "y"],
+                         sense="maximize", offset=1.0)
+    ns = run(solver_block(False, results="res_map"), **names)
+    out = ns["results_container"]["scipy_output"]
+    assert out is ns["res_map"] and "results" not in ns
+    assert out["status"] == "OPTIMAL"
+    assert out["objective_value"] == pytest.approx(3.8)
+    assert out["solution"] == pytest.approx({"x": 1.6, "y": 1.2})
+
+
+def test_the_solver_block_records_an_exception_as_an_error():
+    def broken(*args, **kwargs):
+        raise RuntimeError("no solver here")
+
+    names = script_names([1], [[1]], [1], [[0, 1]], ["x"], integrality=[1], solver=broken)
+    out = run(solver_block(True), **names)["results_container"]["scipy_output"]
+    assert out == {"status": "ERROR", "message": "no solver here", "objective_value": None}
+
+
+def integrality_check(names, res):
+    """Runs the check after a solve that answered `res` (an optimum), as the script does."""
+    results = {"status": "OPTIMAL", "objective_value": None, "solution": {}, "stats": {}}
+    ns = run(composed(PY + "integrality_check.py", PIECES), **names, res=res, results=results,
+             highs_options={})
+    return ns["results"]
+
+
+# Columns (b, y): b in {0, 1}, y in [0, 10]; y <= 2e6 b; maximize y - 3b. At b = 0, y = 0 (value
+# 0); at b = 1, y = 10 (value 7): the optimum is 7. The point b = 5e-6, y = 10 holds the row and is
+# worth 10 - 1.5e-5, but b is not whole there: rounded, the row breaks by 10.
+BIG_M = dict(c=[3, -1], A_ub=[[-2e6, 1]], b_ub=[0.0], bounds=[[0, 1], [0, 10]],
+             var_names=["b", "y"], integrality=[1, 0], sense="maximize")
+SLIPPED = SimpleNamespace(x=np.array([5e-6, 10.0]), fun=3 * 5e-6 - 10.0, status=0)
+
+
+def test_the_integrality_check_finds_the_optimum_at_whole_values():
+    out = integrality_check(script_names(**BIG_M), SLIPPED)
+    assert out["status"] == "OPTIMAL"
+    assert out["objective_value"] == pytest.approx(7.0)
+    assert out["solution"] == pytest.approx({"b": 1.0, "y": 10.0})
+    assert "integrality tolerance (1e-6)" in out["stats"]["message"]
+
+
+def test_the_integrality_check_leaves_an_optimum_that_holds_at_whole_values():
+    whole = SimpleNamespace(x=np.array([1.0, 10.0]), fun=-7.0, status=0)
+    out = integrality_check(script_names(**BIG_M), whole)
+    assert out == {"status": "OPTIMAL", "objective_value": None, "solution": {}, "stats": {}}
+
+
+def test_the_integrality_check_finds_no_point_at_whole_values_infeasible():
+    # Also b <= 0 and y = 10: only b = 5e-6 (within the tolerance) would hold y <= 2e6 b.
+    names = script_names(c=[3, -1], A_ub=[[-2e6, 1], [1, 0]], b_ub=[0.0, 0.0],
+                         bounds=[[0, 1], [10, 10]], var_names=["b", "y"], integrality=[1, 0],
+                         sense="maximize")
+    out = integrality_check(names, SLIPPED)
+    assert out["status"] == "INFEASIBLE" and out["objective_value"] is None
+    assert out["message"].startswith("The problem is infeasible. (the point first found held")
+    assert "solution" not in out and "stats" not in out
+
+
+def test_the_integrality_check_says_when_its_search_stops_short():
+    # A stand-in HiGHS that answers every node with b 5e-6 above its lower bound: the node that
+    # fixes b = 0 gives the same slipped point again and again, and the search gives up after
+    # 200 solves.
+    def slipping(c, **program):
+        lo = program["bounds"][0][0]
+        x = np.array([(lo or 0) + 5e-6, 10.0])
+        return SimpleNamespace(status=0, fun=float(np.dot(c, x)) - 1.0, x=x, message="stand-in")
+
+    out = integrality_check(script_names(**BIG_M, solver=slipping), SLIPPED)
+    assert out["status"] == "ERROR"
+    assert out["message"].endswith("stopped short of an answer.")
+
+
+def assumed_bound_search(rows, places, results="results"):
+    return composed(PY + "assumed_bound_search.py", PIECES,
+                    {"results": results, "assumed_rows": repr(rows),
+                     "assumed_places": repr(places), "BIG_M_DEFAULT": "1000000.0"})
+
+
+# Columns (x, f): x free, f in {0, 1}; f = 1 implies x >= 2e6, tied by the row with an assumed
+# big-M of 1e6: -x + 1e6 f <= -1e6 (at f = 0 it states x >= 1e6, the assumption alone). With
+# x <= 5 the model as written is infeasible, but the model itself holds every x <= 5 at f = 0:
+# maximize f has the optimum 0.
+ASSUMED = dict(c=[0, -1], A_ub=[[-1, 1e6], [1, 0]], b_ub=[-1e6, 5], bounds=[[None, None], [0, 1]],
+               var_names=["x", "f"], integrality=[0, 1], sense="maximize")
+
+
+def test_the_assumed_bound_search_finds_the_optimum_beyond_the_bound():
+    text = solver_block(True, results="res_map") + assumed_bound_search([(0, 1, 0)], ["c1"],
+                                                                        results="res_map")
+    ns = run(text, **script_names(**ASSUMED))
+    out = ns["results_container"]["scipy_output"]
+    assert out is ns["res_map"]
+    assert out["status"] == "OPTIMAL"
+    assert out["objective_value"] == 0
+    assert out["solution"]["f"] == pytest.approx(0.0) and out["solution"]["x"] <= 5 + 1e-9
+    assert "the rows of c1 assume the bound 1000000.0 (BIG_M_DEFAULT)" in out["stats"]["message"]
+
+
+def test_the_assumed_bound_search_confirms_an_infeasible_model():
+    # Also x >= 10: no x holds x <= 5 whatever f is.
+    names = script_names(**{**ASSUMED, "A_ub": [[-1, 1e6], [1, 0], [-1, 0]],
+                            "b_ub": [-1e6, 5, -10]})
+    ns = run(solver_block(True) + assumed_bound_search([(0, 1, 0)], ["c1"]), **names)
+    out = ns["results_container"]["scipy_output"]
+    assert out["status"] == "INFEASIBLE"
+    assert out["message"].endswith("; solved again over the truth values of their conditions "
+                                   "without it, none is feasible.)")
+
+
+def test_the_assumed_bound_search_keeps_an_optimum_the_bound_does_not_cut():
+    # Columns (x, f), x free, f in {0, 1}: f = 1 implies x <= 2, tied by x + 1e6 f <= 2 + 1e6
+    # (at f = 0 it states x <= 2 + 1e6, the assumption alone); x <= 5; maximize x - f. At f = 0
+    # the best is 5, at f = 1 it is 2 - 1 = 1: the optimum is x = 5, f = 0 (value 5), which the
+    # first solve finds and the search keeps.
+    names = script_names(c=[-1, 1], A_ub=[[1, 1e6], [1, 0]], b_ub=[2 + 1e6, 5],
+                         bounds=[[None, None], [0, 1]], var_names=["x", "f"], integrality=[0, 1],
+                         sense="maximize")
+    ns = run(solver_block(True) + assumed_bound_search([(0, 1, 0)], ["c1"]), **names)
+    out = ns["results_container"]["scipy_output"]
+    assert out["status"] == "OPTIMAL"
+    assert out["objective_value"] == pytest.approx(5.0)
+    assert out["solution"] == pytest.approx({"x": 5.0, "f": 0.0})
