@@ -14,7 +14,7 @@ def embedded_text(relative):
     return text if at < 0 else text[at + len(MARKER):]
 
 
-def filled(text, fills):
+def with_placeholders(text, fills):
     """`text` with each placeholder (a _ZMT_... name of the file's lint prelude) replaced by the
     script text given for it, as the generator writes it."""
     for placeholder, script_text in fills.items():
@@ -28,7 +28,7 @@ def load_all(relatives, fills=None, **names):
     gives the text of their placeholders. Returns that namespace."""
     namespace = dict(names)
     for relative in relatives:
-        text = filled(embedded_text(relative), fills or {})
+        text = with_placeholders(embedded_text(relative), fills or {})
         exec(compile(text, str(ROOT / "src" / relative), "exec"), namespace)
     return namespace
 

@@ -4,7 +4,7 @@ import math
 
 import pytest
 
-from conftest import embedded_text, filled, load_all
+from conftest import embedded_text, with_placeholders, load_all
 
 gp = pytest.importorskip("gurobipy")
 GRB = gp.GRB
@@ -21,7 +21,7 @@ def env():
 
 def strict_row(model, difference, refusal="refused", name="'r'", **names):
     """Runs the strict row d < 0 for the script text `difference` of d."""
-    text = filled(embedded_text("grb_emitter/python/strict_row.py"),
+    text = with_placeholders(embedded_text("grb_emitter/python/strict_row.py"),
                   {"_ZMT_DIFFERENCE": difference, "_ZMT_REFUSAL": repr(refusal), "_ZMT_NAME": name})
     exec(compile(text, "strict_row.py", "exec"), dict(names, model=model, gp=gp, GRB=GRB, math=math))
 
