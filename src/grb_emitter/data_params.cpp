@@ -10,9 +10,9 @@
 
 #include "grb_emitter/data_section.hpp"
 #include "grb_emitter/grb_emitter.hpp"
-#include "platform/compiler/core/tuple_set_helper.hpp"
 #include "shared_types/pytext.hpp"
 #include "shared_types/source_pos.hpp"
+#include "shared_types/tuple_sets.hpp"
 
 namespace zelmar::grb_emitter::data_section {
 
@@ -96,8 +96,7 @@ Value DataRun::resolve_set_elems(const Value& set_name) {
   if (value.is_none()) return Value();
   // A tuple set's declared value holds records; the reader turns them into its tuples.
   if (is_tuple_set_type(decl.get("type")))
-    return normalize_set_elems(
-        platform::TupleSetHelper::get_tuple_set(text_form(set_name), gen.ast, working_data));
+    return normalize_set_elems(tuple_set_elements(text_form(set_name), gen.ast, working_data));
   return normalize_set_elems(value);
 }
 
@@ -400,8 +399,7 @@ bool DataRun::keyed_mapping_step(const Value& name, const Value& value, const Va
         is_text(dims[1].get("type"), "named_set_dimension")) {
       Value set1_elems;
       try {
-        set1_elems = platform::TupleSetHelper::get_tuple_set(text_form(dims[1].get("name")),
-                                                             gen.ast, working_data);
+        set1_elems = tuple_set_elements(text_form(dims[1].get("name")), gen.ast, working_data);
       } catch (const std::exception&) {
         set1_elems = Value();
       }
@@ -596,8 +594,7 @@ bool DataRun::row_table_paths(const Value& name, const Value& value, const Value
 
   if (!value.is_list() || value.size() == 0) return false;
   const Value& set_name = d[0].at("name");
-  Value set_elems =
-      platform::TupleSetHelper::get_tuple_set(text_form(set_name), gen.ast, working_data);
+  Value set_elems = tuple_set_elements(text_form(set_name), gen.ast, working_data);
   // A tuple element is the tuple of its fields; a plain element stays itself, as the translator's
   // (element, position) look-up spells it.
   std::vector<Value> set_norm;
@@ -744,7 +741,7 @@ void DataRun::named_set_case(const Value& name, const Value& value, const Value&
   Value elems;
   if (!set_decl.is_none()) {
     if (is_tuple_set_type(set_decl.get("type")))
-      elems = platform::TupleSetHelper::get_tuple_set(text_form(set_name), gen.ast, data_dict);
+      elems = tuple_set_elements(text_form(set_name), gen.ast, data_dict);
     else if (data_dict.has(set_name))
       elems = data_dict.at(set_name);
     else

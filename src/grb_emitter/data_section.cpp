@@ -4,9 +4,9 @@
 #include "grb_emitter/data_section.hpp"
 
 #include "grb_emitter/grb_emitter.hpp"
-#include "platform/compiler/core/tuple_set_helper.hpp"
 #include "shared_types/pytext.hpp"
 #include "shared_types/source_pos.hpp"
+#include "shared_types/tuple_sets.hpp"
 
 namespace zelmar::grb_emitter {
 
@@ -210,7 +210,7 @@ void DataRun::declaration_literals() {
       gen.tuple_types.set(decl.at("name"), fields);
     } else if (is_text(type, "set_of_tuples") || is_text(type, "set_of_tuples_external")) {
       const Value& name = decl.at("name");
-      Value tuples = platform::TupleSetHelper::get_tuple_set(text_form(name), gen.ast, data_dict);
+      Value tuples = tuple_set_elements(text_form(name), gen.ast, data_dict);
       if (tuples.is_none() || !tuples.truthy()) continue;
       gen._add_code_line(script_target(name) + " = " + literal(tuples));
     } else if (is_text(type, "typed_set") || is_text(type, "typed_set_external")) {
@@ -247,8 +247,7 @@ void DataRun::write_tuple_array(const Value& decl) {
              !set_decl.is_none()) {
     const Value set_type = set_decl.get("type");
     if (is_text(set_type, "set_of_tuples") || is_text(set_type, "set_of_tuples_external"))
-      index_elems =
-          platform::TupleSetHelper::get_tuple_set(text_form(index_set), gen.ast, data_dict);
+      index_elems = tuple_set_elements(text_form(index_set), gen.ast, data_dict);
     else if (!set_decl.get("value").is_none())
       index_elems = normalize_set_elems(set_decl.get("value"));
   }

@@ -1,6 +1,6 @@
 // The generator object: construction, the line emitter, the tuple-set reader.
 #include "grb_emitter/grb_emitter.hpp"
-#include "platform/compiler/core/tuple_set_helper.hpp"
+#include "shared_types/tuple_sets.hpp"
 
 namespace zelmar::grb_emitter {
 
@@ -11,7 +11,7 @@ logging::Logger& module_logger() {
 
 Value TupleSetHelper::get_tuple_set(const std::string& set_name, const Value& ast,
                                     const Value& data_dict) {
-  return platform::TupleSetHelper::get_tuple_set(set_name, ast, data_dict);
+  return tuple_set_elements(set_name, ast, data_dict);
 }
 
 GurobiCodeGenerator::GurobiCodeGenerator(Value ast_in, Value data_dict_in)

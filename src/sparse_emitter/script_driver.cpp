@@ -6,13 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "program/lowered_program.hpp"
 #include "shared_types/large_stack.hpp"
 #include "shared_types/pytext.hpp"
 #include "shared_types/utf8.hpp"
 #include "sparse_emitter/big_blocks.hpp"
 #include "sparse_emitter/code_line.hpp"
 #include "sparse_emitter/lookup_caches.hpp"
-#include "sparse_emitter/lowered_program.hpp"
 #include "sparse_emitter/script_python.hpp"
 #include "sparse_emitter/solver_block_text.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"

@@ -50,13 +50,13 @@
 #include <utility>
 #include <vector>
 
+#include "program/lowered_program.hpp"
 #include "shared_types/errors.hpp"
 #include "shared_types/eval_result.hpp"
 #include "shared_types/logger.hpp"
 #include "shared_types/value.hpp"
 #include "sparse_emitter/constraint_build_state.hpp"
 #include "sparse_emitter/evaluator.hpp"
-#include "sparse_emitter/lowered_program.hpp"
 #include "sparse_emitter/script_text.hpp"
 #include "sparse_emitter/size_limits.hpp"
 #include "sparse_emitter/solver_block_text.hpp"
@@ -65,6 +65,9 @@
 #include "sparse_emitter/types.hpp"
 
 namespace zelmar::sparse_emitter {
+
+using program::LoweredProgram;
+using program::LoweredRows;
 
 // Big-M used when no tighter value can be derived.
 inline constexpr double BIG_M_DEFAULT = 1000000.0;

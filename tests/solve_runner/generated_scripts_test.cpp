@@ -134,7 +134,7 @@ TEST(ProgramAsData, ReadsRepeatedNamesAsTheDictDoes) {
       replaced(compiler.compile_model(read_file(model_file("knapsack")), data, "scipy").code,
                "var_names = ['take_1', 'take_2'", "var_names = ['take_1', 'take_1'");
   compiler.program_as_data = true;
-  std::optional<sparse_emitter::LoweredProgram> program =
+  std::optional<program::LoweredProgram> program =
       compiler.compile_model(read_file(model_file("knapsack")), data, "scipy").program;
   ASSERT_TRUE(program.has_value());
   ASSERT_EQ(program->col_names.at(1), "take_2");

@@ -11,8 +11,8 @@
 namespace zelmar {
 namespace {
 
-using sparse_emitter::LoweredProgram;
-using sparse_emitter::LoweredRows;
+using program::LoweredProgram;
+using program::LoweredRows;
 
 platform::CompileResult compiled(const std::string& model, bool as_data = true) {
   platform::OPLCompiler compiler;

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "program/lowered_program.hpp"
 #include "shared_types/errors.hpp"
 #include "shared_types/value.hpp"
-#include "sparse_emitter/lowered_program.hpp"
 
 namespace zelmar::platform {
 
@@ -21,7 +21,7 @@ struct CompileResult {
   Value ast;
   std::string code;
   Value data_dict;
-  std::optional<sparse_emitter::LoweredProgram> program;
+  std::optional<program::LoweredProgram> program;
 };
 
 // An error a back end raised while it lowered a node of the model (a declaration, the objective,

@@ -13,7 +13,7 @@
 #include "platform/solve_runner/child_process.hpp"
 #include "platform/solve_runner/solve_runner.hpp"
 #include "platform/solve_runner/stop_signals.hpp"
-#include "sparse_emitter/lowered_program.hpp"
+#include "program/lowered_program.hpp"
 
 namespace zelmar::platform::detail {
 
@@ -34,7 +34,7 @@ class PreparedRun {
   // Runs the solver block of a SciPy script on its program, sent as data: the same linprog
   // calls on the same arrays, the same printed lines and result mapping as the script's own run.
   // The program is given back once the child has it.
-  Value run(sparse_emitter::LoweredProgram program);
+  Value run(program::LoweredProgram program);
 
  private:
   StartedChild start(const std::string& python) const;

@@ -70,7 +70,7 @@ void add_array(BinaryWriter& out, nlohmann::json& layout, const char* name,
 
 }  // namespace
 
-void write_program_files(const std::string& folder, const sparse_emitter::LoweredProgram& program) {
+void write_program_files(const std::string& folder, const program::LoweredProgram& program) {
   nlohmann::json layout = nlohmann::json::object();
   BinaryWriter bin(folder + "/program.bin");
   // Every number travels as the 8 bytes of its int64 or float64 in this machine's order, which
@@ -90,7 +90,7 @@ void write_program_files(const std::string& folder, const sparse_emitter::Lowere
   add_array(bin, layout, "integrality", integrality);
   const struct {
     const char* prefix;
-    const sparse_emitter::LoweredRows& rows;
+    const program::LoweredRows& rows;
   } kinds[] = {{"A_eq", program.eq}, {"A_ub", program.ub}};
   for (const auto& [prefix, rows] : kinds) {
     const std::string p = prefix;

@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "sparse_emitter/lowered_program.hpp"
+#include "program/lowered_program.hpp"
 
 namespace zelmar::platform::detail {
 
 // Writes program.json, program.bin and block.py into `folder` (see the harness for how it reads
 // them). OSError when a file cannot be written.
-void write_program_files(const std::string& folder, const sparse_emitter::LoweredProgram& program);
+void write_program_files(const std::string& folder, const program::LoweredProgram& program);
 
 }  // namespace zelmar::platform::detail

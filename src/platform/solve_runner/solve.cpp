@@ -19,7 +19,7 @@ Value solve(const std::string& model_path, const std::optional<std::string>& dat
   // The interpreter starts (and loads NumPy and SciPy) while the model compiles.
   detail::PreparedRun run(solver, options);
   std::string code;
-  std::optional<sparse_emitter::LoweredProgram> program;
+  std::optional<program::LoweredProgram> program;
   {
     OPLCompiler compiler;
     compiler.max_size = options.max_size;

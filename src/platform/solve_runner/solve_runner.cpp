@@ -153,11 +153,11 @@ Value PreparedRun::run(const std::string& script) {
       [&script](const std::string& folder) { write_text_file(folder + "/script.py", script); });
 }
 
-Value PreparedRun::run(sparse_emitter::LoweredProgram program) {
+Value PreparedRun::run(program::LoweredProgram program) {
   return run_with([&program](const std::string& folder) {
     write_program_files(folder, program);
     // The child reads the files; this process has no more use for the arrays.
-    program = sparse_emitter::LoweredProgram();
+    program = program::LoweredProgram();
   });
 }
 

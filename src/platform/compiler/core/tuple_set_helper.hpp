@@ -1,5 +1,6 @@
-// The tuple-set reader of the compiler core, for the back ends: the elements of a set of tuples,
-// from the data mapping or else from the set's declaration in the model AST.
+// The tuple-set reader of the compiler core: the elements of a set of tuples, from the data mapping
+// or else from the set's declaration in the model AST (tuple_set_elements, which the back ends
+// call directly).
 #pragma once
 
 #include <string>
@@ -10,13 +11,7 @@ namespace zelmar::platform {
 
 class TupleSetHelper {
  public:
-  // The elements of the tuple set `set_name`, in order and with duplicates, each list, tuple or
-  // record {"elements": [...]} made a tuple at every depth (single values stay as they are):
-  //  - from data_dict[set_name] when the data has the name: a list, or a record holding
-  //    "elements"; any other entry is returned itself, unconverted;
-  //  - else from the "value" of the first "set_of_tuples" declaration of that name that has one;
-  //  - else an empty list.
-  // Neither argument is changed; the result is new.
+  // tuple_set_elements (shared_types/tuple_sets.hpp).
   static Value get_tuple_set(const std::string& set_name, const Value& ast, const Value& data_dict);
 };
 

@@ -3,7 +3,8 @@
 // column bounds with infinities for open sides, integrality, names, the constraint matrix as
 // triplets and the row sides), beside the lines of the solver and result block that the script
 // runs on it. A runner that has the value need not read the script: it hands these arrays to
-// linprog and runs the same block.
+// linprog and runs the same block. The value sits below both the back end that writes it and the
+// solve runner that reads it, so neither includes the other.
 #pragma once
 
 #include <cstddef>
@@ -11,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace zelmar::sparse_emitter {
+namespace zelmar::program {
 
 // Rows of one kind (A_eq x == b_eq, or A_ub x <= b_ub) as COO triplets, in the order the script
 // lists them, and the side of each row.
@@ -50,4 +51,4 @@ struct LoweredProgram {
   std::size_t num_col() const { return col_cost.size(); }
 };
 
-}  // namespace zelmar::sparse_emitter
+}  // namespace zelmar::program
