@@ -326,6 +326,24 @@ std::vector<std::string> zelmar_args(const std::string& program, const fs::path&
   return argv;
 }
 
+// Whether two files hold the same bytes, read a block at a time: the scripts of the larger model
+// are half a gigabyte each, and this process's own peak would be every later child's floor (a
+// child started by it counts its size in its peak).
+bool same_bytes(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  if (fs::file_size(a, ec) != fs::file_size(b, ec) || ec) return false;
+  std::ifstream in_a(a, std::ios::binary), in_b(b, std::ios::binary);
+  std::vector<char> block_a(1 << 20), block_b(1 << 20);
+  while (in_a && in_b) {
+    in_a.read(block_a.data(), static_cast<std::streamsize>(block_a.size()));
+    in_b.read(block_b.data(), static_cast<std::streamsize>(block_b.size()));
+    if (in_a.gcount() != in_b.gcount() ||
+        !std::equal(block_a.begin(), block_a.begin() + in_a.gcount(), block_b.begin()))
+      return false;
+  }
+  return in_a.eof() && in_b.eof();
+}
+
 // `zelmar solve --out py` of this build and of the reference, at the base and the ten times larger
 // size, all in turn (the ratio of the sizes is the linearity figure, and the machine's speed
 // drifts). A first run of each, not counted, keeps the two builds' scripts to compare their bytes.
@@ -335,8 +353,8 @@ void measure_exports(Figures& base, const fs::path& base_dir, Figures& big, cons
     RunResult e = run(zelmar_args(ZELMAR_CLI, dir, true), dir / "ours.py", dir / "export.err");
     RunResult x =
         run(zelmar_args(reference, dir, true), dir / "reference.py", dir / "reference.err");
-    f.same_script = e.status == 0 && x.status == 0 &&
-                    read_file(dir / "ours.py") == read_file(dir / "reference.py");
+    f.same_script =
+        e.status == 0 && x.status == 0 && same_bytes(dir / "ours.py", dir / "reference.py");
     std::error_code ec;
     fs::remove(dir / "ours.py", ec);
     fs::remove(dir / "reference.py", ec);
@@ -493,8 +511,8 @@ int main(int argc, char** argv) {
   std::printf("interpreter %s\n", python.c_str());
   if (!reference.empty()) std::printf("reference %s\n", reference.c_str());
 
-  // The program's own runs first, while this process is small (a child started by it counts its
-  // size in its peak), then generation in this process, then the solves.
+  // The children first, while this process is small (a child started by it counts its size in
+  // its peak): the program's exports, then the solves; then generation in this process.
   Data base_data = make_data(plants, markets);
   Data big_data = make_data(plants, markets * 10);
   Figures base, big;
@@ -510,14 +528,14 @@ int main(int argc, char** argv) {
     write_run_files(base_data, dir / "base");
     write_run_files(big_data, dir / "big");
   }
-  std::function<void()> pulp_beside;
-  if (solve) pulp_beside = [&] { measure_pulp_once(base, base_data, dir / "base", python); };
-  measure_generation(base, dat_text(base_data), repeat, pulp_beside);
-  measure_generation(big, dat_text(big_data), repeat);
   if (solve) {
     measure_runs(base, base_data, dir / "base", python, reference, repeat);
     measure_runs(big, big_data, dir / "big", python, reference, repeat);
   }
+  std::function<void()> pulp_beside;
+  if (solve) pulp_beside = [&] { measure_pulp_once(base, base_data, dir / "base", python); };
+  measure_generation(base, dat_text(base_data), repeat, pulp_beside);
+  measure_generation(big, dat_text(big_data), repeat);
   std::error_code ec;
   fs::remove_all(dir, ec);
 
