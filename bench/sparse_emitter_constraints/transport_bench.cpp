@@ -1,19 +1,24 @@
 // The transportation model (P plants, M markets, P*M shipments, 2*P*M constraint nonzeros) at a
-// base size and at ten times the markets, measured in one run:
-//   - generation: parse + back end in this process (best of --repeat), and its peak memory;
-//   - PuLP building the same model in the interpreter (when PuLP is installed there);
-//   - `zelmar solve` end to end (the real program on model and data files, output discarded);
-//   - a bare SciPy run: the same matrices built with NumPy from binary data files, then linprog;
-//   these three in turn, best of --repeat each; PuLP's build is also timed in turn with the
-//   generation in this process.
-// Every figure is printed with the ratios that matter: PuLP / generation (goal: 20 or more),
-// zelmar solve / bare SciPy in time and in peak memory (goal: 1.1 or less for both), `--out py`
-// at 10x / base (limit 11, exit code 1 beyond it).
+// base size and at ten times the markets, measured in one run, every figure the median of
+// --repeat runs taken in turn with the figures it is compared with:
+//   - generation: parse + back end in this process, and `zelmar solve --out py` (the program on
+//     model and data files) at both sizes;
+//   - `zelmar solve` end to end at both sizes;
+//   - the references, measured in the same run so that a regression shows as a ratio however fast
+//     the machine is at the moment: with --reference=PATH the `zelmar` of an earlier build, run
+//     on the same files in turn with this build's (its `--out py` script must be byte-identical);
+//     a bare SciPy run (the same matrices built with NumPy from binary data files, then linprog);
+//     highspy's own run from the same ready arrays where the interpreter has highspy; PuLP
+//     building the model where it has PuLP.
+// Ratios are the medians of the ratios pair by pair. Exit code 1 when `--out py` at 10x takes
+// more than 11 times the base, or the reference's script differs.
 //
 //   transport_bench [--plants=P] [--markets=M] [--python=PATH] [--repeat=K] [--no-solve]
-//                   [--solve-big]
+//                   [--reference=PATH] [--smoke]
 //
-// The interpreter defaults to the configured one (ZELMAR_PYTHON), as `zelmar solve` uses it.
+// --smoke: a 30 x 30 model, one run of each figure, no limit on the linearity (CI checks that
+// every figure is measured, in seconds). The interpreter defaults to the configured one
+// (ZELMAR_PYTHON), as `zelmar solve` uses it.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -208,13 +213,74 @@ for m in range(M):
 print('%.6f' % (time.perf_counter() - t0))
 )PY";
 
+// highspy's own run from the ready arrays: the same model as the bare SciPy run, passed to HiGHS
+// column-wise (each column in its plant's row and its market's row).
+const char* kHighs = R"PY(import sys
+import numpy as np
+try:
+    import highspy
+except ImportError:
+    print('none')
+    sys.exit(0)
+folder, P, M = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+cost = np.fromfile(folder + '/cost.f64')
+demand = np.fromfile(folder + '/demand.f64')
+supply = np.fromfile(folder + '/supply.f64')
+n = P * M
+inf = highspy.kHighsInf
+lp = highspy.HighsLp()
+lp.num_col_ = n
+lp.num_row_ = P + M
+lp.col_cost_ = cost
+lp.col_lower_ = np.zeros(n)
+lp.col_upper_ = np.full(n, inf)
+lp.row_lower_ = np.concatenate([np.full(P, -inf), demand])
+lp.row_upper_ = np.concatenate([supply, np.full(M, inf)])
+lp.a_matrix_.format_ = highspy.MatrixFormat.kColwise
+lp.a_matrix_.start_ = np.arange(0, 2 * n + 1, 2, dtype=np.int32)
+index = np.empty(2 * n, dtype=np.int32)
+index[0::2] = np.repeat(np.arange(P, dtype=np.int32), M)
+index[1::2] = P + np.tile(np.arange(M, dtype=np.int32), P)
+lp.a_matrix_.index_ = index
+lp.a_matrix_.value_ = np.ones(2 * n)
+h = highspy.Highs()
+h.setOptionValue('output_flag', False)
+h.passModel(lp)
+h.run()
+print(h.modelStatusToString(h.getModelStatus()), repr(h.getInfo().objective_function_value))
+)PY";
+
+// The times of one figure over the runs, and its median.
+struct Series {
+  std::vector<double> runs;
+  bool empty() const { return runs.empty(); }
+  double median() const {
+    if (runs.empty()) return 0.0;
+    std::vector<double> sorted = runs;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t n = sorted.size();
+    return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2.0;
+  }
+};
+
+// The median of a / b pair by pair (runs taken in turn), 0 when either is missing.
+double ratio(const Series& a, const Series& b) {
+  Series r;
+  for (std::size_t i = 0; i < std::min(a.runs.size(), b.runs.size()); ++i)
+    if (b.runs[i] > 0) r.runs.push_back(a.runs[i] / b.runs[i]);
+  return r.median();
+}
+
 struct Figures {
   long long nonzeros = 0;
-  double generate_s = 0, backend_s = 0;
-  double export_s = 0, export_peak_mb = 0;  // `zelmar solve --out py`
+  Series generate, backend;     // in this process
+  Series pulp;                  // PuLP's build, in turn with the generation
+  Series exports, ref_exports;  // `zelmar solve --out py`: this build, the reference build
+  double export_peak_mb = 0, ref_export_peak_mb = 0;
   std::size_t script_bytes = 0;
-  std::optional<double> pulp_s, solve_s, bare_s;
-  double solve_peak_mb = 0, bare_peak_mb = 0;  // the largest process of each run
+  bool same_script = true;
+  Series solve, ref_solve, bare, highs;
+  double solve_peak_mb = 0, ref_solve_peak_mb = 0, bare_peak_mb = 0;  // the largest process
   std::string solve_note;
 };
 
@@ -222,7 +288,6 @@ struct Figures {
 // on a machine whose speed drifts).
 void measure_generation(Figures& f, const std::string& dat, int repeat,
                         const std::function<void()>& before_each = {}) {
-  f.generate_s = f.backend_s = 1e300;
   for (int r = 0; r < repeat; ++r) {
     if (before_each) before_each();
     auto t0 = Clock::now();
@@ -234,8 +299,8 @@ void measure_generation(Figures& f, const std::string& dat, int repeat,
       zelmar::sparse_emitter::SciPyCSCCodeGenerator gen(parsed.ast, parsed.data_dict);
       script = gen.generate_code();
     }
-    f.backend_s = std::min(f.backend_s, seconds_since(t1));
-    f.generate_s = std::min(f.generate_s, seconds_since(t0));
+    f.backend.runs.push_back(seconds_since(t1));
+    f.generate.runs.push_back(seconds_since(t0));
     f.script_bytes = script.size();
   }
 }
@@ -245,28 +310,72 @@ void write_model(const Data& d, const fs::path& dir) {
   write_file(dir / "transport.dat", dat_text(d));
 }
 
-// `zelmar solve --out py`: the program's own generation time and peak memory (best of `repeat`),
-// the base and the ten times larger model in turn (their ratio is the linearity figure, and the
-// machine's speed drifts).
+// The size limit the program would take from the memory available at the moment: a shared
+// machine's other work must not refuse the model.
+const char* kMaxSize = "100000000";
+
+std::vector<std::string> zelmar_args(const std::string& program, const fs::path& dir,
+                                     bool export_only) {
+  std::vector<std::string> argv = {
+      program,      "solve", (dir / "transport.mod").string(), (dir / "transport.dat").string(),
+      "--max-size", kMaxSize};
+  if (export_only) {
+    argv.emplace_back("--out");
+    argv.emplace_back("py");
+  }
+  return argv;
+}
+
+// Whether two files hold the same bytes, read a block at a time: the scripts of the larger model
+// are half a gigabyte each, and this process's own peak would be every later child's floor (a
+// child started by it counts its size in its peak).
+bool same_bytes(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  if (fs::file_size(a, ec) != fs::file_size(b, ec) || ec) return false;
+  std::ifstream in_a(a, std::ios::binary), in_b(b, std::ios::binary);
+  std::vector<char> block_a(1 << 20), block_b(1 << 20);
+  while (in_a && in_b) {
+    in_a.read(block_a.data(), static_cast<std::streamsize>(block_a.size()));
+    in_b.read(block_b.data(), static_cast<std::streamsize>(block_b.size()));
+    if (in_a.gcount() != in_b.gcount() ||
+        !std::equal(block_a.begin(), block_a.begin() + in_a.gcount(), block_b.begin()))
+      return false;
+  }
+  return in_a.eof() && in_b.eof();
+}
+
+// `zelmar solve --out py` of this build and of the reference, at the base and the ten times larger
+// size, all in turn (the ratio of the sizes is the linearity figure, and the machine's speed
+// drifts). A first run of each, not counted, keeps the two builds' scripts to compare their bytes.
 void measure_exports(Figures& base, const fs::path& base_dir, Figures& big, const fs::path& big_dir,
-                     int repeat) {
-  base.export_s = big.export_s = 1e300;
-  auto once = [](Figures& f, const fs::path& dir) {
-    RunResult e = run({ZELMAR_CLI, "solve", (dir / "transport.mod").string(),
-                       (dir / "transport.dat").string(), "--out", "py"},
-                      "/dev/null", dir / "export.err");
-    f.export_s = std::min(f.export_s, e.seconds);
+                     const std::string& reference, int repeat) {
+  auto compare = [&](Figures& f, const fs::path& dir) {
+    RunResult e = run(zelmar_args(ZELMAR_CLI, dir, true), dir / "ours.py", dir / "export.err");
+    RunResult x =
+        run(zelmar_args(reference, dir, true), dir / "reference.py", dir / "reference.err");
+    f.same_script =
+        e.status == 0 && x.status == 0 && same_bytes(dir / "ours.py", dir / "reference.py");
+    std::error_code ec;
+    fs::remove(dir / "ours.py", ec);
+    fs::remove(dir / "reference.py", ec);
+  };
+  if (!reference.empty()) {
+    compare(base, base_dir);
+    compare(big, big_dir);
+  }
+  auto once = [&](Figures& f, const fs::path& dir) {
+    RunResult e = run(zelmar_args(ZELMAR_CLI, dir, true), "/dev/null", dir / "export.err");
+    f.exports.runs.push_back(e.seconds);
     f.export_peak_mb = std::max(f.export_peak_mb, e.peak_mb);
+    if (reference.empty()) return;
+    RunResult x = run(zelmar_args(reference, dir, true), "/dev/null", dir / "reference.err");
+    f.ref_exports.runs.push_back(x.seconds);
+    f.ref_export_peak_mb = std::max(f.ref_export_peak_mb, x.peak_mb);
   };
   for (int r = 0; r < repeat; ++r) {
     once(base, base_dir);
     once(big, big_dir);
   }
-}
-
-// Keeps the fastest time of a figure.
-void best(std::optional<double>& figure, double seconds) {
-  figure = figure ? std::min(*figure, seconds) : seconds;
 }
 
 // The binary data and the scripts of the interpreter's runs.
@@ -275,76 +384,102 @@ void write_run_files(const Data& d, const fs::path& dir) {
   write_doubles(dir / "demand.f64", d.demand);
   write_doubles(dir / "supply.f64", d.supply);
   write_file(dir / "bare.py", kBare);
+  write_file(dir / "highs.py", kHighs);
   write_file(dir / "pulp_build.py", kPulp);
 }
 
-// One PuLP build (when PuLP is installed), kept if it is the fastest so far.
+// One PuLP build (when PuLP is installed).
 void measure_pulp_once(Figures& f, const Data& d, const fs::path& dir, const std::string& python) {
   RunResult pulp = run({python, (dir / "pulp_build.py").string(), dir.string(),
                         std::to_string(d.plants), std::to_string(d.markets)},
                        dir / "pulp.out", dir / "pulp.err");
   std::string pulp_out = read_file(dir / "pulp.out");
   if (pulp.status == 0 && pulp_out.rfind("none", 0) != 0)
-    best(f.pulp_s, std::atof(pulp_out.c_str()));
+    f.pulp.runs.push_back(std::atof(pulp_out.c_str()));
 }
 
-// PuLP's build, the bare SciPy run and `zelmar solve`, in turn `repeat` times (best of each): on a
-// machine whose speed drifts, taking them side by side keeps their ratios meaningful.
-void measure_runs(Figures& f, const Data& d, const fs::path& dir, const std::string& python,
-                  int repeat) {
-  const std::string P = std::to_string(d.plants), M = std::to_string(d.markets);
-  for (int r = 0; r < repeat; ++r) {
-    measure_pulp_once(f, d, dir, python);
+std::string first_line(const fs::path& p) {
+  const std::string text = read_file(p);
+  return text.substr(0, text.find('\n'));
+}
 
+// The bare SciPy run, highspy's run (where it is installed), `zelmar solve` and the reference's,
+// in turn `repeat` times: on a machine whose speed drifts, taking them side by side keeps their
+// ratios meaningful.
+void measure_runs(Figures& f, const Data& d, const fs::path& dir, const std::string& python,
+                  const std::string& reference, int repeat) {
+  const std::string P = std::to_string(d.plants), M = std::to_string(d.markets);
+  bool highs = true;
+  for (int r = 0; r < repeat; ++r) {
     // The interpreter `zelmar solve` picks first is the configured one; the bench asks for the
     // same through the search order's first place.
     RunResult bare = run({python, (dir / "bare.py").string(), dir.string(), P, M}, dir / "bare.out",
                          dir / "bare.err");
-    if (bare.status == 0) best(f.bare_s, bare.seconds);
+    if (bare.status == 0) f.bare.runs.push_back(bare.seconds);
     f.bare_peak_mb = std::max(f.bare_peak_mb, bare.peak_mb);
-    RunResult solve = run(
-        {ZELMAR_CLI, "solve", (dir / "transport.mod").string(), (dir / "transport.dat").string()},
-        dir / "solve.json", dir / "solve.err");
-    if (solve.status == 0) best(f.solve_s, solve.seconds);
+    if (highs) {
+      RunResult h = run({python, (dir / "highs.py").string(), dir.string(), P, M},
+                        dir / "highs.out", dir / "highs.err");
+      highs = h.status == 0 && first_line(dir / "highs.out") != "none";
+      if (highs) f.highs.runs.push_back(h.seconds);
+    }
+    RunResult solve =
+        run(zelmar_args(ZELMAR_CLI, dir, false), dir / "solve.json", dir / "solve.err");
+    if (solve.status == 0) f.solve.runs.push_back(solve.seconds);
     f.solve_peak_mb = std::max(f.solve_peak_mb, solve.peak_mb);
+    if (!reference.empty()) {
+      RunResult x =
+          run(zelmar_args(reference, dir, false), dir / "reference.json", dir / "reference.err");
+      if (x.status == 0) f.ref_solve.runs.push_back(x.seconds);
+      f.ref_solve_peak_mb = std::max(f.ref_solve_peak_mb, x.peak_mb);
+    }
   }
   std::string json = read_file(dir / "solve.json");
   std::size_t at = json.find("\"objective_value\": ");
-  std::string bare_out = read_file(dir / "bare.out");
   f.solve_note = "objective " +
                  (at == std::string::npos ? std::string("?")
                                           : json.substr(at + 19, json.find(',', at) - at - 19)) +
-                 ", bare " + bare_out.substr(0, bare_out.find('\n'));
+                 ", bare " + first_line(dir / "bare.out");
+  if (!f.highs.empty()) f.solve_note += ", highspy " + first_line(dir / "highs.out");
 }
 
 void print(const char* label, int plants, int markets, const Figures& f) {
   std::printf("%-5s %4d x %-6d nnz %9lld  generation %7.3f s (back end %7.3f s), script %7.1f MB\n",
-              label, plants, markets, f.nonzeros, f.generate_s, f.backend_s,
+              label, plants, markets, f.nonzeros, f.generate.median(), f.backend.median(),
               static_cast<double>(f.script_bytes) / 1e6);
-  std::printf("      zelmar solve --out py %7.3f s, peak memory %7.1f MB", f.export_s,
+  std::printf("      zelmar solve --out py %7.3f s, peak memory %7.1f MB", f.exports.median(),
               f.export_peak_mb);
-  if (f.pulp_s)
-    std::printf("  | PuLP build %7.3f s = %5.1fx --out py, %5.1fx generation", *f.pulp_s,
-                *f.pulp_s / f.export_s, *f.pulp_s / f.generate_s);
+  if (!f.ref_exports.empty())
+    std::printf("  | reference %7.3f s, %7.1f MB | ratio %5.2f time, %5.2f memory, script %s",
+                f.ref_exports.median(), f.ref_export_peak_mb, ratio(f.exports, f.ref_exports),
+                f.ref_export_peak_mb > 0 ? f.export_peak_mb / f.ref_export_peak_mb : 0.0,
+                f.same_script ? "identical" : "DIFFERS");
   std::printf("\n");
-  if (f.solve_s || f.bare_s) {
-    std::printf("      zelmar solve %7.3f s  | bare SciPy %7.3f s  | solve / bare %5.2f  (%s)\n",
-                f.solve_s.value_or(0), f.bare_s.value_or(0),
-                f.solve_s && f.bare_s ? *f.solve_s / *f.bare_s : 0.0, f.solve_note.c_str());
-    std::printf(
-        "      peak memory: zelmar solve %7.1f MB | bare SciPy %7.1f MB | solve / bare %5.2f\n",
-        f.solve_peak_mb, f.bare_peak_mb,
-        f.bare_peak_mb > 0 ? f.solve_peak_mb / f.bare_peak_mb : 0.0);
-  }
+  if (!f.pulp.empty())
+    std::printf("      PuLP build %7.3f s = %5.1fx generation\n", f.pulp.median(),
+                ratio(f.pulp, f.generate));
+  if (f.solve.empty() && f.bare.empty()) return;
+  std::printf("      zelmar solve %7.3f s, %7.1f MB", f.solve.median(), f.solve_peak_mb);
+  if (!f.ref_solve.empty())
+    std::printf("  | reference %7.3f s, %7.1f MB | ratio %5.2f time, %5.2f memory",
+                f.ref_solve.median(), f.ref_solve_peak_mb, ratio(f.solve, f.ref_solve),
+                f.ref_solve_peak_mb > 0 ? f.solve_peak_mb / f.ref_solve_peak_mb : 0.0);
+  std::printf("\n      bare SciPy %7.3f s, %7.1f MB | zelmar solve / bare %5.2f time, %5.2f memory",
+              f.bare.median(), f.bare_peak_mb, ratio(f.solve, f.bare),
+              f.bare_peak_mb > 0 ? f.solve_peak_mb / f.bare_peak_mb : 0.0);
+  if (!f.highs.empty())
+    std::printf("\n      highspy %7.3f s | zelmar solve / highspy %5.2f", f.highs.median(),
+                ratio(f.solve, f.highs));
+  std::printf("\n      (%s)\n", f.solve_note.c_str());
   std::fflush(stdout);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int plants = 707, markets = 707, repeat = 2;
-  bool solve = true, solve_big = false;
-  std::string python;
+  int plants = 707, markets = 707, repeat = 3;
+  bool solve = true, smoke = false;
+  std::string python, reference;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](const char* key) { return a.substr(std::string(key).size()); };
@@ -356,20 +491,28 @@ int main(int argc, char** argv) {
       python = value("--python=");
     else if (a.rfind("--repeat=", 0) == 0)
       repeat = std::max(1, std::atoi(value("--repeat=").c_str()));
+    else if (a.rfind("--reference=", 0) == 0)
+      reference = value("--reference=");
     else if (a == "--no-solve")
       solve = false;
-    else if (a == "--solve-big")
-      solve_big = true;
+    else if (a == "--smoke")
+      smoke = true;
     else {
       std::fprintf(stderr, "unknown argument: %s\n", argv[i]);
       return 2;
     }
   }
+  if (smoke) plants = markets = 30, repeat = 1;
+  if (!reference.empty() && ::access(reference.c_str(), X_OK) != 0) {
+    std::fprintf(stderr, "no program to run at --reference=%s\n", reference.c_str());
+    return 2;
+  }
   if (python.empty()) python = zelmar::platform::detail::python_candidates(std::nullopt).front();
   std::printf("interpreter %s\n", python.c_str());
+  if (!reference.empty()) std::printf("reference %s\n", reference.c_str());
 
-  // The program's own runs first, while this process is small (a child started by it counts its
-  // size in its peak), then generation in this process, then the solves.
+  // The children first, while this process is small (a child started by it counts its size in
+  // its peak): the program's exports, then the solves; then generation in this process.
   Data base_data = make_data(plants, markets);
   Data big_data = make_data(plants, markets * 10);
   Figures base, big;
@@ -380,15 +523,19 @@ int main(int argc, char** argv) {
   fs::create_directories(dir / "big");
   write_model(base_data, dir / "base");
   write_model(big_data, dir / "big");
-  measure_exports(base, dir / "base", big, dir / "big", repeat);
-  write_run_files(base_data, dir / "base");
-  if (solve && solve_big) write_run_files(big_data, dir / "big");
+  measure_exports(base, dir / "base", big, dir / "big", reference, repeat);
+  if (solve) {
+    write_run_files(base_data, dir / "base");
+    write_run_files(big_data, dir / "big");
+  }
+  if (solve) {
+    measure_runs(base, base_data, dir / "base", python, reference, repeat);
+    measure_runs(big, big_data, dir / "big", python, reference, repeat);
+  }
   std::function<void()> pulp_beside;
   if (solve) pulp_beside = [&] { measure_pulp_once(base, base_data, dir / "base", python); };
   measure_generation(base, dat_text(base_data), repeat, pulp_beside);
   measure_generation(big, dat_text(big_data), repeat);
-  if (solve) measure_runs(base, base_data, dir / "base", python, repeat);
-  if (solve && solve_big) measure_runs(big, big_data, dir / "big", python, repeat);
   std::error_code ec;
   fs::remove_all(dir, ec);
 
@@ -396,8 +543,13 @@ int main(int argc, char** argv) {
   print("10x", plants, markets * 10, big);
   // Linearity is judged on fresh processes (`--out py`): in this process the base size runs on
   // memory the allocator already holds, the ten times larger model mostly on fresh pages.
-  const double ratio = big.export_s / base.export_s;
-  std::printf("generation 10x / base: --out py %.2f (limit 11), in process %.2f\n", ratio,
-              big.generate_s / base.generate_s);
-  return ratio <= 11.0 ? 0 : 1;
+  const double linear = ratio(big.exports, base.exports);
+  std::printf("generation 10x / base: --out py %.2f (limit 11%s), in process %.2f\n", linear,
+              smoke ? ", not held at the smoke size" : "", ratio(big.generate, base.generate));
+  const bool same = base.same_script && big.same_script;
+  if (!same) std::printf("the reference's --out py script differs from this build's\n");
+  const bool measured = !base.exports.empty() && !big.exports.empty() &&
+                        (!solve || (!base.solve.empty() && !big.solve.empty()));
+  if (!measured) std::printf("a figure could not be measured (a run failed)\n");
+  return same && measured && (smoke || linear <= 11.0) ? 0 : 1;
 }

@@ -43,6 +43,9 @@ class ColumnIndex {
   const_iterator end() const { return entries_.end(); }
   const value_type& entry(std::size_t pos) const { return entries_[pos]; }
   void reserve(std::size_t n);
+  // How many entries the hash table holds; those appended as absent after them wait for a look-up
+  // that needs them.
+  std::size_t hashed() const { return placed_; }
 
   // Position of `key` in insertion order, or npos.
   std::size_t position(std::string_view key) const {

@@ -141,14 +141,15 @@ void SciPyCSCCodeGenerator::_build_objective() {
   c = std::move(vec);
   LookupCaches& caches = lookup_caches(*this);
   if (caches.final_column_lines && indent_level == 0) {
-    // Written when the script is joined, from the program's copy of the vector as the constraint
-    // build leaves it.
+    // Written when the script is joined, from the program's vector as the constraint build
+    // leaves it (given back once written, as the triplet lists are, unless the program is kept).
     caches.c_joined = true;
     add_joined_line(
         *this,
         [this](std::string& out) {
           out += "c = ";
           append_float_list(out, lowered->col_cost);
+          if (!program_as_data) std::vector<double>().swap(lowered->col_cost);
         },
         16 + 26 * c.size());
     _add_code_line("objective_offset = " + float_literal(obj_const_offset));

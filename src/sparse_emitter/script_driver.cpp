@@ -191,7 +191,10 @@ std::string script_with_solver_block(SciPyCSCCodeGenerator& gen, LoweredProgram&
                                      bool& kept) {
   const bool any_integral = settle_column_tables(gen);
   const int base = gen.indent_level;
-  program.col_cost = gen.c;
+  // The vector moves: nothing reads the generator's copy after this, and at millions of columns
+  // a second one is tens of megabytes more at the script's peak.
+  program.col_cost = std::move(gen.c);
+  gen.c.clear();
   kept = gen.program_as_data && fill_program(gen, program, any_integral);
   {
     SolverBlock solver = block_after_columns(gen, any_integral);

@@ -392,8 +392,24 @@ void ConstraintLowering::finish_row(const SparseRow& entries, double rhs_value) 
   // 10^5 turns the rounding noise of the other terms into x >= 155215.0000001, which it rounds up
   // to 155216). Other rows on their lattice stay as written: HiGHS has stopped short of the
   // optimum of rows scaled to values near 2e12 that it solves as written.
+  // Only a row whose every column is an integer column as declared has a lattice (what
+  // scaled_lattice_row reads): read here by position, a row with a continuous column is passed
+  // over without spelling its columns' names and looking each one up, which at millions of
+  // columns would also make the column index hash every name.
+  auto over_integer_columns = [&] {
+    if (!gen.integrality.has_value()) return false;
+    bool any = false;
+    for (const auto& [col, value] : entries) {
+      if (value == 0.0) continue;
+      auto p = static_cast<std::size_t>(col);
+      if (p >= gen.integrality->size() || (*gen.integrality)[p] != 1) return false;
+      any = true;
+    }
+    return any;
+  };
   auto lattice_row = [&]() -> std::optional<std::pair<SparseRow, double>> {
-    if (entries.empty() || o == "<" || o == ">" || whole_row()) return std::nullopt;
+    if (entries.empty() || o == "<" || o == ">" || whole_row() || !over_integer_columns())
+      return std::nullopt;
     CoefMap a;
     a.reserve(entries.size());
     for (const auto& [col, value] : entries)
