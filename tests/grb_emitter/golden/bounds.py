@@ -25,7 +25,7 @@ w = model.addVars(range(0, Z + 1), vtype=GRB.CONTINUOUS, name='w', lb=0)
 
 model.update()
 
-model.setObjective(((a + _zm_c) + gp.quicksum(w[_zm_i] for _zm_i in range(0, 2 + 1))), GRB.MAXIMIZE)
+model.setObjective((a + _zm_c + gp.quicksum(w[_zm_i] for _zm_i in range(0, 2 + 1))), GRB.MAXIMIZE)
 
 # Constraints
 model.addConstr(a >= 1, name='c0')

@@ -39,7 +39,7 @@ z = model.addVars(itertools.product(range(1, R + 1), Colors), vtype=GRB.CONTINUO
 
 model.update()
 
-model.setObjective(((((((((((2 * b) + k) + m) - f) + g) + gp.quicksum(x[_zm_i] for _zm_i in range(1, 3 + 1))) + gp.quicksum((j * y[j]) for j in range(0, 2 + 1))) + gp.quicksum(pick[_zm_c] for _zm_c in Colors)) - gp.quicksum(z[(_zm_i, _zm_c)] for _zm_i in range(1, 3 + 1) for _zm_c in Colors)) + 10), GRB.MAXIMIZE)
+model.setObjective(((2 * b) + k + m - f + g + gp.quicksum(x[_zm_i] for _zm_i in range(1, 3 + 1)) + gp.quicksum((j * y[j]) for j in range(0, 2 + 1)) + gp.quicksum(pick[_zm_c] for _zm_c in Colors) - gp.quicksum(z[(_zm_i, _zm_c)] for _zm_i in range(1, 3 + 1) for _zm_c in Colors) + 10), GRB.MAXIMIZE)
 
 # Constraints
 model.addConstr(k <= 4, name='kcap')
