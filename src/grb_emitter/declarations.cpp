@@ -16,26 +16,73 @@ namespace {
 
 const std::string& text_of(const Value& v) { return v.as_str(); }
 
-// ", vtype=..., name='<name>'<bound>)" of addVar/addVars for the declared kinds; an unknown kind
-// gets neither a variable type nor a bound.
-std::string variable_tail(const std::string& name, const Value& var_type) {
-  const std::string solver_name = script_literal(Value(name));
+// The keyword arguments of addVar for the declared kinds, "vtype=..." and the lower bound; an
+// unknown kind gets neither a variable type nor a bound.
+struct VariableOptions {
+  std::string vtype;
+  std::string bound;
+};
+
+VariableOptions variable_options(const Value& var_type) {
   struct Kind {
     const char* var_type;
     const char* vtype;
     const char* bound;
   };
   static constexpr Kind kKinds[] = {
-      {"boolean", "vtype=GRB.BINARY, ", ""},
-      {"int+", "vtype=GRB.INTEGER, ", ", lb=0"},
-      {"int", "vtype=GRB.INTEGER, ", ", lb=-GRB.INFINITY"},
-      {"float+", "vtype=GRB.CONTINUOUS, ", ", lb=0"},
-      {"float", "vtype=GRB.CONTINUOUS, ", ", lb=-GRB.INFINITY"},
+      {"boolean", "vtype=GRB.BINARY", ""},
+      {"int+", "vtype=GRB.INTEGER", "lb=0"},
+      {"int", "vtype=GRB.INTEGER", "lb=-GRB.INFINITY"},
+      {"float+", "vtype=GRB.CONTINUOUS", "lb=0"},
+      {"float", "vtype=GRB.CONTINUOUS", "lb=-GRB.INFINITY"},
   };
   for (const Kind& kind : kKinds)
-    if (var_type == Value(kind.var_type))
-      return std::string(kind.vtype) + "name=" + solver_name + kind.bound + ")";
-  return "name=" + solver_name + ")";
+    if (var_type == Value(kind.var_type)) return {kind.vtype, kind.bound};
+  return {};
+}
+
+// Whether gurobipy can take `name` as it is: ASCII, within Gurobi's limit of 255 characters.
+bool plain_solver_name(const std::string& name) {
+  if (name.size() > 255) return false;
+  for (unsigned char c : name)
+    if (c < 0x20 || c > 0x7e) return false;
+  return true;
+}
+
+// ", vtype=..., name=<name>, <bound>)" of addVar. The name is the model's own where gurobipy can
+// take it, else the script's shortened ASCII name for it (the solution keeps the model's name).
+std::string variable_tail(const std::string& name, const Value& var_type) {
+  const std::string literal = script_literal(Value(name));
+  const std::string solver_name =
+      plain_solver_name(name) ? literal : "_zm_solver_name(" + literal + ")";
+  const VariableOptions options = variable_options(var_type);
+  std::string tail = options.vtype.empty() ? "" : options.vtype + ", ";
+  tail += "name=" + solver_name;
+  if (!options.bound.empty()) tail += ", " + options.bound;
+  return tail + ")";
+}
+
+// "<var> = _zm_add_vars(model, '<name>', <index>, vtype=..., <bound>)": the columns of an
+// indexed variable, named from their keys by the script (its naming helpers).
+// Over one named set the kind is read by its first letters (an unknown one is continuous and
+// free).
+std::string indexed_variables_line(const std::string& var, const std::string& name,
+                                   const std::string& index, const Value& var_type,
+                                   bool over_named_set = false) {
+  VariableOptions options = variable_options(var_type);
+  if (over_named_set) {
+    const std::string vt = var_type.is_str() ? var_type.as_str() : "";
+    options.vtype = vt == "boolean"           ? "vtype=GRB.BINARY"
+                    : vt.rfind("int", 0) == 0 ? "vtype=GRB.INTEGER"
+                                              : "vtype=GRB.CONTINUOUS";
+    options.bound = vt == "boolean"                    ? ""
+                    : (vt == "int+" || vt == "float+") ? "lb=0"
+                                                       : "lb=-GRB.INFINITY";
+  }
+  std::string line = var + " = _zm_add_vars(model, " + script_literal(Value(name)) + ", " + index;
+  if (!options.vtype.empty()) line += ", " + options.vtype;
+  if (!options.bound.empty()) line += ", " + options.bound;
+  return line + ")";
 }
 
 // Whether the model declares `set_name` as a set whose line the declarations section writes
@@ -120,25 +167,10 @@ void GurobiCodeGenerator::_generate_declarations(const Value& declarations) {
           // One named set: the set itself is the index of the variables.
           const std::string& name = text_of(decl.at("name"));
           const std::string& set_name = text_of(dims[0].at("name"));
-          const Value var_type = decl.get("var_type");
-          const std::string vt = var_type.is_str() ? var_type.as_str() : "";
-          std::string vtype = vt == "boolean"           ? "GRB.BINARY"
-                              : vt.rfind("int", 0) == 0 ? "GRB.INTEGER"
-                                                        : "GRB.CONTINUOUS";
-          std::string bound = vt == "boolean"                    ? ""
-                              : (vt == "int+" || vt == "float+") ? ", lb=0"
-                                                                 : ", lb=-GRB.INFINITY";
           const std::string var = script_name(name);
-          std::string line = var;
-          line += " = model.addVars(";
-          line += script_name(set_name);
-          line += ", vtype=";
-          line += vtype;
-          line += ", name=";
-          line += script_literal(Value(name));
-          line += bound;
-          line += ")";
-          _add_code_line(line);
+          _add_code_line(indexed_variables_line(var, name, script_name(set_name),
+                                                decl.get("var_type"),
+                                                /*over_named_set=*/true));
           gurobi_var_map.set(Value(name), Value(var));
           return;
         }
@@ -216,7 +248,7 @@ void GurobiCodeGenerator::_decl_dvar_indexed(const Value& decl) {
     index += ")";
   }
   const std::string var = script_name(name);
-  _add_code_line(var + " = model.addVars(" + index + ", " + variable_tail(name, var_type));
+  _add_code_line(indexed_variables_line(var, name, index, var_type));
   gurobi_var_map.set(Value(name), Value(var));
 }
 

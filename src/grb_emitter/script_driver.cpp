@@ -1,6 +1,8 @@
 // generate_code: the script's prologue, its sections in order, and the optimisation and result
 // epilogue.
 #include "grb_emitter/grb_emitter.hpp"
+#include "grb_emitter_python.hpp"
+#include "shared_types/embedded_text.hpp"
 #include "shared_types/script_text.hpp"
 
 namespace zelmar::grb_emitter {
@@ -75,44 +77,24 @@ void GurobiCodeGenerator::_emit_epilogue() {
     Deeper in(indent_level);
     _add_code_line("print('Optimal solution found:')");
     _add_code_line("solution = {}");
-    // gurobipy keeps the names it builds from the keys of addVars as ASCII and cannot read back
-    // one made from a key outside ASCII (x[café]): such a name is built again from the key, as
-    // gurobipy builds it, through the script's own variables.
-    _add_code_line("_zm_names = None");
+    // Each column of the model is reported under its model name, built from its key by the
+    // naming helpers (gurobipy is given a shortened ASCII name where the model's would not do);
+    // only the script's own columns are reported under the name gurobipy holds.
+    std::string declared = "_zm_names = _zm_model_names([";
+    bool first = true;
+    for (const auto& [model_name, text] : gurobi_var_map) {
+      declared += (first ? "(" : ", (") + script_literal(model_name) + ", " + text.as_str() + ")";
+      first = false;
+    }
+    _add_code_line(declared + "])");
     _add_code_line("for v in model.getVars():");
     {
       Deeper loop(indent_level);
-      _add_code_line("try:");
+      _add_code_line("_zm_name = _zm_names.get(v.index)");
+      _add_code_line("if _zm_name is None:");
       {
-        Deeper guarded(indent_level);
+        Deeper own(indent_level);
         _add_code_line("_zm_name = v.VarName");
-      }
-      _add_code_line("except UnicodeDecodeError:");
-      {
-        Deeper fallback(indent_level);
-        _add_code_line("if _zm_names is None:");
-        {
-          Deeper once(indent_level);
-          _add_code_line("_zm_names = {}");
-          std::string declared = "for _zm_base, _zm_vars in [";
-          bool first = true;
-          for (const auto& [model_name, text] : gurobi_var_map) {
-            declared +=
-                (first ? "(" : ", (") + script_literal(model_name) + ", " + text.as_str() + ")";
-            first = false;
-          }
-          _add_code_line(declared + "]:");
-          Deeper each(indent_level);
-          _add_code_line("if isinstance(_zm_vars, gp.tupledict):");
-          Deeper indexed(indent_level);
-          _add_code_line("for _zm_key, _zm_var in _zm_vars.items():");
-          Deeper element(indent_level);
-          _add_code_line("_zm_parts = _zm_key if isinstance(_zm_key, tuple) else (_zm_key,)");
-          _add_code_line(
-              "_zm_names[_zm_var.index] = _zm_base + '[' + ','.join(str(p) for p in _zm_parts) "
-              "+ ']'");
-        }
-        _add_code_line("_zm_name = _zm_names.get(v.index, 'C' + str(v.index))");
       }
       _add_code_line("print(f'{_zm_name}: {v.X}')");
       _add_code_line("solution[_zm_name] = v.X");
@@ -174,6 +156,8 @@ std::string GurobiCodeGenerator::generate_code() {
   _emit_prologue();
   _generate_data_declarations(data_dict);
   _add_code_line("model = gp.Model('OPLModel')");
+  _add_code_line("");
+  for (const std::string& line : text_lines(python::py_names)) _add_code_line(line);
   _add_code_line("");
   _generate_declarations(ast.at("declarations"));
   // Conditions in the objective take their margins from the bounds the rows imply, so an

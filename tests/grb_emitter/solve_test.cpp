@@ -158,10 +158,11 @@ TEST(GurobiSolve, LabelledConstraintsInsideAndOutsideLoops) {
       "  total: sum(i in R) x[i] <= 4;\n"
       "}\n";
   const std::string script = generate(mod);
-  EXPECT_NE(script.find("name=('cap' + '[' + ','.join(str(v) for v in [_zm_i]) + ']')"),
-            std::string::npos)
+  EXPECT_NE(
+      script.find("name=_zm_solver_name(('cap' + '[' + ','.join(str(v) for v in [_zm_i]) + ']'))"),
+      std::string::npos)
       << script;
-  EXPECT_NE(script.find("name='total'"), std::string::npos) << script;
+  EXPECT_NE(script.find("name=_zm_solver_name('total')"), std::string::npos) << script;
   ScriptRun run;
   ZELMAR_GRB_RUN(run, script, "gurobi");
   ASSERT_EQ(run.result.get("status"), Value("OPTIMAL")) << py_repr(run.result) << run.log;

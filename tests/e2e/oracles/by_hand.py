@@ -117,3 +117,12 @@ def long_explicit_sums():
     assert sum(y) >= 10
     assert sum(y[i - 1] * (-1) ** (i + 1) for i in range(1, 152)) <= 8
     return Result("OPTIMAL", sum(i * y[i - 1] for i in range(1, 301)))
+
+
+@by_hand("key_names_beyond_gurobi")
+def key_names_beyond_gurobi():
+    # The six members are alike but for their names: each alone picks z in 0..3 and w[1], w[2]
+    # in 0..1 with z + w[2] <= 3 and w[1] + w[2] <= 1, for z + w[1] + 2 * w[2].
+    each = max(z + w1 + 2 * w2 for z in range(4) for w1 in (0, 1) for w2 in (0, 1)
+               if z + w2 <= 3 and w1 + w2 <= 1)
+    return Result("OPTIMAL", 6 * each)
