@@ -5,6 +5,10 @@
 // such as model, GRB or results would otherwise rebind a name the script relies on), and as the
 // solver-side name of a variable only as a string literal, so that the solution is keyed by the
 // declared names.
+#include <optional>
+#include <set>
+#include <vector>
+
 #include "grb_emitter/grb_emitter.hpp"
 #include "shared_types/pytext.hpp"
 #include "shared_types/script_text.hpp"
@@ -98,6 +102,94 @@ bool has_own_set_line(const Value& ast, const std::string& set_name) {
       return true;
   }
   return false;
+}
+
+// The elements of a set that the model or its data gives while the script is generated (a typed
+// set, a set from the data, a set of tuples), or nullopt.
+std::optional<std::vector<Value>> known_set_elements(const Value& ast, const Value& data_dict,
+                                                     const std::string& set_name) {
+  Value elements;
+  const Value declarations = ast.is_dict() ? ast.get("declarations", Value::list()) : Value();
+  for (const Value& decl : declarations.items()) {
+    if (!decl.is_dict() || decl.get("name") != Value(set_name)) continue;
+    const Value type = decl.get("type");
+    if (data_dict.is_dict() && data_dict.has(Value(set_name)))
+      elements = data_dict.at(Value(set_name));
+    else if (type == Value("typed_set") || type == Value("typed_set_external"))
+      elements = decl.get("value");
+    else if (type == Value("set_of_tuples") || type == Value("set_of_tuples_external"))
+      elements = TupleSetHelper::get_tuple_set(set_name, ast, data_dict);
+    break;
+  }
+  if (elements.is_dict() && elements.has("elements")) elements = elements.at("elements");
+  if (elements.is_dict()) {
+    std::vector<Value> keys;
+    for (const auto& kv : elements.as_dict()) keys.push_back(kv.first);
+    return keys;
+  }
+  if (!elements.is_sequence()) return std::nullopt;
+  return elements.items();
+}
+
+// Refuses, as the SciPy back end does, an indexed variable over sets known here two of whose
+// keys print alike in the script's column names ("z[a,b,a]" for z["a,b"]["a"] and
+// z["a"]["b,a"]): one of the two columns would be lost from the solution. The script checks
+// again while it runs, for the keys only it knows. Names can clash only where a part holds a
+// comma, so other keys are not enumerated.
+void refuse_keys_that_print_alike(const Value& decl, const std::vector<std::vector<Value>>& sets) {
+  bool comma = false;
+  for (const auto& elements : sets)
+    for (const Value& element : elements)
+      if (py_str(element).find(',') != std::string::npos) comma = true;
+  if (!comma) return;
+  const std::string& base = decl.at("name").as_str();
+  std::vector<std::size_t> at(sets.size(), 0);
+  for (const auto& elements : sets)
+    if (elements.empty()) return;
+  std::set<std::string> seen;
+  while (true) {
+    std::vector<Value> parts;
+    for (std::size_t d = 0; d < sets.size(); ++d) parts.push_back(sets[d][at[d]]);
+    const Value key = parts.size() == 1 ? parts[0] : Value::tuple(parts);
+    const Value printed = sets.size() == 1 && key.is_tuple() ? key : Value::tuple(parts);
+    std::string name = base + "[";
+    bool first = true;
+    for (const Value& part : printed.items()) {
+      if (!first) name += ',';
+      name += py_str(part);
+      first = false;
+    }
+    name += ']';
+    if (!seen.insert(name).second) {
+      std::string message = "Duplicate column name '";
+      message.append(name).append("': decision variable '").append(base);
+      message.append("' at index ").append(py_repr(key));
+      message.append(
+          " is named like an earlier column, so the two could not be told apart in the "
+          "solution; rename a variable or use index values that print differently");
+      const Value line = decl.get("lineno");
+      if (line.is_int()) throw SemanticError(message, static_cast<int>(line.as_int()));
+      throw SemanticError(message);
+    }
+    std::size_t d = sets.size();
+    while (d > 0 && ++at[d - 1] == sets[d - 1].size()) at[--d] = 0;
+    if (d == 0) return;
+  }
+}
+
+// The known elements of each dimension of an indexed variable when every dimension is a named
+// set that the model or its data gives here.
+std::optional<std::vector<std::vector<Value>>> known_index_sets(const Value& ast,
+                                                                const Value& data_dict,
+                                                                const Value& dims) {
+  std::vector<std::vector<Value>> sets;
+  for (const Value& dim : dims.items()) {
+    if (!dim.is_dict() || dim.get("type") != Value("named_set_dimension")) return std::nullopt;
+    auto elements = known_set_elements(ast, data_dict, dim.at("name").as_str());
+    if (!elements) return std::nullopt;
+    sets.push_back(std::move(*elements));
+  }
+  return sets;
 }
 
 using DeclHandler = void (GurobiCodeGenerator::*)(const Value&);
@@ -241,6 +333,7 @@ void GurobiCodeGenerator::_decl_dvar_indexed(const Value& decl) {
       throw ValueError(message);
     }
   }
+  if (auto sets = known_index_sets(ast, data_dict, dims)) refuse_keys_that_print_alike(decl, *sets);
   std::string index = range_args.front();
   if (range_args.size() > 1) {
     index = "itertools.product(";

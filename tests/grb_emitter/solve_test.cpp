@@ -246,6 +246,37 @@ TEST(GurobiSolve, ExplicitSumsOfTenThousandTerms) {
   EXPECT_NE(script.find("x == sum([6000, p["), std::string::npos);
 }
 
+// Keys that print alike in the script's column names are refused while the script is generated,
+// as the SciPy back end refuses its own, naming the later key; keys with commas that print apart
+// solve, each column under its own name (z over S x S, each at most 1: 4 columns, optimum 4).
+TEST(GurobiSolve, KeysThatPrintAlikeAreRefusedNamingTheDuplicate) {
+  const std::string clash =
+      "{string} S = {\"a\", \"a,b\", \"b,a\"};\ndvar int z[S][S] in 0..5;\n"
+      "maximize sum(i in S, j in S) z[i][j];\nsubject to { forall(i in S, j in S) z[i][j] <= 1; "
+      "}\n";
+  try {
+    generate(clash);
+    ADD_FAILURE() << "no refusal";
+  } catch (const SemanticError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Model error at line 2, column 1: Duplicate column name 'z[a,b,a]': decision "
+              "variable 'z' at index ('a,b', 'a') is named like an earlier column, so the two "
+              "could not be told apart in the solution; rename a variable or use index values "
+              "that print differently\n    dvar int z[S][S] in 0..5;\n    ^")
+        << e.what();
+  }
+  const std::string apart =
+      "{string} S = {\"a,b\", \"c\"};\ndvar int z[S][S] in 0..5;\n"
+      "maximize sum(i in S, j in S) z[i][j];\nsubject to { forall(i in S, j in S) z[i][j] <= 1; "
+      "}\n";
+  ScriptRun run;
+  ZELMAR_GRB_RUN(run, generate(apart), "gurobi");
+  ASSERT_EQ(run.result.get("status"), Value("OPTIMAL")) << py_repr(run.result) << run.log;
+  EXPECT_NEAR(run.result.get("objective_value").as_float(), 4.0, 1e-6);
+  EXPECT_EQ(keys_of(run.result.get("solution")),
+            (std::set<std::string>{"z[a,b,a,b]", "z[a,b,c]", "z[c,a,b]", "z[c,c]"}));
+}
+
 TEST(GurobiSolve, AModelBeyondTheSizeLimitedLicenceSaysSo) {
   const char* mod =
       "range R = 1..2001;\n"
