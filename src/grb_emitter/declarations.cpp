@@ -5,6 +5,10 @@
 // such as model, GRB or results would otherwise rebind a name the script relies on), and as the
 // solver-side name of a variable only as a string literal, so that the solution is keyed by the
 // declared names.
+#include <optional>
+#include <set>
+#include <vector>
+
 #include "grb_emitter/grb_emitter.hpp"
 #include "shared_types/pytext.hpp"
 #include "shared_types/script_text.hpp"
@@ -16,26 +20,73 @@ namespace {
 
 const std::string& text_of(const Value& v) { return v.as_str(); }
 
-// ", vtype=..., name='<name>'<bound>)" of addVar/addVars for the declared kinds; an unknown kind
-// gets neither a variable type nor a bound.
-std::string variable_tail(const std::string& name, const Value& var_type) {
-  const std::string solver_name = script_literal(Value(name));
+// The keyword arguments of addVar for the declared kinds, "vtype=..." and the lower bound; an
+// unknown kind gets neither a variable type nor a bound.
+struct VariableOptions {
+  std::string vtype;
+  std::string bound;
+};
+
+VariableOptions variable_options(const Value& var_type) {
   struct Kind {
     const char* var_type;
     const char* vtype;
     const char* bound;
   };
   static constexpr Kind kKinds[] = {
-      {"boolean", "vtype=GRB.BINARY, ", ""},
-      {"int+", "vtype=GRB.INTEGER, ", ", lb=0"},
-      {"int", "vtype=GRB.INTEGER, ", ", lb=-GRB.INFINITY"},
-      {"float+", "vtype=GRB.CONTINUOUS, ", ", lb=0"},
-      {"float", "vtype=GRB.CONTINUOUS, ", ", lb=-GRB.INFINITY"},
+      {"boolean", "vtype=GRB.BINARY", ""},
+      {"int+", "vtype=GRB.INTEGER", "lb=0"},
+      {"int", "vtype=GRB.INTEGER", "lb=-GRB.INFINITY"},
+      {"float+", "vtype=GRB.CONTINUOUS", "lb=0"},
+      {"float", "vtype=GRB.CONTINUOUS", "lb=-GRB.INFINITY"},
   };
   for (const Kind& kind : kKinds)
-    if (var_type == Value(kind.var_type))
-      return std::string(kind.vtype) + "name=" + solver_name + kind.bound + ")";
-  return "name=" + solver_name + ")";
+    if (var_type == Value(kind.var_type)) return {kind.vtype, kind.bound};
+  return {};
+}
+
+// Whether gurobipy can take `name` as it is: ASCII, within Gurobi's limit of 255 characters.
+bool plain_solver_name(const std::string& name) {
+  if (name.size() > 255) return false;
+  for (unsigned char c : name)
+    if (c < 0x20 || c > 0x7e) return false;
+  return true;
+}
+
+// ", vtype=..., name=<name>, <bound>)" of addVar. The name is the model's own where gurobipy can
+// take it, else the script's shortened ASCII name for it (the solution keeps the model's name).
+std::string variable_tail(const std::string& name, const Value& var_type) {
+  const std::string literal = script_literal(Value(name));
+  const std::string solver_name =
+      plain_solver_name(name) ? literal : "_zm_solver_name(" + literal + ")";
+  const VariableOptions options = variable_options(var_type);
+  std::string tail = options.vtype.empty() ? "" : options.vtype + ", ";
+  tail += "name=" + solver_name;
+  if (!options.bound.empty()) tail += ", " + options.bound;
+  return tail + ")";
+}
+
+// "<var> = _zm_add_vars(model, '<name>', <index>, vtype=..., <bound>)": the columns of an
+// indexed variable, named from their keys by the script (its naming helpers).
+// Over one named set the kind is read by its first letters (an unknown one is continuous and
+// free).
+std::string indexed_variables_line(const std::string& var, const std::string& name,
+                                   const std::string& index, const Value& var_type,
+                                   bool over_named_set = false) {
+  VariableOptions options = variable_options(var_type);
+  if (over_named_set) {
+    const std::string vt = var_type.is_str() ? var_type.as_str() : "";
+    options.vtype = vt == "boolean"           ? "vtype=GRB.BINARY"
+                    : vt.rfind("int", 0) == 0 ? "vtype=GRB.INTEGER"
+                                              : "vtype=GRB.CONTINUOUS";
+    options.bound = vt == "boolean"                    ? ""
+                    : (vt == "int+" || vt == "float+") ? "lb=0"
+                                                       : "lb=-GRB.INFINITY";
+  }
+  std::string line = var + " = _zm_add_vars(model, " + script_literal(Value(name)) + ", " + index;
+  if (!options.vtype.empty()) line += ", " + options.vtype;
+  if (!options.bound.empty()) line += ", " + options.bound;
+  return line + ")";
 }
 
 // Whether the model declares `set_name` as a set whose line the declarations section writes
@@ -51,6 +102,94 @@ bool has_own_set_line(const Value& ast, const std::string& set_name) {
       return true;
   }
   return false;
+}
+
+// The elements of a set that the model or its data gives while the script is generated (a typed
+// set, a set from the data, a set of tuples), or nullopt.
+std::optional<std::vector<Value>> known_set_elements(const Value& ast, const Value& data_dict,
+                                                     const std::string& set_name) {
+  Value elements;
+  const Value declarations = ast.is_dict() ? ast.get("declarations", Value::list()) : Value();
+  for (const Value& decl : declarations.items()) {
+    if (!decl.is_dict() || decl.get("name") != Value(set_name)) continue;
+    const Value type = decl.get("type");
+    if (data_dict.is_dict() && data_dict.has(Value(set_name)))
+      elements = data_dict.at(Value(set_name));
+    else if (type == Value("typed_set") || type == Value("typed_set_external"))
+      elements = decl.get("value");
+    else if (type == Value("set_of_tuples") || type == Value("set_of_tuples_external"))
+      elements = TupleSetHelper::get_tuple_set(set_name, ast, data_dict);
+    break;
+  }
+  if (elements.is_dict() && elements.has("elements")) elements = elements.at("elements");
+  if (elements.is_dict()) {
+    std::vector<Value> keys;
+    for (const auto& kv : elements.as_dict()) keys.push_back(kv.first);
+    return keys;
+  }
+  if (!elements.is_sequence()) return std::nullopt;
+  return elements.items();
+}
+
+// Refuses, as the SciPy back end does, an indexed variable over sets known here two of whose
+// keys print alike in the script's column names ("z[a,b,a]" for z["a,b"]["a"] and
+// z["a"]["b,a"]): one of the two columns would be lost from the solution. The script checks
+// again while it runs, for the keys only it knows. Names can clash only where a part holds a
+// comma, so other keys are not enumerated.
+void refuse_keys_that_print_alike(const Value& decl, const std::vector<std::vector<Value>>& sets) {
+  bool comma = false;
+  for (const auto& elements : sets)
+    for (const Value& element : elements)
+      if (py_str(element).find(',') != std::string::npos) comma = true;
+  if (!comma) return;
+  const std::string& base = decl.at("name").as_str();
+  std::vector<std::size_t> at(sets.size(), 0);
+  for (const auto& elements : sets)
+    if (elements.empty()) return;
+  std::set<std::string> seen;
+  while (true) {
+    std::vector<Value> parts;
+    for (std::size_t d = 0; d < sets.size(); ++d) parts.push_back(sets[d][at[d]]);
+    const Value key = parts.size() == 1 ? parts[0] : Value::tuple(parts);
+    const Value printed = sets.size() == 1 && key.is_tuple() ? key : Value::tuple(parts);
+    std::string name = base + "[";
+    bool first = true;
+    for (const Value& part : printed.items()) {
+      if (!first) name += ',';
+      name += py_str(part);
+      first = false;
+    }
+    name += ']';
+    if (!seen.insert(name).second) {
+      std::string message = "Duplicate column name '";
+      message.append(name).append("': decision variable '").append(base);
+      message.append("' at index ").append(py_repr(key));
+      message.append(
+          " is named like an earlier column, so the two could not be told apart in the "
+          "solution; rename a variable or use index values that print differently");
+      const Value line = decl.get("lineno");
+      if (line.is_int()) throw SemanticError(message, static_cast<int>(line.as_int()));
+      throw SemanticError(message);
+    }
+    std::size_t d = sets.size();
+    while (d > 0 && ++at[d - 1] == sets[d - 1].size()) at[--d] = 0;
+    if (d == 0) return;
+  }
+}
+
+// The known elements of each dimension of an indexed variable when every dimension is a named
+// set that the model or its data gives here.
+std::optional<std::vector<std::vector<Value>>> known_index_sets(const Value& ast,
+                                                                const Value& data_dict,
+                                                                const Value& dims) {
+  std::vector<std::vector<Value>> sets;
+  for (const Value& dim : dims.items()) {
+    if (!dim.is_dict() || dim.get("type") != Value("named_set_dimension")) return std::nullopt;
+    auto elements = known_set_elements(ast, data_dict, dim.at("name").as_str());
+    if (!elements) return std::nullopt;
+    sets.push_back(std::move(*elements));
+  }
+  return sets;
 }
 
 using DeclHandler = void (GurobiCodeGenerator::*)(const Value&);
@@ -120,25 +259,10 @@ void GurobiCodeGenerator::_generate_declarations(const Value& declarations) {
           // One named set: the set itself is the index of the variables.
           const std::string& name = text_of(decl.at("name"));
           const std::string& set_name = text_of(dims[0].at("name"));
-          const Value var_type = decl.get("var_type");
-          const std::string vt = var_type.is_str() ? var_type.as_str() : "";
-          std::string vtype = vt == "boolean"           ? "GRB.BINARY"
-                              : vt.rfind("int", 0) == 0 ? "GRB.INTEGER"
-                                                        : "GRB.CONTINUOUS";
-          std::string bound = vt == "boolean"                    ? ""
-                              : (vt == "int+" || vt == "float+") ? ", lb=0"
-                                                                 : ", lb=-GRB.INFINITY";
           const std::string var = script_name(name);
-          std::string line = var;
-          line += " = model.addVars(";
-          line += script_name(set_name);
-          line += ", vtype=";
-          line += vtype;
-          line += ", name=";
-          line += script_literal(Value(name));
-          line += bound;
-          line += ")";
-          _add_code_line(line);
+          _add_code_line(indexed_variables_line(var, name, script_name(set_name),
+                                                decl.get("var_type"),
+                                                /*over_named_set=*/true));
           gurobi_var_map.set(Value(name), Value(var));
           return;
         }
@@ -210,6 +334,7 @@ void GurobiCodeGenerator::_decl_dvar_indexed(const Value& decl) {
       throw ValueError(message);
     }
   }
+  if (auto sets = known_index_sets(ast, data_dict, dims)) refuse_keys_that_print_alike(decl, *sets);
   std::string index = range_args.front();
   if (range_args.size() > 1) {
     index = "itertools.product(";
@@ -217,7 +342,7 @@ void GurobiCodeGenerator::_decl_dvar_indexed(const Value& decl) {
     index += ")";
   }
   const std::string var = script_name(name);
-  _add_code_line(var + " = model.addVars(" + index + ", " + variable_tail(name, var_type));
+  _add_code_line(indexed_variables_line(var, name, index, var_type));
   gurobi_var_map.set(Value(name), Value(var));
 }
 

@@ -8,19 +8,29 @@ namespace {
 
 [[noreturn]] void argument_type_error(const char* argument, const char* expected,
                                       const Value& given) {
-  auto cut = [](std::string s) { return s.size() > 200 ? s.substr(0, 200) : s; };
+  auto cut = [](const std::string& s) { return s.size() > 200 ? s.substr(0, 200) : s; };
   throw TypeError("Argument '" + cut(argument) + "' has incorrect type (expected " + cut(expected) +
                   ", got " + cut(given.type_name()) + ")");
 }
 
 }  // namespace
 
+// A labelled row is named by the script's naming helper, which gives gurobipy the label in ASCII,
+// shortened where Gurobi's limit of 255 characters would be passed (a label over keys of any
+// length), and unique; so is a row's own name that gurobipy could not take as it is.
 std::string GurobiCodeGenerator::_format_name_expr(const std::string& base_prefix,
                                                    const std::string& suffix) {
-  if (!_active_label_name_expr || _active_label_name_expr->empty())
-    return script_literal(Value(base_prefix + suffix));
-  if (suffix.empty()) return *_active_label_name_expr;
-  return "(" + *_active_label_name_expr + " + " + script_literal(Value(suffix)) + ")";
+  if (!_active_label_name_expr || _active_label_name_expr->empty()) {
+    const std::string name = base_prefix + suffix;
+    const std::string literal = script_literal(Value(name));
+    bool plain = name.size() <= 255;
+    for (unsigned char c : name)
+      if (c < 0x20 || c > 0x7e) plain = false;
+    return plain ? literal : "_zm_solver_name(" + literal + ")";
+  }
+  if (suffix.empty()) return "_zm_solver_name(" + *_active_label_name_expr + ")";
+  return "_zm_solver_name(" + *_active_label_name_expr + " + " + script_literal(Value(suffix)) +
+         ")";
 }
 
 std::string GurobiCodeGenerator::_compute_label_expr(const Value& label_template) {
@@ -49,7 +59,7 @@ std::string GurobiCodeGenerator::_compute_label_expr(const Value& label_template
       throw TypeError(std::string("'") + iterators.type_name() + "' object is not iterable");
     }
   }
-  const std::string base_literal = script_literal(base);
+  std::string base_literal = script_literal(base);
   if (iters.empty()) return base_literal;
   // The loop variables stand in the script under their script names.
   std::string list_expr = "[";

@@ -43,6 +43,8 @@ std::string GurobiCodeGenerator::generate_code() {
   _generate_data_declarations(data_dict);
   _add_code_line("model = gp.Model('OPLModel')");
   _add_code_line("");
+  for (const std::string& line : python_lines(python::py_names)) _add_code_line(line);
+  _add_code_line("");
   _generate_declarations(ast.at("declarations"));
   // Conditions in the objective take their margins from the bounds the rows imply, so an
   // objective that holds one is written after every constraint.

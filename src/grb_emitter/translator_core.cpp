@@ -6,8 +6,10 @@
 // over data: gurobipy's variables and expressions have truth values and are no numbers, so the
 // script would silently pick a branch or fail at run time. Applied to decision variables they
 // are refused at generation, as is a comparison over decision variables used as a number.
+#include <algorithm>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "grb_emitter/grb_emitter.hpp"
 #include "grb_emitter/translator_support.hpp"
@@ -174,8 +176,15 @@ Value GurobiCodeGenerator::_expr_boolean_literal(const Value& expr_node, const I
 Value GurobiCodeGenerator::_expr_parenthesized_expression(const Value& expr_node,
                                                           const IteratorMap& current_iterators,
                                                           bool) {
-  const Value& inner = expr_node.at("expression");
-  return Value("(" + _expression_text(inner, current_iterators) + ")");
+  // Parentheses are written once: an operator's text is in parentheses of its own (or is one
+  // call), and a pair for every pair of the model would pass Python's limit of 200 nested
+  // parentheses long before the model's own limit of brackets.
+  Value inner = expr_node.at("expression");
+  while (inner.is_dict() && inner.get("type") == Value("parenthesized_expression"))
+    inner = inner.get("expression");
+  const std::string text = _expression_text(inner, current_iterators);
+  if (inner.is_dict() && inner.get("type") == Value("binop")) return Value(text);
+  return Value("(" + text + ")");
 }
 
 Value GurobiCodeGenerator::_expr_and(const Value& expr_node, const IteratorMap& current_iterators,
@@ -293,6 +302,139 @@ Value GurobiCodeGenerator::_expr_name(const Value& expr_node, const IteratorMap&
   throw ValueError("Undeclared variable or unhandled context: " + ident);
 }
 
+namespace {
+
+// Sums of more terms than this are written as one list of terms (gp.quicksum's, or over data
+// Python's sum): Python compiles a + b + c + ... to a tree as deep as the sum is long and gives
+// up at about 3,000 terms ("maximum recursion depth exceeded during compilation"), and gurobipy
+// adds a long chain of expressions term by term in quadratic time.
+constexpr std::size_t kFlatSumTerms = 32;
+// Products and quotients have no such list form (a / b / c is no product of a list), so a run of
+// them stays one flat text, and one longer than Python compiles is refused at generation.
+constexpr std::size_t kMaxFactors = 1000;
+
+bool is_additive(const Value& node) {
+  if (!node.is_dict() || node.get("type") != Value("binop")) return false;
+  const Value op = node.get("op");
+  return op == Value("+") || op == Value("-");
+}
+
+bool is_multiplicative(const Value& node) {
+  if (!node.is_dict() || node.get("type") != Value("binop")) return false;
+  const Value op = node.get("op");
+  return op == Value("*") || op == Value("/");
+}
+
+struct SignedTerm {
+  Value node;
+  bool negative;
+};
+
+// The terms of the sum at `node`, left to right, each with its sign: with `whole`, every term of
+// every sum inside it, parenthesized or a right operand (a - (b - c) is a - b + c); otherwise the
+// terms of its left spine of "+" and "-" nodes only, as the model groups them. Iterative: a sum
+// is a tree as deep as it is long.
+std::vector<SignedTerm> signed_terms(const Value& node, bool whole) {
+  std::vector<SignedTerm> terms;
+  if (!whole) {
+    Value n = node;
+    while (is_additive(n)) {
+      terms.push_back({n.at("right"), n.get("op") == Value("-")});
+      n = n.at("left");
+    }
+    terms.push_back({n, false});
+    std::reverse(terms.begin(), terms.end());
+    return terms;
+  }
+  std::vector<SignedTerm> pending{{node, false}};
+  while (!pending.empty()) {
+    SignedTerm term = std::move(pending.back());
+    pending.pop_back();
+    Value inner = term.node;
+    while (inner.is_dict() && inner.get("type") == Value("parenthesized_expression"))
+      inner = inner.get("expression");
+    if (is_additive(inner)) {
+      const bool minus = inner.get("op") == Value("-");
+      pending.push_back({inner.at("right"), term.negative != minus});
+      pending.push_back({inner.at("left"), term.negative});
+    } else {
+      terms.push_back(std::move(term));
+    }
+  }
+  return terms;
+}
+
+// The text of a sum: "(a + b - c)" (Python reads it as the model's left-to-right sum), or for
+// more than kFlatSumTerms terms the list form. A sum over decision variables is one flat list of
+// every term, sums in parentheses included; a sum over data keeps its parentheses, so that its
+// floating-point value is the one written.
+template <class Operand>
+std::string additive_text(GurobiCodeGenerator& gen, const Value& node, Operand& operand) {
+  std::vector<SignedTerm> terms = signed_terms(node, /*whole=*/true);
+  bool over_variables = false;
+  for (const SignedTerm& term : terms)
+    if (gen._expr_depends_on_decision_var(term.node) || gen._logic_over_variables(term.node)) {
+      over_variables = true;
+      break;
+    }
+  if (!over_variables) terms = signed_terms(node, /*whole=*/false);
+  std::string out;
+  if (terms.size() <= kFlatSumTerms) {
+    out += '(';
+    for (std::size_t k = 0; k < terms.size(); ++k) {
+      if (k)
+        out += terms[k].negative ? " - " : " + ";
+      else if (terms[k].negative)
+        out += '-';
+      const std::string text = operand(terms[k].node);
+      if (k == 0 && terms[k].negative)
+        out += "(" + text + ")";
+      else
+        out += text;
+    }
+    out += ')';
+    return out;
+  }
+  out += over_variables ? "gp.quicksum([" : "sum([";
+  for (std::size_t k = 0; k < terms.size(); ++k) {
+    if (k) out += ", ";
+    if (terms[k].negative) {
+      out += "-(";
+      out += operand(terms[k].node);
+      out += ')';
+    } else {
+      out += operand(terms[k].node);
+    }
+  }
+  out += "])";
+  return out;
+}
+
+// The text of a run of products and quotients, "(a * b / c)": one pair of parentheses, which
+// Python reads left to right as the model does.
+template <class Operand>
+std::string multiplicative_text(const Value& node, Operand& operand) {
+  std::vector<const Value*> spine{&node};
+  while (is_multiplicative(spine.back()->at("left"))) spine.push_back(&spine.back()->at("left"));
+  if (spine.size() > kMaxFactors)
+    throw SemanticError("Semantic Error: a product or quotient of more than " +
+                        std::to_string(kMaxFactors) +
+                        " factors in a row is too long for a Gurobi script; split it, for "
+                        "example with a dexpr");
+  std::string out = "(";
+  out += operand(spine.back()->at("left"));
+  for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+    out += ' ';
+    out += (*it)->at("op").as_str();
+    out += ' ';
+    out += operand((*it)->at("right"));
+  }
+  out += ')';
+  return out;
+}
+
+}  // namespace
+
 Value GurobiCodeGenerator::_expr_binop(const Value& expr_node, const IteratorMap& current_iterators,
                                        bool symbolic) {
   const std::string& op = translator::checked_operator(expr_node.at("op"));
@@ -308,22 +450,8 @@ Value GurobiCodeGenerator::_expr_binop(const Value& expr_node, const IteratorMap
     _align_tuple_comparison(op, left_node, right_node, left, right);
     return Value("(" + left + " " + op + " " + right + ")");
   }
-  // A chain a + b + c + ... is a tree as high as it is long. Its left spine of arithmetic nodes
-  // is written in one pass (every opening parenthesis first, then each operator with its right
-  // operand and closing parenthesis, bottom up), so the text is written once rather than copied
-  // into every enclosing level. The operands are rendered in the order the tree gives them.
-  std::vector<const Value*> spine{&expr_node};
-  while (true) {
-    const Value& node = *spine.back();
-    const Value& left = node.at("left");
-    node.at("right");
-    if (!left.is_dict() || left.get("type") != Value("binop")) break;
-    const Value left_op = left.get("op");
-    if (!translator::is_known_operator(left_op) || !is_arithmetic(left_op.as_str())) break;
-    spine.push_back(&left);
-  }
   // A comparison used as a number stands for its truth value 0 or 1 (outside symbolic texts).
-  auto operand = [&](const Value& node, const std::string& /*node_op*/) {
+  auto operand = [&](const Value& node) {
     if (!symbolic)
       if (auto truth = _truth_value_text(node, current_iterators)) return *truth;
     Value cmp = symbolic ? Value() : comparison_inside(node);
@@ -332,18 +460,8 @@ Value GurobiCodeGenerator::_expr_binop(const Value& expr_node, const IteratorMap
     std::string cond = _expression_text(cmp, current_iterators);
     return "(1 if (" + without_outer_parentheses(cond) + ") else 0)";
   };
-  const Value& bottom = *spine.back();
-  std::string out(spine.size(), '(');
-  out += operand(bottom.at("left"), bottom.at("op").as_str());
-  for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
-    const std::string& node_op = (*it)->at("op").as_str();
-    out += ' ';
-    out += node_op;
-    out += ' ';
-    out += operand((*it)->at("right"), node_op);
-    out += ')';
-  }
-  return Value(std::move(out));
+  if (op == "+" || op == "-") return Value(additive_text(*this, expr_node, operand));
+  return Value(multiplicative_text(expr_node, operand));
 }
 
 // A record of a tuple array is a mapping by field name in the script: compared with a tuple

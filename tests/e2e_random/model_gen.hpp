@@ -59,6 +59,10 @@ struct GenOptions {
   // and the pinned column following a wide integer column, whose margins would exceed its steps
   // were it not counted as integer.
   bool beyond_assumptions = false;
+  // Now and then a row side or the objective as a long explicit sum (33 to 400 terms, some of
+  // them in brackets nested up to 40 deep, subtracted or added): the answer is that of the same
+  // linear form however it is written.
+  bool long_sums = false;
 };
 
 // The model of one seed: the same seed always gives the same model.

@@ -2,6 +2,7 @@
 // point of the box (the witness) so that most models are feasible with binding constraints; a few
 // are pushed the other way to make infeasible ones.
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 
 #include "model_gen_internal.hpp"
@@ -291,11 +292,38 @@ P Gen::gen_term(Scope& scope, int depth) {
 }
 
 P Gen::gen_lin(Scope& scope, int depth, int max_terms) {
+  if (opt.long_sums && depth == 0 && chance(0.3)) return gen_long_lin(scope);
   int n = static_cast<int>(uniform(1, max_terms));
   P e = gen_term(scope, depth);
   for (int i = 1; i < n; ++i)
     e = bin(chance(0.7) ? Node::Add : Node::Sub, e, gen_term(scope, depth));
   return e;
+}
+
+P Gen::gen_long_lin(Scope& scope) {
+  auto term = [&]() -> P {
+    P a = gen_atom(scope);
+    // A dexpr over a sum scaled by a number is a known fault of its own (scaled_sums).
+    if (!opt.scaled_sums && is_sum_dexpr(a)) return a;
+    return chance(0.5) ? bin(Node::Mul, gen_coef(scope), a) : a;
+  };
+  // `terms` terms, the first one outside brackets; `nest` brackets stand around them already.
+  std::function<P(int, int)> chain = [&](int terms, int nest) -> P {
+    P e = term();
+    for (int k = 1; k < terms;) {
+      const Node::Op op = chance(0.6) ? Node::Add : Node::Sub;
+      if (nest < 40 && terms - k > 3 && chance(0.04)) {
+        const int inner = static_cast<int>(uniform(2, std::min(terms - k, 60)));
+        e = bin(op, e, paren(chain(inner, nest + 1)));
+        k += inner;
+      } else {
+        e = bin(op, e, term());
+        ++k;
+      }
+    }
+    return e;
+  };
+  return chain(static_cast<int>(uniform(33, 400)), 0);
 }
 
 Stmt Gen::wrapped(const std::vector<Enclosing>& enclosing, const Stmt& s) const {

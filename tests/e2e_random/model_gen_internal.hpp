@@ -101,6 +101,8 @@ class Gen {
   P gen_term(Scope& scope, int depth);
   bool is_sum_dexpr(const P& ref) const;
   P gen_lin(Scope& scope, int depth, int max_terms);
+  // A long explicit sum of terms, some in nested brackets (GenOptions::long_sums).
+  P gen_long_lin(Scope& scope);
   P gen_atom(const Scope& scope);
   P ref_to(const VarDecl& v, const Scope& scope);
   P index_ref(const std::string& n, std::vector<P> idx);

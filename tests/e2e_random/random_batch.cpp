@@ -15,6 +15,8 @@
 // wide integer column.
 // `--solver gurobi` solves through the Gurobi back end on the real gurobipy instead of SciPy
 // (models beyond its licence's size count as skipped).
+// `--long-sums` writes, now and then, a row side or the objective as a long explicit sum with
+// nested brackets.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,7 +43,7 @@ int usage() {
                "[--known-faults]\n"
                "                    [--conditions] [--logic-forms] [--fine-logic] [--wide-logic] "
                "[--beyond-assumptions]\n"
-               "                    [--solver highs|gurobi]\n"
+               "                    [--long-sums] [--solver highs|gurobi]\n"
                "                    [--show SEED] [--oracle-input SEED]\n";
   return 2;
 }
@@ -94,6 +96,8 @@ int main(int argc, char** argv) {
         options.wide_logic = true;
       else if (a == "--beyond-assumptions")
         options.wide_logic = options.beyond_assumptions = true;
+      else if (a == "--long-sums")
+        options.long_sums = true;
       else if (a == "--known-faults") {
         // Also the forms with a known fault (each has a fixture in tests/e2e/models).
         options.scaled_sums = true;

@@ -185,14 +185,11 @@ bool known_data_fault(const CaseResult& r) {
   return r.kind == "error" && r.detail.find("_index' is not defined") != std::string::npos;
 }
 
-// The linear models of the first batch through the Gurobi back end on the real gurobipy (within
-// its licence's size): each answer must agree with the oracle, as the SciPy answers do.
-TEST(RandomModels, GurobiSmokeBatchAgreesWithBruteForce) {
-  if (!gurobipy_available())
-    GTEST_SKIP() << ZELMAR_TEST_PYTHON << " has no gurobipy (pip install gurobipy)";
-  const int count = 120;
+// A batch through the Gurobi back end on the real gurobipy (within its licence's size): each
+// answer must agree with the oracle, as the SciPy answers do.
+void expect_gurobi_batch_agrees(std::uint64_t seed, int count, const GenOptions& options) {
   int jobs = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
-  auto results = run_batch(400001, count, jobs, ZELMAR_PROGRAM, GenOptions{}, "gurobi");
+  auto results = run_batch(seed, count, jobs, ZELMAR_PROGRAM, options, "gurobi");
   int optimal = 0, infeasible = 0, skipped = 0, refused = 0, known = 0;
   for (const CaseResult& r : results) {
     if (r.verdict == Verdict::Skipped) ++skipped;
@@ -216,6 +213,29 @@ TEST(RandomModels, GurobiSmokeBatchAgreesWithBruteForce) {
   EXPECT_GT(infeasible, 3);
   EXPECT_LT(skipped, count / 20);
   EXPECT_LT(known, count / 20);
+}
+
+// The linear models of the first batch through the Gurobi back end.
+TEST(RandomModels, GurobiSmokeBatchAgreesWithBruteForce) {
+  if (!gurobipy_available())
+    GTEST_SKIP() << ZELMAR_TEST_PYTHON << " has no gurobipy (pip install gurobipy)";
+  expect_gurobi_batch_agrees(400001, 120, GenOptions{});
+}
+
+// Row sides and objectives written now and then as long explicit sums with nested brackets:
+// through both back ends, the answer is that of the linear form however it is written.
+TEST(RandomModels, ShortBatchWithLongSumsAgreesWithBruteForce) {
+  GenOptions options;
+  options.long_sums = true;
+  expect_batch_agrees(500001, 100, options);
+}
+
+TEST(RandomModels, GurobiSmokeBatchWithLongSumsAgreesWithBruteForce) {
+  if (!gurobipy_available())
+    GTEST_SKIP() << ZELMAR_TEST_PYTHON << " has no gurobipy (pip install gurobipy)";
+  GenOptions options;
+  options.long_sums = true;
+  expect_gurobi_batch_agrees(500001, 100, options);
 }
 
 // Comparisons with both sides times a decimal of five or six places (steps far below a margin taken

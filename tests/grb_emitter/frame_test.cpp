@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "grb_emitter/grb_emitter.hpp"
+#include "grb_emitter_python.hpp"
 #include "shared_types/errors.hpp"
 
 namespace zelmar::grb_emitter {
@@ -92,8 +93,10 @@ TEST(GurobiScript, FixedPrologueAndEpilogueAroundTheSections) {
   EXPECT_EQ(script.substr(0, prologue.size()), prologue);
   // The sections in order, the constraint section closed by its empty line right before the
   // optimisation.
+  // The naming helpers stand between the model and its declarations.
   const std::string middle =
-      "model = gp.Model('OPLModel')\n\n# Decision Variables and Parameters\n\nmodel.update()\n\n"
+      "model = gp.Model('OPLModel')\n\n" + std::string(python::py_names) +
+      "\n# Decision Variables and Parameters\n\nmodel.update()\n\n"
       "model.setObjective(0, GRB.MINIMIZE)\n\n# Constraints\n\nmodel.optimize()\n"
       "if model.status == GRB.INF_OR_UNBD:\n    model.setParam(GRB.Param.DualReductions, 0)\n"
       "    model.optimize()\n\nresults = {}\nif model.status == GRB.OPTIMAL:\n";
@@ -144,19 +147,19 @@ TEST(GurobiDeclarations, ScalarAndSingleSetVariablesOfEveryKind) {
   };
   const std::vector<Case> cases = {
       {"boolean", "x = model.addVar(vtype=GRB.BINARY, name='x')",
-       "x = model.addVars(S, vtype=GRB.BINARY, name='x')"},
+       "x = _zm_add_vars(model, 'x', S, vtype=GRB.BINARY)"},
       {"int+", "x = model.addVar(vtype=GRB.INTEGER, name='x', lb=0)",
-       "x = model.addVars(S, vtype=GRB.INTEGER, name='x', lb=0)"},
+       "x = _zm_add_vars(model, 'x', S, vtype=GRB.INTEGER, lb=0)"},
       {"int", "x = model.addVar(vtype=GRB.INTEGER, name='x', lb=-GRB.INFINITY)",
-       "x = model.addVars(S, vtype=GRB.INTEGER, name='x', lb=-GRB.INFINITY)"},
+       "x = _zm_add_vars(model, 'x', S, vtype=GRB.INTEGER, lb=-GRB.INFINITY)"},
       {"float+", "x = model.addVar(vtype=GRB.CONTINUOUS, name='x', lb=0)",
-       "x = model.addVars(S, vtype=GRB.CONTINUOUS, name='x', lb=0)"},
+       "x = _zm_add_vars(model, 'x', S, vtype=GRB.CONTINUOUS, lb=0)"},
       {"float", "x = model.addVar(vtype=GRB.CONTINUOUS, name='x', lb=-GRB.INFINITY)",
-       "x = model.addVars(S, vtype=GRB.CONTINUOUS, name='x', lb=-GRB.INFINITY)"},
+       "x = _zm_add_vars(model, 'x', S, vtype=GRB.CONTINUOUS, lb=-GRB.INFINITY)"},
       {"Boolean", "x = model.addVar(name='x')",
-       "x = model.addVars(S, vtype=GRB.CONTINUOUS, name='x', lb=-GRB.INFINITY)"},
+       "x = _zm_add_vars(model, 'x', S, vtype=GRB.CONTINUOUS, lb=-GRB.INFINITY)"},
       {"integer", "x = model.addVar(name='x')",
-       "x = model.addVars(S, vtype=GRB.INTEGER, name='x', lb=-GRB.INFINITY)"},
+       "x = _zm_add_vars(model, 'x', S, vtype=GRB.INTEGER, lb=-GRB.INFINITY)"},
   };
   for (const Case& c : cases) {
     GurobiCodeGenerator scalar(
@@ -387,12 +390,18 @@ TEST(GurobiNames, RowNamesFromTheActiveLabelOrThePrefix) {
       {std::nullopt, "", "", "''"},
       {std::string(""), "c1", "", "'c1'"},
       {std::nullopt, "c0", "_it's", "\"c0_it's\""},
-      {std::string("'cap'"), "c0", "", "'cap'"},
-      {std::string("'cap'"), "c0", "_neq1", "('cap' + '_neq1')"},
-      {std::string("'cap'"), "aux", "_reify_ge1_z", "('cap' + '_reify_ge1_z')"},
-      {std::string("'cap'"), "c0", "_it's", "('cap' + \"_it's\")"},
-      {T, "c0", "", T},
-      {T, "c0", "_reif_card1", "(" + T + " + '_reif_card1')"},
+      // A label is named by the script's helper (ASCII, within Gurobi's 255 characters, unique).
+      {std::string("'cap'"), "c0", "", "_zm_solver_name('cap')"},
+      {std::string("'cap'"), "c0", "_neq1", "_zm_solver_name('cap' + '_neq1')"},
+      {std::string("'cap'"), "aux", "_reify_ge1_z", "_zm_solver_name('cap' + '_reify_ge1_z')"},
+      {std::string("'cap'"), "c0", "_it's", "_zm_solver_name('cap' + \"_it's\")"},
+      {T, "c0", "", "_zm_solver_name(" + T + ")"},
+      {T, "c0", "_reif_card1", "_zm_solver_name(" + T + " + '_reif_card1')"},
+      // So is a row's own name that gurobipy could not take as it is.
+      {std::nullopt, "c0_" + std::string(253, 'i'), "",
+       "_zm_solver_name('c0_" + std::string(253, 'i') + "')"},
+      {std::nullopt, "c0_" + std::string(252, 'i'), "", "'c0_" + std::string(252, 'i') + "'"},
+      {std::nullopt, "c0_caf\xc3\xa9", "", "_zm_solver_name('c0_caf\xc3\xa9')"},
   };
   for (const Case& c : cases) {
     GurobiCodeGenerator gen(ast_of({}));

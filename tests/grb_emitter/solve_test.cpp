@@ -158,10 +158,11 @@ TEST(GurobiSolve, LabelledConstraintsInsideAndOutsideLoops) {
       "  total: sum(i in R) x[i] <= 4;\n"
       "}\n";
   const std::string script = generate(mod);
-  EXPECT_NE(script.find("name=('cap' + '[' + ','.join(str(v) for v in [_zm_i]) + ']')"),
-            std::string::npos)
+  EXPECT_NE(
+      script.find("name=_zm_solver_name(('cap' + '[' + ','.join(str(v) for v in [_zm_i]) + ']'))"),
+      std::string::npos)
       << script;
-  EXPECT_NE(script.find("name='total'"), std::string::npos) << script;
+  EXPECT_NE(script.find("name=_zm_solver_name('total')"), std::string::npos) << script;
   ScriptRun run;
   ZELMAR_GRB_RUN(run, script, "gurobi");
   ASSERT_EQ(run.result.get("status"), Value("OPTIMAL")) << py_repr(run.result) << run.log;
@@ -207,6 +208,73 @@ TEST(GurobiSolve, SolutionNamesFromKeysOutsideAscii) {
   EXPECT_NEAR(run.result.get("objective_value").as_float(), 4.0, 1e-6);
   EXPECT_EQ(keys_of(run.result.get("solution")),
             (std::set<std::string>{"x[caf\xc3\xa9]", "x[na\xc3\xafve]", "y"}));
+}
+
+// Explicit sums of 10,000 terms, in a row, in the objective and over data, solved through both
+// back ends (500 columns: the bounds are rows of the Gurobi script, and its bundled licence takes
+// 2,000). Term k reads y[(k - 1) mod 500 + 1], so each y stands 20 times in a sum: the row says
+// 20 * (y[1] + ... + y[500]) <= 50, and the objective takes each y 18 times and subtracts it
+// twice (the last 1,000 terms), 16 * (y[1] + ... + y[500]), at most 16 * 2.5 = 40. The data sum
+// alternates p[1] - p[2] + ... - p[10] (-5) over 1,000 blocks: x = 6000 - 5000 = 1000, so the
+// optimum is 40 - 1000 = -960.
+TEST(GurobiSolve, ExplicitSumsOfTenThousandTerms) {
+  std::string row, objective, data;
+  for (int k = 1; k <= 10000; ++k) {
+    const std::string y = "y[" + std::to_string((k - 1) % 500 + 1) + "]";
+    const std::string p = "p[" + std::to_string((k - 1) % 10 + 1) + "]";
+    row += (k > 1 ? " + " : "") + y;
+    objective += (k == 1 ? "" : k > 9000 ? " - " : " + ") + y;
+    data += (k == 1 ? "" : k % 2 ? " + " : " - ") + p;
+  }
+  const std::string mod =
+      "int p[i in 1..10] = i;\ndvar float+ y[1..500] in 0..1;\n"
+      "dvar float+ x;\nmaximize " +
+      objective + " - x;\nsubject to {\n  " + row + " <= 50;\n  x == 6000 + " + data + ";\n}\n";
+  for (const char* solver : {"gurobi", "scipy"}) {
+    SCOPED_TRACE(solver);
+    const std::string script = generate(mod, std::nullopt, solver);
+    ScriptRun run;
+    ZELMAR_GRB_RUN(run, script, solver);
+    ASSERT_EQ(run.result.get("status"), Value("OPTIMAL")) << py_repr(run.result) << run.log;
+    EXPECT_NEAR(run.result.get("objective_value").as_float(), -960.0, 1e-6);
+    EXPECT_NEAR(run.result.get("solution").get("x").as_float(), 1000.0, 1e-6);
+  }
+  // The Gurobi script holds each sum as one flat list, never nested parentheses.
+  const std::string script = generate(mod);
+  EXPECT_EQ(script.find("(((("), std::string::npos);
+  EXPECT_NE(script.find("gp.quicksum([y[1], y[2], "), std::string::npos);
+  EXPECT_NE(script.find("x == sum([6000, p["), std::string::npos);
+}
+
+// Keys that print alike in the script's column names are refused while the script is generated,
+// as the SciPy back end refuses its own, naming the later key; keys with commas that print apart
+// solve, each column under its own name (z over S x S, each at most 1: 4 columns, optimum 4).
+TEST(GurobiSolve, KeysThatPrintAlikeAreRefusedNamingTheDuplicate) {
+  const std::string clash =
+      "{string} S = {\"a\", \"a,b\", \"b,a\"};\ndvar int z[S][S] in 0..5;\n"
+      "maximize sum(i in S, j in S) z[i][j];\nsubject to { forall(i in S, j in S) z[i][j] <= 1; "
+      "}\n";
+  try {
+    generate(clash);
+    ADD_FAILURE() << "no refusal";
+  } catch (const SemanticError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Model error at line 2, column 1: Duplicate column name 'z[a,b,a]': decision "
+              "variable 'z' at index ('a,b', 'a') is named like an earlier column, so the two "
+              "could not be told apart in the solution; rename a variable or use index values "
+              "that print differently\n    dvar int z[S][S] in 0..5;\n    ^")
+        << e.what();
+  }
+  const std::string apart =
+      "{string} S = {\"a,b\", \"c\"};\ndvar int z[S][S] in 0..5;\n"
+      "maximize sum(i in S, j in S) z[i][j];\nsubject to { forall(i in S, j in S) z[i][j] <= 1; "
+      "}\n";
+  ScriptRun run;
+  ZELMAR_GRB_RUN(run, generate(apart), "gurobi");
+  ASSERT_EQ(run.result.get("status"), Value("OPTIMAL")) << py_repr(run.result) << run.log;
+  EXPECT_NEAR(run.result.get("objective_value").as_float(), 4.0, 1e-6);
+  EXPECT_EQ(keys_of(run.result.get("solution")),
+            (std::set<std::string>{"z[a,b,a,b]", "z[a,b,c]", "z[c,a,b]", "z[c,c]"}));
 }
 
 TEST(GurobiSolve, AModelBeyondTheSizeLimitedLicenceSaysSo) {

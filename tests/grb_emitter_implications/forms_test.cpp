@@ -169,7 +169,8 @@ TEST(ImplicationForms, OneLineIndicatorsWhereTheShapeAllows) {
       {"b => y == x;", "model.addGenConstrIndicator(b, 1, y == x, name='c0_indicator')"},
       {"x > 2 => b;", "model.addGenConstrIndicator(b, 0, x <= 2, name='c0_indicator_contra')"},
       {"ct1: x > 2 => b;",
-       "model.addGenConstrIndicator(b, 0, x <= 2, name=('ct1' + '_indicator_contra'))"},
+       "model.addGenConstrIndicator(b, 0, x <= 2, name=_zm_solver_name('ct1' + "
+       "'_indicator_contra'))"},
   };
   for (const Case& c : cases) {
     const std::vector<std::string> lines = script_lines(decls + c.constraint + "\n}");
@@ -218,9 +219,11 @@ TEST(ImplicationForms, TheFlagInsideAndOutsideLoops) {
            "name='c0_i_cons')",
            "implication_flag_c1 = model.addVar(vtype=GRB.BINARY, name='implication_flag_c1')  # 1 "
            "if antecedent true",
-           "model.addConstr(implication_flag_c1 == _zmr_truth(model, x[1], '==', 2), name=('lim' + "
+           "model.addConstr(implication_flag_c1 == _zmr_truth(model, x[1], '==', 2), "
+           "name=_zm_solver_name('lim' + "
            "'_ant'))",
-           "model.addConstr(implication_flag_c1 <= _zmr_truth(model, y[2], '>=', 1), name=('lim' + "
+           "model.addConstr(implication_flag_c1 <= _zmr_truth(model, y[2], '>=', 1), "
+           "name=_zm_solver_name('lim' + "
            "'_cons'))",
        })
     EXPECT_TRUE(has_line(lines, line)) << line;

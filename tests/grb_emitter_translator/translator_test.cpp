@@ -98,6 +98,7 @@ struct Case {
 #define BOOL(v) "{'type': 'boolean_literal', 'value': " v "}"
 #define BIN(op, l, r) "{'type': 'binop', 'op': '" op "', 'left': " l ", 'right': " r "}"
 #define PAREN(e) "{'type': 'parenthesized_expression', 'expression': " e "}"
+#define PAREN_OPEN "{'type': 'parenthesized_expression', 'expression': "
 #define AT(name, ...) \
   "{'type': 'indexed_name', 'name': '" name "', 'dimensions': [" __VA_ARGS__ "]}"
 #define TUP(elements) "{'type': 'tuple_literal', 'elements': [" elements "]}"
@@ -113,7 +114,9 @@ TEST_F(TranslatorTest, LiteralsAndParentheses) {
       {PAREN(NUM("1e16")), "(1e+16)"},
       {PAREN(BOOL("True")), "(1)"},
       {PAREN(BOOL("False")), "(0)"},
-      {PAREN(PAREN(NAME("i"))), "((i))"},
+      {PAREN(PAREN(NAME("i"))), "(i)"},
+      // An operator has its own pair: parentheses around it add none.
+      {PAREN(PAREN(BIN("+", NAME("i"), NUM("1")))), "(i + 1)"},
       {STR("abc"), "'abc'"},
       {"{'type': 'string_literal', 'value': \"it's\"}", "\"it's\""},
       {"{'type': 'string_literal', 'value': 'a\\'b\"c'}", "'a\\'b\"c'"},
@@ -252,19 +255,65 @@ TEST_F(TranslatorTest, BinaryOperators) {
       {BIN("==", BIN(">=", NAME("i"), NUM("1")), BIN("<=", NAME("j"), NUM("2"))),
        "((i >= 1) == (j <= 2))"},
       {BIN("+", BIN("!=", NAME("i"), NAME("j")), NUM("1")), "((i != j) + 1)"},
-      // Chains: every level keeps its own pair, comparisons anywhere in them are numbers.
+      // Chains: a run of one precedence is one flat pair, comparisons anywhere in them are
+      // numbers.
       {BIN("-", BIN("*", BIN("+", NAME("z"), NUM("1")), NAME("n")), BIN(">=", NAME("n"), NUM("2"))),
        "(((z + 1) * n) - (1 if (n >= 2) else 0))"},
       {BIN("+", BIN("+", BIN("<", NAME("i"), NAME("j")), NAME("z")), NUM("1")),
-       "(((1 if (i < j) else 0) + z) + 1)"},
+       "((1 if (i < j) else 0) + z + 1)"},
       {BIN("/", BIN("-", NUM("1"), BIN("+", NAME("i"), NAME("j"))), NUM("2")),
        "((1 - (i + j)) / 2)"},
       {BIN("<=", BIN("+", BIN("+", NAME("z"), NAME("i")), NAME("j")), NAME("n")),
-       "_zmr_truth(model, ((z + i) + j), '<=', n)"},
+       "_zmr_truth(model, (z + i + j), '<=', n)"},
+      {BIN("*", BIN("/", BIN("*", NAME("i"), NAME("j")), NUM("2")), NAME("z")), "(i * j / 2 * z)"},
+      // A sum over decision variables is one list of terms, its parenthesized sums included
+      // (signs carried in); a sum over data keeps the grouping the model writes.
+      {BIN("-", NAME("z"), PAREN(BIN("-", NAME("i"), PAREN(BIN("+", NAME("z"), NAME("j")))))),
+       "(z - i + z + j)"},
+      {BIN("-", NAME("n"), PAREN(BIN("-", NAME("i"), NAME("j")))), "(n - (i - j))"},
   };
   for (const Case& c : cases) EXPECT_EQ(text(c.node), c.expected) << c.node;
   // Symbolic texts never reify.
   EXPECT_EQ(text(BIN("+", BIN(">=", NAME("n"), NUM("3")), NUM("1")), true), "((n >= 3) + 1)");
+}
+
+// A long sum is a list of terms: Python cannot compile a chain of thousands of operators, nor
+// nest more than 200 parentheses. The longest flat sum has 32 terms; one more makes the list.
+TEST_F(TranslatorTest, LongSumsAreListsOfTerms) {
+  struct Chain {
+    const char* term;
+    int terms;
+    std::string expected;
+  };
+  auto repeated = [](const std::string& first, const std::string& rest, int times) {
+    std::string out = first;
+    for (int k = 1; k < times; ++k) out += rest;
+    return out;
+  };
+  const Chain chains[] = {
+      {NAME("z"), 32, "(" + repeated("z", " - z", 32) + ")"},
+      {NAME("z"), 33, "gp.quicksum([" + repeated("z", ", -(z)", 33) + "])"},
+      // Over data Python's own sum: the value is a number, never a gurobipy expression.
+      {NAME("n"), 33, "sum([" + repeated("n", ", -(n)", 33) + "])"},
+  };
+  for (const Chain& c : chains) {
+    std::string node = c.term;
+    for (int k = 1; k < c.terms; ++k) {
+      std::string outer = "{'type': 'binop', 'op': '-', 'left': ";
+      outer.append(node).append(", 'right': ").append(c.term).append("}");
+      node = std::move(outer);
+    }
+    EXPECT_EQ(text(node), c.expected) << c.terms << " terms of " << c.term;
+  }
+  // Nested sums over decision variables join the one list, whatever their depth (50 here: the
+  // test's literal reader has a nesting limit of its own).
+  std::string nested = NAME("z");
+  for (int k = 0; k < 50; ++k) {
+    std::string outer = "{'type': 'binop', 'op': '+', 'left': " NAME("z") ", 'right': " PAREN_OPEN;
+    outer.append(nested).append("}}");
+    nested = std::move(outer);
+  }
+  EXPECT_EQ(text(nested), "gp.quicksum([" + repeated("z", ", z", 50) + ", (z)])");
 }
 
 TEST_F(TranslatorTest, DecisionVariableAccess) {
@@ -435,7 +484,9 @@ TEST_F(TranslatorTest, ConstructsOverDecisionVariablesAreRefused) {
       {"{'type': 'funcall', 'name': 'sqrt', 'args': [" NAME("z") "]}", "'sqrt'"},
   };
   for (const auto& [node, construct] : cases)
-    EXPECT_EQ(error(node), "SemanticError: Semantic Error: " + construct + tail) << node;
+    EXPECT_EQ(error(node),
+              std::string("SemanticError: Semantic Error: ").append(construct).append(tail))
+        << node;
   // Connectives over decision variables are the 0/1 values of the script's helpers, their
   // operands 0/1 values too (a condition over data as 1 or 0).
   EXPECT_EQ(

@@ -1,35 +1,31 @@
 """The result block of a Gurobi script: the solution under the model's names, the objective, the
 status and the solver's figures, or the status and message of every other outcome, in the
-container the host reads."""
+container the host reads.
+
+Each column of the model is reported under its model name, built from its key by the naming
+helpers (gurobipy is given a shortened ASCII name where the model's would not do); only the
+script's own columns are reported under the name gurobipy holds."""
 # What the script binds before these lines, for Python tools only: its imports, its model and the
 # results container.
 #
 # _ZMT_COLUMNS is filled in by the generator: the list of (model name, script variable) of the
-# model's decision variables, from which the names gurobipy cannot read back are built again.
-import gurobipy as gp
+# model's decision variables, whose model names the naming helpers (names.py) build from the keys.
 from gurobipy import GRB
 
 model = None
 results_container = {}
 _ZMT_COLUMNS = []
+_zm_model_names = None
 # zelmar-embed: begin
 results = {}
 if model.status == GRB.OPTIMAL:
     print('Optimal solution found:')
     solution = {}
-    _zm_names = None
+    _zm_names = _zm_model_names(_ZMT_COLUMNS)
     for v in model.getVars():
-        try:
+        _zm_name = _zm_names.get(v.index)
+        if _zm_name is None:
             _zm_name = v.VarName
-        except UnicodeDecodeError:
-            if _zm_names is None:
-                _zm_names = {}
-                for _zm_base, _zm_vars in _ZMT_COLUMNS:
-                    if isinstance(_zm_vars, gp.tupledict):
-                        for _zm_key, _zm_var in _zm_vars.items():
-                            _zm_parts = _zm_key if isinstance(_zm_key, tuple) else (_zm_key,)
-                            _zm_names[_zm_var.index] = _zm_base + '[' + ','.join(str(p) for p in _zm_parts) + ']'
-            _zm_name = _zm_names.get(v.index, 'C' + str(v.index))
         print(f'{_zm_name}: {v.X}')
         solution[_zm_name] = v.X
     print(f'Objective value: {model.ObjVal}')

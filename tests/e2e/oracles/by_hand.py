@@ -106,3 +106,23 @@ def lattice_threshold_six_places():
     x = min(999999, (t - a * 1000000) // b)
     assert x == 999996 and b * (x + 1) > t - a * 1000000
     return Result("OPTIMAL", x + 10 * 1000000 - 10999990)
+
+
+@by_hand("long_explicit_sums")
+def long_explicit_sums():
+    # At least ten of the 0/1 columns are 1, and column i weighs i: the ten lightest, 1 to 10.
+    # The alternating row, y[1] - y[2] + y[3] - ... (each pair of parentheses flips the sign of
+    # what it holds), is 0 there, within its bound of 8, so it does not cut that point off.
+    y = [1 if i <= 10 else 0 for i in range(1, 301)]
+    assert sum(y) >= 10
+    assert sum(y[i - 1] * (-1) ** (i + 1) for i in range(1, 152)) <= 8
+    return Result("OPTIMAL", sum(i * y[i - 1] for i in range(1, 301)))
+
+
+@by_hand("key_names_beyond_gurobi")
+def key_names_beyond_gurobi():
+    # The six members are alike but for their names: each alone picks z in 0..3 and w[1], w[2]
+    # in 0..1 with z + w[2] <= 3 and w[1] + w[2] <= 1, for z + w[1] + 2 * w[2].
+    each = max(z + w1 + 2 * w2 for z in range(4) for w1 in (0, 1) for w2 in (0, 1)
+               if z + w2 <= 3 and w1 + w2 <= 1)
+    return Result("OPTIMAL", 6 * each)

@@ -16,16 +16,66 @@ def _safe_get(container, key, default=0):
 # Data from .dat file
 model = gp.Model('OPLModel')
 
+# Model names of columns, and the names gurobipy is given for them.
+_ZM_NAME_LIMIT = 255
+_zm_solver_names = set()
+
+
+def _zm_column_name(base, key):
+    parts = key if isinstance(key, tuple) else (key,)
+    return base + '[' + ','.join(str(p) for p in parts) + ']'
+
+
+def _zm_solver_name(name):
+    text = name.encode('ascii', 'backslashreplace').decode('ascii')
+    if len(text) > _ZM_NAME_LIMIT or text in _zm_solver_names:
+        stem = text[:_ZM_NAME_LIMIT - 24]
+        n = len(_zm_solver_names)
+        text = stem + '~' + str(n)
+        while text in _zm_solver_names:
+            n += 1
+            text = stem + '~' + str(n)
+    _zm_solver_names.add(text)
+    return text
+
+
+def _zm_add_vars(model, base, index, **options):
+    keys = list(index)
+    seen = set()
+    names = []
+    for key in keys:
+        name = _zm_column_name(base, key)
+        if name in seen:
+            raise ValueError(
+                "Duplicate column name '" + name + "': decision variable '" + base
+                + "' at index " + repr(key) + ' is named like an earlier column, so the two could'
+                ' not be told apart in the solution; rename a variable or use index values that'
+                ' print differently')
+        seen.add(name)
+        names.append(_zm_solver_name(name))
+    return model.addVars(keys, name=names, **options)
+
+
+def _zm_model_names(declared):
+    names = {}
+    for base, columns in declared:
+        if isinstance(columns, gp.tupledict):
+            for key, column in columns.items():
+                names[column.index] = _zm_column_name(base, key)
+        else:
+            names[columns.index] = base
+    return names
+
 # Decision Variables and Parameters
 n = 2
 Z = 2
 a = model.addVar(vtype=GRB.INTEGER, name='a', lb=-GRB.INFINITY)
 _zm_c = model.addVar(vtype=GRB.CONTINUOUS, name='c', lb=-GRB.INFINITY)
-w = model.addVars(range(0, Z + 1), vtype=GRB.CONTINUOUS, name='w', lb=0)
+w = _zm_add_vars(model, 'w', range(0, Z + 1), vtype=GRB.CONTINUOUS, lb=0)
 
 model.update()
 
-model.setObjective(((a + _zm_c) + gp.quicksum(w[_zm_i] for _zm_i in range(0, 2 + 1))), GRB.MAXIMIZE)
+model.setObjective((a + _zm_c + gp.quicksum(w[_zm_i] for _zm_i in range(0, 2 + 1))), GRB.MAXIMIZE)
 
 # Constraints
 model.addConstr(a >= 1, name='c0')
@@ -46,19 +96,11 @@ results = {}
 if model.status == GRB.OPTIMAL:
     print('Optimal solution found:')
     solution = {}
-    _zm_names = None
+    _zm_names = _zm_model_names([('a', a), ('c', _zm_c), ('w', w)])
     for v in model.getVars():
-        try:
+        _zm_name = _zm_names.get(v.index)
+        if _zm_name is None:
             _zm_name = v.VarName
-        except UnicodeDecodeError:
-            if _zm_names is None:
-                _zm_names = {}
-                for _zm_base, _zm_vars in [('a', a), ('c', _zm_c), ('w', w)]:
-                    if isinstance(_zm_vars, gp.tupledict):
-                        for _zm_key, _zm_var in _zm_vars.items():
-                            _zm_parts = _zm_key if isinstance(_zm_key, tuple) else (_zm_key,)
-                            _zm_names[_zm_var.index] = _zm_base + '[' + ','.join(str(p) for p in _zm_parts) + ']'
-            _zm_name = _zm_names.get(v.index, 'C' + str(v.index))
         print(f'{_zm_name}: {v.X}')
         solution[_zm_name] = v.X
     print(f'Objective value: {model.ObjVal}')

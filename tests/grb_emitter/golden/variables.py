@@ -22,6 +22,56 @@ Colors = ['red', 'green']
 Colors_index = {v:i for i,v in enumerate(Colors)}
 model = gp.Model('OPLModel')
 
+# Model names of columns, and the names gurobipy is given for them.
+_ZM_NAME_LIMIT = 255
+_zm_solver_names = set()
+
+
+def _zm_column_name(base, key):
+    parts = key if isinstance(key, tuple) else (key,)
+    return base + '[' + ','.join(str(p) for p in parts) + ']'
+
+
+def _zm_solver_name(name):
+    text = name.encode('ascii', 'backslashreplace').decode('ascii')
+    if len(text) > _ZM_NAME_LIMIT or text in _zm_solver_names:
+        stem = text[:_ZM_NAME_LIMIT - 24]
+        n = len(_zm_solver_names)
+        text = stem + '~' + str(n)
+        while text in _zm_solver_names:
+            n += 1
+            text = stem + '~' + str(n)
+    _zm_solver_names.add(text)
+    return text
+
+
+def _zm_add_vars(model, base, index, **options):
+    keys = list(index)
+    seen = set()
+    names = []
+    for key in keys:
+        name = _zm_column_name(base, key)
+        if name in seen:
+            raise ValueError(
+                "Duplicate column name '" + name + "': decision variable '" + base
+                + "' at index " + repr(key) + ' is named like an earlier column, so the two could'
+                ' not be told apart in the solution; rename a variable or use index values that'
+                ' print differently')
+        seen.add(name)
+        names.append(_zm_solver_name(name))
+    return model.addVars(keys, name=names, **options)
+
+
+def _zm_model_names(declared):
+    names = {}
+    for base, columns in declared:
+        if isinstance(columns, gp.tupledict):
+            for key, column in columns.items():
+                names[column.index] = _zm_column_name(base, key)
+        else:
+            names[columns.index] = base
+    return names
+
 # Decision Variables and Parameters
 n = 3
 R = 3
@@ -32,27 +82,27 @@ k = model.addVar(vtype=GRB.INTEGER, name='k', lb=-GRB.INFINITY)
 m = model.addVar(vtype=GRB.INTEGER, name='m', lb=0)
 f = model.addVar(vtype=GRB.CONTINUOUS, name='f', lb=-GRB.INFINITY)
 g = model.addVar(vtype=GRB.CONTINUOUS, name='g', lb=0)
-x = model.addVars(range(1, 3 + 1), vtype=GRB.CONTINUOUS, name='x', lb=0)
-y = model.addVars(range(0, Z + 1), vtype=GRB.INTEGER, name='y', lb=0)
-pick = model.addVars(Colors, vtype=GRB.BINARY, name='pick')
-z = model.addVars(itertools.product(range(1, R + 1), Colors), vtype=GRB.CONTINUOUS, name='z', lb=-GRB.INFINITY)
+x = _zm_add_vars(model, 'x', range(1, 3 + 1), vtype=GRB.CONTINUOUS, lb=0)
+y = _zm_add_vars(model, 'y', range(0, Z + 1), vtype=GRB.INTEGER, lb=0)
+pick = _zm_add_vars(model, 'pick', Colors, vtype=GRB.BINARY)
+z = _zm_add_vars(model, 'z', itertools.product(range(1, R + 1), Colors), vtype=GRB.CONTINUOUS, lb=-GRB.INFINITY)
 
 model.update()
 
-model.setObjective(((((((((((2 * b) + k) + m) - f) + g) + gp.quicksum(x[_zm_i] for _zm_i in range(1, 3 + 1))) + gp.quicksum((j * y[j]) for j in range(0, 2 + 1))) + gp.quicksum(pick[_zm_c] for _zm_c in Colors)) - gp.quicksum(z[(_zm_i, _zm_c)] for _zm_i in range(1, 3 + 1) for _zm_c in Colors)) + 10), GRB.MAXIMIZE)
+model.setObjective(((2 * b) + k + m - f + g + gp.quicksum(x[_zm_i] for _zm_i in range(1, 3 + 1)) + gp.quicksum((j * y[j]) for j in range(0, 2 + 1)) + gp.quicksum(pick[_zm_c] for _zm_c in Colors) - gp.quicksum(z[(_zm_i, _zm_c)] for _zm_i in range(1, 3 + 1) for _zm_c in Colors) + 10), GRB.MAXIMIZE)
 
 # Constraints
-model.addConstr(k <= 4, name='kcap')
+model.addConstr(k <= 4, name=_zm_solver_name('kcap'))
 model.addConstr(m <= 2, name='c1')
 model.addConstr(f >= -1.5, name='c2')
 model.addConstr((g + m) <= 5, name='c3')
 for _zm_i in range(1, 3 + 1):
     model.addConstr(x[_zm_i] <= _zm_i, name='c4_i')
 for j in range(0, 2 + 1):
-    model.addConstr(y[j] <= 1, name=('ycap' + '[' + ','.join(str(v) for v in [j]) + ']'))
+    model.addConstr(y[j] <= 1, name=_zm_solver_name(('ycap' + '[' + ','.join(str(v) for v in [j]) + ']')))
 import itertools  # needed for multi-index forall
 for _zm_i, _zm_c in itertools.product(range(1, 3 + 1), Colors):
-    model.addConstr(z[(_zm_i, _zm_c)] >= _zm_i, name=('zfloor' + '[' + ','.join(str(v) for v in [_zm_i, _zm_c]) + ']'))
+    model.addConstr(z[(_zm_i, _zm_c)] >= _zm_i, name=_zm_solver_name(('zfloor' + '[' + ','.join(str(v) for v in [_zm_i, _zm_c]) + ']')))
 
 model.optimize()
 if model.status == GRB.INF_OR_UNBD:
@@ -63,19 +113,11 @@ results = {}
 if model.status == GRB.OPTIMAL:
     print('Optimal solution found:')
     solution = {}
-    _zm_names = None
+    _zm_names = _zm_model_names([('b', b), ('k', k), ('m', m), ('f', f), ('g', g), ('x', x), ('y', y), ('pick', pick), ('z', z)])
     for v in model.getVars():
-        try:
+        _zm_name = _zm_names.get(v.index)
+        if _zm_name is None:
             _zm_name = v.VarName
-        except UnicodeDecodeError:
-            if _zm_names is None:
-                _zm_names = {}
-                for _zm_base, _zm_vars in [('b', b), ('k', k), ('m', m), ('f', f), ('g', g), ('x', x), ('y', y), ('pick', pick), ('z', z)]:
-                    if isinstance(_zm_vars, gp.tupledict):
-                        for _zm_key, _zm_var in _zm_vars.items():
-                            _zm_parts = _zm_key if isinstance(_zm_key, tuple) else (_zm_key,)
-                            _zm_names[_zm_var.index] = _zm_base + '[' + ','.join(str(p) for p in _zm_parts) + ']'
-            _zm_name = _zm_names.get(v.index, 'C' + str(v.index))
         print(f'{_zm_name}: {v.X}')
         solution[_zm_name] = v.X
     print(f'Objective value: {model.ObjVal}')
