@@ -4,7 +4,6 @@
 
 namespace zelmar {
 
-
 namespace {
 
 bool is_record(const Value& v) { return v.is_dict() && v.has("elements"); }
