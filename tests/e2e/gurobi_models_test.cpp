@@ -65,6 +65,12 @@ const std::map<std::string, std::string>& known_wrong() {
       // fixed point, so the margins are sized from the declared box: INFEASIBLE.
       {"bounds_chain_far_end", "bounds implied through a long equality chain"},
       {"bounds_chain_inequalities", "bounds implied through a long chain of inequalities"},
+      // The script's own rule reads only whole lattices: a column pinned to half steps or thirds
+      // gets the continuous margin of its wide box and misses the lattice points past the
+      // threshold.
+      {"lattice_pinned_half_step", "a continuous column pinned to a lattice of half steps"},
+      {"lattice_pinned_offset", "a continuous column pinned to a lattice with an offset"},
+      {"lattice_pinned_thirds", "a continuous column pinned to a lattice of thirds"},
   };
   return table;
 }

@@ -419,6 +419,7 @@ void record_bound(SciPyCSCCodeGenerator& gen, const std::string& column, double 
 void record_bounds_before_lowering(SciPyCSCCodeGenerator& gen, const Value& constraints,
                                    bool also) {
   gen._implied_integer.clear();
+  gen._implied_lattice.clear();
   if (!constraints.is_sequence()) return;
   bool wanted = also;
   for (const Value& c : constraints.items()) wanted = wanted || needs_big_m(c);
