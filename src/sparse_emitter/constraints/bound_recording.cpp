@@ -150,6 +150,9 @@ class BoundRecording {
         row.terms.emplace_back(name, sign * v);
       }
       if (row.terms.empty() || !std::isfinite(row.c)) return;
+      // A bound on one column is recorded by record() already; only an equality on one column
+      // still tells mark_implied_integers that the column is fixed.
+      if (row.terms.size() == 1 && !row.equality) return;
       terms += row.terms.size();
       rows.push_back(std::move(row));
     } catch (const std::exception&) {
@@ -427,7 +430,14 @@ void record_bounds_before_lowering(SciPyCSCCodeGenerator& gen, const Value& cons
   BoundRecording recording(gen);
   for (const Value& c : constraints.items())
     lowering_node(c, [&] { recording.visit(c, Value::dict()); });
-  if (recording.terms > kMaxPropagatedTerms) return;
+  if (recording.terms > kMaxPropagatedTerms) {
+    module_logger().warning(
+        "Bounds implied by the constraints: the rows over several variables hold more than " +
+        std::to_string(kMaxPropagatedTerms) +
+        " nonzeros, so the bounds they imply are not propagated; big-M values and margins of "
+        "conditions are sized from the declared bounds and the constraints on one variable.");
+    return;
+  }
   Propagation propagation(gen, recording.rows);
   propagation.run();
   propagation.write_back();
