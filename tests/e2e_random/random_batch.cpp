@@ -41,6 +41,7 @@ int usage() {
                "[--known-faults]\n"
                "                    [--conditions] [--logic-forms] [--fine-logic] [--wide-logic] "
                "[--beyond-assumptions]\n"
+               "                    [--lattice-chains] [--permuted-rows]\n"
                "                    [--solver highs|gurobi]\n"
                "                    [--show SEED] [--oracle-input SEED]\n";
   return 2;
@@ -94,6 +95,10 @@ int main(int argc, char** argv) {
         options.wide_logic = true;
       else if (a == "--beyond-assumptions")
         options.wide_logic = options.beyond_assumptions = true;
+      else if (a == "--lattice-chains")
+        options.wide_logic = options.lattice_chains = true;
+      else if (a == "--permuted-rows")
+        options.permuted_rows = true;
       else if (a == "--known-faults") {
         // Also the forms with a known fault (each has a fixture in tests/e2e/models).
         options.scaled_sums = true;
