@@ -159,6 +159,11 @@ class SciPyCSCCodeGenerator {
   // (implied_integers.cpp); comparisons inside conditions read it as integer. Its integrality in
   // the script stays 0. Set before each constraint build lowers its constraints.
   std::vector<char> _implied_integer;
+  // By column position: for a continuous column that top-level equalities pin to a lattice
+  // offset + step * k (k whole) of a step that is not whole or an offset that is not
+  // (z == 0.5 * x + 3 over an integer x), that lattice; step 0 elsewhere. Comparisons inside
+  // conditions state themselves on it (implied_integers.cpp). Set alongside _implied_integer.
+  std::vector<ImpliedLattice> _implied_lattice;
   // For a runner that solves the program at once: with program_as_data set, generate_code leaves
   // the program of a script that solves one (a program with columns) in `lowered` and returns no
   // text for it. A program with a part that has no exact form as data (a bound that is no number

@@ -179,6 +179,12 @@ using KeyedColumnCache = OrderedMap<Value, std::string, PyHash, PyEq>;
 // Best known bound of each variable name, collected while constraints are lowered.
 using CollectedBounds = OrderedMap<std::string, double>;
 
+// A lattice offset + step * k (k whole) that a continuous column's values lie on.
+struct ImpliedLattice {
+  double step = 0.0;
+  double offset = 0.0;
+};
+
 // Tuple type name to its list of field mappings (the declaration's `fields` value, not copied).
 using TupleTypes = OrderedMap<std::string, Value>;
 

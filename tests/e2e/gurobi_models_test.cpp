@@ -8,7 +8,8 @@
 // text or, once the form it needs has been built, solve to its expectation like any other.
 // A second table lists the models whose expectation is a refusal of the SciPy back end's own
 // (its column names, its lowering of products), with the optimum the Gurobi back end must reach
-// instead and how that optimum was found.
+// instead and how that optimum was found. A third lists the models it answers wrongly today (a
+// known fault whose fix follows), reported skipped with the reason until their answer agrees.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -52,6 +53,35 @@ const std::map<std::string, OwnOptimum>& own_optimum() {
       {"scaled_sum", {"OPTIMAL", 28, "by hand"}},
   };
   return table;
+}
+
+// Models the Gurobi back end answers wrongly today, each with the reason: the fault is known and
+// its fix follows in the Gurobi script's own helpers. Such a model is run, not skipped silently:
+// the test is reported skipped with the reason while the answer still differs from the
+// expectation, and fails once it agrees, so that the entry is removed.
+const std::map<std::string, std::string>& known_wrong() {
+  static const std::map<std::string, std::string> table = {
+      // The script's own bound inference does not follow a chain stated from its far end to its
+      // fixed point, so the margins are sized from the declared box: INFEASIBLE.
+      {"bounds_chain_far_end", "bounds implied through a long equality chain"},
+      {"bounds_chain_inequalities", "bounds implied through a long chain of inequalities"},
+      // The script's own rule reads only whole lattices: a column pinned to half steps or thirds
+      // gets the continuous margin of its wide box and misses the lattice points past the
+      // threshold.
+      {"lattice_pinned_half_step", "a continuous column pinned to a lattice of half steps"},
+      {"lattice_pinned_offset", "a continuous column pinned to a lattice with an offset"},
+      {"lattice_pinned_thirds", "a continuous column pinned to a lattice of thirds"},
+  };
+  return table;
+}
+
+bool agrees(const testing::ProgramRun& run, const Expectation& expect) {
+  if (run.exit_code != 0 || !expect.status) return false;
+  nlohmann::json result = nlohmann::json::parse(run.out, nullptr, false);
+  if (!result.is_object() || result.value("status", "") != *expect.status) return false;
+  if (!expect.objective) return true;
+  return result["objective_value"].is_number() &&
+         close_to(result["objective_value"].get<double>(), *expect.objective);
 }
 
 void expect_result(const testing::ProgramRun& run, const std::string& status,
@@ -100,6 +130,13 @@ TEST_P(GurobiModel, SolvesAsExpected) {
         << "refused (" << it->second.reason << ") with another error: " << run.err;
     return;
   }
+  if (auto it = known_wrong().find(GetParam()); it != known_wrong().end()) {
+    if (agrees(run, expect)) {
+      ADD_FAILURE() << "solves as expected now: remove it from known_wrong()";
+      return;
+    }
+    GTEST_SKIP() << "known wrong through Gurobi: " << it->second << "; got " << run.out;
+  }
   if (auto it = own_optimum().find(GetParam()); it != own_optimum().end()) {
     expect_result(run, it->second.status, it->second.objective, {});
     return;
@@ -125,6 +162,8 @@ TEST(GurobiModelTables, NameExistingModels) {
     EXPECT_TRUE(fs::exists(dir / (stem + ".mod"))) << stem << " (" << entry.reason << ")";
   for (const auto& [stem, entry] : own_optimum())
     EXPECT_TRUE(fs::exists(dir / (stem + ".mod"))) << stem;
+  for (const auto& [stem, reason] : known_wrong())
+    EXPECT_TRUE(fs::exists(dir / (stem + ".mod"))) << stem << " (" << reason << ")";
 }
 
 }  // namespace

@@ -63,6 +63,13 @@ struct GenOptions {
   // them in brackets nested up to 40 deep, subtracted or added): the answer is that of the same
   // linear form however it is written.
   bool long_sums = false;
+  // With wide_logic, the pinned column on lattices that are not whole (z == 0.5 * x + 0.25,
+  // scales of halves, quarters and thirds) and, now and then, at the end of a chain of continuous
+  // columns pinned one by the next, its rows stated from either end of the chain.
+  bool lattice_chains = false;
+  // The constraint statements in another order, drawn from a generator of their own: the same
+  // seed gives the same model with its rows permuted, whose answer must be the same.
+  bool permuted_rows = false;
 };
 
 // The model of one seed: the same seed always gives the same model.

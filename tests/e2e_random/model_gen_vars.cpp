@@ -1,6 +1,7 @@
 // Random decision variables (each in a small box: declared bounds, the type's own, or bounding
 // constraints) and decision expressions; the whole model, one seed at a time.
 #include <algorithm>
+#include <random>
 #include <stdexcept>
 
 #include "model_gen_internal.hpp"
@@ -279,7 +280,12 @@ RandomModel generate_model(std::uint64_t seed, const GenOptions& options) {
   z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
   z ^= z >> 31;
   Gen g(z, options);
-  return g.run();
+  RandomModel m = g.run();
+  if (options.permuted_rows) {
+    std::mt19937_64 order(z ^ 0x5851f42d4c957f2dULL);
+    std::shuffle(m.stmts.begin(), m.stmts.end(), order);
+  }
+  return m;
 }
 
 bool allows_strict_refusal(const RandomModel& m) { return m.strict_refusal_ok; }

@@ -6,6 +6,8 @@
 // beyond 10^6; conditions in the objective as well. Thresholds are placed at sampled points of the
 // model, on a lattice point or a fraction of a step beside it, where a margin wider than a step
 // would cut.
+#include <algorithm>
+
 #include "model_gen_internal.hpp"
 
 namespace zelmar_random {
@@ -21,7 +23,7 @@ struct WideColumn {
   // Pinned: scale * (column `of`) + shift; Open: the side it is open on (+1 above, -1 below, 0
   // both) and where a bounding row puts its far end (0 none).
   int of = -1;
-  std::int64_t scale = 1, shift = 0;
+  Rational scale = Rational(1), shift = Rational(0);
   int open = 0;
   std::int64_t far = 0;
 };
@@ -118,30 +120,66 @@ RandomModel Gen::run_wide() {
     } else {
       z.of = pick(ints);
     }
-    z.scale = pick(std::vector<std::int64_t>{1, 1, 1, 2, -1});
-    z.shift = uniform(-3, 3);
+    z.scale = Rational(pick(std::vector<std::int64_t>{1, 1, 1, 2, -1}));
+    z.shift = Rational(uniform(-3, 3));
+    if (opt.lattice_chains) {
+      // Steps of halves, quarters and thirds, offsets of quarters.
+      static const std::vector<std::pair<std::int64_t, std::int64_t>> scales = {
+          {1, 2}, {3, 2}, {1, 4}, {1, 3}, {2, 3}, {-1, 2}, {1, 1}};
+      const auto [p, q] = pick(scales);
+      z.scale = Rational(p, q);
+      z.shift = Rational(uniform(-12, 12), 4);
+    }
     std::int64_t zlo = chance(0.7) ? 0 : -100000, zhi = chance(0.6) ? 200000 : 1000000;
     std::string range = " in " + std::to_string(zlo) + ".." + std::to_string(zhi);
     std::string via = cols[static_cast<std::size_t>(z.of)].name;
-    P expr = z.scale == 1 ? name(via) : term(Rational(z.scale), via);
-    if (z.scale < 0) expr = neg(name(via));
-    if (chance(0.3)) {
+    P expr = z.scale == Rational(1) ? name(via) : term(z.scale, via);
+    if (z.scale.sign() < 0) expr = z.scale == Rational(-1) ? neg(name(via)) : neg(expr);
+    const Rational own = z.shift;  // z == (the column it follows) + own
+    if (opt.lattice_chains && chance(0.5)) {
+      // c1 == expr, c[k + 1] == c[k] + d[k], z == c[n] + own: the chain's rows from its first
+      // column on, from its far end, or in no order at all.
+      const std::int64_t n = uniform(3, 12);
+      std::vector<std::pair<P, P>> chain;
+      Rational along(0);
+      std::string prev;
+      for (std::int64_t k = 1; k <= n; ++k) {
+        WideColumn c = z;
+        c.name = "c" + std::to_string(k);
+        const Rational d = k == 1 ? Rational(0) : Rational(uniform(-4, 4), 4);
+        along = along + d;
+        c.shift = along;
+        declare(c, "float", Rational(-500000), Rational(500000), " in -500000..500000");
+        P rhs = k == 1          ? expr
+                : d.sign() == 0 ? name(prev)
+                : d.sign() > 0  ? bin(Node::Add, name(prev), num(d))
+                                : bin(Node::Sub, name(prev), num(-d));
+        chain.emplace_back(name(c.name), rhs);
+        prev = c.name;
+      }
+      std::size_t order = weighted({1, 2, 1});
+      if (order == 1) std::reverse(chain.begin(), chain.end());
+      if (order == 2) std::shuffle(chain.begin(), chain.end(), rng);
+      for (const auto& [left, right] : chain) row(left, "==", right);
+      z.shift = own + along;
+      expr = name(prev);
+    } else if (chance(0.3)) {
       // u == x, then z == u + shift: pinned through two equalities.
       WideColumn u = z;
-      u.name = "u", u.scale = z.scale, u.shift = 0;
+      u.name = "u", u.scale = z.scale, u.shift = Rational(0);
       declare(u, "float", Rational(-1000000), Rational(2000000), " in -1000000..2000000");
       row(name("u"), "==", expr);
       expr = name("u");
     }
     z.name = "z";
     pinned = declare(z, "float", Rational(zlo), Rational(zhi), range);
-    P rhs = z.shift == 0  ? expr
-            : z.shift > 0 ? bin(Node::Add, expr, num(z.shift))
-                          : bin(Node::Sub, expr, num(-z.shift));
+    P rhs = own.sign() == 0  ? expr
+            : own.sign() > 0 ? bin(Node::Add, expr, num(own))
+                             : bin(Node::Sub, expr, num(-own));
     if (chance(0.7))
       row(name("z"), "==", rhs);
     else
-      row(bin(Node::Sub, name("z"), paren(expr)), "==", num(z.shift));
+      row(bin(Node::Sub, name("z"), paren(expr)), "==", num(own));
   }
   // An integer column open on a side, in logical forms; the objective may pull it that way.
   int open = -1;
@@ -179,9 +217,8 @@ RandomModel Gen::run_wide() {
     for (const WideColumn& c : cols)  // pinned columns follow their column, in order
       if (c.kind == WideColumn::Pinned)
         p[static_cast<std::size_t>(c.col)] =
-            Rational(c.scale) *
-                p[static_cast<std::size_t>(cols[static_cast<std::size_t>(c.of)].col)] +
-            Rational(c.shift);
+            c.scale * p[static_cast<std::size_t>(cols[static_cast<std::size_t>(c.of)].col)] +
+            c.shift;
     return p;
   };
   auto fine = [&]() -> Rational {
@@ -226,7 +263,12 @@ RandomModel Gen::run_wide() {
                    : assume && form == 2 ? Rational(uniform(10000, 199999), 100000)
                                          : fine();
       Rational v = a * value_of(i);
+      // One step of a * z is |a * scale| for the pinned column.
       Rational step = a.sign() < 0 ? -a : a;
+      if (form == 2) {
+        const Rational s = cols[static_cast<std::size_t>(i)].scale;
+        step = step * (s.sign() < 0 ? -s : s);
+      }
       std::string op = op_pick(true);
       Rational t = threshold(v, step);
       if (assume && form == 2)  // on a lattice point or half a step beside it

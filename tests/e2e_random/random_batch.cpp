@@ -43,7 +43,8 @@ int usage() {
                "[--known-faults]\n"
                "                    [--conditions] [--logic-forms] [--fine-logic] [--wide-logic] "
                "[--beyond-assumptions]\n"
-               "                    [--long-sums] [--solver highs|gurobi]\n"
+               "                    [--long-sums] [--lattice-chains] [--permuted-rows]\n"
+               "                    [--solver highs|gurobi]\n"
                "                    [--show SEED] [--oracle-input SEED]\n";
   return 2;
 }
@@ -98,6 +99,10 @@ int main(int argc, char** argv) {
         options.wide_logic = options.beyond_assumptions = true;
       else if (a == "--long-sums")
         options.long_sums = true;
+      else if (a == "--lattice-chains")
+        options.wide_logic = options.lattice_chains = true;
+      else if (a == "--permuted-rows")
+        options.permuted_rows = true;
       else if (a == "--known-faults") {
         // Also the forms with a known fault (each has a fixture in tests/e2e/models).
         options.scaled_sums = true;

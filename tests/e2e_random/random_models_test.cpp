@@ -247,6 +247,15 @@ TEST(RandomModels, ShortBatchWithFineLogicAgreesWithBruteForce) {
   expect_batch_agrees(300001, 150, options);
 }
 
+// The models of the batch with conditions, each with its statements in another order: every
+// answer must still agree with the oracle, so none depends on the order of the rows.
+TEST(RandomModels, ShortBatchWithConditionsInPermutedOrderAgreesWithBruteForce) {
+  GenOptions options;
+  options.conditions = options.logic_forms = true;
+  options.permuted_rows = true;
+  expect_batch_agrees(200001, 150, options);
+}
+
 TEST(BruteForce, CountsWeighEachConditionThatHolds) {
   // 2 (x >= 2) + (y >= 1) - (x <= y) >= 2.5, x, y in 0..3: min x + y is 3 at (2, 1).
   Expanded x;
@@ -292,10 +301,8 @@ TEST(BruteForce, ConditionsAreCheckedAtEveryPoint) {
 // continuous columns pinned inside wide boxes, integer columns with an open side in logical
 // forms, unbounded or bounded beyond 10^6) against the pattern oracle, through both back ends.
 void expect_wide_batch_agrees(std::uint64_t first_seed, int count, const std::string& solver,
-                              bool beyond_assumptions = false) {
-  GenOptions options;
+                              GenOptions options) {
   options.wide_logic = true;
-  options.beyond_assumptions = beyond_assumptions;
   int jobs = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
   auto results = run_batch(first_seed, count, jobs, ZELMAR_PROGRAM, options, solver);
   std::map<std::string, int> statuses;
@@ -320,6 +327,13 @@ void expect_wide_batch_agrees(std::uint64_t first_seed, int count, const std::st
   EXPECT_LE(skipped, count / 10);
 }
 
+void expect_wide_batch_agrees(std::uint64_t first_seed, int count, const std::string& solver,
+                              bool beyond_assumptions = false) {
+  GenOptions options;
+  options.beyond_assumptions = beyond_assumptions;
+  expect_wide_batch_agrees(first_seed, count, solver, options);
+}
+
 TEST(RandomModels, ShortBatchWithWideLogicAgreesWithPatternOracle) {
   expect_wide_batch_agrees(500001, 24, kDefaultSolver);
 }
@@ -328,6 +342,14 @@ TEST(RandomModels, GurobiSmokeBatchWithWideLogicAgreesWithPatternOracle) {
   if (!gurobipy_available())
     GTEST_SKIP() << ZELMAR_TEST_PYTHON << " has no gurobipy (pip install gurobipy)";
   expect_wide_batch_agrees(600001, 20, "gurobi");
+}
+
+// Pinned columns on lattices of halves, quarters and thirds, some at the end of a chain of
+// continuous columns stated from either end (or in no order), with the statements permuted.
+TEST(RandomModels, ShortBatchWithLatticeChainsAgreesWithPatternOracle) {
+  GenOptions options;
+  options.lattice_chains = options.permuted_rows = true;
+  expect_wide_batch_agrees(900001, 30, kDefaultSolver, options);
 }
 
 // The open column compared beyond the big-M of 10^6 (INFEASIBLE, a worse optimum or one near

@@ -87,7 +87,9 @@ bool integer_column(const SciPyCSCCodeGenerator& gen, const std::string& name,
   if (!pos || !gen.integrality) return false;
   auto p = static_cast<std::size_t>(*pos);
   if (p < gen.integrality->size() && (*gen.integrality)[p] == 1) return true;
-  return implied == ImpliedIntegers::Count && implied_integer_column(gen, p);
+  if (implied == ImpliedIntegers::Ignore) return false;
+  if (implied_integer_column(gen, p)) return true;
+  return implied == ImpliedIntegers::Substituted && implied_lattice_column(gen, p) != nullptr;
 }
 
 // A factor D such that D * a.x takes whole values only (coefficients with small denominators on
@@ -449,6 +451,7 @@ void state_on_whole_threshold(NormalComparison& n, const std::string& op) {
   const double frac = std::fabs(n.c - std::round(n.c));
   n.margin = is_integral(nearly_whole(n.c)) ? 1.0 : frac;
   n.whole = true;
+  n.unreachable = n.op == "==" && !is_integral(n.c);
 }
 
 }  // namespace
@@ -467,8 +470,68 @@ std::optional<LatticeRow> scaled_lattice_row(const SciPyCSCCodeGenerator& gen, c
   return LatticeRow{std::move(row->lattice.a), t, row->lattice.factor};
 }
 
+namespace {
+
+NormalComparison plain_normal_comparison(const SciPyCSCCodeGenerator& gen, const CoefMap& a,
+                                         double c, const std::string& op, double M,
+                                         ImpliedIntegers implied);
+
+// a.x + c op 0 over columns that are integer or pinned to a lattice, with at least one lattice
+// that is not whole: each lattice column z = o + g * n stated as its count n, the comparison put
+// on its whole threshold over those counts as over integer columns, and the rows written back
+// over z (b * n is (b / g) * z - b * o / g, the same value everywhere). Nothing where a column is
+// continuous and free, or where the counts give no exact lattice row.
+std::optional<NormalComparison> on_pinned_lattice(const SciPyCSCCodeGenerator& gen,
+                                                  const CoefMap& a, double c, const std::string& op,
+                                                  double M) {
+  if (gen._implied_lattice.empty() || !std::isfinite(c)) return std::nullopt;
+  CoefMap counts;
+  double shifted = c;
+  bool any = false;
+  for (const auto& [name, coef] : a) {
+    if (coef == 0.0) continue;
+    const std::int64_t* pos = gen.var_indices.find(name);
+    if (!pos) return std::nullopt;
+    const auto* lattice = implied_lattice_column(gen, static_cast<std::size_t>(*pos));
+    if (!lattice) {
+      if (!integer_column(gen, name, ImpliedIntegers::Count)) return std::nullopt;
+      counts.set(name, coef);
+      continue;
+    }
+    any = true;
+    counts.set(name, coef * lattice->step);
+    shifted += coef * lattice->offset;
+  }
+  if (!any) return std::nullopt;
+  NormalComparison n =
+      plain_normal_comparison(gen, counts, shifted, op, M, ImpliedIntegers::Substituted);
+  if (!n.whole) return std::nullopt;
+  for (auto& [name, coef] : n.a) {
+    const auto* lattice =
+        implied_lattice_column(gen, static_cast<std::size_t>(*gen.var_indices.find(name)));
+    if (!lattice) continue;
+    n.c -= coef * lattice->offset / lattice->step;
+    coef /= lattice->step;
+    if (!(std::fabs(coef) <= kMaxLatticeCoefficient)) return std::nullopt;
+  }
+  return n;
+}
+
+}  // namespace
+
 NormalComparison normal_comparison(const SciPyCSCCodeGenerator& gen, const CoefMap& a, double c,
                                    const std::string& op, double M, ImpliedIntegers implied) {
+  if (implied == ImpliedIntegers::Count) {
+    if (std::optional<NormalComparison> n = on_pinned_lattice(gen, a, c, op, M)) return *n;
+  }
+  return plain_normal_comparison(gen, a, c, op, M, implied);
+}
+
+namespace {
+
+NormalComparison plain_normal_comparison(const SciPyCSCCodeGenerator& gen, const CoefMap& a,
+                                         double c, const std::string& op, double M,
+                                         ImpliedIntegers implied) {
   NormalComparison n{a, op, c, continuous_margin(gen, a, c), M};
   std::optional<RowLattice> row = row_lattice(gen, a, implied);
   if (row && row->small_denominator) {
@@ -511,6 +574,7 @@ NormalComparison normal_comparison(const SciPyCSCCodeGenerator& gen, const CoefM
       w.margin /= F;
       w.M = M + w.margin;
       w.whole = false;
+      w.unreachable = false;
       warn_fine_margin(gen, w.margin,
                        "its coefficients have too many decimal places (or its range too many "
                        "steps) to be scaled to whole numbers the solver can use");
@@ -537,6 +601,8 @@ NormalComparison normal_comparison(const SciPyCSCCodeGenerator& gen, const CoefM
   }
   return n;
 }
+
+}  // namespace
 
 std::string ConstraintBuildState::reify_linear(const CoefMap& a_in, double c_in,
                                                const std::string& op_in, double M_in) {
@@ -567,7 +633,7 @@ void ConstraintBuildState::reify_linear_into(const std::string& z, const CoefMap
     add_ub(with(negated(a), z, M), M + c);
     add_ub(with(a, z, -M), -c - m);
   } else if (op == "==") {
-    if (n.whole && !is_integral(c)) {
+    if (n.unreachable) {
       // a.x is whole at every integer point and never equals a threshold that is not: the
       // comparison is false. Stated by its rows, x = -c would let the solver keep an integer
       // column within its integrality tolerance of -c (334.999999 passes for 335).

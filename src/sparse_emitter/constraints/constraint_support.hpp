@@ -12,6 +12,7 @@
 
 #include "shared_types/eval_result.hpp"
 #include "shared_types/value.hpp"
+#include "sparse_emitter/types.hpp"
 
 namespace zelmar::sparse_emitter {
 
@@ -86,10 +87,15 @@ int decimal_places(double v);
 // (implied_integers.cpp) as integer columns: inside a condition they do, so that such a column
 // gets the lattice's margin 1; a top-level strict row over one is refused like any strict row
 // over a continuous column, as the Gurobi back end refuses it.
-enum class ImpliedIntegers { Count, Ignore };
+// Substituted: the caller has restated each lattice column z of the expression as its whole
+// count (z - offset) / step, so those columns count as integer too.
+enum class ImpliedIntegers { Count, Ignore, Substituted };
 
 // Whether the column at position `p` is continuous but integer-valued at every feasible point.
 bool implied_integer_column(const SciPyCSCCodeGenerator& gen, std::size_t p);
+// The lattice offset + step * k that top-level equalities pin the continuous column at `p` to,
+// where that lattice is not whole (implied_integer_column covers those); null elsewhere.
+const ImpliedLattice* implied_lattice_column(const SciPyCSCCodeGenerator& gen, std::size_t p);
 
 // One plain linear constraint as a.x + c op 0, op "<=" or "==" (">=" rows are negated).
 struct LinearRow {
@@ -98,8 +104,8 @@ struct LinearRow {
   bool equality = false;
 };
 
-// Marks the continuous columns that the top-level equalities among `rows` pin to whole values,
-// for implied_integer_column (implied_integers.cpp).
+// Marks the continuous columns that the top-level equalities among `rows` pin to whole values or
+// to another lattice, for implied_integer_column and implied_lattice_column (implied_integers.cpp).
 void mark_implied_integers(SciPyCSCCodeGenerator& gen, const std::vector<LinearRow>& rows);
 
 // A comparison `a.x + c op 0` restated for rows as `a'.x + c' op' 0`: op' "<=", ">=" or "==" (a
@@ -117,6 +123,9 @@ struct NormalComparison {
   double M;
   // Whether a'.x takes whole values only (strict comparisons are then exact).
   bool whole = false;
+  // An equality that a'.x, whole, never meets (its threshold is not whole): the comparison is
+  // false at every point.
+  bool unreachable = false;
 };
 NormalComparison normal_comparison(const SciPyCSCCodeGenerator& gen, const CoefMap& a, double c,
                                    const std::string& op, double M = 0.0,

@@ -92,7 +92,7 @@ void ConstraintLowering::enforce_under_flag(const Value& node_in) {
     // Whole rows get their whole threshold and margin 1; others continuous_margin for a strict
     // operator.
     const NormalComparison n = normal_comparison(gen, d.a, d.c, op);
-    if (n.op == "==" && n.whole && n.c != std::trunc(n.c)) {
+    if (n.unreachable) {
       // a.x is whole at every integer point and never meets a threshold that is not: the flag is
       // 0. Its two rows would let the solver hold an integer column within its integrality
       // tolerance of the threshold instead (x = -334.999999 passing for -335).

@@ -1,17 +1,21 @@
-// Continuous columns that are integer-valued at every feasible point, as MIP presolvers find
-// them: a top-level equality a*z + sum(c_i * x_i) == k pins z to (k - sum(c_i * x_i)) / a, a
-// whole number wherever every x_i is, when every c_i / a and k / a is whole. Each x_i must be an
-// integer column or such a column itself, so the rule runs to a fixed point (u == x; z == u + 3).
+// Continuous columns that take values on a lattice at every feasible point, as MIP presolvers find
+// them: a top-level equality a*z + sum(c_i * x_i) + k == 0 pins z to -(k + sum(c_i * x_i)) / a.
+// Where every x_i moves on a lattice o_i + g_i * n (an integer column: 0 + 1 * n), z moves on
+// the lattice of offset -(k + sum(c_i * o_i)) / a and step gcd(|c_i * g_i / a|) (a row with z
+// alone fixes it, a lattice of step 1 through its value). The rule runs to a fixed point
+// (u == x; z == u + 3), each x_i an integer column or such a column itself.
 //
-// A comparison inside a condition over such columns moves on a lattice as one over integer
-// columns does, so it gets the lattice's margin 1 instead of the continuous margin: over a wide
-// box the continuous margin (1e-5 of the range) grows past 1 and would cut the whole points just
-// past the threshold (z > 7 read as z >= 17 over 0..10^6). The solver's column stays continuous.
+// A comparison inside a condition over such columns moves on the lattice as one over integer
+// columns does, so it gets the lattice's exact margin instead of the continuous margin: over a
+// wide box the continuous margin (1e-5 of the range) grows past the step and would cut the
+// lattice points just past the threshold (z > 7 read as z >= 17 over 0..10^6). Columns whose
+// lattice is whole (step and offset whole) are marked integer; the others keep their lattice for
+// normal_comparison. The solver's column stays continuous.
 //
 // The coefficients are read as the exact decimals (or small fractions) they were written as, and
-// the divisibility is decided on their numerators and denominators. Each row is looked at when
-// all but one of its columns are known to be whole, which happens once: the work is linear in
-// the rows' nonzeros.
+// the lattice is computed in exact fractions (a column whose fractions grow past 10^15 gets
+// none). Each row is looked at when all but one of its columns are known to be on a lattice,
+// which happens once: the work is linear in the rows' nonzeros.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -50,22 +54,62 @@ std::optional<Ratio> exact_ratio(double v) {
   return Ratio{p / g, q / g};
 }
 
-// Whether x / a is whole.
-bool divides(const Ratio& a, const Ratio& x) {
-  // x / a = (x.p * a.q) / (x.q * a.p); both products fit: |p| <= 10^15 and q <= 10^9.
-  const __int128 num = static_cast<__int128>(x.p) * a.q;
-  const __int128 den = static_cast<__int128>(x.q) * a.p;
-  return den != 0 && num % den == 0;
+// Exact arithmetic on Ratio; nullopt where a numerator or denominator would pass 10^15.
+constexpr __int128 kLargestPart = 1'000'000'000'000'000;
+std::optional<Ratio> reduced(__int128 p, __int128 q) {
+  if (q == 0) return std::nullopt;
+  if (q < 0) p = -p, q = -q;
+  __int128 a = p < 0 ? -p : p, b = q;
+  while (b != 0) {
+    const __int128 t = a % b;
+    a = b, b = t;
+  }
+  if (a > 1) p /= a, q /= a;
+  if (p > kLargestPart || p < -kLargestPart || q > kLargestPart) return std::nullopt;
+  return Ratio{static_cast<std::int64_t>(p), static_cast<std::int64_t>(q)};
+}
+std::optional<Ratio> plus(const Ratio& x, const Ratio& y) {
+  return reduced(static_cast<__int128>(x.p) * y.q + static_cast<__int128>(y.p) * x.q,
+                 static_cast<__int128>(x.q) * y.q);
+}
+std::optional<Ratio> times(const Ratio& x, const Ratio& y) {
+  return reduced(static_cast<__int128>(x.p) * y.p, static_cast<__int128>(x.q) * y.q);
+}
+std::optional<Ratio> over(const Ratio& x, const Ratio& y) {
+  return reduced(static_cast<__int128>(x.p) * y.q, static_cast<__int128>(x.q) * y.p);
+}
+// The greatest g with x / g and y / g whole, for x, y >= 0 (gcd(0, y) = y).
+std::optional<Ratio> common_step(const Ratio& x, const Ratio& y) {
+  __int128 a = static_cast<__int128>(x.p) * y.q, b = static_cast<__int128>(y.p) * x.q;
+  if (a < 0) a = -a;
+  if (b < 0) b = -b;
+  while (b != 0) {
+    const __int128 t = a % b;
+    a = b, b = t;
+  }
+  return reduced(a, static_cast<__int128>(x.q) * y.q);
+}
+// x reduced to [0, step) (step > 0): x - floor(x / step) * step is the remainder of x.p * step.q
+// by x.q * step.p, over x.q * step.q.
+std::optional<Ratio> modulo(const Ratio& x, const Ratio& step) {
+  const __int128 den = static_cast<__int128>(x.q) * step.p;
+  __int128 r = (static_cast<__int128>(x.p) * step.q) % den;
+  if (r < 0) r += den;
+  return reduced(r, static_cast<__int128>(x.q) * step.q);
 }
 
 bool integer_position(const SciPyCSCCodeGenerator& gen, std::size_t p) {
   return gen.integrality && p < gen.integrality->size() && (*gen.integrality)[p] == 1;
 }
 
+// A lattice finer than this is left alone: rows stated on it would be scaled past what the
+// solver's tolerances resolve.
+constexpr double kFinestStep = 1e-6;
+
 struct Candidate {
   const LinearRow* row;
   std::vector<std::size_t> positions;  // of the row's terms, in order
-  std::size_t open = 0;                // terms over columns not yet known to be whole
+  std::size_t open = 0;                // terms over columns not yet known to be on a lattice
 };
 
 }  // namespace
@@ -74,8 +118,14 @@ bool implied_integer_column(const SciPyCSCCodeGenerator& gen, std::size_t p) {
   return p < gen._implied_integer.size() && gen._implied_integer[p] != 0;
 }
 
+const ImpliedLattice* implied_lattice_column(const SciPyCSCCodeGenerator& gen, std::size_t p) {
+  if (p >= gen._implied_lattice.size() || gen._implied_lattice[p].step <= 0.0) return nullptr;
+  return &gen._implied_lattice[p];
+}
+
 void mark_implied_integers(SciPyCSCCodeGenerator& gen, const std::vector<LinearRow>& rows) {
   gen._implied_integer.clear();
+  gen._implied_lattice.clear();
   std::vector<Candidate> candidates;
   // The equality rows each continuous column stands in.
   std::unordered_map<std::size_t, std::vector<std::size_t>> rows_of;
@@ -105,29 +155,60 @@ void mark_implied_integers(SciPyCSCCodeGenerator& gen, const std::vector<LinearR
   std::vector<std::size_t> ready;
   for (std::size_t i = 0; i < candidates.size(); ++i)
     if (candidates[i].open == 1) ready.push_back(i);
-  auto whole = [&](std::size_t p) {
-    return integer_position(gen, p) || implied_integer_column(gen, p);
+  // The exact lattice of each column found so far (integer columns: 0 + 1 * n).
+  std::unordered_map<std::size_t, std::pair<Ratio, Ratio>> lattice_of;  // offset, step
+  auto lattice = [&](std::size_t p) -> std::optional<std::pair<Ratio, Ratio>> {
+    if (integer_position(gen, p)) return std::make_pair(Ratio{0, 1}, Ratio{1, 1});
+    auto it = lattice_of.find(p);
+    if (it == lattice_of.end()) return std::nullopt;
+    return it->second;
   };
   while (!ready.empty()) {
     const Candidate& cand = candidates[ready.back()];
     ready.pop_back();
     if (cand.open != 1) continue;
-    // The one column not yet known to be whole, and whether the row makes it whole.
+    // The one column not yet known to be on a lattice, and the lattice the row pins it to.
     std::size_t at = 0;
-    while (whole(cand.positions[at])) ++at;
+    while (lattice(cand.positions[at])) ++at;
     const std::optional<Ratio> a = exact_ratio(cand.row->terms[at].second);
-    std::optional<Ratio> k = exact_ratio(cand.row->c);
-    bool pinned = a && a->p != 0 && k && divides(*a, *k);
-    for (std::size_t t = 0; pinned && t < cand.positions.size(); ++t) {
+    std::optional<Ratio> base = exact_ratio(cand.row->c);  // -(k + sum c_i o_i) / a, built up
+    std::optional<Ratio> step = Ratio{0, 1};
+    if (!a || a->p == 0) continue;
+    for (std::size_t t = 0; base && step && t < cand.positions.size(); ++t) {
       if (t == at) continue;
       const std::optional<Ratio> c = exact_ratio(cand.row->terms[t].second);
-      pinned = c && divides(*a, *c);
+      const std::optional<std::pair<Ratio, Ratio>> l = lattice(cand.positions[t]);
+      if (!c) {
+        base.reset();
+        break;
+      }
+      std::optional<Ratio> shift = times(*c, l->first);
+      base = shift ? plus(*base, *shift) : std::nullopt;
+      std::optional<Ratio> moves = times(*c, l->second);
+      step = moves ? common_step(*step, *moves) : std::nullopt;
     }
-    if (!pinned) continue;
+    if (!base || !step) continue;
+    base = over(Ratio{-base->p, base->q}, *a);
+    // A column the row fixes is on the lattice of step 1 through its value.
+    step = step->p == 0 ? std::optional<Ratio>(Ratio{1, 1}) : over(*step, *a);
+    if (!base || !step) continue;
+    if (step->p < 0) step->p = -step->p;
+    const std::optional<Ratio> offset = modulo(*base, *step);
+    if (!offset) continue;
+    const double step_value = static_cast<double>(step->p) / static_cast<double>(step->q);
+    if (!(step_value >= kFinestStep)) continue;
     const std::size_t p = cand.positions[at];
-    if (gen._implied_integer.size() <= p)
-      gen._implied_integer.resize(std::max(gen.var_names.size(), p + 1), 0);
-    gen._implied_integer[p] = 1;
+    lattice_of.emplace(p, std::make_pair(*offset, *step));
+    if (step->q == 1 && offset->q == 1) {
+      if (gen._implied_integer.size() <= p)
+        gen._implied_integer.resize(std::max(gen.var_names.size(), p + 1), 0);
+      gen._implied_integer[p] = 1;
+    } else {
+      if (gen._implied_lattice.size() <= p)
+        gen._implied_lattice.resize(std::max(gen.var_names.size(), p + 1));
+      gen._implied_lattice[p] = {step_value,
+                                 static_cast<double>(offset->p) / static_cast<double>(offset->q)};
+    }
     for (std::size_t other : rows_of[p])
       if (--candidates[other].open == 1) ready.push_back(other);
   }
