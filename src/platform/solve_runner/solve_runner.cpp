@@ -144,8 +144,8 @@ PreparedRun::~PreparedRun() = default;
 
 StartedChild PreparedRun::start(const std::string& python) const {
   // The harness learns the run folder from the line that starts the run.
-  return start_child({python, "-c", std::string(kHarnessSource), solver_ + "_output", solver_},
-                     true, own_group_, is_provider_key);
+  return start_child({python, "-c", std::string(py_harness), solver_ + "_output", solver_}, true,
+                     own_group_, is_provider_key);
 }
 
 Value PreparedRun::run(const std::string& script) {

@@ -1,8 +1,8 @@
-#include "platform/solve_runner/harness.hpp"
-
-namespace zelmar::platform::detail {
-
-const std::string_view kHarnessSource = R"PY(import builtins
+"""The harness the solve runner starts as "python -c": checks the interpreter, binds
+`results_container`, runs the script (or the solver block on a program sent as data) and writes
+what happened as JSON into a file of the private run folder (see harness.hpp)."""
+# zelmar-embed: begin
+import builtins
 import sys
 
 # Run as "python -c", the interpreter puts the working folder first on the module path: a
@@ -354,6 +354,3 @@ if __name__ == '__main__':
     except KeyboardInterrupt:
         remove_run_folder()
         raise
-)PY";
-
-}  // namespace zelmar::platform::detail
