@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -220,6 +222,84 @@ TEST_F(SolveSignals, EveryStopWhileWritingTheOutFileLeavesNoTemporary) {
       EXPECT_TRUE(written.str() == expected.str()) << written.str().size() << " bytes";
     }
     EXPECT_TRUE(stopped_while_writing) << "every run ended before the signal reached it";
+  }
+}
+
+// The program a process runs and its parent's id, from /proc (empty and 0 once it is gone).
+std::string program_of(int pid) {
+  std::error_code ec;
+  return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec).string();
+}
+int parent_of(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), {});
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream rest(stat.substr(close + 1));
+  std::string state;
+  int parent = 0;
+  rest >> state >> parent;
+  return parent;
+}
+
+// The cleanup helper of a zelmar run with this TMPDIR: the process that zelmar forks (zelmar
+// too, unlike the Python child) and stops once it is there; 0 when none showed within seconds.
+int stop_the_helper(const std::string& tmp, double seconds) {
+  const std::string zelmar = std::filesystem::canonical(ZELMAR_PROGRAM).string();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < until) {
+    for (int pid : testing::processes_mentioning(tmp)) {
+      if (program_of(pid) == zelmar && program_of(parent_of(pid)) == zelmar) {
+        ::kill(pid, SIGSTOP);
+        return pid;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return 0;
+}
+
+// With its cleanup helper stopped (SIGSTOP) while the model compiles, zelmar still prints the
+// result and ends, and a SIGTERM during the solve still ends it: the helper is on the path of
+// neither. Let go again, the helper finds nothing to remove and ends.
+TEST_F(SolveSignals, AStoppedHelperHoldsUpNeitherTheResultNorAStop) {
+  write("slow.mod", kSlowToCompile);
+  write("long.mod", testing::long_solve_model());
+  struct Case {
+    const char* model;
+    std::optional<std::pair<double, int>> signal_after;
+  };
+  const Case cases[] = {{"slow.mod", std::nullopt}, {"long.mod", std::make_pair(3.0, SIGTERM)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    testing::ScratchDir tmp;
+    testing::RunOptions options;
+    options.cwd = dir_.path();
+    options.env = {{"TMPDIR", tmp.path()}};
+    options.signal_after = c.signal_after;
+    options.timeout_seconds = 30;
+    const auto start = std::chrono::steady_clock::now();
+    auto running = std::async(std::launch::async, [&] {
+      return testing::run_program({ZELMAR_PROGRAM, "solve", c.model}, options);
+    });
+    const int helper = stop_the_helper(tmp.path(), 5);
+    auto run = running.get();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_GT(helper, 0) << "no cleanup helper showed";
+    ::kill(helper, SIGCONT);
+    EXPECT_FALSE(run.timed_out);
+    if (c.signal_after) {
+      EXPECT_EQ(run.signal, SIGTERM) << "exit code " << run.exit_code << "; " << run.err;
+      EXPECT_EQ(run.out, "");
+    } else {
+      EXPECT_EQ(run.exit_code, 0) << run.err;
+      // x >= 0 alone, minimised: x = 0.
+      EXPECT_NE(run.out.find("\"objective_value\": 0.0"), std::string::npos) << run.out;
+      EXPECT_NE(run.out.find("\"status\": \"OPTIMAL\""), std::string::npos) << run.out;
+    }
+    EXPECT_LT(seconds, 20.0);
+    EXPECT_TRUE(nothing_left(tmp.path(), 10)) << testing::processes_mentioning(tmp.path()).size();
   }
 }
 

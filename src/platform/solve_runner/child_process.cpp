@@ -314,19 +314,33 @@ FolderJanitor::FolderJanitor() {
   }
   pid_ = pid;
   pipe_ = fds[1];
+  // A janitor that is stopped or slow must never hold up this process: a path it has no room
+  // for is not sent.
+  ::fcntl(pipe_, F_SETFL, ::fcntl(pipe_, F_GETFL) | O_NONBLOCK);
 }
 
 FolderJanitor::~FolderJanitor() {
   if (pipe_ >= 0) ::close(pipe_);
-  if (pid_ > 0) {
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
+  if (pid_ <= 0) return;
+  // Once the pipe is closed the janitor finds the folder gone and ends; it is not waited for
+  // here (a stopped janitor would hold up the result and every stop), only reaped when it ends.
+  int status = 0;
+  pid_t r;
+  while ((r = ::waitpid(pid_, &status, WNOHANG)) < 0 && errno == EINTR) {
   }
+  if (r != 0) return;
+  const pid_t pid = pid_;
+  std::thread([pid] {
+    int ended = 0;
+    while (::waitpid(pid, &ended, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
 }
 
 void FolderJanitor::watch(const std::string& folder) {
   if (pipe_ < 0 || folder.empty() || folder.size() >= PATH_MAX || folder[0] != '/') return;
+  // A path of less than PIPE_BUF bytes goes in whole or not at all; a piece of a longer one is
+  // never taken for a path (only a path ended by its zero byte counts).
   write_fully(pipe_, folder + '\0');
 }
 

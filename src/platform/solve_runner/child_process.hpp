@@ -80,7 +80,8 @@ class FolderJanitor {
  public:
   // Best effort: when no process can be started, nothing is watched.
   FolderJanitor();
-  // Ends the janitor and waits for it (it removes the folder if it still exists).
+  // Ends the janitor (it removes the folder if it still exists) without waiting for it: a janitor
+  // that is stopped holds up neither a result nor a stop; it is reaped once it ends.
   ~FolderJanitor();
   FolderJanitor(const FolderJanitor&) = delete;
   FolderJanitor& operator=(const FolderJanitor&) = delete;
