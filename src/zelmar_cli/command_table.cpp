@@ -188,6 +188,12 @@ int main(const std::vector<std::string>& argv) {
     write_stderr("Unknown command\n");
     return 2;
   }
+  // An empty --out-file names no file: the result would go to standard output unasked.
+  if (Value out_file = args.get(Value("out_file"));
+      out_file.is_str() && out_file.as_str().empty()) {
+    write_stderr("Error: --out-file needs a file name; it was given an empty one\n");
+    return 2;
+  }
   return node->handler(args);
 }
 

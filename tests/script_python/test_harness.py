@@ -1,5 +1,6 @@
 """The solve runner's harness: how it checks an interpreter, reads a program sent as data, writes
 the outcome and what it does with a script that fails."""
+import errno
 import json
 import os
 import struct
@@ -210,3 +211,60 @@ def test_the_module_path_loses_the_working_folder(tmp_path):
     run_harness(tmp_path)
     assert outcome(tmp_path)["value"] == "[1]"
     assert os.path.exists(tmp_path / "json.py")
+
+
+@pytest.mark.parametrize("name", ["program.bin", "program.json"])
+def test_a_program_file_swapped_for_a_link_is_refused(tmp_path, name):
+    write_program(tmp_path, **SMALL_LP)
+    target = tmp_path / ("real-" + name)
+    os.rename(tmp_path / name, target)
+    os.symlink(target, tmp_path / name)
+    with pytest.raises(OSError) as raised:
+        harness()["load_program"](str(tmp_path), np)
+    assert raised.value.errno == errno.ELOOP
+
+
+def test_a_link_to_dev_zero_does_not_read_as_a_program(tmp_path):
+    write_program(tmp_path, **SMALL_LP)
+    os.remove(tmp_path / "program.bin")
+    os.symlink("/dev/zero", tmp_path / "program.bin")
+    (tmp_path / "block.py").write_text(BLOCK, encoding="utf-8")
+    spec = json.loads((tmp_path / "program.json").read_text())
+    spec["solution_loop"] = 4
+    (tmp_path / "program.json").write_text(json.dumps(spec))
+    run_harness(tmp_path)
+    got = outcome(tmp_path)
+    assert (got["kind"], got["type"]) == ("error", "OSError")
+    assert "program.bin" in got["message"]
+
+
+def layout_of(folder):
+    return json.loads((folder / "program.json").read_text())
+
+
+@pytest.mark.parametrize("change, message", [
+    # The file cut short: its last array reaches past the end.
+    (lambda spec, path: os.truncate(path, os.path.getsize(path) - 8), "does not fit"),
+    # Two columns said, three costs stored.
+    (lambda spec, path: spec.update(columns=3), "holds 2 items where the program has 3"),
+    # A row more than the right-hand sides.
+    (lambda spec, path: spec.update(ub_rows=3), "holds 2 items where the program has 3"),
+    # An array placed beyond the file.
+    (lambda spec, path: spec["arrays"].update(c=[1 << 40, 2]), "does not fit"),
+    # Rows and values of different lengths.
+    (lambda spec, path: spec["arrays"]["A_ub_rows"].__setitem__(1, 3), "differ in length"),
+])
+def test_a_layout_that_does_not_match_the_file_is_refused(tmp_path, change, message):
+    write_program(tmp_path, **SMALL_LP)
+    spec = layout_of(tmp_path)
+    change(spec, str(tmp_path / "program.bin"))
+    (tmp_path / "program.json").write_text(json.dumps(spec))
+    with pytest.raises(ValueError, match=message):
+        harness()["load_program"](str(tmp_path), np)
+
+
+@pytest.mark.parametrize("number, status", [
+    (errno.EACCES, 90), (errno.EPERM, 91), (errno.ENOSPC, 92), (errno.EROFS, 93),
+    (errno.EDQUOT, 94), (errno.EIO, 95), (errno.ENAMETOOLONG, 96)])
+def test_a_folder_fault_is_told_by_the_exit_status(number, status):
+    assert harness()["folder_fault_status"](number) == status

@@ -1,12 +1,16 @@
 #include "platform/solve_runner/solve_runner.hpp"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <vector>
 
 #include "platform/files/text_file.hpp"
@@ -43,6 +47,8 @@ class RunFolder {
   RunFolder& operator=(const RunFolder&) = delete;
   ~RunFolder() {
     std::error_code ec;
+    // A folder made unwritable (it is ours) would keep what it holds.
+    ::chmod(path_.c_str(), 0700);
     fs::remove_all(path_, ec);
   }
   std::string file(const char* name) const { return path_ + "/" + name; }
@@ -105,6 +111,24 @@ bool is_size_limit_error(const Value& outcome) {
   if (text_of(outcome, "type") != "GurobiError") return false;
   const std::string message = text_of(outcome, "message");
   return message.find("size-limited") != std::string::npos;
+}
+
+// The harness's exit status for a run folder it cannot write in: 90 + the place of the error
+// in this list, 96 for another (python/harness.py, FOLDER_FAULTS).
+constexpr int kFolderFaults[] = {EACCES, EPERM, ENOSPC, EROFS, EDQUOT, EIO};
+constexpr int kFirstFolderFault = 90;
+
+// Throws OSError naming the run folder and the error when the harness ended because it could not
+// write in it: no interpreter is to blame, and trying the next would fail alike.
+void folder_fault(const std::string& folder, int wait_status) {
+  if (!WIFEXITED(wait_status)) return;
+  const int at = WEXITSTATUS(wait_status) - kFirstFolderFault;
+  constexpr int kKnown = static_cast<int>(std::size(kFolderFaults));
+  if (at < 0 || at > kKnown) return;
+  std::string why = "the Python process could not create a file in it";
+  if (at < kKnown)
+    why = "[Errno " + std::to_string(kFolderFaults[at]) + "] " + std::strerror(kFolderFaults[at]);
+  throw OSError("the run folder " + py_str_repr(folder) + " cannot be written: " + why);
 }
 
 }  // namespace
@@ -237,6 +261,7 @@ Value PreparedRun::run_with(const std::function<void(const std::string&)>& write
                            describe_wait_status(outcome_of_child.wait_status) +
                            " before it stored a result");
       }
+      folder_fault(folder_->path(), outcome_of_child.wait_status);
       tried.push_back(python + ": could not run the harness (it " +
                       describe_wait_status(outcome_of_child.wait_status) + ")");
       continue;
