@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "solve_runner/long_solve.hpp"
 #include "zelmar_cli/scratch_program_fixture.hpp"
@@ -242,6 +243,17 @@ int parent_of(int pid) {
   return parent;
 }
 
+// Whether a process holds its standard input open and nothing else, as the cleanup helper does
+// once it has closed what it inherited (a Python child not yet started holds its pipes).
+bool holds_only_its_input(int pid) {
+  std::error_code ec;
+  std::vector<std::string> fds;
+  for (const auto& e :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
+    fds.push_back(e.path().filename().string());
+  return fds == std::vector<std::string>{"0"};
+}
+
 // The cleanup helper of a zelmar run with this TMPDIR: the process that zelmar forks (zelmar
 // too, unlike the Python child) and stops once it is there; 0 when none showed within seconds.
 int stop_the_helper(const std::string& tmp, double seconds) {
@@ -249,7 +261,8 @@ int stop_the_helper(const std::string& tmp, double seconds) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (std::chrono::steady_clock::now() < until) {
     for (int pid : testing::processes_mentioning(tmp)) {
-      if (program_of(pid) == zelmar && program_of(parent_of(pid)) == zelmar) {
+      if (program_of(pid) == zelmar && program_of(parent_of(pid)) == zelmar &&
+          holds_only_its_input(pid)) {
         ::kill(pid, SIGSTOP);
         return pid;
       }
@@ -299,6 +312,46 @@ TEST_F(SolveSignals, AStoppedHelperHoldsUpNeitherTheResultNorAStop) {
       EXPECT_NE(run.out.find("\"status\": \"OPTIMAL\""), std::string::npos) << run.out;
     }
     EXPECT_LT(seconds, 20.0);
+    EXPECT_TRUE(nothing_left(tmp.path(), 10)) << testing::processes_mentioning(tmp.path()).size();
+  }
+}
+
+// SIGKILL the moment the run folder is created (the test watches TMPDIR with inotify): the
+// cleanup helper was told the folder's name before it was made, so no empty zelmar-run-* stays.
+// A few tries, since the kill lands at a slightly different point each time.
+TEST_F(SolveSignals, AKillAsTheRunFolderIsMadeLeavesNoFolder) {
+  write("c.mod", "dvar float+ x;\nminimize x;\nsubject to {\n  x >= 2;\n}\n");
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    SCOPED_TRACE(attempt);
+    testing::ScratchDir tmp;
+    const std::string pid_file = dir_.file("pid");
+    std::filesystem::remove(pid_file);
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, tmp.path().c_str(), IN_CREATE), 0);
+    testing::RunOptions options;
+    options.cwd = dir_.path();
+    options.env = {{"TMPDIR", tmp.path()}};
+    options.timeout_seconds = 60;
+    auto running = std::async(std::launch::async, [&] {
+      return testing::run_program({"/bin/sh", "-c", "echo $$ > \"$1\" && exec \"$0\" solve c.mod",
+                                   ZELMAR_PROGRAM, pid_file},
+                                  options);
+    });
+    pollfd ready{watch, POLLIN, 0};
+    ASSERT_EQ(::poll(&ready, 1, 60000), 1);
+    int pid = 0;
+    std::ifstream(pid_file) >> pid;
+    ASSERT_GT(pid, 0);
+    ::kill(pid, SIGKILL);
+    alignas(inotify_event) char events[4096];
+    const ssize_t got = ::read(watch, events, sizeof events);
+    ::close(watch);
+    ASSERT_GT(got, 0);
+    const auto* first = reinterpret_cast<const inotify_event*>(events);
+    EXPECT_EQ(std::string(first->name).rfind("zelmar-run-", 0), 0u) << first->name;
+    auto run = running.get();
+    EXPECT_EQ(run.signal, SIGKILL);
     EXPECT_TRUE(nothing_left(tmp.path(), 10)) << testing::processes_mentioning(tmp.path()).size();
   }
 }

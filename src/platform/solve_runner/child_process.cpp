@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,8 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <random>
 #include <thread>
 
 #include "platform/files/text_file.hpp"
@@ -237,7 +240,12 @@ namespace {
     if (got <= 0) break;
     for (ssize_t k = 0; k < got; ++k) {
       if (buf[k] == '\0') {
-        if (have > 0 && have < sizeof path) {
+        if (have > 1 && pending[0] == '-') {
+          // "-PATH": the path is not to be removed after all (it was never made, or is kept).
+          if (known && have - 1 < sizeof path && std::memcmp(path, pending + 1, have - 1) == 0 &&
+              path[have - 1] == '\0')
+            known = false;
+        } else if (have > 0 && have < sizeof path) {
           std::memcpy(path, pending, have);
           path[have] = '\0';
           known = true;
@@ -342,6 +350,35 @@ void FolderJanitor::watch(const std::string& folder) {
   // A path of less than PIPE_BUF bytes goes in whole or not at all; a piece of a longer one is
   // never taken for a path (only a path ended by its zero byte counts).
   write_fully(pipe_, folder + '\0');
+}
+
+void FolderJanitor::forget(const std::string& folder) {
+  if (pipe_ < 0 || folder.empty() || folder.size() + 1 >= PATH_MAX || folder[0] != '/') return;
+  write_fully(pipe_, '-' + folder + '\0');
+}
+
+std::string make_watched_folder(FolderJanitor& janitor, const std::string& base,
+                                const std::string& prefix) {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  std::error_code ec;
+  const std::string absolute_base = std::filesystem::absolute(base, ec).string();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = prefix;
+    for (int k = 0; k < 6; ++k) name += kLetters[random() % (sizeof kLetters - 1)];
+    const std::string path = (std::filesystem::path(base) / name).string();
+    const std::string told = ec ? path : (std::filesystem::path(absolute_base) / name).string();
+    // Told before it exists: a SIGKILL between the two leaves nothing for the janitor to find,
+    // rather than a folder that nobody removes.
+    janitor.watch(told);
+    if (::mkdir(path.c_str(), 0700) == 0) return path;
+    const int err = errno;
+    // Someone else's folder (or none): not ours to remove.
+    janitor.forget(told);
+    if (err != EEXIST) throw_os_error(err, base + "/" + prefix + "XXXXXX");
+  }
+  throw_os_error(EEXIST, base + "/" + prefix + "XXXXXX");
 }
 
 bool send_input(StartedChild& child, std::string_view bytes) {

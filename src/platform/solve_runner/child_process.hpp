@@ -87,11 +87,19 @@ class FolderJanitor {
   FolderJanitor& operator=(const FolderJanitor&) = delete;
   // The folder to remove (an absolute path of at most PATH_MAX - 1 bytes; longer: not watched).
   void watch(const std::string& folder);
+  // Takes back a folder given to watch (never made, or to be kept after this process ends).
+  void forget(const std::string& folder);
 
  private:
   int pid_ = -1;
   int pipe_ = -1;  // our end; its closing (or our death) wakes the janitor
 };
+
+// A new folder (mode 0700) named `prefix` and six random letters or digits in `base`, whose name
+// `janitor` is told before it is made: however this process ends, no empty folder is left behind.
+// OSError when it cannot be made.
+std::string make_watched_folder(FolderJanitor& janitor, const std::string& base,
+                                const std::string& prefix);
 
 // "exited with status 3", "was killed by signal 9 (Killed)".
 std::string describe_wait_status(int wait_status);

@@ -34,14 +34,12 @@ namespace detail {
 // A fresh private folder (mkdtemp creates it with mode 0700), removed with all it holds.
 class RunFolder {
  public:
-  RunFolder() {
+  explicit RunFolder(FolderJanitor& janitor) {
     std::error_code ec;
     fs::path base = fs::temp_directory_path(ec);
     // The harness is told the folder in one line.
     if (ec || base.string().find('\n') != std::string::npos) base = "/tmp";
-    std::string pattern = (base / "zelmar-run-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw_os_error(errno, pattern);
-    path_ = pattern;
+    path_ = make_watched_folder(janitor, base.string(), "zelmar-run-");
   }
   RunFolder(const RunFolder&) = delete;
   RunFolder& operator=(const RunFolder&) = delete;
@@ -188,9 +186,7 @@ Value PreparedRun::run(sparse_emitter::LoweredProgram program) {
 Value PreparedRun::run_with(const std::function<void(const std::string&)>& write_input) {
   // The run counts as in progress until its folder is gone (foreground_ outlives folder_).
   foreground_.emplace();
-  folder_ = std::make_unique<RunFolder>();
-  std::error_code absolute_error;
-  janitor_.watch(fs::absolute(folder_->path(), absolute_error).string());
+  folder_ = std::make_unique<RunFolder>(janitor_);
   const std::string key = solver_ + "_output";
   std::optional<std::chrono::steady_clock::time_point> deadline;
   if (options_.timeout_seconds) {
