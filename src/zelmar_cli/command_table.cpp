@@ -1,4 +1,5 @@
 // The command tree of zelmar, its fall-back fields and the dispatch.
+#include "platform/solve_runner/child_process.hpp"
 #include "zelmar_cli/cli.hpp"
 #include "zelmar_cli/commands.hpp"
 #include "zelmar_cli/output.hpp"
@@ -194,6 +195,7 @@ int main(const std::vector<std::string>& argv) {
     write_stderr("Error: --out-file needs a file name; it was given an empty one\n");
     return 2;
   }
+  if (args.get(Value("out_file")).is_str()) platform::detail::watch_temporaries_for_kills();
   return node->handler(args);
 }
 

@@ -226,6 +226,54 @@ TEST_F(SolveSignals, EveryStopWhileWritingTheOutFileLeavesNoTemporary) {
   }
 }
 
+// SIGKILL the moment the --out-file temporary is created (inotify on its folder): no handler
+// runs, yet the cleanup helper was told the temporary's name before it was made and removes it;
+// the earlier file stays as it was.
+TEST_F(SolveSignals, AKillWhileWritingTheOutFileLeavesNoTemporary) {
+  write("rows.mod",
+        "range R = 1..100000;\ndvar float+ x[R];\nminimize sum(i in R) x[i];\n"
+        "subject to {\n  forall(i in R) x[i] >= i;\n}\n");
+  const std::string out_dir = dir_.file("out");
+  std::filesystem::create_directory(out_dir);
+  std::ofstream(out_dir + "/script.py") << "EARLIER";
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    SCOPED_TRACE(attempt);
+    const std::string pid_file = dir_.file("pid");
+    std::filesystem::remove(pid_file);
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, out_dir.c_str(), IN_CREATE), 0);
+    testing::RunOptions options;
+    options.cwd = dir_.path();
+    options.timeout_seconds = 120;
+    auto running = std::async(std::launch::async, [&] {
+      return testing::run_program({"/bin/sh", "-c",
+                                   "echo $$ > \"$1\" && exec \"$0\" solve rows.mod --out py "
+                                   "--out-file out/script.py",
+                                   ZELMAR_PROGRAM, pid_file},
+                                  options);
+    });
+    pollfd ready{watch, POLLIN, 0};
+    ASSERT_EQ(::poll(&ready, 1, 120000), 1);
+    int pid = 0;
+    std::ifstream(pid_file) >> pid;
+    ASSERT_GT(pid, 0);
+    ::kill(pid, SIGKILL);
+    ::close(watch);
+    auto result = running.get();
+    EXPECT_EQ(result.signal, SIGKILL);
+    bool gone = false;
+    for (int i = 0; i < 250 && !gone; ++i) {
+      gone = !temporary_beside(out_dir, "script.py");
+      if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(gone);
+    std::stringstream written;
+    written << std::ifstream(out_dir + "/script.py", std::ios::binary).rdbuf();
+    EXPECT_EQ(written.str(), "EARLIER");
+  }
+}
+
 // The program a process runs and its parent's id, from /proc (empty and 0 once it is gone).
 std::string program_of(int pid) {
   std::error_code ec;

@@ -20,6 +20,7 @@
 #include <random>
 #include <thread>
 
+#include "platform/files/beneath_root.hpp"
 #include "platform/files/text_file.hpp"
 #include "shared_types/errors.hpp"
 
@@ -224,42 +225,22 @@ StartedChild start_child(const std::vector<std::string>& argv, bool with_input, 
 namespace {
 
 // The janitor's work, in a forked child of a process that may have other threads: system calls
-// only. Reads the folder's path (each path ends with a NUL; the last one counts) until the
-// host's end of the pipe closes, then removes the folder's files and the folder. The host's
+// only. Reads paths (each ends with a NUL; "-PATH" takes PATH back) until the host's end of the
+// pipe closes, then removes each path still held: a folder with its files, or a file. The host's
 // interpreter may still be writing for a moment after the host died, so a folder that is not
 // empty yet is tried again a few times.
-[[noreturn]] void run_janitor(int in) {
-  char path[PATH_MAX];
-  char buf[PATH_MAX];
-  std::size_t have = 0;  // bytes of the path being read
-  bool known = false;
-  char pending[PATH_MAX];
-  for (;;) {
-    ssize_t got = ::read(in, buf, sizeof buf);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    for (ssize_t k = 0; k < got; ++k) {
-      if (buf[k] == '\0') {
-        if (have > 1 && pending[0] == '-') {
-          // "-PATH": the path is not to be removed after all (it was never made, or is kept).
-          if (known && have - 1 < sizeof path && std::memcmp(path, pending + 1, have - 1) == 0 &&
-              path[have - 1] == '\0')
-            known = false;
-        } else if (have > 0 && have < sizeof path) {
-          std::memcpy(path, pending, have);
-          path[have] = '\0';
-          known = true;
-        }
-        have = 0;
-      } else if (have < sizeof pending) {
-        pending[have++] = buf[k];
-      }
-    }
-  }
-  if (!known) ::_exit(0);
+constexpr int kJanitorPaths = 16;
+char g_janitor_paths[kJanitorPaths][PATH_MAX];
+char g_janitor_pending[PATH_MAX];
+
+void remove_watched(const char* path) {
   for (int attempt = 0; attempt < 50; ++attempt) {
     int dir = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dir < 0) ::_exit(0);  // gone already: the host removed it
+    if (dir < 0) {
+      // A file (a temporary being written), or nothing: the host removed or renamed it.
+      if (errno == ENOTDIR) ::unlink(path);
+      return;
+    }
     alignas(8) char entries[4096];
     for (;;) {
       long n = ::syscall(SYS_getdents64, dir, entries, sizeof entries);
@@ -280,10 +261,45 @@ namespace {
       }
     }
     ::close(dir);
-    if (::rmdir(path) == 0 || errno == ENOENT) ::_exit(0);
+    if (::rmdir(path) == 0 || errno == ENOENT) return;
     struct timespec pause = {0, 20'000'000};  // 20 ms
     ::nanosleep(&pause, nullptr);
   }
+}
+
+[[noreturn]] void run_janitor(int in) {
+  char buf[PATH_MAX];
+  std::size_t have = 0;  // bytes of the message being read
+  for (;;) {
+    ssize_t got = ::read(in, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    for (ssize_t k = 0; k < got; ++k) {
+      if (buf[k] != '\0') {
+        if (have < sizeof g_janitor_pending) g_janitor_pending[have++] = buf[k];
+        continue;
+      }
+      if (have > 1 && g_janitor_pending[0] == '-' && have - 1 < PATH_MAX) {
+        g_janitor_pending[have] = '\0';
+        for (auto& held : g_janitor_paths)
+          if (std::strcmp(held, g_janitor_pending + 1) == 0) held[0] = '\0';
+      } else if (have > 0 && g_janitor_pending[0] == '/' && have < PATH_MAX) {
+        // A free place, else the oldest (the first) gives way.
+        int at = 0;
+        for (int i = 0; i < kJanitorPaths; ++i) {
+          if (g_janitor_paths[i][0] == '\0') {
+            at = i;
+            break;
+          }
+        }
+        std::memcpy(g_janitor_paths[at], g_janitor_pending, have);
+        g_janitor_paths[at][have] = '\0';
+      }
+      have = 0;
+    }
+  }
+  for (const auto& held : g_janitor_paths)
+    if (held[0] != '\0') remove_watched(held);
   ::_exit(0);
 }
 
@@ -350,6 +366,13 @@ void FolderJanitor::watch(const std::string& folder) {
   // A path of less than PIPE_BUF bytes goes in whole or not at all; a piece of a longer one is
   // never taken for a path (only a path ended by its zero byte counts).
   write_fully(pipe_, folder + '\0');
+}
+
+void watch_temporaries_for_kills() {
+  static FolderJanitor janitor;
+  static FolderJanitor* const held = &janitor;
+  set_temporary_notices([](const std::string& path) { held->watch(path); },
+                        [](const std::string& path) { held->forget(path); });
 }
 
 void FolderJanitor::forget(const std::string& folder) {
