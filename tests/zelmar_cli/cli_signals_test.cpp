@@ -193,11 +193,9 @@ TEST_F(SolveSignals, EveryStopWhileWritingTheOutFileLeavesNoTemporary) {
       options.cwd = dir_.path();
       options.timeout_seconds = 120;
       auto running = std::async(std::launch::async, [&] {
-        return testing::run_program({"/bin/sh", "-c",
-                                     "echo $$ > \"$1\" && exec \"$0\" solve rows.mod --out py "
-                                     "--out-file out/script.py",
-                                     ZELMAR_PROGRAM, pid_file},
-                                    options);
+        const std::string command =
+            "echo $$ > \"$1\" && exec \"$0\" solve rows.mod --out py --out-file out/script.py";
+        return testing::run_program({"/bin/sh", "-c", command, ZELMAR_PROGRAM, pid_file}, options);
       });
       // The first file created in the folder is the temporary.
       pollfd ready{watch, POLLIN, 0};
@@ -247,11 +245,9 @@ TEST_F(SolveSignals, AKillWhileWritingTheOutFileLeavesNoTemporary) {
     options.cwd = dir_.path();
     options.timeout_seconds = 120;
     auto running = std::async(std::launch::async, [&] {
-      return testing::run_program({"/bin/sh", "-c",
-                                   "echo $$ > \"$1\" && exec \"$0\" solve rows.mod --out py "
-                                   "--out-file out/script.py",
-                                   ZELMAR_PROGRAM, pid_file},
-                                  options);
+      const std::string command =
+          "echo $$ > \"$1\" && exec \"$0\" solve rows.mod --out py --out-file out/script.py";
+      return testing::run_program({"/bin/sh", "-c", command, ZELMAR_PROGRAM, pid_file}, options);
     });
     pollfd ready{watch, POLLIN, 0};
     ASSERT_EQ(::poll(&ready, 1, 120000), 1);

@@ -346,13 +346,20 @@ FolderJanitor::FolderJanitor() {
 FolderJanitor::~FolderJanitor() {
   if (pipe_ >= 0) ::close(pipe_);
   if (pid_ <= 0) return;
-  // Once the pipe is closed the janitor finds the folder gone and ends; it is not waited for
-  // here (a stopped janitor would hold up the result and every stop), only reaped when it ends.
-  int status = 0;
-  pid_t r;
-  while ((r = ::waitpid(pid_, &status, WNOHANG)) < 0 && errno == EINTR) {
+  // Once the pipe is closed the janitor finds the folder gone and ends at once, and is reaped
+  // here so that nothing of the run outlives it. A janitor that is stopped (or does not end
+  // within a moment) is not waited for: it would hold up the result and every stop; it is reaped
+  // whenever it ends.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  for (;;) {
+    int status = 0;
+    const pid_t r = ::waitpid(pid_, &status, WNOHANG | WUNTRACED);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 || (r == pid_ && !WIFSTOPPED(status))) return;
+    if (r == pid_ || std::chrono::steady_clock::now() >= until) break;
+    struct timespec pause = {0, 1'000'000};  // 1 ms
+    ::nanosleep(&pause, nullptr);
   }
-  if (r != 0) return;
   const pid_t pid = pid_;
   std::thread([pid] {
     int ended = 0;
@@ -390,7 +397,7 @@ std::string make_watched_folder(FolderJanitor& janitor, const std::string& base,
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = prefix;
     for (int k = 0; k < 6; ++k) name += kLetters[random() % (sizeof kLetters - 1)];
-    const std::string path = (std::filesystem::path(base) / name).string();
+    std::string path = (std::filesystem::path(base) / name).string();
     const std::string told = ec ? path : (std::filesystem::path(absolute_base) / name).string();
     // Told before it exists: a SIGKILL between the two leaves nothing for the janitor to find,
     // rather than a folder that nobody removes.
@@ -399,9 +406,10 @@ std::string make_watched_folder(FolderJanitor& janitor, const std::string& base,
     const int err = errno;
     // Someone else's folder (or none): not ours to remove.
     janitor.forget(told);
-    if (err != EEXIST) throw_os_error(err, base + "/" + prefix + "XXXXXX");
+    if (err != EEXIST)
+      throw_os_error(err, (std::filesystem::path(base) / prefix).string() + "XXXXXX");
   }
-  throw_os_error(EEXIST, base + "/" + prefix + "XXXXXX");
+  throw_os_error(EEXIST, (std::filesystem::path(base) / prefix).string() + "XXXXXX");
 }
 
 bool send_input(StartedChild& child, std::string_view bytes) {
