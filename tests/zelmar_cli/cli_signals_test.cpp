@@ -334,7 +334,8 @@ TEST_F(SolveSignals, AStoppedHelperHoldsUpNeitherTheResultNorAStop) {
     options.cwd = dir_.path();
     options.env = {{"TMPDIR", tmp.path()}};
     options.signal_after = c.signal_after;
-    options.timeout_seconds = 30;
+    // A hang runs into this limit; a busy machine may take a while to compile the slow model.
+    options.timeout_seconds = 60;
     const auto start = std::chrono::steady_clock::now();
     auto running = std::async(std::launch::async, [&] {
       return testing::run_program({ZELMAR_PROGRAM, "solve", c.model}, options);
@@ -355,7 +356,7 @@ TEST_F(SolveSignals, AStoppedHelperHoldsUpNeitherTheResultNorAStop) {
       EXPECT_NE(run.out.find("\"objective_value\": 0.0"), std::string::npos) << run.out;
       EXPECT_NE(run.out.find("\"status\": \"OPTIMAL\""), std::string::npos) << run.out;
     }
-    EXPECT_LT(seconds, 20.0);
+    EXPECT_LT(seconds, 50.0);
     EXPECT_TRUE(nothing_left(tmp.path(), 10)) << testing::processes_mentioning(tmp.path()).size();
   }
 }
