@@ -2,10 +2,12 @@
 // that outlives the call, solve them, have the solution explained for a lay reader and report it.
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include "mcp_servers/boundary_checks.hpp"
@@ -17,6 +19,7 @@
 #include "mcp_servers/worker_thread.hpp"
 #include "platform/files/text_file.hpp"
 #include "platform/genai/insight_text.hpp"
+#include "platform/mcp/tool.hpp"
 #include "shared_types/errors.hpp"
 #include "shared_types/json.hpp"
 
@@ -27,18 +30,6 @@ namespace {
 const char* const kFeedbackRequest =
     "Translate the following optimization solution into clear, non-technical language for a lay "
     "user. Include key findings and suggested next steps.\n\nSolution:\n";
-
-// A new folder "zelmar_mcp_XXXXXX" (mode 0700) under the system's temporary folder, by its real
-// path.
-std::string make_artifact_dir() {
-  std::error_code ec;
-  std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-  if (ec) base = "/tmp";
-  std::string pattern = (base / "zelmar_mcp_XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) platform::throw_os_error(errno, pattern);
-  std::optional<std::string> real = real_path(pattern);
-  return real ? *real : pattern;
-}
 
 // What a generated script prints, forwarded to standard error line by line with the providers'
 // keys blanked out (a generated model may carry anything a language model wrote).
@@ -81,24 +72,36 @@ Value insight_tool(const GenerationSettings& settings, const Value& prompt, cons
   int rounds = bind_iterations(iterations);
   check_text_argument("solver", solver);
 
-  const std::string artifact_dir = make_artifact_dir();
-  const Workspace artifacts(artifact_dir);
   const std::string base_name =
       "gen_zelmar_" + platform::insight_timestamp(std::time(nullptr)).safe_ts;
+  // A new folder "zelmar_mcp_XXXXXX" (mode 0700) under the system's temporary folder, named by
+  // its real path. Until the call answers, it is the call's scratch: a cancelled call, a closed
+  // input, a stop signal or a kill removes it (the client is never told of it then); once the
+  // answer is ready it is the client's.
+  ScratchDir folder({base_name + ".mod", base_name + ".dat"}, "zelmar_mcp_");
+  const std::optional<std::string> real = real_path(folder.path());
+  const std::string artifact_dir = real ? *real : folder.path();
+  const Workspace artifacts(artifact_dir);
   const std::string model_path = artifact_dir + "/" + base_name + ".mod";
   const std::string data_path = artifact_dir + "/" + base_name + ".dat";
+  const std::atomic<bool>* cancelled = platform::mcp::call_cancellation();
+  auto stop_if_cancelled = [cancelled] {
+    if (cancelled && cancelled->load()) throw CallCancelled();
+  };
 
   Value stats;
   try {
     stats = _generate_with_best_available_backend(settings, artifacts, prompt.as_str(), model_path,
                                                   data_path, rounds, llm_model, provider);
   } catch (const CallTimeout&) {
-    // The client is never told of the folder, and the abandoned worker writes only into its own
-    // scratch folder: nothing of the call may stay behind.
-    std::error_code ec;
-    std::filesystem::remove_all(artifact_dir, ec);
+    // The abandoned worker writes only into its own scratch folder: the call's folder goes.
+    throw;
+  } catch (...) {
+    // A failed generation is the tool's error, not a stop: its folder stays.
+    if (!(cancelled && cancelled->load())) folder.keep();
     throw;
   }
+  stop_if_cancelled();
 
   Value results;
   try {
@@ -112,6 +115,8 @@ Value insight_tool(const GenerationSettings& settings, const Value& prompt, cons
         },
         options);
     output->flush();
+  } catch (const CallCancelled&) {
+    throw;
   } catch (const std::exception& e) {
     results = error_mapping("Error solving generated model: ", e);
   }
@@ -127,6 +132,8 @@ Value insight_tool(const GenerationSettings& settings, const Value& prompt, cons
 
   std::string markdown =
       platform::insight_report(prompt.as_str(), platform::insight_summary(feedback));
+  stop_if_cancelled();
+  folder.keep();
   return Value::dict({{"model_path", model_path},
                       {"data_path", data_path},
                       {"stats", stats},

@@ -88,24 +88,23 @@ extern "C" void remove_live_dirs_and_stop(int sig, siginfo_t* info, void* contex
 }  // namespace
 
 ScratchDir::ScratchDir(std::initializer_list<const char*> file_names) {
-  create(std::vector<std::string>(file_names.begin(), file_names.end()));
+  create(std::vector<std::string>(file_names.begin(), file_names.end()), "tmp");
 }
 
-ScratchDir::ScratchDir(const std::vector<std::string>& file_names) { create(file_names); }
+ScratchDir::ScratchDir(const std::vector<std::string>& file_names, const std::string& prefix) {
+  create(file_names, prefix);
+}
 
-void ScratchDir::create(const std::vector<std::string>& file_names) {
+void ScratchDir::create(const std::vector<std::string>& file_names, const std::string& prefix) {
   std::error_code ec;
   fs::path base = fs::temp_directory_path(ec);
   if (ec) base = "/tmp";
-  std::string pattern = (base / "tmpXXXXXX").string();
+  std::string pattern = (base / (prefix + "XXXXXX")).string();
   std::size_t longest = 0;
   for (const std::string& name : file_names) longest = std::max(longest, name.size());
   if (pattern.size() + 1 + longest >= PATH_MAX || file_names.size() > kMaxFiles)
     throw OSError("temporary folder name too long: " + pattern);
-  if (::mkdtemp(pattern.data()) == nullptr) platform::throw_os_error(errno, pattern);
-  path_ = pattern;
-  std::error_code absolute_error;
-  janitor_.watch(fs::absolute(path_, absolute_error).string());
+  path_ = platform::detail::make_watched_folder(janitor_, base.string(), prefix);
   for (std::size_t i = 0; i < kSlots; ++i) {
     int expected = kFree;
     if (!g_slots[i].state.compare_exchange_strong(expected, kBusy)) continue;
@@ -134,6 +133,14 @@ ScratchDir::~ScratchDir() {
   if (removed_) return;
   std::error_code ec;
   release(ec);
+}
+
+void ScratchDir::keep() {
+  removed_ = true;
+  if (slot_ >= 0) g_slots[slot_].state.store(kFree);
+  slot_ = -1;
+  std::error_code ec;
+  janitor_.forget(fs::absolute(path_, ec).string());
 }
 
 void ScratchDir::remove() {

@@ -21,7 +21,9 @@ class ScratchDir {
   // `file_names`: the files the call may write there, which a stop signal removes with the folder
   // (a signal handler can only unlink names it knows).
   explicit ScratchDir(std::initializer_list<const char*> file_names);
-  explicit ScratchDir(const std::vector<std::string>& file_names);
+  // `prefix`: how the folder's name begins (six random letters or digits follow).
+  explicit ScratchDir(const std::vector<std::string>& file_names,
+                      const std::string& prefix = "tmp");
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
   // Removes the folder quietly if remove() was not called. May run on another thread than the
@@ -34,9 +36,12 @@ class ScratchDir {
 
   // Removes the folder with all it holds; OSError when that fails.
   void remove();
+  // Leaves the folder with what it holds to whoever was told of it: neither the destructor, nor
+  // a stop signal, nor the janitor after a kill removes it from now on.
+  void keep();
 
  private:
-  void create(const std::vector<std::string>& file_names);
+  void create(const std::vector<std::string>& file_names, const std::string& prefix);
   void release(std::error_code& ec);
 
   // Removes the folder should the process be killed (no handler runs then).

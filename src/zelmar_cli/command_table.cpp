@@ -1,4 +1,5 @@
 // The command tree of zelmar, its fall-back fields and the dispatch.
+#include "platform/solve_runner/child_process.hpp"
 #include "zelmar_cli/cli.hpp"
 #include "zelmar_cli/commands.hpp"
 #include "zelmar_cli/output.hpp"
@@ -188,6 +189,13 @@ int main(const std::vector<std::string>& argv) {
     write_stderr("Unknown command\n");
     return 2;
   }
+  // An empty --out-file names no file: the result would go to standard output unasked.
+  if (Value out_file = args.get(Value("out_file"));
+      out_file.is_str() && out_file.as_str().empty()) {
+    write_stderr("Error: --out-file needs a file name; it was given an empty one\n");
+    return 2;
+  }
+  if (args.get(Value("out_file")).is_str()) platform::detail::watch_temporaries_for_kills();
   return node->handler(args);
 }
 

@@ -5,10 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "mcp/orvane_support.hpp"
 
@@ -180,6 +186,67 @@ TEST_F(OrvaneInsight, KeysNeverAppearInResultsErrorsOrTheLog) {
   for (const std::string& key : {kOpenAIKey, kGeminiKey}) {
     EXPECT_EQ(s.stderr_text().find(key), std::string::npos);
     EXPECT_EQ(s.stderr_text().find(orvane_testing::upper(key)), std::string::npos);
+  }
+}
+
+// A call stopped while its model is being generated (the fake answers after kSlowMs) leaves no
+// artifact folder, however it is stopped: cancelled, the input closed, SIGTERM, or SIGKILL (then
+// the server's cleanup helper removes it).
+TEST_F(OrvaneInsight, AStoppedCallLeavesNoFolder) {
+  enum class Stop { Cancel, CloseInput, Term, Kill };
+  const std::pair<const char*, Stop> stops[] = {{"cancelled", Stop::Cancel},
+                                                {"input closed", Stop::CloseInput},
+                                                {"SIGTERM", Stop::Term},
+                                                {"SIGKILL", Stop::Kill}};
+  auto artifact_folders = [&] {
+    std::vector<std::string> found;
+    for (const std::string& name : tmp_entries())
+      if (name.rfind("zelmar_mcp_", 0) == 0) found.push_back(name);
+    return found;
+  };
+  auto within = [](double seconds, const std::function<bool()>& holds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!holds()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  };
+  for (const auto& [name, stop] : stops) {
+    SCOPED_TRACE(name);
+    McpSession& s = start({"--timeout", "30"});
+    s.send({{"jsonrpc", "2.0"},
+            {"id", 7},
+            {"method", "tools/call"},
+            {"params", {{"name", "insight_tool"}, {"arguments", {{"prompt", "SLOW please"}}}}}});
+    ASSERT_TRUE(within(5, [&] { return !artifact_folders().empty(); })) << s.stderr_text();
+    switch (stop) {
+      case Stop::Cancel:
+        s.send({{"jsonrpc", "2.0"},
+                {"method", "notifications/cancelled"},
+                {"params", {{"requestId", 7}}}});
+        break;
+      case Stop::CloseInput:
+        s.close_input();
+        break;
+      case Stop::Term:
+        ::kill(s.pid(), SIGTERM);
+        break;
+      case Stop::Kill:
+        ::kill(s.pid(), SIGKILL);
+        break;
+    }
+    // The slow answer comes within kSlowMs; the call ends then at the latest.
+    EXPECT_TRUE(within(orvane_testing::kSlowMs / 1000.0 + 5, [&] {
+      return artifact_folders().empty();
+    })) << artifact_folders().size();
+    if (stop == Stop::Cancel) {
+      // The server goes on and answers the next request.
+      EXPECT_TRUE(
+          s.request({{"jsonrpc", "2.0"}, {"id", 8}, {"method", "ping"}}).contains("result"));
+    }
+    session.reset();
+    for (const std::string& left : tmp_entries()) std::filesystem::remove_all(tmp.file(left));
   }
 }
 

@@ -7,8 +7,12 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "mcp/mcp_session.hpp"
 #include "solve_runner/long_solve.hpp"
@@ -18,6 +22,7 @@ namespace {
 
 using nlohmann::json;
 
+namespace fs = std::filesystem;
 const char* const kProgram = ZELMAR_MCP_PROGRAM;
 const std::string kExamples = ZELMAR_EXAMPLES_DIR;
 
@@ -416,6 +421,69 @@ TEST(McpTools, ALongSolveCanBePingedCancelledAndEndedByClosingTheInput) {
   EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::seconds(15));
   EXPECT_EQ(server.read_line(1), std::nullopt);
   EXPECT_TRUE(python_gone_and_folder_empty(tmp.path(), 5));
+}
+
+// The server's cleanup helpers now running (forks of the server, unlike its Python children, that
+// hold their standard input open and nothing else), each stopped with SIGSTOP; all it stopped.
+std::vector<int> stop_the_helpers(int server) {
+  std::error_code ec;
+  const fs::path program = fs::read_symlink("/proc/" + std::to_string(server) + "/exe", ec);
+  std::vector<int> stopped;
+  for (const auto& e : fs::directory_iterator("/proc", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat_file(e.path() / "stat");
+    std::string stat((std::istreambuf_iterator<char>(stat_file)), {});
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    std::string state;
+    int parent = 0;
+    rest >> state >> parent;
+    std::error_code exe_error;
+    if (parent != server || fs::read_symlink(e.path() / "exe", exe_error) != program) continue;
+    std::vector<std::string> fds;
+    for (const auto& fd : fs::directory_iterator(e.path() / "fd", ec))
+      fds.push_back(fd.path().filename().string());
+    if (fds != std::vector<std::string>{"0"}) continue;
+    ::kill(std::stoi(name), SIGSTOP);
+    stopped.push_back(std::stoi(name));
+  }
+  return stopped;
+}
+
+// With its cleanup helpers stopped (SIGSTOP) during a long solve, the server still answers (the
+// call's time limit ends it), a cancellation still frees the call, and the end of the input still
+// ends the server: no helper is on the path of an answer or a stop.
+TEST(McpTools, StoppedHelpersHoldUpNeitherAnAnswerNorACancelNorTheEnd) {
+  ScratchDir tmp;
+  McpSession server(kProgram, {{"--timeout", "3"}, {{"TMPDIR", tmp.path()}}, std::nullopt});
+  server.initialize();
+  std::vector<int> stopped;
+  auto solve_with_stopped_helpers = [&](int id) {
+    ASSERT_TRUE(server.send(long_solve_call(id)));
+    ASSERT_TRUE(python_running(tmp.path(), 60)) << "the solve never started";
+    const std::vector<int> now = stop_the_helpers(server.pid());
+    EXPECT_FALSE(now.empty()) << "no cleanup helper showed";
+    stopped.insert(stopped.end(), now.begin(), now.end());
+  };
+
+  solve_with_stopped_helpers(7);
+  json reply = server.read_message(30);
+  EXPECT_EQ(reply["id"], 7) << reply.dump();
+  EXPECT_NE(first_text(reply["result"]).find("TimeoutError"), std::string::npos) << reply.dump();
+
+  solve_with_stopped_helpers(8);
+  ASSERT_TRUE(server.send(
+      {{"jsonrpc", "2.0"}, {"method", "notifications/cancelled"}, {"params", {{"requestId", 8}}}}));
+  json listed = server.request({{"jsonrpc", "2.0"}, {"id", 9}, {"method", "tools/list"}}, 15);
+  EXPECT_EQ(listed["id"], 9) << listed.dump();
+
+  solve_with_stopped_helpers(10);
+  server.close_input();
+  EXPECT_EQ(server.wait_exit(15), 0) << server.stderr_text();
+  for (int pid : stopped) ::kill(pid, SIGCONT);
+  EXPECT_TRUE(python_gone_and_folder_empty(tmp.path(), 10));
 }
 
 // --timeout (or ZELMAR_MCP_TIMEOUT) limits how long a solve's script runs, as the IDE's Solve is

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -132,6 +133,44 @@ TEST_F(FakePythons, ExplainsWhyEachInterpreterWasRejected) {
             "interpreters (pip install gurobipy), activate a virtual environment that has it, or "
             "build with -DZELMAR_PYTHON=/path/to/python3");
   }
+}
+
+// A run folder that the harness cannot write in is reported as that, with the folder and the
+// error, not as an unsuitable interpreter (no other interpreter is tried). The stand-in takes
+// the folder's write permission away (as root, which needs none, it runs the harness as nobody)
+// and then hands the line that starts the run to the real harness.
+TEST_F(FakePythons, AnUnwritableRunFolderIsReportedAsThat) {
+  std::filesystem::create_directories(dir("locked"));
+  std::filesystem::create_directories(dir("tmp"));
+  write_exec(dir_.file("locked/python3"),
+             "#!/usr/bin/python3\n"
+             "import os, sys\n"
+             "line = sys.stdin.buffer.readline()\n"
+             "if os.geteuid() != 0:\n"
+             "    os.chmod(line[4:-1], 0o500)\n"
+             "r, w = os.pipe()\n"
+             "os.write(w, line)\n"
+             "os.close(w)\n"
+             "os.dup2(r, 0)\n"
+             "if os.geteuid() == 0:\n"
+             "    os.setgid(65534)\n"
+             "    os.setuid(65534)\n"
+             "os.execv('/usr/bin/python3', ['/usr/bin/python3'] + sys.argv[1:])\n");
+  testing::EnvOverride tmp("TMPDIR", dir("tmp"));
+  testing::EnvOverride path("PATH", dir("good"));
+  try {
+    platform::run_script("results_container['scipy_output'] = 1\n", "scipy",
+                         quiet(dir_.file("locked/python3")));
+    ADD_FAILURE() << "the script ran";
+  } catch (const OSError& e) {
+    const std::string text = e.what();
+    const std::string start = "the run folder '" + dir("tmp") + "/zelmar-run-";
+    EXPECT_EQ(text.rfind(start, 0), 0u) << text;
+    const std::string end = "' cannot be written: [Errno 13] Permission denied";
+    EXPECT_EQ(text.size() - start.size() - end.size(), 6u) << text;
+    EXPECT_EQ(text.substr(text.size() - std::min(text.size(), end.size())), end);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir("tmp")));
 }
 
 }  // namespace

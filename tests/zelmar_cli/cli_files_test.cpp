@@ -109,5 +109,29 @@ TEST_F(LinkLoop, ALoopOfLinksIsNamedAsOneNotAsAMissingFile) {
   }
 }
 
+class EmptyOutFile : public ScratchProgramTest {};
+
+// An empty --out-file names no file: refused before anything runs, rather than printed to standard
+// output as though no --out-file were given.
+TEST_F(EmptyOutFile, IsRefusedByEveryCommandThatWritesOne) {
+  write("c.mod", kConstantModel);
+  const std::vector<std::string> cases[] = {
+      {"solve", "c.mod", "--out-file", ""},
+      {"solve", "c.mod", "--out", "py", "--out-file", ""},
+      {"genai", "generate", "a model", "--model-file", "m.mod", "--data-file", "m.dat",
+       "--out-file", ""},
+      {"genai", "insight", "a model", "--out-file", ""},
+      {"genai", "ask", "feedback", "--model-file", "c.mod", "--data-file", "c.dat", "--out-file",
+       ""},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    auto r = run(args);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Error: --out-file needs a file name; it was given an empty one\n");
+  }
+}
+
 }  // namespace
 }  // namespace zelmar

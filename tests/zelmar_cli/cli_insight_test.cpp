@@ -111,12 +111,12 @@ TEST_F(InsightCommand, UsesTheOptionsForBothCallsAndWritesTheReportFile) {
   }
   EXPECT_TRUE(fake.requests(OPENAI_CHAT).empty());
 
-  // An empty --out-file counts as absent: the report is printed.
-  fake.script_json(OPENAI_CHAT, openai_answer(pair_answer(kConstantModel, "")));
-  fake.script_json(OPENAI_CHAT, openai_answer("Again four."));
+  // An empty --out-file names no file: refused before the provider is asked anything.
   r = run({"genai", "insight", "p", "--out-file", ""});
-  ASSERT_EQ(r.exit_code, 0) << r.err;
-  EXPECT_EQ(r.out, report("p", "Again four.") + "\n");
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Error: --out-file needs a file name; it was given an empty one\n");
+  EXPECT_TRUE(fake.requests(OPENAI_CHAT).empty());
 }
 
 TEST_F(InsightCommand, EachStageReportsItsOwnFailure) {

@@ -14,9 +14,12 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "solve_runner/long_solve.hpp"
 #include "zelmar_cli/scratch_program_fixture.hpp"
@@ -190,11 +193,9 @@ TEST_F(SolveSignals, EveryStopWhileWritingTheOutFileLeavesNoTemporary) {
       options.cwd = dir_.path();
       options.timeout_seconds = 120;
       auto running = std::async(std::launch::async, [&] {
-        return testing::run_program({"/bin/sh", "-c",
-                                     "echo $$ > \"$1\" && exec \"$0\" solve rows.mod --out py "
-                                     "--out-file out/script.py",
-                                     ZELMAR_PROGRAM, pid_file},
-                                    options);
+        const std::string command =
+            "echo $$ > \"$1\" && exec \"$0\" solve rows.mod --out py --out-file out/script.py";
+        return testing::run_program({"/bin/sh", "-c", command, ZELMAR_PROGRAM, pid_file}, options);
       });
       // The first file created in the folder is the temporary.
       pollfd ready{watch, POLLIN, 0};
@@ -220,6 +221,183 @@ TEST_F(SolveSignals, EveryStopWhileWritingTheOutFileLeavesNoTemporary) {
       EXPECT_TRUE(written.str() == expected.str()) << written.str().size() << " bytes";
     }
     EXPECT_TRUE(stopped_while_writing) << "every run ended before the signal reached it";
+  }
+}
+
+// SIGKILL the moment the --out-file temporary is created (inotify on its folder): no handler
+// runs, yet the cleanup helper was told the temporary's name before it was made and removes it;
+// the earlier file stays as it was.
+TEST_F(SolveSignals, AKillWhileWritingTheOutFileLeavesNoTemporary) {
+  write("rows.mod",
+        "range R = 1..100000;\ndvar float+ x[R];\nminimize sum(i in R) x[i];\n"
+        "subject to {\n  forall(i in R) x[i] >= i;\n}\n");
+  const std::string out_dir = dir_.file("out");
+  std::filesystem::create_directory(out_dir);
+  std::ofstream(out_dir + "/script.py") << "EARLIER";
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    SCOPED_TRACE(attempt);
+    const std::string pid_file = dir_.file("pid");
+    std::filesystem::remove(pid_file);
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, out_dir.c_str(), IN_CREATE), 0);
+    testing::RunOptions options;
+    options.cwd = dir_.path();
+    options.timeout_seconds = 120;
+    auto running = std::async(std::launch::async, [&] {
+      const std::string command =
+          "echo $$ > \"$1\" && exec \"$0\" solve rows.mod --out py --out-file out/script.py";
+      return testing::run_program({"/bin/sh", "-c", command, ZELMAR_PROGRAM, pid_file}, options);
+    });
+    pollfd ready{watch, POLLIN, 0};
+    ASSERT_EQ(::poll(&ready, 1, 120000), 1);
+    int pid = 0;
+    std::ifstream(pid_file) >> pid;
+    ASSERT_GT(pid, 0);
+    ::kill(pid, SIGKILL);
+    ::close(watch);
+    auto result = running.get();
+    EXPECT_EQ(result.signal, SIGKILL);
+    bool gone = false;
+    for (int i = 0; i < 250 && !gone; ++i) {
+      gone = !temporary_beside(out_dir, "script.py");
+      if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(gone);
+    std::stringstream written;
+    written << std::ifstream(out_dir + "/script.py", std::ios::binary).rdbuf();
+    EXPECT_EQ(written.str(), "EARLIER");
+  }
+}
+
+// The program a process runs and its parent's id, from /proc (empty and 0 once it is gone).
+std::string program_of(int pid) {
+  std::error_code ec;
+  return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec).string();
+}
+int parent_of(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), {});
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream rest(stat.substr(close + 1));
+  std::string state;
+  int parent = 0;
+  rest >> state >> parent;
+  return parent;
+}
+
+// Whether a process holds its standard input open and nothing else, as the cleanup helper does
+// once it has closed what it inherited (a Python child not yet started holds its pipes).
+bool holds_only_its_input(int pid) {
+  std::error_code ec;
+  std::vector<std::string> fds;
+  for (const auto& e :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
+    fds.push_back(e.path().filename().string());
+  return fds == std::vector<std::string>{"0"};
+}
+
+// The cleanup helper of a zelmar run with this TMPDIR: the process that zelmar forks (zelmar
+// too, unlike the Python child) and stops once it is there; 0 when none showed within seconds.
+int stop_the_helper(const std::string& tmp, double seconds) {
+  const std::string zelmar = std::filesystem::canonical(ZELMAR_PROGRAM).string();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < until) {
+    for (int pid : testing::processes_mentioning(tmp)) {
+      if (program_of(pid) == zelmar && program_of(parent_of(pid)) == zelmar &&
+          holds_only_its_input(pid)) {
+        ::kill(pid, SIGSTOP);
+        return pid;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return 0;
+}
+
+// With its cleanup helper stopped (SIGSTOP) while the model compiles, zelmar still prints the
+// result and ends, and a SIGTERM during the solve still ends it: the helper is on the path of
+// neither. Let go again, the helper finds nothing to remove and ends.
+TEST_F(SolveSignals, AStoppedHelperHoldsUpNeitherTheResultNorAStop) {
+  write("slow.mod", kSlowToCompile);
+  write("long.mod", testing::long_solve_model());
+  struct Case {
+    const char* model;
+    std::optional<std::pair<double, int>> signal_after;
+  };
+  const Case cases[] = {{"slow.mod", std::nullopt}, {"long.mod", std::make_pair(3.0, SIGTERM)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    testing::ScratchDir tmp;
+    testing::RunOptions options;
+    options.cwd = dir_.path();
+    options.env = {{"TMPDIR", tmp.path()}};
+    options.signal_after = c.signal_after;
+    // A hang runs into this limit; a busy machine may take a while to compile the slow model.
+    options.timeout_seconds = 60;
+    const auto start = std::chrono::steady_clock::now();
+    auto running = std::async(std::launch::async, [&] {
+      return testing::run_program({ZELMAR_PROGRAM, "solve", c.model}, options);
+    });
+    const int helper = stop_the_helper(tmp.path(), 5);
+    auto run = running.get();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_GT(helper, 0) << "no cleanup helper showed";
+    ::kill(helper, SIGCONT);
+    EXPECT_FALSE(run.timed_out);
+    if (c.signal_after) {
+      EXPECT_EQ(run.signal, SIGTERM) << "exit code " << run.exit_code << "; " << run.err;
+      EXPECT_EQ(run.out, "");
+    } else {
+      EXPECT_EQ(run.exit_code, 0) << run.err;
+      // x >= 0 alone, minimised: x = 0.
+      EXPECT_NE(run.out.find("\"objective_value\": 0.0"), std::string::npos) << run.out;
+      EXPECT_NE(run.out.find("\"status\": \"OPTIMAL\""), std::string::npos) << run.out;
+    }
+    EXPECT_LT(seconds, 50.0);
+    EXPECT_TRUE(nothing_left(tmp.path(), 10)) << testing::processes_mentioning(tmp.path()).size();
+  }
+}
+
+// SIGKILL the moment the run folder is created (the test watches TMPDIR with inotify): the
+// cleanup helper was told the folder's name before it was made, so no empty zelmar-run-* stays.
+// A few tries, since the kill lands at a slightly different point each time.
+TEST_F(SolveSignals, AKillAsTheRunFolderIsMadeLeavesNoFolder) {
+  write("c.mod", "dvar float+ x;\nminimize x;\nsubject to {\n  x >= 2;\n}\n");
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    SCOPED_TRACE(attempt);
+    testing::ScratchDir tmp;
+    const std::string pid_file = dir_.file("pid");
+    std::filesystem::remove(pid_file);
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, tmp.path().c_str(), IN_CREATE), 0);
+    testing::RunOptions options;
+    options.cwd = dir_.path();
+    options.env = {{"TMPDIR", tmp.path()}};
+    options.timeout_seconds = 60;
+    auto running = std::async(std::launch::async, [&] {
+      return testing::run_program({"/bin/sh", "-c", "echo $$ > \"$1\" && exec \"$0\" solve c.mod",
+                                   ZELMAR_PROGRAM, pid_file},
+                                  options);
+    });
+    pollfd ready{watch, POLLIN, 0};
+    ASSERT_EQ(::poll(&ready, 1, 60000), 1);
+    int pid = 0;
+    std::ifstream(pid_file) >> pid;
+    ASSERT_GT(pid, 0);
+    ::kill(pid, SIGKILL);
+    alignas(inotify_event) char events[4096];
+    const ssize_t got = ::read(watch, events, sizeof events);
+    ::close(watch);
+    ASSERT_GT(got, 0);
+    const auto* first = reinterpret_cast<const inotify_event*>(events);
+    EXPECT_EQ(std::string(first->name).rfind("zelmar-run-", 0), 0u) << first->name;
+    auto run = running.get();
+    EXPECT_EQ(run.signal, SIGKILL);
+    EXPECT_TRUE(nothing_left(tmp.path(), 10)) << testing::processes_mentioning(tmp.path()).size();
   }
 }
 

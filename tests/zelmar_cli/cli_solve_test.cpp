@@ -43,9 +43,11 @@ TEST_F(SolveCommand, WritesExactlyTheTextIntoTheOutputFile) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(read_file(dir_.file("r.json")),
             "{\n  \"objective_value\": 13.0,\n  \"solution\": {},\n  \"status\": \"OPTIMAL\"\n}");
+  // An empty --out-file names no file: refused, not taken for its absence.
   r = run({"solve", "c.mod", "--out-file", ""});
-  EXPECT_EQ(r.out,
-            "{\n  \"objective_value\": 13.0,\n  \"solution\": {},\n  \"status\": \"OPTIMAL\"\n}\n");
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Error: --out-file needs a file name; it was given an empty one\n");
 }
 
 TEST_F(SolveCommand, ReportsACompileErrorWithExitCodeOne) {

@@ -295,17 +295,56 @@ OpenedBeneath open_beneath(const RootFolder& root, const std::string& rel,
   return open_beneath_by_walk(root, rel, shown);
 }
 
+namespace {
+
+std::atomic<TemporaryNotice> g_watch_temporary{nullptr};
+std::atomic<TemporaryNotice> g_forget_temporary{nullptr};
+
+// The real path of an open folder, or "" when it has none to give.
+std::string folder_path(int folder) {
+  char buf[PATH_MAX];
+  const std::string link = "/proc/self/fd/" + std::to_string(folder);
+  const ssize_t n = ::readlink(link.c_str(), buf, sizeof buf - 1);
+  if (n <= 0 || buf[0] != '/') return "";
+  return std::string(buf, static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+void set_temporary_notices(TemporaryNotice watch, TemporaryNotice forget) {
+  g_watch_temporary.store(watch);
+  g_forget_temporary.store(forget);
+}
+
 void replace_in_folder(int folder, const std::string& name, const std::string& text,
                        std::optional<mode_t> mode, const std::string& shown) {
   // Declared first, so that it ends last: after the temporary is renamed, or removed.
   StopSignalsHeld held;
+  const TemporaryNotice watch = g_watch_temporary.load();
+  const TemporaryNotice forget = g_forget_temporary.load();
+  const std::string where = watch && forget ? folder_path(folder) : "";
+  // Told before it exists: a kill while it is written leaves nothing the helper does not know.
+  std::string told;
+  auto take_back = [&] {
+    if (!told.empty()) forget(told);
+    told.clear();
+  };
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; fd < 0; ++attempt) {
     temporary = "." + name + ".zelmar-" + random_suffix();
+    if (!where.empty()) {
+      told = (where == "/" ? "" : where) + "/" + temporary;
+      watch(told);
+    }
     fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                   0666);
-    if (fd < 0 && (errno != EEXIST || attempt >= kMaxRetries)) throw_os_error(errno, shown);
+    if (fd < 0) {
+      // Not made, or someone else's: not for the helper to remove.
+      const int err = errno;
+      take_back();
+      if (err != EEXIST || attempt >= kMaxRetries) throw_os_error(err, shown);
+    }
   }
   FdGuard guard(fd);
   try {
@@ -317,8 +356,10 @@ void replace_in_folder(int folder, const std::string& name, const std::string& t
       throw_os_error(errno, shown);
   } catch (...) {
     ::unlinkat(folder, temporary.c_str(), 0);
+    take_back();
     throw;
   }
+  take_back();
 }
 
 void replace_text_file(const std::string& path, const std::string& text) {

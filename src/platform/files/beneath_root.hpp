@@ -85,6 +85,12 @@ OpenedBeneath open_beneath_by_walk(const RootFolder& root, const std::string& re
 void replace_in_folder(int folder, const std::string& name, const std::string& text,
                        std::optional<mode_t> mode, const std::string& shown);
 
+// Who is told the absolute path of each temporary of replace_in_folder before it is created
+// (watch) and once it is renamed or removed (forget): a helper outside the process that removes
+// what a kill left half written. Null (the default): nobody.
+using TemporaryNotice = void (*)(const std::string& path);
+void set_temporary_notices(TemporaryNotice watch, TemporaryNotice forget);
+
 // Creates or replaces the file at `path` with exactly `text` in the way of replace_in_folder.
 // A link is written through (the file it names is replaced); a path that is no regular file (a
 // terminal, a pipe, /dev/stdout), or a writable file in a folder we may not write, is written in

@@ -115,6 +115,8 @@ OPLIDE::OPLIDE(bool debug, IDEOptions options) : debug_(debug), options_(std::mo
 void OPLIDE::mainloop() {
   if (debug_) raise_loggers_to_debug();
   logging::Logger& log = logging::Logger::get("zelmar.ide");
+  // A save killed half way leaves no hidden partial file beside the one it replaces.
+  platform::detail::watch_temporaries_for_kills();
 
   const fs::path root = options_.root ? *options_.root : fs::current_path();
   ide::IDEServerSettings settings;

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,8 +16,11 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <random>
 #include <thread>
 
+#include "platform/files/beneath_root.hpp"
 #include "platform/files/text_file.hpp"
 #include "shared_types/errors.hpp"
 
@@ -221,37 +225,22 @@ StartedChild start_child(const std::vector<std::string>& argv, bool with_input, 
 namespace {
 
 // The janitor's work, in a forked child of a process that may have other threads: system calls
-// only. Reads the folder's path (each path ends with a NUL; the last one counts) until the
-// host's end of the pipe closes, then removes the folder's files and the folder. The host's
+// only. Reads paths (each ends with a NUL; "-PATH" takes PATH back) until the host's end of the
+// pipe closes, then removes each path still held: a folder with its files, or a file. The host's
 // interpreter may still be writing for a moment after the host died, so a folder that is not
 // empty yet is tried again a few times.
-[[noreturn]] void run_janitor(int in) {
-  char path[PATH_MAX];
-  char buf[PATH_MAX];
-  std::size_t have = 0;  // bytes of the path being read
-  bool known = false;
-  char pending[PATH_MAX];
-  for (;;) {
-    ssize_t got = ::read(in, buf, sizeof buf);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    for (ssize_t k = 0; k < got; ++k) {
-      if (buf[k] == '\0') {
-        if (have > 0 && have < sizeof path) {
-          std::memcpy(path, pending, have);
-          path[have] = '\0';
-          known = true;
-        }
-        have = 0;
-      } else if (have < sizeof pending) {
-        pending[have++] = buf[k];
-      }
-    }
-  }
-  if (!known) ::_exit(0);
+constexpr int kJanitorPaths = 16;
+char g_janitor_paths[kJanitorPaths][PATH_MAX];
+char g_janitor_pending[PATH_MAX];
+
+void remove_watched(const char* path) {
   for (int attempt = 0; attempt < 50; ++attempt) {
     int dir = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dir < 0) ::_exit(0);  // gone already: the host removed it
+    if (dir < 0) {
+      // A file (a temporary being written), or nothing: the host removed or renamed it.
+      if (errno == ENOTDIR) ::unlink(path);
+      return;
+    }
     alignas(8) char entries[4096];
     for (;;) {
       long n = ::syscall(SYS_getdents64, dir, entries, sizeof entries);
@@ -272,10 +261,45 @@ namespace {
       }
     }
     ::close(dir);
-    if (::rmdir(path) == 0 || errno == ENOENT) ::_exit(0);
+    if (::rmdir(path) == 0 || errno == ENOENT) return;
     struct timespec pause = {0, 20'000'000};  // 20 ms
     ::nanosleep(&pause, nullptr);
   }
+}
+
+[[noreturn]] void run_janitor(int in) {
+  char buf[PATH_MAX];
+  std::size_t have = 0;  // bytes of the message being read
+  for (;;) {
+    ssize_t got = ::read(in, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    for (ssize_t k = 0; k < got; ++k) {
+      if (buf[k] != '\0') {
+        if (have < sizeof g_janitor_pending) g_janitor_pending[have++] = buf[k];
+        continue;
+      }
+      if (have > 1 && g_janitor_pending[0] == '-' && have - 1 < PATH_MAX) {
+        g_janitor_pending[have] = '\0';
+        for (auto& held : g_janitor_paths)
+          if (std::strcmp(held, g_janitor_pending + 1) == 0) held[0] = '\0';
+      } else if (have > 0 && g_janitor_pending[0] == '/' && have < PATH_MAX) {
+        // A free place, else the oldest (the first) gives way.
+        int at = 0;
+        for (int i = 0; i < kJanitorPaths; ++i) {
+          if (g_janitor_paths[i][0] == '\0') {
+            at = i;
+            break;
+          }
+        }
+        std::memcpy(g_janitor_paths[at], g_janitor_pending, have);
+        g_janitor_paths[at][have] = '\0';
+      }
+      have = 0;
+    }
+  }
+  for (const auto& held : g_janitor_paths)
+    if (held[0] != '\0') remove_watched(held);
   ::_exit(0);
 }
 
@@ -314,20 +338,78 @@ FolderJanitor::FolderJanitor() {
   }
   pid_ = pid;
   pipe_ = fds[1];
+  // A janitor that is stopped or slow must never hold up this process: a path it has no room
+  // for is not sent.
+  ::fcntl(pipe_, F_SETFL, ::fcntl(pipe_, F_GETFL) | O_NONBLOCK);
 }
 
 FolderJanitor::~FolderJanitor() {
   if (pipe_ >= 0) ::close(pipe_);
-  if (pid_ > 0) {
+  if (pid_ <= 0) return;
+  // Once the pipe is closed the janitor finds the folder gone and ends at once, and is reaped
+  // here so that nothing of the run outlives it. A janitor that is stopped (or does not end
+  // within a moment) is not waited for: it would hold up the result and every stop; it is reaped
+  // whenever it ends.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  for (;;) {
     int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
+    const pid_t r = ::waitpid(pid_, &status, WNOHANG | WUNTRACED);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 || (r == pid_ && !WIFSTOPPED(status))) return;
+    if (r == pid_ || std::chrono::steady_clock::now() >= until) break;
+    struct timespec pause = {0, 1'000'000};  // 1 ms
+    ::nanosleep(&pause, nullptr);
   }
+  const pid_t pid = pid_;
+  std::thread([pid] {
+    int ended = 0;
+    while (::waitpid(pid, &ended, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
 }
 
 void FolderJanitor::watch(const std::string& folder) {
   if (pipe_ < 0 || folder.empty() || folder.size() >= PATH_MAX || folder[0] != '/') return;
+  // A path of less than PIPE_BUF bytes goes in whole or not at all; a piece of a longer one is
+  // never taken for a path (only a path ended by its zero byte counts).
   write_fully(pipe_, folder + '\0');
+}
+
+void watch_temporaries_for_kills() {
+  static FolderJanitor janitor;
+  static FolderJanitor* const held = &janitor;
+  set_temporary_notices([](const std::string& path) { held->watch(path); },
+                        [](const std::string& path) { held->forget(path); });
+}
+
+void FolderJanitor::forget(const std::string& folder) {
+  if (pipe_ < 0 || folder.empty() || folder.size() + 1 >= PATH_MAX || folder[0] != '/') return;
+  write_fully(pipe_, '-' + folder + '\0');
+}
+
+std::string make_watched_folder(FolderJanitor& janitor, const std::string& base,
+                                const std::string& prefix) {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  std::error_code ec;
+  const std::string absolute_base = std::filesystem::absolute(base, ec).string();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = prefix;
+    for (int k = 0; k < 6; ++k) name += kLetters[random() % (sizeof kLetters - 1)];
+    std::string path = (std::filesystem::path(base) / name).string();
+    const std::string told = ec ? path : (std::filesystem::path(absolute_base) / name).string();
+    // Told before it exists: a SIGKILL between the two leaves nothing for the janitor to find,
+    // rather than a folder that nobody removes.
+    janitor.watch(told);
+    if (::mkdir(path.c_str(), 0700) == 0) return path;
+    const int err = errno;
+    // Someone else's folder (or none): not ours to remove.
+    janitor.forget(told);
+    if (err != EEXIST)
+      throw_os_error(err, (std::filesystem::path(base) / prefix).string() + "XXXXXX");
+  }
+  throw_os_error(EEXIST, (std::filesystem::path(base) / prefix).string() + "XXXXXX");
 }
 
 bool send_input(StartedChild& child, std::string_view bytes) {

@@ -80,17 +80,33 @@ class FolderJanitor {
  public:
   // Best effort: when no process can be started, nothing is watched.
   FolderJanitor();
-  // Ends the janitor and waits for it (it removes the folder if it still exists).
+  // Ends the janitor (it removes the folder if it still exists) without waiting for it: a janitor
+  // that is stopped holds up neither a result nor a stop; it is reaped once it ends.
   ~FolderJanitor();
   FolderJanitor(const FolderJanitor&) = delete;
   FolderJanitor& operator=(const FolderJanitor&) = delete;
-  // The folder to remove (an absolute path of at most PATH_MAX - 1 bytes; longer: not watched).
+  // A folder or a file to remove (an absolute path of at most PATH_MAX - 1 bytes; longer: not
+  // watched); up to 16 at once, the oldest giving way.
   void watch(const std::string& folder);
+  // Takes back a folder given to watch (never made, or to be kept after this process ends).
+  void forget(const std::string& folder);
 
  private:
   int pid_ = -1;
   int pipe_ = -1;  // our end; its closing (or our death) wakes the janitor
 };
+
+// Starts a janitor for the temporaries that replacing a file writes (replace_in_folder): each is
+// told to it before it is created, so that a kill while one is written leaves no hidden partial
+// file beside the target. For a program that writes such files; call it early, while the process
+// is small (the janitor is a fork). Once per process.
+void watch_temporaries_for_kills();
+
+// A new folder (mode 0700) named `prefix` and six random letters or digits in `base`, whose name
+// `janitor` is told before it is made: however this process ends, no empty folder is left behind.
+// OSError when it cannot be made.
+std::string make_watched_folder(FolderJanitor& janitor, const std::string& base,
+                                const std::string& prefix);
 
 // "exited with status 3", "was killed by signal 9 (Killed)".
 std::string describe_wait_status(int wait_status);

@@ -1,9 +1,10 @@
 // The Python program the solve runner starts: checks the interpreter, binds `results_container`,
 // runs the script (or the solver block on a program sent as data) and writes what happened as
-// JSON into a file of the private run folder.
+// JSON into a file of the private run folder. Its text is python/harness.py, embedded at build
+// time as python::py_harness.
 #pragma once
 
-#include <string_view>
+#include "solve_runner_python.hpp"
 
 namespace zelmar::platform::detail {
 
@@ -28,6 +29,6 @@ namespace zelmar::platform::detail {
 // like the outcome file plus ".started" marks that the script has begun. Interrupted by Ctrl-C, the
 // harness removes the run folder itself, since the host may already have ended. Imported as a
 // module, it runs nothing.
-extern const std::string_view kHarnessSource;
+using python::py_harness;
 
 }  // namespace zelmar::platform::detail

@@ -1,12 +1,16 @@
 #include "platform/solve_runner/solve_runner.hpp"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <vector>
 
 #include "platform/files/text_file.hpp"
@@ -30,19 +34,19 @@ namespace detail {
 // A fresh private folder (mkdtemp creates it with mode 0700), removed with all it holds.
 class RunFolder {
  public:
-  RunFolder() {
+  explicit RunFolder(FolderJanitor& janitor) {
     std::error_code ec;
     fs::path base = fs::temp_directory_path(ec);
     // The harness is told the folder in one line.
     if (ec || base.string().find('\n') != std::string::npos) base = "/tmp";
-    std::string pattern = (base / "zelmar-run-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw_os_error(errno, pattern);
-    path_ = pattern;
+    path_ = make_watched_folder(janitor, base.string(), "zelmar-run-");
   }
   RunFolder(const RunFolder&) = delete;
   RunFolder& operator=(const RunFolder&) = delete;
   ~RunFolder() {
     std::error_code ec;
+    // A folder made unwritable (it is ours) would keep what it holds.
+    ::chmod(path_.c_str(), 0700);
     fs::remove_all(path_, ec);
   }
   std::string file(const char* name) const { return path_ + "/" + name; }
@@ -107,6 +111,24 @@ bool is_size_limit_error(const Value& outcome) {
   return message.find("size-limited") != std::string::npos;
 }
 
+// The harness's exit status for a run folder it cannot write in: 90 + the place of the error
+// in this list, 96 for another (python/harness.py, FOLDER_FAULTS).
+constexpr int kFolderFaults[] = {EACCES, EPERM, ENOSPC, EROFS, EDQUOT, EIO};
+constexpr int kFirstFolderFault = 90;
+
+// Throws OSError naming the run folder and the error when the harness ended because it could not
+// write in it: no interpreter is to blame, and trying the next would fail alike.
+void folder_fault(const std::string& folder, int wait_status) {
+  if (!WIFEXITED(wait_status)) return;
+  const int at = WEXITSTATUS(wait_status) - kFirstFolderFault;
+  constexpr int kKnown = static_cast<int>(std::size(kFolderFaults));
+  if (at < 0 || at > kKnown) return;
+  std::string why = "the Python process could not create a file in it";
+  if (at < kKnown)
+    why = "[Errno " + std::to_string(kFolderFaults[at]) + "] " + std::strerror(kFolderFaults[at]);
+  throw OSError("the run folder " + py_str_repr(folder) + " cannot be written: " + why);
+}
+
 }  // namespace
 
 namespace detail {
@@ -144,8 +166,8 @@ PreparedRun::~PreparedRun() = default;
 
 StartedChild PreparedRun::start(const std::string& python) const {
   // The harness learns the run folder from the line that starts the run.
-  return start_child({python, "-c", std::string(kHarnessSource), solver_ + "_output", solver_},
-                     true, own_group_, is_provider_key);
+  return start_child({python, "-c", std::string(py_harness), solver_ + "_output", solver_}, true,
+                     own_group_, is_provider_key);
 }
 
 Value PreparedRun::run(const std::string& script) {
@@ -164,9 +186,7 @@ Value PreparedRun::run(program::LoweredProgram program) {
 Value PreparedRun::run_with(const std::function<void(const std::string&)>& write_input) {
   // The run counts as in progress until its folder is gone (foreground_ outlives folder_).
   foreground_.emplace();
-  folder_ = std::make_unique<RunFolder>();
-  std::error_code absolute_error;
-  janitor_.watch(fs::absolute(folder_->path(), absolute_error).string());
+  folder_ = std::make_unique<RunFolder>(janitor_);
   const std::string key = solver_ + "_output";
   std::optional<std::chrono::steady_clock::time_point> deadline;
   if (options_.timeout_seconds) {
@@ -237,6 +257,7 @@ Value PreparedRun::run_with(const std::function<void(const std::string&)>& write
                            describe_wait_status(outcome_of_child.wait_status) +
                            " before it stored a result");
       }
+      folder_fault(folder_->path(), outcome_of_child.wait_status);
       tried.push_back(python + ": could not run the harness (it " +
                       describe_wait_status(outcome_of_child.wait_status) + ")");
       continue;

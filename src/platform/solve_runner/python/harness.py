@@ -1,8 +1,8 @@
-#include "platform/solve_runner/harness.hpp"
-
-namespace zelmar::platform::detail {
-
-const std::string_view kHarnessSource = R"PY(import builtins
+"""The harness the solve runner starts as "python -c": checks the interpreter, binds
+`results_container`, runs the script (or the solver block on a program sent as data) and writes
+what happened as JSON into a file of the private run folder (see harness.hpp)."""
+# zelmar-embed: begin
+import builtins
 import sys
 
 # Run as "python -c", the interpreter puts the working folder first on the module path: a
@@ -10,8 +10,10 @@ import sys
 if sys.path and sys.path[0] in ('', '.'):
     del sys.path[0]
 
+import errno
 import json
 import os
+import stat
 import traceback
 
 # The private run folder, named by the host when it says "run".
@@ -62,17 +64,81 @@ def preload(requirement):
         pass
 
 
+def open_beneath(folder_fd, name):
+    """A file object of the regular file `name` of the run folder, opened without following a
+    link: a program file swapped for a link (to /dev/zero, say) is refused, not read."""
+    fd = os.open(name, os.O_RDONLY | os.O_NOFOLLOW | os.O_CLOEXEC, dir_fd=folder_fd)
+    f = os.fdopen(fd, 'rb')
+    if not stat.S_ISREG(os.fstat(fd).st_mode):
+        f.close()
+        raise OSError(errno.EINVAL, 'not a regular file of the run folder', name)
+    return f
+
+
+# The item size of each array of program.bin, and how many items the program's sizes say it has.
+ARRAY_ITEMS = {
+    'c': (8, lambda s: s['columns']),
+    'offset': (8, lambda s: 1),
+    'bounds': (8, lambda s: 2 * s['columns']),
+    'integrality': (8, lambda s: s['columns'] if s['integrality'] else 0),
+    'b_eq': (8, lambda s: s['eq_rows']),
+    'b_ub': (8, lambda s: s['ub_rows']),
+    'var_names': (1, None),
+    'name_lengths': (8, lambda s: 0 if s['names_split'] else s['columns']),
+}
+for _kind in ('eq', 'ub'):
+    for _part in ('rows', 'cols', 'data'):
+        ARRAY_ITEMS['A_%s_%s' % (_kind, _part)] = (8, None)
+
+
+def check_layout(spec, size):
+    """Refuses a layout that does not fit program.bin's `size` bytes or the program's sizes (an
+    array read past the end would come back short, or from another array)."""
+    layout = spec['arrays']
+    if set(layout) != set(ARRAY_ITEMS):
+        raise ValueError('program.json names the arrays %s' % sorted(layout))
+    triplets = {}
+    for name, (item, expected) in ARRAY_ITEMS.items():
+        offset, count = layout[name]
+        if (type(offset) is not int or type(count) is not int or offset < 0 or count < 0 or
+                offset % 8 or offset + item * count > size):
+            raise ValueError('the array %s (%r) does not fit in program.bin (%d bytes)'
+                             % (name, layout[name], size))
+        if expected is not None and count != expected(spec):
+            raise ValueError('the array %s holds %d items where the program has %d'
+                             % (name, count, expected(spec)))
+        if name.startswith('A_'):
+            triplets.setdefault(name[:4], set()).add(count)
+    for prefix, counts in triplets.items():
+        if len(counts) != 1:
+            raise ValueError('the row, column and value arrays of %s differ in length' % prefix)
+
+
 def load_program(folder, np):
     """The names the solver block reads, bound to what the script's own lines bind them to: the
     program's lists as NumPy reads them, the matrices made by the same calls."""
-    with open(os.path.join(folder, 'program.json'), 'rb') as f:
-        spec = json.loads(f.read())
-    path = os.path.join(folder, 'program.bin')
+    folder_fd = os.open(folder, os.O_RDONLY | os.O_DIRECTORY | os.O_CLOEXEC)
+    try:
+        with open_beneath(folder_fd, 'program.json') as f:
+            spec = json.loads(f.read())
+        data = open_beneath(folder_fd, 'program.bin')
+    finally:
+        os.close(folder_fd)
+    with data:
+        return bind_program(spec, data, np)
+
+
+def bind_program(spec, data, np):
+    check_layout(spec, os.fstat(data.fileno()).st_size)
     layout = spec['arrays']
 
     def array(name, dtype):
         offset, count = layout[name]
-        return np.fromfile(path, dtype=dtype, count=count, offset=offset)
+        data.seek(offset)
+        values = np.fromfile(data, dtype=dtype, count=count)
+        if len(values) != count:
+            raise ValueError('program.bin ended inside the array ' + name)
+        return values
 
     import time
     from scipy.optimize import linprog
@@ -104,9 +170,8 @@ def load_program(folder, np):
     if spec['integrality']:
         names['integrality'] = array('integrality', np.int64).tolist()
     offset, count = layout['var_names']
-    with open(path, 'rb') as f:
-        f.seek(offset)
-        text = f.read(count).decode('utf-8')
+    data.seek(offset)
+    text = data.read(count).decode('utf-8')
     if spec['names_split']:
         names['var_names'] = text.split('\n')
     else:
@@ -127,8 +192,12 @@ def run_program(folder, namespace, block_path, report):
     names, loop = load_program(folder, np)
     namespace.update(names)
     del names
-    with open(block_path, 'rb') as f:
-        lines = f.read().decode('utf-8').split('\n')
+    folder_fd = os.open(folder, os.O_RDONLY | os.O_DIRECTORY | os.O_CLOEXEC)
+    try:
+        with open_beneath(folder_fd, os.path.basename(block_path)) as f:
+            lines = f.read().decode('utf-8').split('\n')
+    finally:
+        os.close(folder_fd)
     lines[loop:loop + 4] = [FILL_LINE, '', '', '']
     code = compile('\n'.join(lines), block_path, 'exec', dont_inherit=True)
     del lines
@@ -255,6 +324,18 @@ def print_script_error(error, script_path):
     sys.stderr.flush()
 
 
+# The errors of a run folder that cannot be written, told to the host as the exit status 90 + their
+# place here (96: another error); nothing else of the harness or of Python exits with these.
+FOLDER_FAULTS = ('EACCES', 'EPERM', 'ENOSPC', 'EROFS', 'EDQUOT', 'EIO')
+
+
+def folder_fault_status(number):
+    for at, name in enumerate(FOLDER_FAULTS):
+        if getattr(errno, name, None) == number:
+            return 90 + at
+    return 90 + len(FOLDER_FAULTS)
+
+
 def main():
     global RUN_FOLDER
     key, requirement = sys.argv[1:3]
@@ -272,14 +353,19 @@ def main():
     RUN_FOLDER = os.fsdecode(line[4:-1])
     script_path, outcome_path, block_path = (
         os.path.join(RUN_FOLDER, name) for name in ('script.py', 'outcome.json', 'block.py'))
-    if problem is not None:
-        emit(outcome_path, {'kind': 'unsuitable', 'reason': problem})
-        return
+    try:
+        if problem is not None:
+            emit(outcome_path, {'kind': 'unsuitable', 'reason': problem})
+            return
+        open(outcome_path + '.started', 'w').close()
+    except OSError as e:
+        # Nothing has run: the host tells the user which folder failed and why, not that the
+        # interpreter is unsuitable.
+        sys.exit(folder_fault_status(e.errno))
     # From here on the standard input is what a script run by the host finds there: nothing.
     null = os.open(os.devnull, os.O_RDONLY)
     os.dup2(null, 0)
     os.close(null)
-    open(outcome_path + '.started', 'w').close()
     # A program sent as data runs its solver block; anything else is a script, run as written.
     program = os.path.exists(os.path.join(RUN_FOLDER, 'program.json'))
     # What the script sees when run directly: its own name as the only argument.
@@ -354,6 +440,3 @@ if __name__ == '__main__':
     except KeyboardInterrupt:
         remove_run_folder()
         raise
-)PY";
-
-}  // namespace zelmar::platform::detail

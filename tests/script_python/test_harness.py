@@ -1,0 +1,270 @@
+"""The solve runner's harness: how it checks an interpreter, reads a program sent as data, writes
+the outcome and what it does with a script that fails."""
+import errno
+import json
+import os
+import struct
+import subprocess
+import sys
+import types
+
+import numpy as np
+import pytest
+
+from conftest import embedded_text, load
+
+HARNESS = "platform/solve_runner/python/harness.py"
+
+
+def harness():
+    # Loaded under a name other than __main__, the harness only defines its functions.
+    return load(HARNESS, __name__="zelmar_harness")
+
+
+def write_program(folder, c, bounds, ub=None, eq=None, names=(), offset=0.0, integrality=(),
+                  sense="minimize", solution_loop=0, block="", lengths=None):
+    """Writes program.json, program.bin and block.py as the host lays them out: each array as
+    its int64 or float64 items in this machine's order, starting at a multiple of 8."""
+    data, layout = bytearray(), {}
+
+    def add(name, fmt, items):
+        layout[name] = [len(data), len(items)]
+        data.extend(struct.pack("=%d%s" % (len(items), fmt), *items))
+        data.extend(b"\0" * ((8 - len(data) % 8) % 8))
+
+    add("c", "d", c)
+    add("offset", "d", [offset])
+    add("bounds", "d", [side for pair in bounds for side in pair])
+    add("integrality", "q", list(integrality))
+    for kind, rows in (("eq", eq), ("ub", ub)):
+        triplets = rows[0] if rows else []
+        add("A_%s_rows" % kind, "q", [r for r, _, _ in triplets])
+        add("A_%s_cols" % kind, "q", [k for _, k, _ in triplets])
+        add("A_%s_data" % kind, "d", [v for _, _, v in triplets])
+    add("b_eq", "d", eq[1] if eq else [])
+    add("b_ub", "d", ub[1] if ub else [])
+    text = "\n".join(names).encode("utf-8")
+    layout["var_names"] = [len(data), len(text)]
+    data.extend(text)
+    data.extend(b"\0" * ((8 - len(data) % 8) % 8))
+    add("name_lengths", "q", list(lengths or []))
+    (folder / "program.bin").write_bytes(bytes(data))
+    (folder / "block.py").write_text(block, encoding="utf-8")
+    spec = {"arrays": layout, "columns": len(c), "eq_rows": len(eq[1]) if eq else 0,
+            "ub_rows": len(ub[1]) if ub else 0, "integrality": bool(integrality),
+            "solution_loop": solution_loop, "names_split": lengths is None, "sense": sense}
+    (folder / "program.json").write_text(json.dumps(spec), encoding="utf-8")
+
+
+# max x + y  s.t.  x + 2y <= 4,  3x + y <= 6,  x, y >= 0: the two rows meet at (8/5, 6/5),
+# objective 14/5 (the other vertices (2, 0) and (0, 2) give 2).
+SMALL_LP = dict(c=[-1.0, -1.0], bounds=[(0.0, float("inf")), (0.0, float("inf"))],
+                ub=([(0, 0, 1.0), (0, 1, 2.0), (1, 0, 3.0), (1, 1, 1.0)], [4.0, 6.0]),
+                names=["x", "y"])
+
+# A solver block as the generator writes it: the solution loop is the four lines from index 4.
+BLOCK = """res = linprog(c, A_ub=A_ub, b_ub=b_ub, A_eq=A_eq, b_eq=b_eq, bounds=bounds, method='highs')
+solution = {}
+if res.status == 0:
+    if True:
+        for i, name in enumerate(var_names):
+            solution[name] = res.x[i]
+            if abs(res.x[i]) > 1e-8:
+                print(f'{name}: {res.x[i]}')
+results_container['scipy_output'] = {'status': res.status, 'objective': -res.fun,
+                                     'solution': solution}
+"""
+
+
+def test_load_program_binds_the_arrays_the_script_lines_bind(tmp_path):
+    write_program(tmp_path, offset=2.5, integrality=[1, 0], **SMALL_LP)
+    names, loop = harness()["load_program"](str(tmp_path), np)
+    assert loop == 0
+    assert names["c"].tolist() == [-1.0, -1.0]
+    assert names["objective_offset"] == 2.5
+    assert names["b_ub"] == [4.0, 6.0] and type(names["b_ub"]) is list
+    assert names["A_ub"].toarray().tolist() == [[1.0, 2.0], [3.0, 1.0]]
+    assert names["b_eq"] == [] and names["A_eq"] is None
+    assert names["bounds"].shape == (2, 2) and names["bounds"][1].tolist() == [0.0, np.inf]
+    assert names["integrality"] == [1, 0]
+    assert names["var_names"] == ["x", "y"]
+    assert names["sense"] == "minimize"
+
+
+def test_names_holding_line_feeds_are_cut_at_their_lengths(tmp_path):
+    # "a\nb" and "é": lengths in characters, one line feed between names.
+    write_program(tmp_path, c=[0.0, 0.0], bounds=[(0.0, 1.0)] * 2, names=["a\nb", "é"],
+                  lengths=[3, 1])
+    names, _ = harness()["load_program"](str(tmp_path), np)
+    assert names["var_names"] == ["a\nb", "é"]
+
+
+def test_split_solution_sends_names_and_float64_values_apart():
+    ns = harness()
+    rest, names, values, distinct = ns["split_solution"](
+        {"status": "OPTIMAL", "solution": {"x": 1.5, "y": np.float64(-2.0)}})
+    assert rest == {"status": "OPTIMAL", "solution": None}
+    assert names == b"x\ny" and distinct
+    assert struct.unpack("=2d", values) == (1.5, -2.0)
+
+
+@pytest.mark.parametrize("solution", [
+    {"x": 1},              # an int is not sent as a float
+    {"x": "one"},
+    {1: 1.0},              # a name that is not a string
+    {"a\nb": 1.0},         # a name that would split in two
+    {},
+])
+def test_a_solution_that_is_not_names_to_floats_travels_as_json(solution):
+    assert harness()["split_solution"]({"solution": solution}) is None
+
+
+def test_emit_result_writes_the_mapping_and_its_solution_files(tmp_path):
+    outcome = str(tmp_path / "outcome.json")
+    harness()["emit_result"](outcome, {"objective": 3.0, "solution": {"x": 0.25, "y": 4.0}},
+                             {"mode": "whole"})
+    assert json.loads((tmp_path / "outcome.json").read_text()) == {
+        "mode": "whole", "kind": "result", "value": {"objective": 3.0, "solution": None},
+        "solution": 2, "distinct": True}
+    assert (tmp_path / "outcome.json.names").read_bytes() == b"x\ny"
+    assert struct.unpack("=2d", (tmp_path / "outcome.json.values").read_bytes()) == (0.25, 4.0)
+    # Written through a temporary beside each file, replaced whole: none is left.
+    assert not list(tmp_path.glob("*.part"))
+
+
+@pytest.mark.parametrize("version, problem", [
+    ("1.8.2rc1", "SciPy 1.8.2rc1 is older than 1.9"),
+    ("1.9.0", None),
+    ("1.10.0", None),       # compared as numbers, not as text
+    ("2.0.dev0", None),
+])
+def test_check_reads_the_scipy_version_as_numbers(monkeypatch, version, problem):
+    monkeypatch.setitem(sys.modules, "scipy", types.SimpleNamespace(__version__=version))
+    assert harness()["check"]("scipy") == problem
+
+
+def run_harness(folder, line=None):
+    """Runs the harness as the host does ("python -c", the key and the requirement) and sends
+    it the line that starts the run in `folder`."""
+    line = ("run %s\n" % folder).encode() if line is None else line
+    return subprocess.run([sys.executable, "-c", embedded_text(HARNESS), "scipy_output", "scipy"],
+                          input=line, capture_output=True, cwd=folder, timeout=60)
+
+
+def outcome(folder):
+    return json.loads((folder / "outcome.json").read_text())
+
+
+def test_a_script_that_raises_is_reported_with_its_own_traceback(tmp_path):
+    (tmp_path / "script.py").write_text("print('before')\n\nraise ValueError('no such row')\n")
+    run = run_harness(tmp_path)
+    assert outcome(tmp_path) == {"mode": "whole", "kind": "error", "type": "ValueError",
+                                 "message": "no such row"}
+    assert run.stdout == b"before\n"
+    # The traceback starts at the script's frames: no line of the harness is shown.
+    err = run.stderr.decode()
+    assert err.startswith("Traceback (most recent call last):\n  File \"%s\", line 3"
+                          % (tmp_path / "script.py"))
+    assert "<string>" not in err
+    assert (tmp_path / "outcome.json.started").exists()
+
+
+@pytest.mark.parametrize("script, expected", [
+    ("x = 1\n", {"mode": "whole", "kind": "no_result"}),
+    ("import sys\nsys.exit(3)\n", {"mode": "whole", "kind": "no_result"}),
+    ("results_container['scipy_output'] = {'status': 'OPTIMAL', 'seen': __name__}\n",
+     {"mode": "whole", "kind": "result", "value": {"status": "OPTIMAL", "seen": "__main__"}}),
+])
+def test_a_script_run_as_written(tmp_path, script, expected):
+    (tmp_path / "script.py").write_text(script)
+    run_harness(tmp_path)
+    assert outcome(tmp_path) == expected
+
+
+@pytest.mark.parametrize("line", [b"", b"stop\n", b"run ", b"run /x"])
+def test_any_other_first_line_ends_it_without_an_outcome(tmp_path, line):
+    (tmp_path / "script.py").write_text("results_container['scipy_output'] = 1\n")
+    assert run_harness(tmp_path, line).returncode == 0
+    assert not (tmp_path / "outcome.json").exists()
+
+
+def test_a_program_sent_as_data_runs_its_block_with_the_solution_filled(tmp_path):
+    write_program(tmp_path, block=BLOCK, solution_loop=4, **SMALL_LP)
+    run = run_harness(tmp_path)
+    got = outcome(tmp_path)
+    assert got["mode"] == "program" and got["kind"] == "result" and got["solution"] == 2
+    assert got["value"]["status"] == 0 and got["value"]["objective"] == pytest.approx(2.8)
+    assert (tmp_path / "outcome.json.names").read_bytes() == b"x\ny"
+    values = struct.unpack("=2d", (tmp_path / "outcome.json.values").read_bytes())
+    assert values == pytest.approx((1.6, 1.2))
+    # The filled loop prints the nonzero columns as the written loop does.
+    lines = run.stdout.decode().splitlines()
+    assert [line.split(":")[0] for line in lines] == ["x", "y"]
+    assert [float(line.split(":")[1]) for line in lines] == pytest.approx([1.6, 1.2])
+
+
+def test_the_module_path_loses_the_working_folder(tmp_path):
+    # A json.py in the run folder is not the json module the harness and the script import.
+    (tmp_path / "json.py").write_text("raise RuntimeError('shadowed')\n")
+    (tmp_path / "script.py").write_text(
+        "import json\nresults_container['scipy_output'] = json.dumps([1])\n")
+    run_harness(tmp_path)
+    assert outcome(tmp_path)["value"] == "[1]"
+    assert os.path.exists(tmp_path / "json.py")
+
+
+@pytest.mark.parametrize("name", ["program.bin", "program.json"])
+def test_a_program_file_swapped_for_a_link_is_refused(tmp_path, name):
+    write_program(tmp_path, **SMALL_LP)
+    target = tmp_path / ("real-" + name)
+    os.rename(tmp_path / name, target)
+    os.symlink(target, tmp_path / name)
+    with pytest.raises(OSError) as raised:
+        harness()["load_program"](str(tmp_path), np)
+    assert raised.value.errno == errno.ELOOP
+
+
+def test_a_link_to_dev_zero_does_not_read_as_a_program(tmp_path):
+    write_program(tmp_path, **SMALL_LP)
+    os.remove(tmp_path / "program.bin")
+    os.symlink("/dev/zero", tmp_path / "program.bin")
+    (tmp_path / "block.py").write_text(BLOCK, encoding="utf-8")
+    spec = json.loads((tmp_path / "program.json").read_text())
+    spec["solution_loop"] = 4
+    (tmp_path / "program.json").write_text(json.dumps(spec))
+    run_harness(tmp_path)
+    got = outcome(tmp_path)
+    assert (got["kind"], got["type"]) == ("error", "OSError")
+    assert "program.bin" in got["message"]
+
+
+def layout_of(folder):
+    return json.loads((folder / "program.json").read_text())
+
+
+@pytest.mark.parametrize("change, message", [
+    # The file cut short: its last array reaches past the end.
+    (lambda spec, path: os.truncate(path, os.path.getsize(path) - 8), "does not fit"),
+    # Two columns said, three costs stored.
+    (lambda spec, path: spec.update(columns=3), "holds 2 items where the program has 3"),
+    # A row more than the right-hand sides.
+    (lambda spec, path: spec.update(ub_rows=3), "holds 2 items where the program has 3"),
+    # An array placed beyond the file.
+    (lambda spec, path: spec["arrays"].update(c=[1 << 40, 2]), "does not fit"),
+    # Rows and values of different lengths.
+    (lambda spec, path: spec["arrays"]["A_ub_rows"].__setitem__(1, 3), "differ in length"),
+])
+def test_a_layout_that_does_not_match_the_file_is_refused(tmp_path, change, message):
+    write_program(tmp_path, **SMALL_LP)
+    spec = layout_of(tmp_path)
+    change(spec, str(tmp_path / "program.bin"))
+    (tmp_path / "program.json").write_text(json.dumps(spec))
+    with pytest.raises(ValueError, match=message):
+        harness()["load_program"](str(tmp_path), np)
+
+
+@pytest.mark.parametrize("number, status", [
+    (errno.EACCES, 90), (errno.EPERM, 91), (errno.ENOSPC, 92), (errno.EROFS, 93),
+    (errno.EDQUOT, 94), (errno.EIO, 95), (errno.ENAMETOOLONG, 96)])
+def test_a_folder_fault_is_told_by_the_exit_status(number, status):
+    assert harness()["folder_fault_status"](number) == status
