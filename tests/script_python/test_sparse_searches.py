@@ -96,18 +96,45 @@ def test_the_integrality_check_finds_no_point_at_whole_values_infeasible():
     assert "solution" not in out and "stats" not in out
 
 
-def test_the_integrality_check_says_when_its_search_stops_short():
+def test_the_integrality_check_stopped_without_a_point_reports_the_limit():
     # A stand-in HiGHS that answers every node with b 5e-6 above its lower bound: the node that
     # fixes b = 0 gives the same slipped point again and again, and the search gives up after
-    # 200 solves.
+    # 200 solves with no point that holds at whole values: nothing is known, not infeasibility.
     def slipping(c, **program):
         lo = program["bounds"][0][0]
         x = np.array([(lo or 0) + 5e-6, 10.0])
         return SimpleNamespace(status=0, fun=float(np.dot(c, x)) - 1.0, x=x, message="stand-in")
 
     out = integrality_check(script_names(**BIG_M, solver=slipping), SLIPPED)
-    assert out["status"] == "ERROR"
-    assert out["message"].endswith("stopped short of an answer.")
+    assert out["status"] == "ITERATION_LIMIT" and out["objective_value"] is None
+    assert out["message"].startswith("No point found: the point first found held its rows")
+    assert out["message"].endswith("stopped after 200 solves.")
+    assert "solution" not in out and "stats" not in out
+
+
+def test_the_integrality_check_stopped_after_a_point_reports_it_not_proved():
+    # BIG_M with the row y + 2e6 b <= 2e6 + 5 (at b = 1, y <= 5): the optimum is b = 1, y = 5
+    # (value 2), against 0 at b = 0. A stand-in HiGHS answers the node b = 0 with (0, 0), which
+    # holds at whole values (value 0), and the node b = 1 with b = 1 - 5e-6, y = 10, which holds
+    # the rows but breaks the new one with b rounded: that node is solved again and again. The
+    # search stops with the best point known, (0, 0), which is not the optimum.
+    def stand_in(c, **program):
+        lo, hi = program["bounds"][0]
+        if hi == 0:
+            x, shift = np.array([0.0, 0.0]), 0.0
+        else:
+            x, shift = np.array([1.0 - 5e-6 if lo == 1 else 5e-6, 10.0]), 1.0
+        return SimpleNamespace(status=0, fun=float(np.dot(c, x)) - shift, x=x, message="stand-in",
+                               nit=0)
+
+    names = script_names(**{**BIG_M, "A_ub": [[-2e6, 1], [2e6, 1]], "b_ub": [0.0, 2e6 + 5]},
+                         solver=stand_in)
+    out = integrality_check(names, SLIPPED)
+    assert out["status"] == "ITERATION_LIMIT"
+    assert out["objective_value"] == 0.0
+    assert out["solution"] == {"b": 0.0, "y": 0.0}
+    assert out["message"].startswith("The best point found is not proved optimal: ")
+    assert out["message"].endswith("stopped after 200 solves.")
 
 
 def assumed_bound_search(rows, places, results="results"):

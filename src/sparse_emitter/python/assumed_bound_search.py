@@ -21,9 +21,10 @@ column fixed proves the model unbounded, and no point at all proves it infeasibl
 point counts only where its rows hold at whole values.
 
 After 200 MIP solves the search stops: a search cut short proves nothing beyond the assumed bound,
-so the best point known then stands, with a message saying that a point beyond the bound may be
-better (or, for an INFEASIBLE answer, feasible), unless it lies on the assumed bound (the artefact
-the bound would report), which ends in ERROR.
+so the answer is ITERATION_LIMIT, with the best point known (a point of the model, not its proved
+optimum) as solution and objective where there is one, and a message saying what holds: a point
+beyond the bound may be better, the model may be unbounded where that point lies on the bound (the
+artefact the bound would report), and, with no point known, one beyond the bound may be feasible.
 
 `assumed_bound_search(rows, where)` takes the rows as (row, 0/1 column that relaxes it, index in
 `where` of its constraint), every column of a condition listed with each of its rows (only those
@@ -121,30 +122,46 @@ def assumed_bound_search(rows, where):
             nodes += branches(node, columns[0], again.x)
             continue
         best = again
-    tail = '; solved again over the truth values of their conditions without it.'
     if stopped:
+        # Nothing beyond the assumed bound is proved: the best point known is a point of the model,
+        # but not its proved optimum, and no point known proves no infeasibility.
         point = best if best is not None else (res if incumbent is not None else None)
-        if point is None and results['status'] == 'INFEASIBLE':
-            results['message'] += ' (' + note + '; the search over the truth values of their conditions without it stopped after 200 solves, so a point beyond it may be feasible. Give the variables bounds (dvar ... in lo..hi).)'
-            return
+        limit = 'the search over the truth values of their conditions without it stopped after 200 solves'
+        advice = ' Give the variables bounds (dvar ... in lo..hi).'
+        solved_infeasible = results['status'] == 'INFEASIBLE'
+        results['status'] = 'ITERATION_LIMIT'
         if point is None:
-            results['status'], results['message'], results['objective_value'] = 'ERROR', note + '; the point solved breaks a condition at whole values of its 0/1 columns, and the search over the truth values of their conditions without it stopped after 200 solves. Give the variables bounds (dvar ... in lo..hi).', None
+            if solved_infeasible:
+                results['message'] = 'No point found: ' + note + ', and none is feasible within it; ' + limit + ', so a point beyond it may be feasible.' + advice
+            else:
+                results['message'] = 'No point found: ' + note + '; the point solved breaks a condition at whole values of its 0/1 columns, and ' + limit + '.' + advice
+            results['objective_value'] = None
             results.pop('solution', None)
             results.pop('stats', None)
-            print('Optimization failed: ' + results['message'])
+            print('Optimization stopped: ' + results['message'])
             return
         x = np.asarray(point.x, dtype=float)
         slack = b - A_ub @ x
         if any(relaxed_at_zero[(r, j)] == (round(x[j]) == 0) and slack[r] <= 1e-6 * max(1.0, abs(b[r])) for r, j, w in rows):
-            results['status'], results['message'], results['objective_value'] = 'ERROR', note + '; the optimum found lies on it, and the search over the truth values of their conditions without it stopped after 200 solves. Give the variables bounds (dvar ... in lo..hi).', None
-            results.pop('solution', None)
-            results.pop('stats', None)
-            print('Optimization failed: ' + results['message'])
-            return
-        tail = '; the search over the truth values of their conditions without it stopped after 200 solves, so a point beyond it may be better.'
-        if best is None:
-            results['stats']['message'] += ' (' + note + tail + ')'
-            return
+            results['message'] = 'The best point found is not proved optimal: ' + note + ', and it lies on that bound; ' + limit + ', so the model may be unbounded or hold a better point beyond it.' + advice
+        else:
+            results['message'] = 'The best point found is not proved optimal: ' + note + '; ' + limit + ', so a point beyond it may be better.' + advice
+        value = (-point.fun if sense == 'maximize' else point.fun) + objective_offset
+        print('Optimization stopped: ' + results['message'])
+        print('Best point found:')
+        for i, name in enumerate(var_names):
+            if abs(x[i]) > 1e-8:
+                print(f'{name}: {x[i]}')
+        print(f'Objective value: {value}')
+        results['solution'] = {name: x[i] for i, name in enumerate(var_names)}
+        results['objective_value'] = value
+        stats = results.setdefault('stats', {})
+        stats['status'] = point.status
+        stats['message'] = point.message
+        stats['nit'] = point.nit
+        stats['scipy_version'] = scipy.__version__
+        return
+    tail = '; solved again over the truth values of their conditions without it.'
     if best is None and incumbent is None and results['status'] == 'INFEASIBLE':
         results['message'] += ' (' + note + '; solved again over the truth values of their conditions without it, none is feasible.)'
         return
