@@ -187,3 +187,38 @@ def test_the_assumed_bound_search_keeps_an_optimum_the_bound_does_not_cut():
     assert out["status"] == "OPTIMAL"
     assert out["objective_value"] == pytest.approx(5.0)
     assert out["solution"] == pytest.approx({"x": 5.0, "f": 0.0})
+
+
+def margin_check(rows, places, **program):
+    """Runs the check of the margins after a solve that answered INFEASIBLE."""
+    results = {"status": "INFEASIBLE", "message": "The problem is infeasible.",
+               "objective_value": None}
+    text = composed(PY + "margin_check.py", {}, {"margin_rows": repr(rows),
+                                                 "margin_places": repr(places)})
+    ns = run(text, np=np, linprog=linprog, highs_options={}, results=results, **program)
+    return ns["results"]
+
+
+def pinned(b_ub, A_ub, b_eq):
+    # Columns (x, y) in 0..10, x + y == b_eq; the rows A_ub x <= b_ub carry the margins.
+    return dict(c=[0.0, 0.0], A_ub=csr_matrix(np.array(A_ub, dtype=float)), b_ub=b_ub,
+                A_eq=csr_matrix(np.array([[1.0, 1.0]])), b_eq=[b_eq],
+                bounds=[[0, 10], [0, 10]], integrality=[0, 0])
+
+
+@pytest.mark.parametrize("b_eq, says", [
+    # x >= 5.0001 (x > 5 with margin 1e-4) and y >= 3.0002 (y > 3 with margin 2e-4), x + y ==
+    # 8.0002: infeasible (the least sum is 8.0003), feasible without the margins (x = 5, y = 3.0002).
+    (8.0002, " (The model is infeasible only because of the margins 0.0001 of c1 and 0.0002 of "
+             "c2: with them taken off it is feasible"),
+    # x + y == 7.9: below 8 even without the margins, so the answer rests on none.
+    (7.9, None),
+])
+def test_the_margin_check_says_when_infeasibility_rests_on_margins(b_eq, says):
+    program = pinned([-5.0001, -3.0002], [[-1, 0], [0, -1]], b_eq)
+    out = margin_check([(0, 1e-4, 0), (1, 2e-4, 1)], ["c1", "c2"], **program)
+    assert out["status"] == "INFEASIBLE" and out["objective_value"] is None
+    if says is None:
+        assert out["message"] == "The problem is infeasible."
+    else:
+        assert out["message"].startswith("The problem is infeasible." + says)
