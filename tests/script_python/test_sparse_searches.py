@@ -222,3 +222,32 @@ def test_the_margin_check_says_when_infeasibility_rests_on_margins(b_eq, says):
         assert out["message"] == "The problem is infeasible."
     else:
         assert out["message"].startswith("The problem is infeasible." + says)
+
+
+def test_the_assumed_bound_search_stopped_without_a_point_reports_the_limit():
+    # ASSUMED with an integer column k in 0..3 and the row -1e6 k <= -5 (k >= 5e-6, so k >= 1 at
+    # whole values), after a solve that answered INFEASIBLE. A stand-in HiGHS answers every node
+    # with k 5e-6 above its lower bound: the node that fixes k = 0 gives the same slipped point
+    # again and again, and the search stops after 200 solves with no point. Infeasibility beyond
+    # the bound is not proved, so the answer is the limit, with no point.
+    def slipping(c, **program):
+        x = np.array([0.0, 0.0, program["bounds"][2][0] + 5e-6])
+        return SimpleNamespace(status=0, fun=float(np.dot(c, x)) - 1.0, x=x, message="stand-in",
+                               nit=0)
+
+    names = script_names(c=[0, -1, 0], A_ub=[[-1, 1e6, 0], [1, 0, 0], [0, 0, -1e6]],
+                         b_ub=[-1e6, 5, -5], bounds=[[None, None], [0, 1], [0, 3]],
+                         var_names=["x", "f", "k"], integrality=[0, 1, 1], sense="maximize",
+                         solver=slipping)
+    results = {"status": "INFEASIBLE", "message": "The problem is infeasible.",
+               "objective_value": None}
+    ns = run(assumed_bound_search([(0, 1, 0)], ["c1"]), **names, results=results,
+             res=SimpleNamespace(status=2, x=None, fun=None), highs_options={})
+    out = ns["results"]
+    assert out["status"] == "ITERATION_LIMIT" and out["objective_value"] is None
+    assert out["message"] == (
+        "No point found: the rows of c1 assume the bound 1000000.0 (BIG_M_DEFAULT) for a variable"
+        " without bounds, and none is feasible within it; the search over the truth values of"
+        " their conditions without it stopped after 200 solves, so a point beyond it may be"
+        " feasible. Give the variables bounds (dvar ... in lo..hi).")
+    assert "solution" not in out and "stats" not in out
