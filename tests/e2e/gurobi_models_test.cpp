@@ -40,9 +40,6 @@ struct OwnOptimum {
 
 const std::map<std::string, OwnOptimum>& own_optimum() {
   static const std::map<std::string, OwnOptimum> table = {
-      // The optimum 6760 of the header (x[i] <= 8 + 8i from the rows), which Gurobi proves where
-      // the SciPy back end's search over the conditions stops at its cap.
-      {"assumed_bound_search_stops", {"OPTIMAL", 6760, "by hand"}},
       // Gurobi names the two elements x[a_b,c] and x[a,b_c]: no clash. At most one of them is 1,
       // and x[a][b_c] weighs 2.
       {"name_collision", {"OPTIMAL", 2, "by hand"}},

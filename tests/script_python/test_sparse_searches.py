@@ -251,3 +251,20 @@ def test_the_assumed_bound_search_stopped_without_a_point_reports_the_limit():
         " their conditions without it stopped after 200 solves, so a point beyond it may be"
         " feasible. Give the variables bounds (dvar ... in lo..hi).")
     assert "solution" not in out and "stats" not in out
+
+
+@pytest.mark.parametrize("b_x, exact", [
+    # Columns (x, f): f = 1 implies x <= 2, tied by x + 1e6 f <= 2 + 1e6 (at f = 0, x <= 2 + 1e6,
+    # the assumption alone). With the row x <= 5 the LP of the other rows has max x = 5, within
+    # 2 + 1e6: the row cuts nothing and is exact.
+    (5.0, {0}),
+    # With x <= 2e6 instead the assumption cuts x in (2 + 1e6, 2e6].
+    (2e6, set()),
+])
+def test_an_assumed_row_that_the_other_rows_imply_cuts_nothing(b_x, exact):
+    names = script_names(c=[-1, 1], A_ub=[[1, 1e6], [1, 0]], b_ub=[2 + 1e6, b_x],
+                         bounds=[[None, None], [0, 1]], var_names=["x", "f"], integrality=[0, 1],
+                         sense="maximize")
+    ns = run(assumed_bound_search([(0, 1, 0)], ["c1"]), **names, results={}, res=None,
+             highs_options={})
+    assert ns["cut_nothing"]([(0, 1, 0)], np.array([2 + 1e6, b_x])) == exact

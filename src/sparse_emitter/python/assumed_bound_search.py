@@ -7,6 +7,12 @@ point, or OPTIMAL near 1e6 where the model is unbounded. Every point that solve 
 of the model, though: the rows with their 0/1 columns state the conditions exactly as far as they
 reach.
 
+Many such rows cut nothing: the model's other rows bound what the condition reads (`w - u <=
+1.5e6; 2u - w <= 0` bound w) where propagation over single rows does not. So first each row is
+checked against the LP of every row but the assumed ones (`cut_nothing`); a row that passes is
+exact as written and stays out of the search, and where every row passes, the solve's answer
+stands (INFEASIBLE, or a point that holds at whole values).
+
 Fixing the 0/1 columns of those rows makes the rows exact: at the value that relaxes a row it
 states nothing but the assumption and is dropped; at the other value its big-M term is a constant
 and the row is the condition itself. The model is the union of the problems of all truth patterns
@@ -50,12 +56,46 @@ BIG_M_DEFAULT = 1e6
 assumed_rows, assumed_places = [], []
 # zelmar-embed: begin
 
+# The assumed rows whose assumption the other rows imply: over the LP of every row but the
+# assumed ones (a relaxation of the model), the row's terms other than its 0/1 columns stay
+# within its right-hand side at every value of those columns that relaxes it. Such a row cuts no
+# point of the model and is exact as written. One LP per row, for at most 200 rows.
+def cut_nothing(rows, b):
+    flags_of = {}
+    for r, j, w in rows:
+        flags_of.setdefault(r, []).append(j)
+    if len(flags_of) > 200:
+        return set()
+    others = sorted(set(range(len(b))) - set(flags_of))
+    program = dict(A_ub=A_ub[others] if others else None, b_ub=b[others] if others else None, A_eq=A_eq, b_eq=b_eq if b_eq else None, bounds=bounds, method='highs')
+    exact = set()
+    for r, flags in flags_of.items():
+        row = A_ub.getrow(r).toarray().ravel()
+        terms = row.copy()
+        terms[flags] = 0.0
+        # The least right-hand side over the values of its 0/1 columns that relax it (some
+        # column at the value where the row states the assumption alone).
+        least = None
+        for pattern in range(1 << len(flags)):
+            values = [(pattern >> i) & 1 for i in range(len(flags))]
+            if all((row[j] > 0) != (v == 0) for j, v in zip(flags, values)):
+                continue
+            rhs = b[r] - sum(row[j] * v for j, v in zip(flags, values))
+            least = rhs if least is None else min(least, rhs)
+        top = linprog(-terms, **program)
+        if least is not None and top.status == 0 and -top.fun <= least - 1e-6 * max(1.0, abs(least)):
+            exact.add(r)
+    return exact
 # Rows whose big-M is an assumed bound (row, 0/1 column that relaxes it, constraint).
 def assumed_bound_search(rows, where):
     rows = [(r, j, w) for r, j, w in rows if A_ub[r, j] != 0]
     places = ', '.join(where[w] for w in sorted({w for r, j, w in rows}))
     note = 'the rows of ' + places + ' assume the bound ' + repr(BIG_M_DEFAULT) + ' (BIG_M_DEFAULT) for a variable without bounds'
     b = np.asarray(b_ub, dtype=float)
+    exact = cut_nothing(rows, b)
+    rows = [(r, j, w) for r, j, w in rows if r not in exact]
+    if not rows and results.get('status') == 'INFEASIBLE':
+        return
     relaxed_at_zero = {(r, j): A_ub[r, j] > 0 for r, j, w in rows}
     rows_of, flags_of = {}, {}
     for r, j, w in rows:
@@ -73,6 +113,8 @@ def assumed_bound_search(rows, where):
         return x, sorted({j for r in active if ax[r] > b[r] + 1e-7 * (1.0 + size[r]) for j in flags_of[r] if j not in node})
     slipped = infeasible = node_bounds = branches = None  # zelmar-include: whole_values
     incumbent = res.fun if results.get('status') == 'OPTIMAL' and not broken_at(res.x, {})[1] and slipped(res.x, list(range(len(b)))) is None else None
+    if not rows and incumbent is not None:
+        return
     best = None
     solves, stopped = 0, False
     nodes = [{}]
