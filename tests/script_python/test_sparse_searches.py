@@ -207,16 +207,18 @@ def pinned(b_ub, A_ub, b_eq):
 
 
 @pytest.mark.parametrize("b_eq, says", [
-    # x >= 5.0001 (x > 5 with margin 1e-4) and y >= 3.0002 (y > 3 with margin 2e-4), x + y ==
-    # 8.0002: infeasible (the least sum is 8.0003), feasible without the margins (x = 5, y = 3.0002).
-    (8.0002, " (The model is infeasible only because of the margins 0.0001 of c1 and 0.0002 of "
-             "c2: with them taken off it is feasible"),
+    # x >= 5.0001 (x > 5 with margin 1e-4, c1), y >= 3.0002 (y > 3 with margin 2e-4, c2) and
+    # y >= 2.9 + 1e-4 (c3), x + y == 8.00005: infeasible (the least sum is 8.0003). Without the
+    # margins x >= 5 and y >= 3 leave x in [5, 5.00005] and y = 8.00005 - x in [3, 3.00005]: every
+    # such point needs both margins of c1 and c2 off, and none needs that of c3.
+    (8.00005, " (The model is infeasible only because of the margins 0.0001 of c1 and 0.0002 of "
+              "c2: with them taken off it is feasible"),
     # x + y == 7.9: below 8 even without the margins, so the answer rests on none.
     (7.9, None),
 ])
 def test_the_margin_check_says_when_infeasibility_rests_on_margins(b_eq, says):
-    program = pinned([-5.0001, -3.0002], [[-1, 0], [0, -1]], b_eq)
-    out = margin_check([(0, 1e-4, 0), (1, 2e-4, 1)], ["c1", "c2"], **program)
+    program = pinned([-5.0001, -3.0002, -2.9001], [[-1, 0], [0, -1], [0, -1]], b_eq)
+    out = margin_check([(0, 1e-4, 0), (1, 2e-4, 1), (2, 1e-4, 2)], ["c1", "c2", "c3"], **program)
     assert out["status"] == "INFEASIBLE" and out["objective_value"] is None
     if says is None:
         assert out["message"] == "The problem is infeasible."
