@@ -141,6 +141,7 @@ SolverBlock block_after_columns(const SciPyCSCCodeGenerator& gen, bool any_integ
     block.lines.push_back(std::move(line));
   for (SolverBlockLine& line : integrality_check_lines(gen, any_integral))
     block.lines.push_back(std::move(line));
+  for (SolverBlockLine& line : margin_check_lines(gen)) block.lines.push_back(std::move(line));
   return block;
 }
 

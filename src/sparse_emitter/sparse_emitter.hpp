@@ -149,6 +149,15 @@ class SciPyCSCCodeGenerator {
     std::string context;
   };
   std::vector<AssumedBigMRow> _assumed_big_m_rows;
+  // Inequality rows that a continuous comparison's margin tightens, each with that margin and the
+  // constraint it comes from: on an INFEASIBLE answer the script solves once more with the margins
+  // taken off, to say whether the answer rests on them (margin_check.cpp).
+  struct MarginRow {
+    std::int64_t row;
+    double margin;
+    std::string context;
+  };
+  std::vector<MarginRow> _margin_rows;
   // The largest |coefficient| of the rows written, for the integrality check after the solve.
   double _largest_row_coefficient = 0.0;
   // Whether the big-M sized last was BIG_M_DEFAULT on an open side.
@@ -392,6 +401,10 @@ class ResolverOverride {
 // true one (python/assumed_bound_search.py); none where no big-M row rests on such a bound.
 std::vector<SolverBlockLine> assumed_bound_check_lines(const SciPyCSCCodeGenerator& gen,
                                                        bool any_integral);
+
+// The lines after the solver block that tell an INFEASIBLE answer that rests on the margins of
+// continuous comparisons (python/margin_check.py); none where no row carries such a margin.
+std::vector<SolverBlockLine> margin_check_lines(const SciPyCSCCodeGenerator& gen);
 
 // The lines after the solver block that check a mixed-integer optimum at whole values of its
 // integer columns where some row coefficient reaches 1e5 (python/integrality_check.py).

@@ -96,18 +96,45 @@ def test_the_integrality_check_finds_no_point_at_whole_values_infeasible():
     assert "solution" not in out and "stats" not in out
 
 
-def test_the_integrality_check_says_when_its_search_stops_short():
+def test_the_integrality_check_stopped_without_a_point_reports_the_limit():
     # A stand-in HiGHS that answers every node with b 5e-6 above its lower bound: the node that
     # fixes b = 0 gives the same slipped point again and again, and the search gives up after
-    # 200 solves.
+    # 200 solves with no point that holds at whole values: nothing is known, not infeasibility.
     def slipping(c, **program):
         lo = program["bounds"][0][0]
         x = np.array([(lo or 0) + 5e-6, 10.0])
         return SimpleNamespace(status=0, fun=float(np.dot(c, x)) - 1.0, x=x, message="stand-in")
 
     out = integrality_check(script_names(**BIG_M, solver=slipping), SLIPPED)
-    assert out["status"] == "ERROR"
-    assert out["message"].endswith("stopped short of an answer.")
+    assert out["status"] == "ITERATION_LIMIT" and out["objective_value"] is None
+    assert out["message"].startswith("No point found: the point first found held its rows")
+    assert out["message"].endswith("stopped after 200 solves.")
+    assert "solution" not in out and "stats" not in out
+
+
+def test_the_integrality_check_stopped_after_a_point_reports_it_not_proved():
+    # BIG_M with the row y + 2e6 b <= 2e6 + 5 (at b = 1, y <= 5): the optimum is b = 1, y = 5
+    # (value 2), against 0 at b = 0. A stand-in HiGHS answers the node b = 0 with (0, 0), which
+    # holds at whole values (value 0), and the node b = 1 with b = 1 - 5e-6, y = 10, which holds
+    # the rows but breaks the new one with b rounded: that node is solved again and again. The
+    # search stops with the best point known, (0, 0), which is not the optimum.
+    def stand_in(c, **program):
+        lo, hi = program["bounds"][0]
+        if hi == 0:
+            x, shift = np.array([0.0, 0.0]), 0.0
+        else:
+            x, shift = np.array([1.0 - 5e-6 if lo == 1 else 5e-6, 10.0]), 1.0
+        return SimpleNamespace(status=0, fun=float(np.dot(c, x)) - shift, x=x, message="stand-in",
+                               nit=0)
+
+    names = script_names(**{**BIG_M, "A_ub": [[-2e6, 1], [2e6, 1]], "b_ub": [0.0, 2e6 + 5]},
+                         solver=stand_in)
+    out = integrality_check(names, SLIPPED)
+    assert out["status"] == "ITERATION_LIMIT"
+    assert out["objective_value"] == 0.0
+    assert out["solution"] == {"b": 0.0, "y": 0.0}
+    assert out["message"].startswith("The best point found is not proved optimal: ")
+    assert out["message"].endswith("stopped after 200 solves.")
 
 
 def assumed_bound_search(rows, places, results="results"):
@@ -160,3 +187,86 @@ def test_the_assumed_bound_search_keeps_an_optimum_the_bound_does_not_cut():
     assert out["status"] == "OPTIMAL"
     assert out["objective_value"] == pytest.approx(5.0)
     assert out["solution"] == pytest.approx({"x": 5.0, "f": 0.0})
+
+
+def margin_check(rows, places, **program):
+    """Runs the check of the margins after a solve that answered INFEASIBLE."""
+    results = {"status": "INFEASIBLE", "message": "The problem is infeasible.",
+               "objective_value": None}
+    text = composed(PY + "margin_check.py", {}, {"margin_rows": repr(rows),
+                                                 "margin_places": repr(places)})
+    ns = run(text, np=np, linprog=linprog, highs_options={}, results=results, **program)
+    return ns["results"]
+
+
+def pinned(b_ub, A_ub, b_eq):
+    # Columns (x, y) in 0..10, x + y == b_eq; the rows A_ub x <= b_ub carry the margins.
+    return dict(c=[0.0, 0.0], A_ub=csr_matrix(np.array(A_ub, dtype=float)), b_ub=b_ub,
+                A_eq=csr_matrix(np.array([[1.0, 1.0]])), b_eq=[b_eq],
+                bounds=[[0, 10], [0, 10]], integrality=[0, 0])
+
+
+@pytest.mark.parametrize("b_eq, says", [
+    # x >= 5.0001 (x > 5 with margin 1e-4, c1), y >= 3.0002 (y > 3 with margin 2e-4, c2) and
+    # y >= 2.9 + 1e-4 (c3), x + y == 8.00005: infeasible (the least sum is 8.0003). Without the
+    # margins x >= 5 and y >= 3 leave x in [5, 5.00005] and y = 8.00005 - x in [3, 3.00005]: every
+    # such point needs both margins of c1 and c2 off, and none needs that of c3.
+    (8.00005, " (The model is infeasible only because of the margins 0.0001 of c1 and 0.0002 of "
+              "c2: with them taken off it is feasible"),
+    # x + y == 7.9: below 8 even without the margins, so the answer rests on none.
+    (7.9, None),
+])
+def test_the_margin_check_says_when_infeasibility_rests_on_margins(b_eq, says):
+    program = pinned([-5.0001, -3.0002, -2.9001], [[-1, 0], [0, -1], [0, -1]], b_eq)
+    out = margin_check([(0, 1e-4, 0), (1, 2e-4, 1), (2, 1e-4, 2)], ["c1", "c2", "c3"], **program)
+    assert out["status"] == "INFEASIBLE" and out["objective_value"] is None
+    if says is None:
+        assert out["message"] == "The problem is infeasible."
+    else:
+        assert out["message"].startswith("The problem is infeasible." + says)
+
+
+def test_the_assumed_bound_search_stopped_without_a_point_reports_the_limit():
+    # ASSUMED with an integer column k in 0..3 and the row -1e6 k <= -5 (k >= 5e-6, so k >= 1 at
+    # whole values), after a solve that answered INFEASIBLE. A stand-in HiGHS answers every node
+    # with k 5e-6 above its lower bound: the node that fixes k = 0 gives the same slipped point
+    # again and again, and the search stops after 200 solves with no point. Infeasibility beyond
+    # the bound is not proved, so the answer is the limit, with no point.
+    def slipping(c, **program):
+        x = np.array([0.0, 0.0, program["bounds"][2][0] + 5e-6])
+        return SimpleNamespace(status=0, fun=float(np.dot(c, x)) - 1.0, x=x, message="stand-in",
+                               nit=0)
+
+    names = script_names(c=[0, -1, 0], A_ub=[[-1, 1e6, 0], [1, 0, 0], [0, 0, -1e6]],
+                         b_ub=[-1e6, 5, -5], bounds=[[None, None], [0, 1], [0, 3]],
+                         var_names=["x", "f", "k"], integrality=[0, 1, 1], sense="maximize",
+                         solver=slipping)
+    results = {"status": "INFEASIBLE", "message": "The problem is infeasible.",
+               "objective_value": None}
+    ns = run(assumed_bound_search([(0, 1, 0)], ["c1"]), **names, results=results,
+             res=SimpleNamespace(status=2, x=None, fun=None), highs_options={})
+    out = ns["results"]
+    assert out["status"] == "ITERATION_LIMIT" and out["objective_value"] is None
+    assert out["message"] == (
+        "No point found: the rows of c1 assume the bound 1000000.0 (BIG_M_DEFAULT) for a variable"
+        " without bounds, and none is feasible within it; the search over the truth values of"
+        " their conditions without it stopped after 200 solves, so a point beyond it may be"
+        " feasible. Give the variables bounds (dvar ... in lo..hi).")
+    assert "solution" not in out and "stats" not in out
+
+
+@pytest.mark.parametrize("b_x, exact", [
+    # Columns (x, f): f = 1 implies x <= 2, tied by x + 1e6 f <= 2 + 1e6 (at f = 0, x <= 2 + 1e6,
+    # the assumption alone). With the row x <= 5 the LP of the other rows has max x = 5, within
+    # 2 + 1e6: the row cuts nothing and is exact.
+    (5.0, {0}),
+    # With x <= 2e6 instead the assumption cuts x in (2 + 1e6, 2e6].
+    (2e6, set()),
+])
+def test_an_assumed_row_that_the_other_rows_imply_cuts_nothing(b_x, exact):
+    names = script_names(c=[-1, 1], A_ub=[[1, 1e6], [1, 0]], b_ub=[2 + 1e6, b_x],
+                         bounds=[[None, None], [0, 1]], var_names=["x", "f"], integrality=[0, 1],
+                         sense="maximize")
+    ns = run(assumed_bound_search([(0, 1, 0)], ["c1"]), **names, results={}, res=None,
+             highs_options={})
+    assert ns["cut_nothing"]([(0, 1, 0)], np.array([2 + 1e6, b_x])) == exact

@@ -261,7 +261,10 @@ void finish_rows(SciPyCSCCodeGenerator& gen, ConstraintBuildState& state) {
   settle_non_finite_rhs(state.A_ub_rows, state.A_ub_cols, state.A_ub_data, state.b_ub, false);
   // Rows moved up over dropped ones: the recorded positions no longer name them (such a model
   // holds data beyond the floating-point range, and its script does without the check).
-  if (state.b_ub.size() != ub_rows_built) gen._assumed_big_m_rows.clear();
+  if (state.b_ub.size() != ub_rows_built) {
+    gen._assumed_big_m_rows.clear();
+    gen._margin_rows.clear();
+  }
   state.eq_row_idx = static_cast<std::int64_t>(state.b_eq.size());
   state.ub_row_idx = static_cast<std::int64_t>(state.b_ub.size());
 
@@ -402,6 +405,7 @@ void SciPyCSCCodeGenerator::_build_constraints() {
   }
   aux_created.emplace();
   _assumed_big_m_rows.clear();
+  _margin_rows.clear();
   _largest_row_coefficient = 0.0;
 
   lower_constraints(*this, state);

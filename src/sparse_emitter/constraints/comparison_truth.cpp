@@ -604,6 +604,13 @@ NormalComparison plain_normal_comparison(const SciPyCSCCodeGenerator& gen, const
 
 }  // namespace
 
+void note_margin_rows(SciPyCSCCodeGenerator& gen, const NormalComparison& n, std::size_t from_row,
+                      std::size_t to_row) {
+  if (n.whole || !(n.margin > 0.0)) return;
+  for (std::size_t r = from_row; r < to_row; ++r)
+    gen._margin_rows.push_back({static_cast<std::int64_t>(r), n.margin, gen._expansion_context});
+}
+
 std::string ConstraintBuildState::reify_linear(const CoefMap& a_in, double c_in,
                                                const std::string& op_in, double M_in) {
   if (op_in != "<=" && op_in != ">=" && op_in != "==" && op_in != "<" && op_in != ">")
@@ -626,12 +633,17 @@ void ConstraintBuildState::reify_linear_into(const std::string& z, const CoefMap
   const double c = n.c;
   const double m = n.margin;
   const double M = n.M;
+  // A strict comparison carries its margin on its true side (the first row), a non-strict one on
+  // its false side (the second).
+  const bool strict = op_in == "<" || op_in == ">";
   if (op == "<=") {
     add_ub(with(a, z, M), M - c);
     add_ub(with(negated(a), z, -M), c - m);
+    note_margin_rows(generator, n, first_row + (strict ? 0 : 1), first_row + (strict ? 1 : 2));
   } else if (op == ">=") {
     add_ub(with(negated(a), z, M), M + c);
     add_ub(with(a, z, -M), -c - m);
+    note_margin_rows(generator, n, first_row + (strict ? 0 : 1), first_row + (strict ? 1 : 2));
   } else if (op == "==") {
     if (n.unreachable) {
       // a.x is whole at every integer point and never equals a threshold that is not: the
@@ -647,6 +659,8 @@ void ConstraintBuildState::reify_linear_into(const std::string& z, const CoefMap
     const double K = M + m;
     add_ub(with(with(negated(a), z, -K), w, -K), c - m);
     add_ub(with(with(a, z, -K), w, K), M - c);
+    // z = 0 states d >= m or d <= -m: the last two rows.
+    note_margin_rows(generator, n, first_row + 2, first_row + 4);
     note_assumed_rows(generator, first_row, {z, w});
     return;
   }

@@ -131,6 +131,12 @@ NormalComparison normal_comparison(const SciPyCSCCodeGenerator& gen, const CoefM
                                    const std::string& op, double M = 0.0,
                                    ImpliedIntegers implied = ImpliedIntegers::Count);
 
+// Records the inequality rows from `from_row` to `to_row` (not included) of the running build as
+// tightened by the continuous margin of `n` (none where its rows are exact, on a lattice): the
+// script tells an INFEASIBLE answer that rests on such margins.
+void note_margin_rows(SciPyCSCCodeGenerator& gen, const NormalComparison& n, std::size_t from_row,
+                      std::size_t to_row);
+
 // A row a.x op r over integer columns with decimal (or small-denominator) coefficients, on the
 // lattice of a.x: F * a.x takes whole values only, with whole coefficients `a` (F the common
 // denominator of the coefficients, or 1 / |a| for one column, as in normal_comparison; none

@@ -100,11 +100,14 @@ void ConstraintLowering::enforce_under_flag(const Value& node_in) {
       ++build.ub_row_idx;
       return;
     }
+    // A strict consequent holds by its margin (a non-strict one is stated exactly).
+    const bool strict = op == "<" || op == ">";
     if (n.op == "<=" || n.op == "==") {
       const double M = big_m_above(gen, n.a, n.c);
       const std::size_t first_row = build.b_ub.size();
       _add_le(n.a, M, M - n.c);
       ++build.ub_row_idx;
+      if (strict) note_margin_rows(gen, n, first_row, build.b_ub.size());
       note_assumed_rows(gen, first_row, {flag_name});
     }
     if (n.op == ">=" || n.op == "==") {
@@ -114,6 +117,7 @@ void ConstraintLowering::enforce_under_flag(const Value& node_in) {
       const std::size_t first_row = build.b_ub.size();
       _add_le(neg, M, M + n.c);
       ++build.ub_row_idx;
+      if (strict) note_margin_rows(gen, n, first_row, build.b_ub.size());
       note_assumed_rows(gen, first_row, {flag_name});
     }
     return;

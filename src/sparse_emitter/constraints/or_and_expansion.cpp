@@ -146,6 +146,8 @@ void SciPyCSCCodeGenerator::_linearize_or(const std::vector<Value>& comparisons,
       std::string z = _ensure_aux_binary("or_flag");
       const std::size_t first_row = st.b_ub.size();
       forced_by(st, n, z);
+      // A strict disjunct holds by its margin (a non-strict one is stated exactly).
+      if (d == "<" || d == ">") note_margin_rows(*this, n, first_row, st.b_ub.size());
       note_assumed_rows(*this, first_row, {z});
       flags.push_back(z);
     }

@@ -7,6 +7,12 @@ point, or OPTIMAL near 1e6 where the model is unbounded. Every point that solve 
 of the model, though: the rows with their 0/1 columns state the conditions exactly as far as they
 reach.
 
+Many such rows cut nothing: the model's other rows bound what the condition reads (`w - u <=
+1.5e6; 2u - w <= 0` bound w) where propagation over single rows does not. So first each row is
+checked against the LP of every row but the assumed ones (`cut_nothing`); a row that passes is
+exact as written and stays out of the search, and where every row passes, the solve's answer
+stands (INFEASIBLE, or a point that holds at whole values).
+
 Fixing the 0/1 columns of those rows makes the rows exact: at the value that relaxes a row it
 states nothing but the assumption and is dropped; at the other value its big-M term is a constant
 and the row is the condition itself. The model is the union of the problems of all truth patterns
@@ -21,9 +27,10 @@ column fixed proves the model unbounded, and no point at all proves it infeasibl
 point counts only where its rows hold at whole values.
 
 After 200 MIP solves the search stops: a search cut short proves nothing beyond the assumed bound,
-so the best point known then stands, with a message saying that a point beyond the bound may be
-better (or, for an INFEASIBLE answer, feasible), unless it lies on the assumed bound (the artefact
-the bound would report), which ends in ERROR.
+so the answer is ITERATION_LIMIT, with the best point known (a point of the model, not its proved
+optimum) as solution and objective where there is one, and a message saying what holds: a point
+beyond the bound may be better, the model may be unbounded where that point lies on the bound (the
+artefact the bound would report), and, with no point known, one beyond the bound may be feasible.
 
 `assumed_bound_search(rows, where)` takes the rows as (row, 0/1 column that relaxes it, index in
 `where` of its constraint), every column of a condition listed with each of its rows (only those
@@ -49,12 +56,46 @@ BIG_M_DEFAULT = 1e6
 assumed_rows, assumed_places = [], []
 # zelmar-embed: begin
 
+# The assumed rows whose assumption the other rows imply: over the LP of every row but the
+# assumed ones (a relaxation of the model), the row's terms other than its 0/1 columns stay
+# within its right-hand side at every value of those columns that relaxes it. Such a row cuts no
+# point of the model and is exact as written. One LP per row, for at most 200 rows.
+def cut_nothing(rows, b):
+    flags_of = {}
+    for r, j, w in rows:
+        flags_of.setdefault(r, []).append(j)
+    if len(flags_of) > 200:
+        return set()
+    others = sorted(set(range(len(b))) - set(flags_of))
+    program = dict(A_ub=A_ub[others] if others else None, b_ub=b[others] if others else None, A_eq=A_eq, b_eq=b_eq if b_eq else None, bounds=bounds, method='highs')
+    exact = set()
+    for r, flags in flags_of.items():
+        row = A_ub.getrow(r).toarray().ravel()
+        terms = row.copy()
+        terms[flags] = 0.0
+        # The least right-hand side over the values of its 0/1 columns that relax it (some
+        # column at the value where the row states the assumption alone).
+        least = None
+        for pattern in range(1 << len(flags)):
+            values = [(pattern >> i) & 1 for i in range(len(flags))]
+            if all((row[j] > 0) != (v == 0) for j, v in zip(flags, values)):
+                continue
+            rhs = b[r] - sum(row[j] * v for j, v in zip(flags, values))
+            least = rhs if least is None else min(least, rhs)
+        top = linprog(-terms, **program)
+        if least is not None and top.status == 0 and -top.fun <= least - 1e-6 * max(1.0, abs(least)):
+            exact.add(r)
+    return exact
 # Rows whose big-M is an assumed bound (row, 0/1 column that relaxes it, constraint).
 def assumed_bound_search(rows, where):
     rows = [(r, j, w) for r, j, w in rows if A_ub[r, j] != 0]
     places = ', '.join(where[w] for w in sorted({w for r, j, w in rows}))
     note = 'the rows of ' + places + ' assume the bound ' + repr(BIG_M_DEFAULT) + ' (BIG_M_DEFAULT) for a variable without bounds'
     b = np.asarray(b_ub, dtype=float)
+    exact = cut_nothing(rows, b)
+    rows = [(r, j, w) for r, j, w in rows if r not in exact]
+    if not rows and results.get('status') == 'INFEASIBLE':
+        return
     relaxed_at_zero = {(r, j): A_ub[r, j] > 0 for r, j, w in rows}
     rows_of, flags_of = {}, {}
     for r, j, w in rows:
@@ -72,6 +113,8 @@ def assumed_bound_search(rows, where):
         return x, sorted({j for r in active if ax[r] > b[r] + 1e-7 * (1.0 + size[r]) for j in flags_of[r] if j not in node})
     slipped = infeasible = node_bounds = branches = None  # zelmar-include: whole_values
     incumbent = res.fun if results.get('status') == 'OPTIMAL' and not broken_at(res.x, {})[1] and slipped(res.x, list(range(len(b)))) is None else None
+    if not rows and incumbent is not None:
+        return
     best = None
     solves, stopped = 0, False
     nodes = [{}]
@@ -121,30 +164,46 @@ def assumed_bound_search(rows, where):
             nodes += branches(node, columns[0], again.x)
             continue
         best = again
-    tail = '; solved again over the truth values of their conditions without it.'
     if stopped:
+        # Nothing beyond the assumed bound is proved: the best point known is a point of the model,
+        # but not its proved optimum, and no point known proves no infeasibility.
         point = best if best is not None else (res if incumbent is not None else None)
-        if point is None and results['status'] == 'INFEASIBLE':
-            results['message'] += ' (' + note + '; the search over the truth values of their conditions without it stopped after 200 solves, so a point beyond it may be feasible. Give the variables bounds (dvar ... in lo..hi).)'
-            return
+        limit = 'the search over the truth values of their conditions without it stopped after 200 solves'
+        advice = ' Give the variables bounds (dvar ... in lo..hi).'
+        solved_infeasible = results['status'] == 'INFEASIBLE'
+        results['status'] = 'ITERATION_LIMIT'
         if point is None:
-            results['status'], results['message'], results['objective_value'] = 'ERROR', note + '; the point solved breaks a condition at whole values of its 0/1 columns, and the search over the truth values of their conditions without it stopped after 200 solves. Give the variables bounds (dvar ... in lo..hi).', None
+            if solved_infeasible:
+                results['message'] = 'No point found: ' + note + ', and none is feasible within it; ' + limit + ', so a point beyond it may be feasible.' + advice
+            else:
+                results['message'] = 'No point found: ' + note + '; the point solved breaks a condition at whole values of its 0/1 columns, and ' + limit + '.' + advice
+            results['objective_value'] = None
             results.pop('solution', None)
             results.pop('stats', None)
-            print('Optimization failed: ' + results['message'])
+            print('Optimization stopped: ' + results['message'])
             return
         x = np.asarray(point.x, dtype=float)
         slack = b - A_ub @ x
         if any(relaxed_at_zero[(r, j)] == (round(x[j]) == 0) and slack[r] <= 1e-6 * max(1.0, abs(b[r])) for r, j, w in rows):
-            results['status'], results['message'], results['objective_value'] = 'ERROR', note + '; the optimum found lies on it, and the search over the truth values of their conditions without it stopped after 200 solves. Give the variables bounds (dvar ... in lo..hi).', None
-            results.pop('solution', None)
-            results.pop('stats', None)
-            print('Optimization failed: ' + results['message'])
-            return
-        tail = '; the search over the truth values of their conditions without it stopped after 200 solves, so a point beyond it may be better.'
-        if best is None:
-            results['stats']['message'] += ' (' + note + tail + ')'
-            return
+            results['message'] = 'The best point found is not proved optimal: ' + note + ', and it lies on that bound; ' + limit + ', so the model may be unbounded or hold a better point beyond it.' + advice
+        else:
+            results['message'] = 'The best point found is not proved optimal: ' + note + '; ' + limit + ', so a point beyond it may be better.' + advice
+        value = (-point.fun if sense == 'maximize' else point.fun) + objective_offset
+        print('Optimization stopped: ' + results['message'])
+        print('Best point found:')
+        for i, name in enumerate(var_names):
+            if abs(x[i]) > 1e-8:
+                print(f'{name}: {x[i]}')
+        print(f'Objective value: {value}')
+        results['solution'] = {name: x[i] for i, name in enumerate(var_names)}
+        results['objective_value'] = value
+        stats = results.setdefault('stats', {})
+        stats['status'] = point.status
+        stats['message'] = point.message
+        stats['nit'] = point.nit
+        stats['scipy_version'] = scipy.__version__
+        return
+    tail = '; solved again over the truth values of their conditions without it.'
     if best is None and incumbent is None and results['status'] == 'INFEASIBLE':
         results['message'] += ' (' + note + '; solved again over the truth values of their conditions without it, none is feasible.)'
         return

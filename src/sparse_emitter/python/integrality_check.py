@@ -10,7 +10,9 @@ their values (a restriction of the model on each side, exact for those columns),
 relaxation against the best point that holds at whole values (a point beats the best only by more
 than rounding). Its best point is the optimum; none at all makes the model infeasible. A node
 whose solve is unbounded holds a point of the model only where its rows hold at whole values; a
-row that breaks with every integer column whole is beyond what branching can mend.
+row that breaks with every integer column whole is beyond what branching can mend. After 200 solves
+the search stops, which proves nothing: the answer is ITERATION_LIMIT, with the best point that
+holds at whole values as solution and objective where there is one.
 
 The lines ending in "# zelmar-include: NAME" stand for whole_values.py and node_solve.py,
 indented as the line is (the statement before the comment binds for Python tools what they
@@ -35,7 +37,7 @@ def integrality_check():
     slipped = infeasible = node_bounds = branches = None  # zelmar-include: whole_values
     if slipped(res.x, every) is None:
         return
-    best, nodes, solves, unsure = None, [{}], 0, False
+    best, nodes, solves, stopped, unsure = None, [{}], 0, False, False
     while nodes:
         node = nodes.pop()
         program = dict(A_ub=A_ub if len(b) else None, b_ub=b if len(b) else None, A_eq=A_eq, b_eq=b_eq if b_eq else None, bounds=node_bounds(node), method='highs')
@@ -45,7 +47,7 @@ def integrality_check():
             continue
         solves += 1
         if solves > 200:
-            unsure = True
+            stopped = True
             break
         again = point = None  # zelmar-include: node_solve
         if again.status == 2:
@@ -75,13 +77,26 @@ def integrality_check():
             nodes += branches(node, columns[0], again.x)
         else:
             unsure = True
-    if best is None and not unsure:
+    if stopped:
+        # A search cut short proves nothing: its best point holds the rows at whole values, but no
+        # optimum, and no point found proves no infeasibility.
+        limit = 'the search for a point that holds them at whole values of its integer columns stopped after 200 solves'
+        results['status'] = 'ITERATION_LIMIT'
+        if best is None:
+            results['message'], results['objective_value'] = 'No point found: ' + note + ', and ' + limit + '.', None
+            results.pop('solution', None)
+            results.pop('stats', None)
+            print('Optimization stopped: ' + results['message'])
+            return
+        results['message'] = 'The best point found is not proved optimal: ' + note + ', and ' + limit + '.'
+        print('Optimization stopped: ' + results['message'])
+    elif best is None and not unsure:
         results['status'], results['message'], results['objective_value'] = 'INFEASIBLE', 'The problem is infeasible. (the point first found held its rows only within HiGHS\'s integrality tolerance (1e-6), and no point holds them at whole values of its integer columns.)', None
         results.pop('solution', None)
         results.pop('stats', None)
         print('Optimization failed: ' + results['message'])
         return
-    if best is None:
+    elif best is None:
         results['status'], results['message'], results['objective_value'] = 'ERROR', 'the point first found held its rows only within HiGHS\'s integrality tolerance (1e-6), and the search for one that holds them at whole values stopped short of an answer.', None
         results.pop('solution', None)
         results.pop('stats', None)
@@ -89,18 +104,19 @@ def integrality_check():
         return
     x = best.x
     value = (-best.fun if sense == 'maximize' else best.fun) + objective_offset
-    print('Solved again at whole values of the integer columns:')
+    print('Best point found at whole values of the integer columns:' if stopped else 'Solved again at whole values of the integer columns:')
     for i, name in enumerate(var_names):
         if abs(x[i]) > 1e-8:
             print(f'{name}: {x[i]}')
     print(f'Objective value: {value}')
-    results.pop('message', None)
-    results['status'] = 'OPTIMAL'
+    if not stopped:
+        results.pop('message', None)
+        results['status'] = 'OPTIMAL'
     results['solution'] = {name: x[i] for i, name in enumerate(var_names)}
     results['objective_value'] = value
     stats = results.setdefault('stats', {})
     stats['status'] = best.status
-    stats['message'] = best.message + ' (' + note + '; solved again with the integer columns that stood off their values held to whole values' + (', a search cut short after 200 solves' if unsure else '') + '.' + ')'
+    stats['message'] = best.message + ' (' + note + '; solved again with the integer columns that stood off their values held to whole values' + (', a row breaking at whole values beyond what branching mends' if unsure else '') + '.' + ')'
     stats['nit'] = best.nit
     stats['scipy_version'] = scipy.__version__
 if results.get('status') == 'OPTIMAL':

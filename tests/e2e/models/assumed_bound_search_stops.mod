@@ -2,8 +2,8 @@
 // derivation: by hand (oracles/by_hand_logic.py)
 // x[i] has no upper bound of its own, and interval propagation cannot find the one the rows imply
 // (x[i] <= u[i] + 4 + 4i with u[i] <= x[i] / 2, so x[i] <= 8 + 8i): forty conditions rest on an
-// assumed big-M, more than the search over their truth values takes, so the solve's optimum
-// stands (it is the model's, which the message cannot promise).
+// assumed big-M, more than the search over their truth values takes. The LP of the other rows
+// shows that none of those rows cuts a point of the model, so the solve's optimum is proved.
 range R = 1..40;
 dvar float+ x[R];
 dvar float u[R];
