@@ -59,6 +59,9 @@ struct GenOptions {
   // and the pinned column following a wide integer column, whose margins would exceed its steps
   // were it not counted as integer.
   bool beyond_assumptions = false;
+  // The top-level constraints in an order drawn from the seed: no answer may depend on the order
+  // in which a model states its constraints.
+  bool shuffled_rows = false;
 };
 
 // The model of one seed: the same seed always gives the same model.

@@ -279,7 +279,13 @@ RandomModel generate_model(std::uint64_t seed, const GenOptions& options) {
   z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
   z ^= z >> 31;
   Gen g(z, options);
-  return g.run();
+  RandomModel m = g.run();
+  if (options.shuffled_rows) {
+    // An engine of its own, so that the model drawn is the one of the seed without the option.
+    std::mt19937_64 order(z ^ 0x5851f42d4c957f2dULL);
+    std::shuffle(m.stmts.begin(), m.stmts.end(), order);
+  }
+  return m;
 }
 
 bool allows_strict_refusal(const RandomModel& m) { return m.strict_refusal_ok; }

@@ -12,7 +12,8 @@
 // coefficients, continuous columns pinned by equalities, columns with an open side in logical
 // forms, unbounded or bounded beyond 10^6), solved by the pattern oracle; `--beyond-assumptions`
 // adds the open column compared beyond 10^6 of its values and the pinned column that follows a
-// wide integer column.
+// wide integer column. `--shuffled-rows` states each model's constraints in an order drawn from
+// its seed (the answer must not change).
 // `--solver gurobi` solves through the Gurobi back end on the real gurobipy instead of SciPy
 // (models beyond its licence's size count as skipped).
 #include <cstdlib>
@@ -41,7 +42,7 @@ int usage() {
                "[--known-faults]\n"
                "                    [--conditions] [--logic-forms] [--fine-logic] [--wide-logic] "
                "[--beyond-assumptions]\n"
-               "                    [--solver highs|gurobi]\n"
+               "                    [--shuffled-rows] [--solver highs|gurobi]\n"
                "                    [--show SEED] [--oracle-input SEED]\n";
   return 2;
 }
@@ -94,6 +95,8 @@ int main(int argc, char** argv) {
         options.wide_logic = true;
       else if (a == "--beyond-assumptions")
         options.wide_logic = options.beyond_assumptions = true;
+      else if (a == "--shuffled-rows")
+        options.shuffled_rows = true;
       else if (a == "--known-faults") {
         // Also the forms with a known fault (each has a fixture in tests/e2e/models).
         options.scaled_sums = true;

@@ -218,6 +218,36 @@ TEST(RandomModels, GurobiSmokeBatchAgreesWithBruteForce) {
   EXPECT_LT(known, count / 20);
 }
 
+// Models with conditions and the forms built on them through gurobipy, their constraints in an
+// order drawn from the seed: the answer is the oracle's, whatever the order.
+TEST(RandomModels, GurobiSmokeBatchWithConditionsInShuffledOrderAgreesWithBruteForce) {
+  if (!gurobipy_available())
+    GTEST_SKIP() << ZELMAR_TEST_PYTHON << " has no gurobipy (pip install gurobipy)";
+  GenOptions options;
+  options.conditions = options.logic_forms = options.shuffled_rows = true;
+  const int count = 80;
+  int jobs = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
+  auto results = run_batch(900001, count, jobs, ZELMAR_PROGRAM, options, "gurobi");
+  int optimal = 0, skipped = 0;
+  for (const CaseResult& r : results) {
+    if (r.verdict == Verdict::Skipped) ++skipped;
+    if (r.oracle_status == "OPTIMAL") ++optimal;
+    if (r.verdict != Verdict::Mismatch || known_data_fault(r)) continue;
+    if (r.kind == "mip_gap") {
+      // Gurobi's answer within its relative MIP gap: a fault of no order.
+      std::cout << "seed " << r.seed << ": within Gurobi's MIP gap: " << r.detail << "\n";
+      continue;
+    }
+    ADD_FAILURE() << "seed " << r.seed << " (" << r.kind << "): " << r.detail << "\n--- model\n"
+                  << r.mod << "--- data\n"
+                  << r.dat;
+  }
+  std::cout << count << " shuffled models through gurobipy: " << optimal << " optimal, " << skipped
+            << " skipped\n";
+  EXPECT_GT(optimal, count / 2);
+  EXPECT_LT(skipped, count / 10);
+}
+
 // Comparisons with both sides times a decimal of five or six places (steps far below a margin taken
 // from the range), and conditions counted in the objective.
 TEST(RandomModels, ShortBatchWithFineLogicAgreesWithBruteForce) {
@@ -272,10 +302,11 @@ TEST(BruteForce, ConditionsAreCheckedAtEveryPoint) {
 // continuous columns pinned inside wide boxes, integer columns with an open side in logical
 // forms, unbounded or bounded beyond 10^6) against the pattern oracle, through both back ends.
 void expect_wide_batch_agrees(std::uint64_t first_seed, int count, const std::string& solver,
-                              bool beyond_assumptions = false) {
+                              bool beyond_assumptions = false, bool shuffled_rows = false) {
   GenOptions options;
   options.wide_logic = true;
   options.beyond_assumptions = beyond_assumptions;
+  options.shuffled_rows = shuffled_rows;
   int jobs = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
   auto results = run_batch(first_seed, count, jobs, ZELMAR_PROGRAM, options, solver);
   std::map<std::string, int> statuses;
@@ -308,6 +339,14 @@ TEST(RandomModels, GurobiSmokeBatchWithWideLogicAgreesWithPatternOracle) {
   if (!gurobipy_available())
     GTEST_SKIP() << ZELMAR_TEST_PYTHON << " has no gurobipy (pip install gurobipy)";
   expect_wide_batch_agrees(600001, 20, "gurobi");
+}
+
+// The wide models with their constraints in an order drawn from the seed: pinning rows stated
+// after the conditions that read the pinned columns, chains from either end.
+TEST(RandomModels, GurobiSmokeBatchWithWideLogicInShuffledOrderAgreesWithPatternOracle) {
+  if (!gurobipy_available())
+    GTEST_SKIP() << ZELMAR_TEST_PYTHON << " has no gurobipy (pip install gurobipy)";
+  expect_wide_batch_agrees(650001, 20, "gurobi", false, true);
 }
 
 // The open column compared beyond the big-M of 10^6 (INFEASIBLE, a worse optimum or one near

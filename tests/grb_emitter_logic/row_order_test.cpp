@@ -12,10 +12,10 @@ namespace {
 
 struct Permuted {
   const char* label;
-  std::string head;                  // declarations and objective
-  std::vector<std::string> rows;     // constraints, one per entry
-  double objective;                  // OPTIMAL at this value, in every order
-  bool every_order;                  // all permutations, else a few
+  std::string head;               // declarations and objective
+  std::vector<std::string> rows;  // constraints, one per entry
+  double objective;               // OPTIMAL at this value, in every order
+  bool every_order;               // all permutations, else a few
 };
 
 void PrintTo(const Permuted& c, std::ostream* os) { *os << c.label; }
