@@ -14,6 +14,9 @@ void GurobiCodeGenerator::_emit_prologue() {
 }
 
 void GurobiCodeGenerator::_emit_epilogue() {
+  // The rows of comparisons wait for every row of the model (their margins, lattices and big-M
+  // rows are read from all of them): stated here, before the solve.
+  if (_logic_helpers_written) _add_code_line("_zmr_settle(model)");
   for (const std::string& line : python_lines(python::py_solve)) _add_code_line(line);
   // gurobipy keeps the names it builds from the keys of addVars as ASCII and cannot read back one
   // made from a key outside ASCII (x[café]): the result block builds such a name again from the
@@ -46,18 +49,14 @@ std::string GurobiCodeGenerator::generate_code() {
   for (const std::string& line : python_lines(python::py_names)) _add_code_line(line);
   _add_code_line("");
   _generate_declarations(ast.at("declarations"));
-  // Conditions in the objective take their margins from the bounds the rows imply, so an
-  // objective that holds one is written after every constraint.
+  // An objective that holds a condition is written after every constraint, with the rows its
+  // truth columns wait for.
   const Value& objective = ast.at("objective");
   const bool after_rows = _holds_variable_comparison(objective.get("expression"));
   if (!after_rows) _generate_objective(objective);
   _collect_variable_bounds(ast.get("constraints", Value::list()));
   _generate_constraints(ast.at("constraints"));
   if (after_rows) {
-    // Bounds implied by the rows are read afresh: every row is in place now.
-    _ensure_logic_helpers();
-    _add_code_line("_zmr_rows_seen[0] = 0");
-    if (_pin_helpers_written) _add_code_line("_zmr_pin_seen[1] = 0");
     _generate_objective(objective);
   }
   _emit_epilogue();

@@ -282,6 +282,7 @@ RandomModel generate_model(std::uint64_t seed, const GenOptions& options) {
   Gen g(z, options);
   RandomModel m = g.run();
   if (options.permuted_rows) {
+    // An engine of its own, so that the model drawn is the one of the seed without the option.
     std::mt19937_64 order(z ^ 0x5851f42d4c957f2dULL);
     std::shuffle(m.stmts.begin(), m.stmts.end(), order);
   }

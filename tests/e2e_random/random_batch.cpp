@@ -12,7 +12,8 @@
 // coefficients, continuous columns pinned by equalities, columns with an open side in logical
 // forms, unbounded or bounded beyond 10^6), solved by the pattern oracle; `--beyond-assumptions`
 // adds the open column compared beyond 10^6 of its values and the pinned column that follows a
-// wide integer column.
+// wide integer column. `--permuted-rows` states each model's constraints in an order drawn from
+// its seed (the answer must not change).
 // `--solver gurobi` solves through the Gurobi back end on the real gurobipy instead of SciPy
 // (models beyond its licence's size count as skipped).
 // `--long-sums` writes, now and then, a row side or the objective as a long explicit sum with

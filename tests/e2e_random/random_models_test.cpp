@@ -238,6 +238,36 @@ TEST(RandomModels, GurobiSmokeBatchWithLongSumsAgreesWithBruteForce) {
   expect_gurobi_batch_agrees(500001, 100, options);
 }
 
+// Models with conditions and the forms built on them through gurobipy, their constraints in an
+// order drawn from the seed: the answer is the oracle's, whatever the order.
+TEST(RandomModels, GurobiSmokeBatchWithConditionsInShuffledOrderAgreesWithBruteForce) {
+  if (!gurobipy_available())
+    GTEST_SKIP() << ZELMAR_TEST_PYTHON << " has no gurobipy (pip install gurobipy)";
+  GenOptions options;
+  options.conditions = options.logic_forms = options.permuted_rows = true;
+  const int count = 80;
+  int jobs = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
+  auto results = run_batch(900001, count, jobs, ZELMAR_PROGRAM, options, "gurobi");
+  int optimal = 0, skipped = 0;
+  for (const CaseResult& r : results) {
+    if (r.verdict == Verdict::Skipped) ++skipped;
+    if (r.oracle_status == "OPTIMAL") ++optimal;
+    if (r.verdict != Verdict::Mismatch || known_data_fault(r)) continue;
+    if (r.kind == "mip_gap") {
+      // Gurobi's answer within its relative MIP gap: a fault of no order.
+      std::cout << "seed " << r.seed << ": within Gurobi's MIP gap: " << r.detail << "\n";
+      continue;
+    }
+    ADD_FAILURE() << "seed " << r.seed << " (" << r.kind << "): " << r.detail << "\n--- model\n"
+                  << r.mod << "--- data\n"
+                  << r.dat;
+  }
+  std::cout << count << " shuffled models through gurobipy: " << optimal << " optimal, " << skipped
+            << " skipped\n";
+  EXPECT_GT(optimal, count / 2);
+  EXPECT_LT(skipped, count / 10);
+}
+
 // Comparisons with both sides times a decimal of five or six places (steps far below a margin taken
 // from the range), and conditions counted in the objective.
 TEST(RandomModels, ShortBatchWithFineLogicAgreesWithBruteForce) {
@@ -350,6 +380,16 @@ TEST(RandomModels, ShortBatchWithLatticeChainsAgreesWithPatternOracle) {
   GenOptions options;
   options.lattice_chains = options.permuted_rows = true;
   expect_wide_batch_agrees(900001, 30, kDefaultSolver, options);
+}
+
+// The wide models with their constraints in an order drawn from the seed: pinning rows stated
+// after the conditions that read the pinned columns, chains from either end.
+TEST(RandomModels, GurobiSmokeBatchWithWideLogicInShuffledOrderAgreesWithPatternOracle) {
+  if (!gurobipy_available())
+    GTEST_SKIP() << ZELMAR_TEST_PYTHON << " has no gurobipy (pip install gurobipy)";
+  GenOptions options;
+  options.permuted_rows = true;
+  expect_wide_batch_agrees(650001, 20, "gurobi", options);
 }
 
 // The open column compared beyond the big-M of 10^6 (INFEASIBLE, a worse optimum or one near

@@ -158,6 +158,9 @@ LeakRun leak_at_tolerance(const std::string& column, const std::string& op, doub
   if (force_big_m) code += "_ZMR_INT_TOL = 0.0\n";
   code += "c = model.addVar(" + column + ", name='c')\nmodel.update()\n";
   code += "z = _zmr_truth(model, c, '" + op + "', " + std::to_string(threshold) + ")\n";
+  // The rows of the truth column are stated once the model's rows are in place, as a script
+  // does before its solve.
+  code += "_zmr_settle(model)\n";
   code += "model.update()\nc.LB = c.UB = " + std::to_string(point) + "\n";
   code += R"PY(if model.NumGenConstrs:
     z.LB = 1.0

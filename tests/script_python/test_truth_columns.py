@@ -3,6 +3,7 @@ solved by the real gurobipy: each answer is worked out by hand."""
 import itertools
 import math
 import operator
+from fractions import Fraction as F
 
 import pytest
 
@@ -51,6 +52,13 @@ def objective_range(model, value):
     return tuple(out)
 
 
+def settled_range(ns, model, value):
+    """objective_range once the script's helpers have stated the rows the comparisons wait for,
+    as a script does before its solve."""
+    ns["_zmr_settle"](model)
+    return objective_range(model, value)
+
+
 OPS = {"<=": operator.le, "<": operator.lt, ">=": operator.ge, ">": operator.gt, "==": operator.eq,
        "!=": operator.ne}
 
@@ -72,7 +80,7 @@ def test_truth_of_an_integer_comparison_is_exact_both_ways(env, op, t):
                 z = ns["_zmr_truth"](model, x, op, t)
             model.addConstr(x == v)
             truth = 1 if OPS[op](v, t) else 0
-            assert objective_range(model, z) == (truth, truth), (v, op, t, flipped)
+            assert settled_range(ns, model, z) == (truth, truth), (v, op, t, flipped)
 
 
 @pytest.mark.parametrize("op", list(OPS))
@@ -87,7 +95,7 @@ def test_truth_of_a_continuous_comparison_holds_outside_its_margin(env, op):
         z = ns["_zmr_truth"](model, y, op, 4)
         model.addConstr(y == v)
         truth = 1 if OPS[op](v, 4.0) else 0
-        assert objective_range(model, z) == (truth, truth), (v, op)
+        assert settled_range(ns, model, z) == (truth, truth), (v, op)
 
 
 def test_truth_over_fractional_coefficients_states_the_lattice(env):
@@ -103,7 +111,7 @@ def test_truth_over_fractional_coefficients_states_the_lattice(env):
         model.addConstr(x == xv)
         model.addConstr(y == yv)
         truth = 1 if 2 * xv + yv >= 11 else 0
-        assert objective_range(model, z) == (truth, truth), (xv, yv)
+        assert settled_range(ns, model, z) == (truth, truth), (xv, yv)
 
 
 def test_bounds_decide_a_comparison_without_a_column(env):
@@ -171,7 +179,7 @@ def test_big_m_only_where_the_tolerances_keep_the_row(env, ub, indicator):
     model.update()
     assert (model.NumGenConstrs, model.NumConstrs) == ((1, 0) if indicator else (0, 1))
     model.addConstr(z == 1)
-    assert objective_range(model, x) == (0, 3)
+    assert settled_range(ns, model, x) == (0, 3)
 
 
 def test_whole_columns_tighten_the_integrality_tolerance(env):
@@ -198,9 +206,9 @@ def test_rows_state_strict_and_unequal_comparisons_on_the_lattice(env):
     ns["_zmr_row"](model, x, "<", 4, "r1")
     ns["_zmr_row"](model, 2 * x, "!=", 6, "r2")
     # x in 0..3 without 3.
-    assert objective_range(model, x) == (0, 2)
+    assert settled_range(ns, model, x) == (0, 2)
     ns["_zmr_row"](model, x, "==", 0.5, "r3")
-    assert objective_range(model, x) is None
+    assert settled_range(ns, model, x) is None
 
 
 @pytest.mark.parametrize("op, t, expected", [
@@ -218,7 +226,7 @@ def test_plain_rows_off_the_lattice(env, op, t, expected):
     model.addConstr(x >= 0 if t > 0 else x <= 0)
     model.update()
     ns["_zmr_plain"](model, x, op, t, "r")
-    assert objective_range(model, x) == expected
+    assert settled_range(ns, model, x) == expected
 
 
 def test_pinned_columns_count_as_whole(env):
@@ -235,7 +243,7 @@ def test_pinned_columns_count_as_whole(env):
     # On y's lattice y > 5.9999 is y >= 6, so y = 6 (x = 3) makes it true.
     z = ns["_zmr_truth"](model, y, ">", 5.9999)
     model.addConstr(x == 3)
-    assert objective_range(model, z) == (1, 1)
+    assert settled_range(ns, model, z) == (1, 1)
 
 
 @pytest.mark.parametrize("v", range(8))
@@ -251,4 +259,83 @@ def test_connectives_over_truth_columns(env, v):
     negated = ns["_zmi_not"](ge3)
     model.addConstr(x == v)
     for value, truth in ((both, 3 <= v <= 5), (either, v >= 3 or v <= 1), (negated, v < 3)):
-        assert objective_range(model, value) == (int(truth), int(truth))
+        assert settled_range(ns, model, value) == (int(truth), int(truth))
+
+
+def _chain(model, n, reverse):
+    """w[1] == 1 and w[i + 1] == w[i] + 0.5 over w in -5e5..5e5, stated from either end."""
+    w = [model.addVar(lb=-5e5, ub=5e5, name="w%d" % i) for i in range(1, n + 1)]
+    rows = [(w[0], 1.0)] + [(w[i] - w[i - 1], 0.5) for i in range(1, n)]
+    for lhs, rhs in reversed(rows) if reverse else rows:
+        model.addConstr(lhs == rhs)
+    return w
+
+
+@pytest.mark.parametrize("reverse", [False, True])
+def test_propagate_follows_a_long_chain_in_either_order(env, reverse):
+    # w[i] = 1 + (i - 1) / 2 exactly, whichever end the rows start from: 60 rows, where a few
+    # rounds in row order reach only the first few links from the far end.
+    ns = helpers()
+    model = new_model(env)
+    w = _chain(model, 60, reverse)
+    ns["_zmr_propagate"](model)
+    implied = ns["_zmr_implied"]
+    for i, v in enumerate(w):
+        lo, hi = implied[v]
+        assert lo == pytest.approx(1 + i / 2, abs=1e-6) and lo <= 1 + i / 2
+        assert hi == pytest.approx(1 + i / 2, abs=1e-6) and hi >= 1 + i / 2
+
+
+def test_propagated_bounds_do_not_depend_on_the_order_of_the_rows(env):
+    # A small system of inequalities and equalities in every order of its rows gives one set of
+    # bounds: x + y <= 10, x - y >= 2, y == 2 z, z >= 1, x <= 3 u, u <= 2 (so y in 2..4, z in
+    # 1..2, x in 4..6, u in 4/3..2).
+    rows = [lambda m, x, y, z, u: m.addConstr(x + y <= 10),
+            lambda m, x, y, z, u: m.addConstr(x - y >= 2),
+            lambda m, x, y, z, u: m.addConstr(y == 2 * z),
+            lambda m, x, y, z, u: m.addConstr(z >= 1),
+            lambda m, x, y, z, u: m.addConstr(x <= 3 * u),
+            lambda m, x, y, z, u: m.addConstr(u <= 2)]
+    expected = [(4, 6), (2, 4), (1, 2), (F(4, 3), 2)]
+    for order in itertools.permutations(range(len(rows))):
+        ns = helpers()
+        model = new_model(env)
+        cols = [model.addVar(lb=-1e6, ub=1e6) for _ in range(4)]
+        for i in order:
+            rows[i](model, *cols)
+        ns["_zmr_propagate"](model)
+        for v, (lo, hi) in zip(cols, expected):
+            got = ns["_zmr_implied"][v]
+            assert got[0] == pytest.approx(float(lo), abs=1e-6), order
+            assert got[1] == pytest.approx(float(hi), abs=1e-6), order
+
+
+def test_propagate_names_what_is_left_wide_when_its_work_is_spent(env, capsys):
+    # x == 0.99 y and y == 0.99 x narrow each other by 1% a step towards x = y = 0, from 10^6:
+    # thousands of steps, so the work bound stops them first and the script says which columns
+    # were still narrowing. What was found holds (0 stays inside) and is narrower than the box.
+    ns = helpers()
+    model = new_model(env)
+    x = model.addVar(lb=-1e6, ub=1e6, name="x")
+    y = model.addVar(lb=-1e6, ub=1e6, name="y")
+    model.addConstr(x - 0.99 * y == 0)
+    model.addConstr(y - 0.99 * x == 0)
+    ns["_zmr_propagate"](model)
+    out = capsys.readouterr().out
+    assert "Warning" in out and "x, y" in out
+    lo, hi = ns["_zmr_implied"][x]
+    assert lo <= 0 <= hi and hi - lo < 2e6 * 0.99 ** 10
+
+
+def test_truth_rows_wait_for_the_rows_after_them(env):
+    # (a <= 2) stated before a + c == 4.5 and c == 2.2 (a in 0..50000): at the end a = 2.3, its
+    # margin is that of its real range (1e-4), and a <= 2 is false there.
+    ns = helpers()
+    model = new_model(env)
+    a = model.addVar(lb=0, ub=50000, name="a")
+    c = model.addVar(lb=0, ub=10, name="c")
+    model.update()
+    z = ns["_zmr_truth"](model, a, "<=", 2)
+    model.addConstr(a + c == 4.5)
+    model.addConstr(c == 2.2)
+    assert settled_range(ns, model, z) == (0, 0)

@@ -18,8 +18,8 @@ using test_support::run_python;
 // max(1e-4, 1e-5 * 10) = 1e-4: x > 5 is stated x >= 5.0001 and x >= 5 false as x <= 4.9999.
 std::string pinned_model(const std::string& pin, const std::string& comparison, int b) {
   return "dvar float x in 0..10;\ndvar boolean b;\nminimize x;\nsubject to {\n  lo: x >= " + pin +
-         ";\n  hi: x <= " + pin + ";\n  truth: b == (" + comparison + ");\n  forced: b == " +
-         std::to_string(b) + ";\n}\n";
+         ";\n  hi: x <= " + pin + ";\n  truth: b == (" + comparison +
+         ");\n  forced: b == " + std::to_string(b) + ";\n}\n";
 }
 
 // The same with x pinned by an equality: x then moves on the lattice 5.00005 + k of its value, so

@@ -13,7 +13,12 @@ _zmr_implied = {}
 # which its negation misses 0: 1 on an integer lattice, else the continuous margin.
 def _zmr_norm(lhs, op, rhs):
     terms, c = _zmr_terms(lhs, rhs)
-    form = _zmr_whole_form(terms, c)
+    return _zmr_norm_terms(terms, c, op)
+
+# The same for terms + c op 0; form, where given, is _zmr_whole_form(terms, c).
+def _zmr_norm_terms(terms, c, op, form=False):
+    if form is False:
+        form = _zmr_whole_form(terms, c)
     if form:
         scaled, c, k = form
         terms, c, op, g = _zmr_lattice(scaled, c, op)
