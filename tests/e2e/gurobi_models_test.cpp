@@ -61,10 +61,6 @@ const std::map<std::string, OwnOptimum>& own_optimum() {
 // expectation, and fails once it agrees, so that the entry is removed.
 const std::map<std::string, std::string>& known_wrong() {
   static const std::map<std::string, std::string> table = {
-      // The script's own bound inference does not follow a chain stated from its far end to its
-      // fixed point, so the margins are sized from the declared box: INFEASIBLE.
-      {"bounds_chain_far_end", "bounds implied through a long equality chain"},
-      {"bounds_chain_inequalities", "bounds implied through a long chain of inequalities"},
       // The script's own rule reads only whole lattices: a column pinned to half steps or thirds
       // gets the continuous margin of its wide box and misses the lattice points past the
       // threshold.
