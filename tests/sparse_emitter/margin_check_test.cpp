@@ -66,8 +66,9 @@ TEST(MarginCheck, AnInfeasibleAnswerSaysWhetherItRestsOnAMargin) {
     } else {
       EXPECT_EQ(message.find("margin"), std::string::npos) << message;
     }
-    if (std::string(c.status) == "OPTIMAL")
+    if (std::string(c.status) == "OPTIMAL") {
       EXPECT_NEAR(out["objective_value"].get<double>(), c.optimum, 1e-9) << out.dump();
+    }
   }
 }
 
