@@ -61,8 +61,12 @@ constexpr std::array kReservedNames = {
     "gp", "gurobipy", "GRB", "itertools", "math", "_safe_get", "model"};
 
 // Prefixes of the names that the generated scripts make up for their own variables (lists and
-// 0/1 variables of reified comparisons): no model name that begins so is written raw.
-constexpr std::array kReservedPrefixes = {"_zm", "__", "_cmp_", "cmp_aux_"};
+// 0/1 variables of reified comparisons, implication flags, the 0/1 columns of connectives, the
+// helpers' constants and the generator's placeholders): no model name that begins so is written
+// raw.
+constexpr std::array kReservedPrefixes = {
+    "_zm",   "_ZM",   "__",    "_cmp_", "cmp_aux_", "implication_flag_",
+    "not_b", "cmp_b", "and_b", "or_b",  "lit_b"};
 
 const std::unordered_set<std::string_view>& reserved_set() {
   static const std::unordered_set<std::string_view> set = [] {

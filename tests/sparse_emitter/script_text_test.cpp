@@ -216,6 +216,20 @@ TEST(ScriptName, EscapesEveryNameThatCouldRebindTheScript) {
       {"Cities_index", "_zmv_Cities_index_"},
       {"_zm_x_index", "_zmv__zm_x_index_"},
       {"x_index_", "x_index_"},
+      // names of the Gurobi script's own: its module names, model, results, the helpers'
+      // functions and constants, the comparison columns, implication flags and connective columns
+      {"gp", "_zm_gp"},
+      {"GRB", "_zm_GRB"},
+      {"model", "_zm_model"},
+      {"results", "_zm_results"},
+      {"_zmr_box", "_zm__zmr_box"},
+      {"_zm_add_vars", "_zm__zm_add_vars"},
+      {"_ZMR_INF", "_zm__ZMR_INF"},
+      {"cmp_aux_0", "_zm_cmp_aux_0"},
+      {"implication_flag_c4", "_zm_implication_flag_c4"},
+      {"cmp_b1_c1", "_zm_cmp_b1_c1"},
+      {"and_b2_c3", "_zm_and_b2_c3"},
+      {"not_b3_c0", "_zm_not_b3_c0"},
   };
   std::string script = "import builtins, keyword\nnames = [";
   for (std::size_t i = 0; i < cases.size(); ++i) {

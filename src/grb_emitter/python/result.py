@@ -3,8 +3,9 @@ status and the solver's figures, or the status and message of every other outcom
 container the host reads.
 
 Each column of the model is reported under its model name, built from its key by the naming
-helpers (gurobipy is given a shortened ASCII name where the model's would not do); only the
-script's own columns are reported under the name gurobipy holds."""
+helpers (gurobipy is given a shortened ASCII name where the model's would not do). The script's
+own columns are not the model's solution and are not reported: a model column may share a name
+with one of them, and only the model's value belongs under that name."""
 # What the script binds before these lines, for Python tools only: its imports, its model and the
 # results container.
 #
@@ -25,7 +26,7 @@ if model.status == GRB.OPTIMAL:
     for v in model.getVars():
         _zm_name = _zm_names.get(v.index)
         if _zm_name is None:
-            _zm_name = v.VarName
+            continue
         print(f'{_zm_name}: {v.X}')
         solution[_zm_name] = v.X
     print(f'Objective value: {model.ObjVal}')

@@ -290,3 +290,15 @@ def integer_lp():
     return best(product(range(10), repeat=2), lambda p: 5 * p[0] + 4 * p[1],
                 lambda p: 6 * p[0] + 4 * p[1] <= 24 and p[0] + 2 * p[1] <= 6 and p[1] - p[0] <= 1,
                 maximize=True)
+
+
+@enumeration("script_own_names")
+def script_own_names():
+    # (cmp_aux_0, implication_flag_c4, _zmr_box, model, cmp_b1_c1)
+    def ok(p):
+        a, f, r, m, q = p
+        return (a + m <= 7 and f + r <= 4 and (m < 3 or r <= 1) and (a < 4 or f <= 2)
+                and (q == 1 or m <= 1))
+
+    return best(product(range(5), range(4), range(3), range(6), range(2)),
+                lambda p: 10 * (p[0] >= 3) + sum(p), ok, maximize=True)

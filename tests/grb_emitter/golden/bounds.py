@@ -100,7 +100,7 @@ if model.status == GRB.OPTIMAL:
     for v in model.getVars():
         _zm_name = _zm_names.get(v.index)
         if _zm_name is None:
-            _zm_name = v.VarName
+            continue
         print(f'{_zm_name}: {v.X}')
         solution[_zm_name] = v.X
     print(f'Objective value: {model.ObjVal}')
