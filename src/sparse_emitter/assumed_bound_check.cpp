@@ -18,23 +18,16 @@ std::vector<SolverBlockLine> assumed_bound_check_lines(const SciPyCSCCodeGenerat
   const auto& assumed = gen._assumed_big_m_rows;
   if (assumed.empty() || !any_integral) return {};
   // (row, 0/1 column that relaxes it, index of its constraint among `where`).
-  std::vector<std::string> places;
+  PlaceList places;
   std::string rows = "[";
   for (const auto& entry : assumed) {
-    std::size_t at = 0;
-    while (at < places.size() && places[at] != entry.context) ++at;
-    if (at == places.size()) places.push_back(entry.context);
+    const std::size_t at = places.add(entry.context);
     if (rows.size() > 1) rows += ", ";
     rows += "(" + std::to_string(entry.row) + ", " + std::to_string(entry.flag) + ", " +
             std::to_string(at) + ")";
   }
   rows += "]";
-  std::string where = "[";
-  for (const std::string& place : places) {
-    if (where.size() > 1) where += ", ";
-    where += py_repr(Value(place.empty() ? std::string("the model") : place));
-  }
-  where += "]";
+  std::string where = places.text();
   const std::vector<PythonPiece> pieces = {
       {"whole_values", python::py_whole_values},
       {"node_solve", python::py_node_solve},

@@ -1,7 +1,6 @@
 // The lines after the solver block of a model whose continuous comparisons hold by a margin: the
 // check of python/margin_check.py (which says how and why), called on the rows that carry one.
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "shared_types/pytext.hpp"
@@ -15,23 +14,16 @@ std::vector<SolverBlockLine> margin_check_lines(const SciPyCSCCodeGenerator& gen
   const auto& margins = gen._margin_rows;
   if (margins.empty()) return {};
   // (row, margin, index of its constraint among `where`).
-  std::vector<std::string> places;
-  std::unordered_map<std::string, std::size_t> place_of;
+  PlaceList places;
   std::string rows = "[";
   for (const auto& entry : margins) {
-    const std::size_t at = place_of.try_emplace(entry.context, places.size()).first->second;
-    if (at == places.size()) places.push_back(entry.context);
+    const std::size_t at = places.add(entry.context);
     if (rows.size() > 1) rows += ", ";
     rows += "(" + std::to_string(entry.row) + ", " + py_float_repr(entry.margin) + ", " +
             std::to_string(at) + ")";
   }
   rows += "]";
-  std::string where = "[";
-  for (const std::string& place : places) {
-    if (where.size() > 1) where += ", ";
-    where += py_repr(Value(place.empty() ? std::string("the model") : place));
-  }
-  where += "]";
+  std::string where = places.text();
   return python_lines(python::py_margin_check, {},
                       {{kResultsIdentifier, gen.results_varname},
                        {"margin_rows", std::move(rows)},

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "shared_types/pytext.hpp"
+
 namespace zelmar::sparse_emitter {
 
 namespace {
@@ -98,6 +100,15 @@ std::vector<SolverBlockLine> python_lines(std::string_view text,
   std::vector<SolverBlockLine> lines;
   append_lines(lines, text, 0, pieces, fillings, placed);
   return lines;
+}
+
+std::string PlaceList::text() const {
+  std::string where = "[";
+  for (const std::string& place : places_) {
+    if (where.size() > 1) where += ", ";
+    where += py_repr(Value(place.empty() ? std::string("the model") : place));
+  }
+  return where + "]";
 }
 
 }  // namespace zelmar::sparse_emitter

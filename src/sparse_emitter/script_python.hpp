@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace zelmar::sparse_emitter {
@@ -52,5 +53,23 @@ std::vector<SolverBlockLine> python_lines(std::string_view text,
 
 // The identifier a text fills in with the result variable's name.
 inline constexpr std::string_view kResultsIdentifier = "results";
+
+// The constraints that the rows of a check name, each once in the order first named, for the
+// Python list that a check reads them from by index ("the model" for rows outside any).
+class PlaceList {
+ public:
+  // The index of `context` in the list, added where it is new.
+  std::size_t add(const std::string& context) {
+    const auto [it, added] = index_.try_emplace(context, places_.size());
+    if (added) places_.push_back(context);
+    return it->second;
+  }
+  // The list as Python text.
+  std::string text() const;
+
+ private:
+  std::vector<std::string> places_;
+  std::unordered_map<std::string, std::size_t> index_;
+};
 
 }  // namespace zelmar::sparse_emitter
