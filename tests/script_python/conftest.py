@@ -46,6 +46,17 @@ def script_text():
     return embedded_text
 
 
+@pytest.fixture
+def env():
+    """A quiet gurobipy environment for one test (skipped where gurobipy is missing)."""
+    gp = pytest.importorskip("gurobipy")
+    e = gp.Env(empty=True)
+    e.setParam("OutputFlag", 0)
+    e.start()
+    yield e
+    e.dispose()
+
+
 INCLUDE = "# zelmar-include: "
 
 

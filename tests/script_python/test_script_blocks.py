@@ -10,15 +10,6 @@ gp = pytest.importorskip("gurobipy")
 GRB = gp.GRB
 
 
-@pytest.fixture
-def env():
-    e = gp.Env(empty=True)
-    e.setParam("OutputFlag", 0)
-    e.start()
-    yield e
-    e.dispose()
-
-
 def strict_row(model, difference, refusal="refused", name="'r'", **names):
     """Runs the strict row d < 0 for the script text `difference` of d."""
     text = with_placeholders(embedded_text("grb_emitter/python/strict_row.py"),

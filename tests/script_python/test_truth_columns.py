@@ -25,15 +25,6 @@ def helpers(pinned=False):
     return load_all(files, fills={"_ZMT_WHOLE_COLUMN": test}, math=math, gp=gp, GRB=GRB)
 
 
-@pytest.fixture
-def env():
-    e = gp.Env(empty=True)
-    e.setParam("OutputFlag", 0)
-    e.start()
-    yield e
-    e.dispose()
-
-
 def new_model(env):
     return gp.Model("t", env=env)
 
