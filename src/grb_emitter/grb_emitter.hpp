@@ -77,6 +77,10 @@ class GurobiCodeGenerator {
   // (insertion order kept).
   std::vector<std::pair<std::string, std::string>> _active_iterator_ranges;
   int _materialized_loop_depth = 0;
+  // Loops open in the function or module body being written, and the functions that deeply
+  // nested loops were moved into.
+  int _open_loop_blocks = 0;
+  std::int64_t _nest_function_counter = 0;
   std::int64_t _sum_cmp_counter = 0;
   std::int64_t _comparison_expr_counter = 0;
   std::int64_t _bool_aux_counter = 0;

@@ -9,6 +9,7 @@
 // a later domain reads an earlier loop variable of the same block (j in i+1..n), the product would
 // evaluate that domain before i is bound; such a block is written as one nested `for` per
 // iterator instead, in iterator order, so each domain is evaluated under the variables before it.
+#include <optional>
 #include <set>
 
 #include "grb_emitter/grb_emitter.hpp"
@@ -47,6 +48,29 @@ bool has_dependent_domain(const Value& iterators) {
     if (name.is_str()) earlier.insert(name.as_str());
   }
   return false;
+}
+
+// CPython compiles at most 20 nested loops in one function or module body ("too many statically
+// nested blocks"). A forall that would open more than this many is written as the body of a
+// function of its own, defined and called where the loop stands: the function's loops count
+// from none, and it reads the enclosing loop variables as it reads every other name (globals at
+// module level, closures inside another such function). Names the body binds stay its own.
+constexpr int kMaxLoopBlocks = 18;
+// Python reads at most 100 levels of indentation.
+constexpr int kMaxIndentLevel = 90;
+
+// The header of a block of dependent domains that would open more loops than a function holds:
+// one loop over a generator of the whole tuples, whose clauses bind each variable in turn.
+std::string dependent_tuples_header(const std::vector<std::string>& names,
+                                    const std::vector<std::string>& ranges) {
+  std::string tuple;
+  std::string clauses;
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    if (k) tuple += ", ";
+    tuple += names[k];
+    clauses += " for " + names[k] + " in " + ranges[k];
+  }
+  return "for " + tuple + " in ((" + tuple + ")" + clauses + "):";
 }
 
 }  // namespace
@@ -116,11 +140,39 @@ void GurobiCodeGenerator::_constraint_forall_constraint(const Value& constraint_
     }
   } restore{*this, previous_indent, previous_active_ranges, previous_materialized_loop_depth};
 
-  if (loop_vars.size() > 1 && has_dependent_domain(iterators)) {
+  const int outer_blocks = _open_loop_blocks;
+  struct RestoreBlocks {
+    int& open;
+    int value;
+    ~RestoreBlocks() { open = value; }
+  } restore_blocks{_open_loop_blocks, outer_blocks};
+  const bool dependent = loop_vars.size() > 1 && has_dependent_domain(iterators);
+  const bool nested_headers = dependent && loop_vars.size() <= kMaxLoopBlocks;
+  const int blocks = nested_headers ? static_cast<int>(loop_vars.size()) : 1;
+  const int outer_indent = indent_level;
+  std::optional<std::string> nest_function;
+  if (_open_loop_blocks + blocks > kMaxLoopBlocks) {
+    nest_function = "_zm_nest_" + std::to_string(++_nest_function_counter);
+    _add_code_line("def " + *nest_function + "():");
+    ++indent_level;
+    _open_loop_blocks = 0;
+  }
+  // The loops, an index guard and a row of the body.
+  if (indent_level + blocks + 2 > kMaxIndentLevel)
+    throw ValueError("The forall blocks nest too deeply for a Python script: more than " +
+                     std::to_string(kMaxIndentLevel) +
+                     " levels of loops and index conditions, counting each dependent iterator.");
+  _open_loop_blocks += blocks;
+  if (nested_headers) {
     for (std::size_t k = 0; k < loop_vars.size(); ++k) {
       _add_code_line(_construct_loop_header({loop_vars[k]}, {loop_ranges[k]}));
       ++indent_level;
     }
+  } else if (dependent) {
+    std::vector<std::string> names;
+    for (const std::string& v : loop_vars) names.push_back(script_name(v));
+    _add_code_line(dependent_tuples_header(names, loop_ranges));
+    ++indent_level;
   } else {
     _add_code_line(_construct_loop_header(loop_vars, loop_ranges));
     ++indent_level;
@@ -141,6 +193,10 @@ void GurobiCodeGenerator::_constraint_forall_constraint(const Value& constraint_
   _emit_forall_inner_constraints(constraint_node, constr_name_prefix, loop_vars, new_iterators);
   // An empty body (an empty constraint list) still has to be a statement of the loop.
   if (gurobi_code_lines.size() == body_start) _add_code_line("pass");
+  if (nest_function) {
+    indent_level = outer_indent;
+    _add_code_line(*nest_function + "()");
+  }
 }
 
 void GurobiCodeGenerator::_emit_forall_inner_constraints(const Value& constraint_node,

@@ -246,6 +246,42 @@ TEST(GurobiSolve, ExplicitSumsOfTenThousandTerms) {
   EXPECT_NE(script.find("x == sum([6000, p["), std::string::npos);
 }
 
+// Python compiles at most 20 nested loops in one body and reads at most 100 levels of
+// indentation. Forty nested foralls of one value each, the row x[i0] <= 2 + i1 + ... + i39 at
+// its innermost (x[1], x[2] <= 2 + 39, both in 0..50), and a forall of 30 iterators each over
+// j_prev..1 (one tuple of ones: y <= 30 + 1) solve through both back ends, for 41 + 41 + 31.
+// Nesting past Python's indentation is refused with a message, never a script that cannot run.
+TEST(GurobiSolve, ForallBlocksNestedDeeperThanPythonCompilesInOneBody) {
+  std::string loops, row = "x[i0] <= 2", dependent = "j0 in 1..1";
+  for (int k = 0; k < 40; ++k) {
+    loops += "forall(i" + std::to_string(k) + (k ? " in 1..1) " : " in 1..2) ");
+    if (k) row += " + i" + std::to_string(k);
+  }
+  for (int k = 1; k < 30; ++k)
+    dependent += ", j" + std::to_string(k) + " in j" + std::to_string(k - 1) + "..1";
+  const std::string mod =
+      "dvar int x[1..2] in 0..50;\ndvar int y in 0..50;\nmaximize x[1] + x[2] + y;\n"
+      "subject to {\n  " +
+      loops + row + ";\n  forall(" + dependent + ") y <= 30 + j29;\n}\n";
+  for (const char* solver : {"gurobi", "scipy"}) {
+    SCOPED_TRACE(solver);
+    const std::string script = generate(mod, std::nullopt, solver);
+    ScriptRun run;
+    ZELMAR_GRB_RUN(run, script, solver);
+    ASSERT_EQ(run.result.get("status"), Value("OPTIMAL")) << py_repr(run.result) << run.log;
+    EXPECT_NEAR(run.result.get("objective_value").as_float(), 113.0, 1e-6);
+  }
+  std::string deep;
+  for (int k = 0; k < 95; ++k) deep += "forall(i" + std::to_string(k) + " in 1..1) ";
+  try {
+    generate("dvar int x in 0..5;\nmaximize x;\nsubject to {\n  " + deep + "x <= 3;\n}\n");
+    FAIL() << "95 nested forall blocks were not refused";
+  } catch (const ValueError& e) {
+    EXPECT_NE(std::string(e.what()).find("nest too deeply for a Python script"), std::string::npos)
+        << e.what();
+  }
+}
+
 // Keys that print alike in the script's column names are refused while the script is generated,
 // as the SciPy back end refuses its own, naming the later key; keys with commas that print apart
 // solve, each column under its own name (z over S x S, each at most 1: 4 columns, optimum 4).

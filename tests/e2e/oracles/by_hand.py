@@ -126,3 +126,16 @@ def key_names_beyond_gurobi():
     each = max(z + w1 + 2 * w2 for z in range(4) for w1 in (0, 1) for w2 in (0, 1)
                if z + w2 <= 3 and w1 + w2 <= 1)
     return Result("OPTIMAL", 6 * each)
+
+
+@by_hand("deeply_nested_foralls")
+def deeply_nested_foralls():
+    # x[i0] + i21 <= 5 + i1 over i1 = 1 and i21 in 1..2 leaves x[r] <= 4 for both r.
+    x = min(5 + 1 - i21 for i21 in (1, 2))
+    # The 25-tuples with j0 in 1..2 and each next j in j_prev..2 are the non-decreasing ones:
+    # the least j0 + j24 is at all ones.
+    tuples = [[1] * (25 - m) + [2] * m for m in range(26)]
+    y = min(3 + t[0] + t[24] for t in tuples)
+    # z <= 100 + level at every level, and z <= 5 + k0 innermost with k0 = 2 only.
+    z = min(min(100 + k for k in range(22)), 5 + 2, 10)
+    return Result("OPTIMAL", 2 * min(x, 5) + min(y, 10) + z)
