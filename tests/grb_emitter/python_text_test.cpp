@@ -23,10 +23,9 @@ TEST(GrbPythonText, LinesKeepTheirIndentationAndPlaceholdersTheirFill) {
 
 TEST(GrbPythonText, TheStrictRowIsWrittenOnlyWithEveryPlaceholderFilled) {
   EXPECT_THROW(python_lines(python::py_strict_row), std::logic_error);
-  const std::vector<std::string> lines =
-      python_lines(python::py_strict_row, {{"_ZMT_DIFFERENCE", "(x) - (y)"},
-                                           {"_ZMT_REFUSAL", "'refused'"},
-                                           {"_ZMT_NAME", "'c1'"}});
+  const std::vector<std::string> lines = python_lines(
+      python::py_strict_row,
+      {{"_ZMT_DIFFERENCE", "(x) - (y)"}, {"_ZMT_REFUSAL", "'refused'"}, {"_ZMT_NAME", "'c1'"}});
   EXPECT_NE(std::find(lines.begin(), lines.end(), "_zms_d = gp.LinExpr((x) - (y))"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "    raise ValueError('refused')"), lines.end());
   ASSERT_FALSE(lines.empty());

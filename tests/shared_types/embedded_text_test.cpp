@@ -28,9 +28,9 @@ TEST(EmbeddedText, IncludesAreIndentedAsTheirLineAndPlaced) {
   std::vector<PlacedPiece> placed;
   const auto lines =
       written(outer, {{"inner", middle}, {"inmost", inmost}}, {{"y", "why"}}, &placed);
-  EXPECT_EQ(lines, (std::vector<std::string>{"def f():", "    x = 1", "    if x:",
-                                             "        why = 2", "        w = 4", "", "    z = 3",
-                                             "", "    return why"}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"def f():", "    x = 1", "    if x:", "        why = 2",
+                                      "        w = 4", "", "    z = 3", "", "    return why"}));
   ASSERT_EQ(placed.size(), 2U);
   EXPECT_EQ(placed[0].name, "inner");
   EXPECT_EQ(placed[0].line, 2U);
@@ -71,12 +71,9 @@ TEST(EmbeddedText, FillsReplaceWholeIdentifiersOutsideStringsAndComments) {
       {"model.addConstr(d <= 0, name=_ZMT_N)", "model.addConstr(d <= 0, name='c1')"},
       {"_ZMT_DX + _ZMT_D", "dx + x[1] - _ZMT_N"},
   };
-  const std::vector<EmbeddedFill> fills = {{"results", "res_map"},
-                                           {"rows", "[(1, 2, 0)]"},
-                                           {"where", "['c']"},
-                                           {"_ZMT_D", "x[1] - _ZMT_N"},
-                                           {"_ZMT_N", "'c1'"},
-                                           {"_ZMT_DX", "dx"}};
+  const std::vector<EmbeddedFill> fills = {{"results", "res_map"}, {"rows", "[(1, 2, 0)]"},
+                                           {"where", "['c']"},     {"_ZMT_D", "x[1] - _ZMT_N"},
+                                           {"_ZMT_N", "'c1'"},     {"_ZMT_DX", "dx"}};
   for (const Case& c : cases) {
     const auto lines = embedded_lines(c.line + "\n", {}, fills);
     ASSERT_EQ(lines.size(), 1U) << c.line;
