@@ -29,6 +29,7 @@ std::vector<SolverBlockLine> assumed_bound_check_lines(const SciPyCSCCodeGenerat
   rows += "]";
   std::string where = places.text();
   const std::vector<PythonPiece> pieces = {
+      {"search_result", python::py_search_result},
       {"whole_values", python::py_whole_values},
       {"node_solve", python::py_node_solve},
   };

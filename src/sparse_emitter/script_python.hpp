@@ -1,13 +1,6 @@
 // The script's own Python, from the files of python/ (embedded at build time, see CMakeLists.txt):
-// their lines as the generator writes them, with the model's text filled in.
-//
-// Each file is valid Python that ruff reads and pytest runs, so the places where the generator
-// puts text of its own are written in Python's terms:
-// - a line ending in "# zelmar-include: NAME" stands for the lines of another embedded text (the
-//   statement before the comment, if any, binds for Python tools what those lines bind), each
-//   indented by that line's indentation;
-// - an identifier the generator fills in (the result variable `results`, a model's list) is
-//   replaced as a whole identifier, outside string literals and comments, by its text.
+// their lines as the generator writes them, with the model's text filled in by the mechanism both
+// back ends share (shared_types/embedded_text.hpp says how the files mark includes and fills).
 // Variants are separate files (the solve with and without integer columns) chosen by the caller.
 #pragma once
 
@@ -17,35 +10,28 @@
 #include <unordered_map>
 #include <vector>
 
+#include "shared_types/embedded_text.hpp"
+
 namespace zelmar::sparse_emitter {
 
 // One line of the script's own text: its indentation level (four spaces each) and its text.
-struct SolverBlockLine {
-  int level;
-  std::string text;
-};
+using SolverBlockLine = EmbeddedLine;
 
 // An embedded text that a "# zelmar-include: NAME" line stands for.
-struct PythonPiece {
-  std::string_view name;
-  std::string_view text;
-};
+using PythonPiece = EmbeddedPiece;
 
-// What an identifier of the text is replaced by.
+// What an identifier of the text is replaced by (the text is the generator's own, built for it).
 struct PythonFilling {
   std::string_view identifier;
   std::string text;
 };
 
 // Where the first line of an included piece landed among the lines.
-struct PlacedPiece {
-  std::string_view name;
-  std::size_t line;
-};
+using PlacedPiece = zelmar::PlacedPiece;
 
 // The lines of the embedded `text`, its include lines expanded from `pieces` (recursively) and
 // its `fillings` made; `placed`, when given, receives where each include landed. Throws
-// std::logic_error on a text this cannot read (an unknown piece, indentation not by four spaces).
+// std::logic_error on a text this cannot read (an unknown piece, a tab in an indentation).
 std::vector<SolverBlockLine> python_lines(std::string_view text,
                                           const std::vector<PythonPiece>& pieces,
                                           const std::vector<PythonFilling>& fillings,

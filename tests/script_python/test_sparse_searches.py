@@ -13,7 +13,7 @@ from conftest import composed, run
 
 PY = "sparse_emitter/python/"
 PIECES = {"whole_values": PY + "whole_values.py", "node_solve": PY + "node_solve.py",
-          "solution_loop": PY + "solution_loop.py"}
+          "solution_loop": PY + "solution_loop.py", "search_result": PY + "search_result.py"}
 
 
 def solver_block(integral, results="results"):

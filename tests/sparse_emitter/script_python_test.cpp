@@ -1,10 +1,10 @@
-// The glue that writes the script's own Python from the embedded files: includes, fillings, and
-// the solver block's solution loop found where its file was included.
+// The default back end's side of the glue that writes the script's own Python from the embedded
+// files (tests/shared_types/embedded_text_test.cpp tests the mechanism): fillings of the
+// generator's own text, and the solver block's solution loop found where its file was included.
 #include "sparse_emitter/script_python.hpp"
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,52 +13,14 @@
 namespace zelmar::sparse_emitter {
 namespace {
 
-std::vector<std::string> texts(const std::vector<SolverBlockLine>& lines) {
-  std::vector<std::string> out;
-  out.reserve(lines.size());
-  for (const SolverBlockLine& line : lines)
-    out.push_back(std::string(4 * static_cast<std::size_t>(line.level), ' ') + line.text);
-  return out;
-}
-
-TEST(ScriptPython, IncludesAreIndentedAsTheirLineAndPlaced) {
-  const std::string outer =
-      "def f():\n    x = 1\n    y = None  # zelmar-include: inner\n\n    return y\n";
-  const std::string inner = "if x:\n    y = 2\n\nz = 3\n";
-  std::vector<PlacedPiece> placed;
-  const auto lines = python_lines(outer, {{"inner", inner}}, {}, &placed);
-  EXPECT_EQ(texts(lines),
-            (std::vector<std::string>{"def f():", "    x = 1", "    if x:", "        y = 2", "",
-                                      "    z = 3", "", "    return y"}));
-  ASSERT_EQ(placed.size(), 1U);
-  EXPECT_EQ(placed[0].name, "inner");
-  EXPECT_EQ(placed[0].line, 2U);
-}
-
-TEST(ScriptPython, FillingsReplaceWholeIdentifiersOutsideStringsAndComments) {
-  struct Case {
-    std::string line;
-    std::string filled;
-  };
-  const std::vector<Case> cases = {
-      {"results['status'] = 'results'", "res_map['status'] = 'results'"},
-      {"results_container['x'] = results", "results_container['x'] = res_map"},
-      {"print(\"results\", results)  # results", "print(\"results\", res_map)  # results"},
-      {"m = 'it\\'s results' + results", "m = 'it\\'s results' + res_map"},
-      {"myresults = results2 + results", "myresults = results2 + res_map"},
-      {"f(rows, where)", "f([(1, 2, 0)], ['c'])"},
-  };
-  for (const Case& c : cases) {
-    const auto lines = python_lines(
-        c.line + "\n", {}, {{"results", "res_map"}, {"rows", "[(1, 2, 0)]"}, {"where", "['c']"}});
-    ASSERT_EQ(lines.size(), 1U) << c.line;
-    EXPECT_EQ(lines[0].text, c.filled) << c.line;
-  }
-}
-
-TEST(ScriptPython, AnUnreadableTextIsAFaultOfTheProgram) {
-  EXPECT_THROW(python_lines("x = 1  # zelmar-include: missing\n", {}, {}), std::logic_error);
-  EXPECT_THROW(python_lines("if x:\n  y = 1\n", {}, {}), std::logic_error);
+TEST(ScriptPython, FillingsCarryTheGeneratorsOwnText) {
+  std::string rows = "[(0, 3, 0)]";
+  std::vector<PythonFilling> fillings = {{kResultsIdentifier, "res_map"}, {"rows", rows}};
+  rows.clear();
+  const auto lines = python_lines("if x:\n    results['n'] = len(rows)  # rows\n", {}, fillings);
+  ASSERT_EQ(lines.size(), 2U);
+  EXPECT_EQ(lines[1].level, 1);
+  EXPECT_EQ(lines[1].text, "res_map['n'] = len([(0, 3, 0)])  # rows");
 }
 
 TEST(ScriptPython, TheSolutionLoopIsWhereItsFileWasIncluded) {

@@ -41,20 +41,21 @@ than the 0/1 columns, whose big-M terms are exact at their rounded values.
 
 The generator fills in the model's `assumed_rows` and `assumed_places` and the value of
 BIG_M_DEFAULT, and the result variable's name in place of `results`. The lines ending in
-"# zelmar-include: NAME" stand for whole_values.py and node_solve.py, indented as the line is (the
-statement before the comment binds for Python tools what they bind).
+"# zelmar-include: NAME" stand for search_result.py (how the search states its answer),
+whole_values.py and node_solve.py, indented as the line is (the statement before the comment binds
+for Python tools what they bind).
 """
 # What the script binds before these lines, for Python tools only: the script's lists and the
 # solver block's names, and what the generator fills in.
 import numpy as np
-import scipy
 from scipy.optimize import linprog
 
 c = A_ub = b_ub = A_eq = b_eq = bounds = integrality = res = None
-highs_options, results, var_names, sense, objective_offset = {}, {}, [], 'minimize', 0.0
+highs_options, results = {}, {}
 BIG_M_DEFAULT = 1e6
 assumed_rows, assumed_places = [], []
 # zelmar-embed: begin
+search_failed = search_found = None  # zelmar-include: search_result
 
 # The assumed rows whose assumption the other rows imply: over the LP of every row but the
 # assumed ones (a relaxation of the model), the row's terms other than its 0/1 columns stay
@@ -91,6 +92,7 @@ def assumed_bound_search(rows, where):
     rows = [(r, j, w) for r, j, w in rows if A_ub[r, j] != 0]
     places = ', '.join(where[w] for w in sorted({w for r, j, w in rows}))
     note = 'the rows of ' + places + ' assume the bound ' + repr(BIG_M_DEFAULT) + ' (BIG_M_DEFAULT) for a variable without bounds'
+    without = note + '; solved again over the truth values of their conditions without it'
     b = np.asarray(b_ub, dtype=float)
     exact = cut_nothing(rows, b)
     rows = [(r, j, w) for r, j, w in rows if r not in exact]
@@ -142,16 +144,10 @@ def assumed_bound_search(rows, where):
             nodes += branches(node, columns[0], point)
             continue
         if again.status == 3:
-            results['status'], results['message'], results['objective_value'] = 'UNBOUNDED', 'The problem is unbounded. (' + note + '; solved again over the truth values of their conditions without it, the objective has no limit.)', None
-            results.pop('solution', None)
-            results.pop('stats', None)
-            print('Optimization failed: ' + results['message'])
+            search_failed('UNBOUNDED', 'The problem is unbounded. (' + without + ', the objective has no limit.)', 'failed')
             return
         if again.status != 0:
-            results['status'], results['message'], results['objective_value'] = 'ERROR', note + '; solved again over the truth values of their conditions without it, HiGHS answered: ' + again.message, None
-            results.pop('solution', None)
-            results.pop('stats', None)
-            print('Optimization failed: ' + results['message'])
+            search_failed('ERROR', without + ', HiGHS answered: ' + again.message, 'failed')
             return
         if not (bar is None or again.fun < bar - 1e-9 * max(1.0, abs(bar))):
             continue
@@ -170,67 +166,33 @@ def assumed_bound_search(rows, where):
         point = best if best is not None else (res if incumbent is not None else None)
         limit = 'the search over the truth values of their conditions without it stopped after 200 solves'
         advice = ' Give the variables bounds (dvar ... in lo..hi).'
-        solved_infeasible = results['status'] == 'INFEASIBLE'
-        results['status'] = 'ITERATION_LIMIT'
         if point is None:
-            if solved_infeasible:
-                results['message'] = 'No point found: ' + note + ', and none is feasible within it; ' + limit + ', so a point beyond it may be feasible.' + advice
+            if results['status'] == 'INFEASIBLE':
+                search_failed('ITERATION_LIMIT', 'No point found: ' + note + ', and none is feasible within it; ' + limit + ', so a point beyond it may be feasible.' + advice, 'stopped')
             else:
-                results['message'] = 'No point found: ' + note + '; the point solved breaks a condition at whole values of its 0/1 columns, and ' + limit + '.' + advice
-            results['objective_value'] = None
-            results.pop('solution', None)
-            results.pop('stats', None)
-            print('Optimization stopped: ' + results['message'])
+                search_failed('ITERATION_LIMIT', 'No point found: ' + note + '; the point solved breaks a condition at whole values of its 0/1 columns, and ' + limit + '.' + advice, 'stopped')
             return
+        results['status'] = 'ITERATION_LIMIT'
         x = np.asarray(point.x, dtype=float)
         slack = b - A_ub @ x
         if any(relaxed_at_zero[(r, j)] == (round(x[j]) == 0) and slack[r] <= 1e-6 * max(1.0, abs(b[r])) for r, j, w in rows):
             results['message'] = 'The best point found is not proved optimal: ' + note + ', and it lies on that bound; ' + limit + ', so the model may be unbounded or hold a better point beyond it.' + advice
         else:
             results['message'] = 'The best point found is not proved optimal: ' + note + '; ' + limit + ', so a point beyond it may be better.' + advice
-        value = (-point.fun if sense == 'maximize' else point.fun) + objective_offset
         print('Optimization stopped: ' + results['message'])
-        print('Best point found:')
-        for i, name in enumerate(var_names):
-            if abs(x[i]) > 1e-8:
-                print(f'{name}: {x[i]}')
-        print(f'Objective value: {value}')
-        results['solution'] = {name: x[i] for i, name in enumerate(var_names)}
-        results['objective_value'] = value
-        stats = results.setdefault('stats', {})
-        stats['status'] = point.status
-        stats['message'] = point.message
-        stats['nit'] = point.nit
-        stats['scipy_version'] = scipy.__version__
+        search_found(point, 'Best point found:', point.message)
         return
-    tail = '; solved again over the truth values of their conditions without it.'
     if best is None and incumbent is None and results['status'] == 'INFEASIBLE':
-        results['message'] += ' (' + note + '; solved again over the truth values of their conditions without it, none is feasible.)'
+        results['message'] += ' (' + without + ', none is feasible.)'
         return
     if best is None and incumbent is None:
-        results['status'], results['message'], results['objective_value'] = 'INFEASIBLE', 'The problem is infeasible. (' + note + '; solved again over the truth values of their conditions without it, none is feasible; the point first solved holds its conditions only within the integrality tolerance.)', None
-        results.pop('solution', None)
-        results.pop('stats', None)
-        print('Optimization failed: ' + results['message'])
+        search_failed('INFEASIBLE', 'The problem is infeasible. (' + without + ', none is feasible; the point first solved holds its conditions only within the integrality tolerance.)', 'failed')
         return
     if best is None:
         return
-    x = best.x
-    value = (-best.fun if sense == 'maximize' else best.fun) + objective_offset
-    print('Solved again over the truth values of the conditions of ' + places + ' without the bound assumed there:')
-    for i, name in enumerate(var_names):
-        if abs(x[i]) > 1e-8:
-            print(f'{name}: {x[i]}')
-    print(f'Objective value: {value}')
     results.pop('message', None)
     results['status'] = 'OPTIMAL'
-    results['solution'] = {name: x[i] for i, name in enumerate(var_names)}
-    results['objective_value'] = value
-    stats = results.setdefault('stats', {})
-    stats['status'] = best.status
-    stats['message'] = best.message + ' (' + note + tail + ')'
-    stats['nit'] = best.nit
-    stats['scipy_version'] = scipy.__version__
+    search_found(best, 'Solved again over the truth values of the conditions of ' + places + ' without the bound assumed there:', best.message + ' (' + without + '.)')
 if results.get('status') in ('OPTIMAL', 'INFEASIBLE'):
     try:
         assumed_bound_search(assumed_rows, assumed_places)
