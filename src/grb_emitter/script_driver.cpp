@@ -19,7 +19,9 @@ void GurobiCodeGenerator::_emit_epilogue() {
   if (_logic_helpers_written) _add_code_line("_zmr_settle(model)");
   // Every optimum is checked against the model's rows before it is reported.
   for (const std::string& line : python_lines(python::py_point_check)) _add_code_line(line);
-  for (const std::string& line : python_lines(python::py_solve)) _add_code_line(line);
+  const std::string ties = _logic_helpers_written ? "_zmr_ties" : "()";
+  for (const std::string& line : python_lines(python::py_solve, {{"_ZMT_TIES", ties}}))
+    _add_code_line(line);
   // gurobipy keeps the names it builds from the keys of addVars as ASCII and cannot read back one
   // made from a key outside ASCII (x[café]): the result block builds such a name again from the
   // key, as gurobipy builds it, through the script's own variables of the model's columns.

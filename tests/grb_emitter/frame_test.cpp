@@ -102,7 +102,7 @@ TEST(GurobiScript, FixedPrologueAndEpilogueAroundTheSections) {
       std::string(python::py_point_check) +
       "model.optimize()\n"
       "if model.status == GRB.INF_OR_UNBD:\n    model.setParam(GRB.Param.DualReductions, 0)\n"
-      "    model.optimize()\n_zmk_first, _zmk_left = _zmk_recheck(model)\n\nresults = {}\n";
+      "    model.optimize()\n_zmk_first, _zmk_left = _zmk_recheck(model, ())\n\nresults = {}\n";
   EXPECT_NE(script.find(middle), std::string::npos) << script;
   const std::string last = "\nresults_container['gurobi_output'] = results";
   ASSERT_GE(script.size(), last.size());

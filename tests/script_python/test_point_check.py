@@ -118,7 +118,8 @@ def run_script_end(model, points, columns):
     names = ", ".join("(%r, %s)" % (name, name) for name in columns)
     for relative in ["grb_emitter/python/names.py", "grb_emitter/python/solve.py",
                      "grb_emitter/python/result.py"]:
-        text = with_placeholders(embedded_text(relative), {"_ZMT_COLUMNS": "[" + names + "]"})
+        text = with_placeholders(embedded_text(relative),
+                                 {"_ZMT_COLUMNS": "[" + names + "]", "_ZMT_TIES": "()"})
         exec(compile(text, relative, "exec"), ns)
     return ns["results_container"]["gurobi_output"], ns, len(reads)
 
@@ -199,3 +200,36 @@ def test_a_solve_again_that_finds_no_point_says_why(env):
                                    "20.0) breaks by 1 at whole values of its integer columns; "
                                    "solved again with IntFeasTol and FeasibilityTol 1e-9 and "
                                    "NumericFocus 3.)")
+
+
+@pytest.mark.parametrize("op, g, point, amount", [
+    # STEP * x + 10^4 y - THRESHOLD >= 0, margin one step of x.
+    (">=", STEP, (5, 2, 1), 0.0),
+    (">=", STEP, (0, 2, 1), 5 * STEP),    # z = 1 where the condition misses by five steps
+    (">=", STEP, (4, 2, 0), 0.0),         # false by one step: z = 0 holds
+    (">=", STEP, (5, 2, 0), STEP),        # true, z = 0: it misses the false side by the margin
+    # x - 3 == 0 over the same x, margin 1 (the y term is 0 here).
+    ("==", 1.0, (3, 0, 1), 0.0),
+    ("==", 1.0, (4, 0, 1), 1.0),
+    ("==", 1.0, (3, 0, 0), 1.0),
+    ("==", 1.0, (4, 0, 0), 0.0),
+])
+def test_truth_columns_are_read_against_their_conditions(env, op, g, point, amount):
+    # No rows at all tie z: whatever rows state it (a big-M of 10^10 keeps no digit for a step
+    # of 1e-6), the condition itself is what the check reads.
+    ns = check()
+    model = gp.Model(env=env)
+    x = model.addVar(vtype=GRB.INTEGER, ub=1000000, name="x")
+    y = model.addVar(vtype=GRB.INTEGER, ub=10000, name="y")
+    z = model.addVar(vtype=GRB.BINARY, name="z")
+    model.update()
+    if op == ">=":
+        tie = (z, [(STEP, x), (10000.0, y)], -THRESHOLD, op, g)
+    else:
+        tie = (z, [(1.0, x)], -3.0, op, g)
+    broken = ns["_zmk_breaks"](model, list(point), 1e-6, [tie])
+    if not amount:
+        assert broken == []
+        return
+    assert len(broken) == 1 and broken[0][0] == pytest.approx(amount, abs=1e-11)
+    assert broken[0][1].startswith(f"the truth z = {point[2]} of the condition ")

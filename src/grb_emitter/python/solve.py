@@ -6,10 +6,13 @@ from gurobipy import GRB
 
 model = None
 _zmk_recheck = None
+# The comparisons whose truth columns the check reads (truth.py's list, in scripts that have
+# them), filled in by the generator.
+_ZMT_TIES = ()
 # zelmar-embed: begin
 model.optimize()
 if model.status == GRB.INF_OR_UNBD:
     model.setParam(GRB.Param.DualReductions, 0)
     model.optimize()
-_zmk_first, _zmk_left = _zmk_recheck(model)
+_zmk_first, _zmk_left = _zmk_recheck(model, _ZMT_TIES)
 

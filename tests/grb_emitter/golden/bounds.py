@@ -112,7 +112,8 @@ def _zmk_gap(pairs, sense, rhs, x, whole, tol):
         if not whole[j]:
             cont += abs(a) * max(1.0, abs(x[j]))
     gap = abs(s - rhs) if sense == '=' else (s - rhs if sense == '<' else rhs - s)
-    room = (tol * (1.0 + cont) if cont else 0.0) + 1e-12 * (size + abs(rhs))
+    # Rounding of a sum of n terms stays below n + 1 units in the last place of its size.
+    room = (tol * (1.0 + cont) if cont else 0.0) + (len(pairs) + 2) * 4.5e-16 * (size + abs(rhs))
     if gap <= room:
         return 0.0
     if cont:
@@ -122,10 +123,12 @@ def _zmk_gap(pairs, sense, rhs, x, whole, tol):
     e = abs(e) if sense == '=' else (e if sense == '<' else -e)
     return float(e) if e > 0 else 0.0
 
-# The rows (linear, indicator) and bounds that the point x breaks with its integer columns
-# rounded, as (amount, description), worst first; tol is the feasibility tolerance of the
-# first solve.
-def _zmk_breaks(model, x, tol):
+# The rows (linear, indicator), bounds and truth columns that the point x breaks with its
+# integer columns rounded, as (amount, description), worst first; tol is the feasibility
+# tolerance of the first solve. `ties` holds the comparisons whose truth columns the script
+# states, (z, terms, c, op, g) for z the truth of terms + c op 0 with margin g: the condition is
+# evaluated itself, as its rows (a big-M of 10^10 keeps no digit for a step of 1e-6) may not.
+def _zmk_breaks(model, x, tol, ties=()):
     columns = model.getVars()
     whole = [t in ('B', 'I') for t in model.getAttr('VType', columns)]
     x = [float(round(v)) if w else v for v, w in zip(x, whole)]
@@ -135,7 +138,7 @@ def _zmk_breaks(model, x, tol):
         slack = 1e-9 * max(1.0, abs(x[j])) if whole[j] else tol * (1.0 + abs(x[j]))
         below, above = lbs[j] - x[j], x[j] - ubs[j]
         if max(below, above) > slack:
-            out.append((max(below, above), f'the bounds {lbs[j]!r} <= {v.VarName} <= {ubs[j]!r}'))
+            out.append((max(below, above), f'the bounds {lbs[j] + 0.0!r} <= {v.VarName} <= {ubs[j] + 0.0!r}'))
     rows = model.getConstrs()
     for c, rhs, sense, name in zip(rows, model.getAttr('RHS', rows), model.getAttr('Sense', rows),
                                    model.getAttr('ConstrName', rows)):
@@ -160,8 +163,27 @@ def _zmk_breaks(model, x, tol):
             terms = [(expr.getCoeff(k), expr.getVar(k)) for k in range(expr.size())]
             text = _zmk_text(terms, sense, rhs)
             out.append((gap, f'indicator constraint {name!r} ({flag.VarName} = {value} => {text})'))
+    for z, terms, c, op, g in ties:
+        gap = _zmk_truth_gap([(a, v.index) for a, v in terms], c, op, g, x[z.index], x, whole, tol)
+        if gap:
+            text = _zmk_text(terms, {'<=': '<', '>=': '>', '==': '='}[op], -c)
+            out.append((gap, f'the truth {z.VarName} = {x[z.index]:g} of the condition {text}'))
     out.sort(key=lambda item: -item[0])
     return out
+
+# By how much the truth value t of the comparison (a normal form with margin g) over the terms
+# (a, column index) + c op 0 is wrong at the point x: 0 where t = 1 and it holds, or where t = 0
+# and it misses 0 by the margin.
+def _zmk_truth_gap(pairs, c, op, g, t, x, whole, tol):
+    def gap(sense, rhs):
+        return _zmk_gap(pairs, sense, rhs, x, whole, tol)
+    if t == 1:
+        return gap({'<=': '<', '>=': '>', '==': '='}[op], -c)
+    if op == '<=':
+        return gap('>', g - c)
+    if op == '>=':
+        return gap('<', -g - c)
+    return min(gap('>', g - c), gap('<', -g - c))
 
 # Gurobi's tightest tolerances and most careful numerics, for the solve again.
 def _zmk_tighten(model):
@@ -169,11 +191,11 @@ def _zmk_tighten(model):
     model.Params.FeasibilityTol = 1e-9
     model.Params.NumericFocus = 3
 
-def _zmk_recheck(model):
+def _zmk_recheck(model, ties=()):
     if model.status != GRB.OPTIMAL:
         return [], []
     tol = model.Params.FeasibilityTol
-    first = _zmk_breaks(model, _zmk_point(model), tol)
+    first = _zmk_breaks(model, _zmk_point(model), tol, ties)
     if not first:
         return [], []
     _zmk_tighten(model)
@@ -184,7 +206,7 @@ def _zmk_recheck(model):
         model.optimize()
     if model.status != GRB.OPTIMAL:
         return first, []
-    return first, _zmk_breaks(model, _zmk_point(model), tol)
+    return first, _zmk_breaks(model, _zmk_point(model), tol, ties)
 
 # What a list of broken rows says, for the result's message.
 def _zmk_said(broken):
@@ -196,7 +218,7 @@ model.optimize()
 if model.status == GRB.INF_OR_UNBD:
     model.setParam(GRB.Param.DualReductions, 0)
     model.optimize()
-_zmk_first, _zmk_left = _zmk_recheck(model)
+_zmk_first, _zmk_left = _zmk_recheck(model, ())
 
 results = {}
 _zmk_note = ''
