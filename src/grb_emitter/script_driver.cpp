@@ -1,5 +1,5 @@
 // generate_code: the script's prologue, its sections in order, and the optimisation and result
-// epilogue (python/prologue.py, solve.py and result.py).
+// epilogue (python/prologue.py, point_check.py, solve.py and result.py).
 #include "grb_emitter/grb_emitter.hpp"
 #include "grb_emitter/python_text.hpp"
 #include "grb_emitter_python.hpp"
@@ -17,7 +17,11 @@ void GurobiCodeGenerator::_emit_epilogue() {
   // The rows of comparisons wait for every row of the model (their margins, lattices and big-M
   // rows are read from all of them): stated here, before the solve.
   if (_logic_helpers_written) _add_code_line("_zmr_settle(model)");
-  for (const std::string& line : python_lines(python::py_solve)) _add_code_line(line);
+  // Every optimum is checked against the model's rows before it is reported.
+  for (const std::string& line : python_lines(python::py_point_check)) _add_code_line(line);
+  const std::string ties = _logic_helpers_written ? "_zmr_ties" : "()";
+  for (const std::string& line : python_lines(python::py_solve, {{"_ZMT_TIES", ties}}))
+    _add_code_line(line);
   // gurobipy keeps the names it builds from the keys of addVars as ASCII and cannot read back one
   // made from a key outside ASCII (x[café]): the result block builds such a name again from the
   // key, as gurobipy builds it, through the script's own variables of the model's columns.

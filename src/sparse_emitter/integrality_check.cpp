@@ -9,20 +9,13 @@
 
 namespace zelmar::sparse_emitter {
 
-namespace {
-
-// HiGHS takes an integer column within 1e-6 of a whole value for whole: beside a coefficient of
-// 1e5 or more that moves a row by a tenth of a unit.
-constexpr double kRiskyCoefficient = 1e5;
-
-}  // namespace
-
 std::vector<SolverBlockLine> integrality_check_lines(const SciPyCSCCodeGenerator& gen,
                                                      bool any_integral) {
-  // Models whose conditions rest on an assumed bound get the search over those instead.
-  if (!any_integral || gen._largest_row_coefficient < kRiskyCoefficient ||
-      !gen._assumed_big_m_rows.empty())
-    return {};
+  // Every mixed-integer optimum is checked: beside a coefficient of 1e5 or more a column within
+  // HiGHS's integrality tolerance moves a row by a tenth, and beside coefficients of mixed
+  // magnitude HiGHS's tolerance on the rows it scales lets a row break at whole values. Models
+  // whose conditions rest on an assumed bound get the search over those instead.
+  if (!any_integral || !gen._assumed_big_m_rows.empty()) return {};
   const std::vector<PythonPiece> pieces = {
       {"whole_values", python::py_whole_values},
       {"node_solve", python::py_node_solve},

@@ -9,7 +9,8 @@
 // A second table lists the models whose expectation is a refusal of the SciPy back end's own
 // (its column names, its lowering of products), with the optimum the Gurobi back end must reach
 // instead and how that optimum was found. A third lists the models it answers wrongly today (a
-// known fault whose fix follows), reported skipped with the reason until their answer agrees.
+// known fault whose fix follows), reported skipped with the reason until their answer agrees. A
+// fourth lists the models whose optimum Gurobi cannot reach, where the script must say so.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -67,6 +68,20 @@ const std::map<std::string, std::string>& known_wrong() {
       {"lattice_pinned_half_step", "a continuous column pinned to a lattice of half steps"},
       {"lattice_pinned_offset", "a continuous column pinned to a lattice with an offset"},
       {"lattice_pinned_thirds", "a continuous column pinned to a lattice of thirds"},
+  };
+  return table;
+}
+
+// Models whose optimum Gurobi's tolerances put out of its reach even at their tightest: each
+// point it calls optimal breaks a row of the model at whole values of its integer columns. The
+// script says so (status ERROR, a message naming the row and the amount) instead of reporting
+// that point; the test checks the status and a text the message must hold, and fails once the
+// answer agrees with the expectation, so that the entry is removed.
+const std::map<std::string, std::string>& no_optimum_known() {
+  static const std::map<std::string, std::string> table = {
+      // x = 0, y = 2 misses the threshold by 5 * 2^-20; at IntFeasTol 1e-9 Gurobi moves y by
+      // 4.8e-10 instead, which the coefficient 10^4 turns into the same 4.8e-6.
+      {"condition_mixed_magnitudes", "breaks by 4.76837e-06"},
   };
   return table;
 }
@@ -133,6 +148,19 @@ TEST_P(GurobiModel, SolvesAsExpected) {
     }
     GTEST_SKIP() << "known wrong through Gurobi: " << it->second << "; got " << run.out;
   }
+  if (auto it = no_optimum_known().find(GetParam()); it != no_optimum_known().end()) {
+    if (agrees(run, expect)) {
+      ADD_FAILURE() << "solves as expected now: remove it from no_optimum_known()";
+      return;
+    }
+    ASSERT_EQ(run.exit_code, 0) << "stderr: " << run.err;
+    nlohmann::json result = nlohmann::json::parse(run.out);
+    EXPECT_EQ(result["status"], "ERROR") << run.out;
+    EXPECT_TRUE(result["objective_value"].is_null()) << run.out;
+    EXPECT_FALSE(result.contains("solution")) << run.out;
+    EXPECT_NE(result.value("message", "").find(it->second), std::string::npos) << run.out;
+    return;
+  }
   if (auto it = own_optimum().find(GetParam()); it != own_optimum().end()) {
     expect_result(run, it->second.status, it->second.objective, {});
     return;
@@ -160,6 +188,8 @@ TEST(GurobiModelTables, NameExistingModels) {
     EXPECT_TRUE(fs::exists(dir / (stem + ".mod"))) << stem;
   for (const auto& [stem, reason] : known_wrong())
     EXPECT_TRUE(fs::exists(dir / (stem + ".mod"))) << stem << " (" << reason << ")";
+  for (const auto& [stem, text] : no_optimum_known())
+    EXPECT_TRUE(fs::exists(dir / (stem + ".mod"))) << stem;
 }
 
 }  // namespace

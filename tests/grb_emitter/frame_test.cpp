@@ -93,13 +93,16 @@ TEST(GurobiScript, FixedPrologueAndEpilogueAroundTheSections) {
   EXPECT_EQ(script.substr(0, prologue.size()), prologue);
   // The sections in order, the constraint section closed by its empty line right before the
   // optimisation.
-  // The naming helpers stand between the model and its declarations.
+  // The naming helpers stand between the model and its declarations; the helpers that check
+  // the optimum against the model's rows right before the solve.
   const std::string middle =
       "model = gp.Model('OPLModel')\n\n" + std::string(python::py_names) +
       "\n# Decision Variables and Parameters\n\nmodel.update()\n\n"
-      "model.setObjective(0, GRB.MINIMIZE)\n\n# Constraints\n\nmodel.optimize()\n"
+      "model.setObjective(0, GRB.MINIMIZE)\n\n# Constraints\n\n" +
+      std::string(python::py_point_check) +
+      "model.optimize()\n"
       "if model.status == GRB.INF_OR_UNBD:\n    model.setParam(GRB.Param.DualReductions, 0)\n"
-      "    model.optimize()\n\nresults = {}\nif model.status == GRB.OPTIMAL:\n";
+      "    model.optimize()\n_zmk_first, _zmk_left = _zmk_recheck(model, ())\n\nresults = {}\n";
   EXPECT_NE(script.find(middle), std::string::npos) << script;
   const std::string last = "\nresults_container['gurobi_output'] = results";
   ASSERT_GE(script.size(), last.size());

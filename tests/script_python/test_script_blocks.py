@@ -64,10 +64,12 @@ def solved(env, build):
     columns = build(model)
     model.update()
     container = {}
-    files = ["grb_emitter/python/names.py", "grb_emitter/python/solve.py",
+    files = ["grb_emitter/python/names.py", "grb_emitter/python/point_check.py",
+             "grb_emitter/python/solve.py",
              "grb_emitter/python/result.py"]
     names = ", ".join("(%r, %s)" % (name, name) for name in columns)
-    load_all(files, fills={"_ZMT_COLUMNS": "[" + names + "]"}, model=model, gp=gp, GRB=GRB,
+    load_all(files, fills={"_ZMT_COLUMNS": "[" + names + "]", "_ZMT_TIES": "()"}, model=model,
+             gp=gp, GRB=GRB,
              results_container=container, **columns)
     return container["gurobi_output"]
 

@@ -270,3 +270,72 @@ def test_an_assumed_row_that_the_other_rows_imply_cuts_nothing(b_x, exact):
     ns = run(assumed_bound_search([(0, 1, 0)], ["c1"]), **names, results={}, res=None,
              highs_options={})
     assert ns["cut_nothing"]([(0, 1, 0)], np.array([2 + 1e6, b_x])) == exact
+
+
+# Columns (x, y), integer, x in 0..10, y in 0..3: STEP x + 10^6 y >= 2 * 10^6 + 5 STEP (steps of
+# 2^-20, exact in binary), minimize x + 100 y. At y = 2 the row holds from x = 5 on (205); y = 3,
+# x = 0 gives 300, y <= 1 nothing: the optimum is 205 at (5, 2). HiGHS holds rows within 1e-7 of
+# the rows as it scales them: a stand-in HiGHS answers (4, 2), whole, one step short (about
+# 9.5e-7), wherever the node's bounds allow it.
+STEP = 0.00000095367431640625
+MIXED = dict(c=[1, 100], A_ub=[[-STEP, -1e6]], b_ub=[-(2e6 + 5 * STEP)], bounds=[[0, 10], [0, 3]],
+             var_names=["x", "y"], integrality=[1, 1])
+
+
+def one_step_short(c, **program):
+    (xlo, xhi), (ylo, yhi) = program["bounds"]
+    if program.get("integrality") is not None and xlo <= 4 <= xhi and ylo <= 2 <= yhi:
+        return SimpleNamespace(status=0, fun=204.0, x=np.array([4.0, 2.0]), message="stand-in",
+                               nit=0, success=True)
+    return linprog(c, **program)
+
+
+def test_the_integrality_check_searches_where_a_row_breaks_at_whole_values():
+    short = SimpleNamespace(x=np.array([4.0, 2.0]), fun=204.0, status=0)
+    out = integrality_check(script_names(**MIXED, solver=one_step_short), short)
+    assert out["status"] == "OPTIMAL"
+    assert out["objective_value"] == pytest.approx(205.0)
+    assert out["solution"] == pytest.approx({"x": 5.0, "y": 2.0})
+    assert "the point first found broke a row at whole values of its integer columns: row 0 of " \
+           "A_ub (-9.5367431640625e-07 x + -1000000.0 y <= -2000000.0000047684) breaks by " \
+           "9.53674e-07; searched again over the integer columns of the rows that broke." in out["stats"]["message"]
+
+
+def test_the_integrality_check_takes_no_rounding_for_a_break():
+    # 0.1 x + 0.2 y <= 0.6 at (2, 2) is 0.6000000000000001 in floats: the optimum stands.
+    names = script_names(c=[-1, -1], A_ub=[[0.1, 0.2]], b_ub=[0.6], bounds=[[0, 10], [0, 2]],
+                         var_names=["x", "y"], integrality=[1, 1])
+    whole = SimpleNamespace(x=np.array([2.0, 2.0]), fun=-4.0, status=0)
+    out = integrality_check(names, whole)
+    assert out == {"status": "OPTIMAL", "objective_value": None, "solution": {}, "stats": {}}
+
+
+def test_the_integrality_check_proves_no_optimum_beside_a_row_it_cannot_mend():
+    # Columns (b, v): b in {0, 1}, v in [0, 10] continuous; v <= 10 b, maximize v. The optimum is
+    # 10 at b = 1. A stand-in HiGHS answers b = 5e-7, v = 10 first (the row breaks with b rounded),
+    # then, with b fixed at 1, v = 10.5,
+    # which breaks the row by 0.5 with b whole, and at b = 0 the point (0, 0). The part b = 1 is
+    # left unsearched: the best point found (0) is no optimum, nor is the model infeasible.
+    def stand_in(c, **program):
+        lo, hi = program["bounds"][0]
+        if hi == 0:
+            x = np.array([0.0, 0.0])
+        elif lo == 1:
+            x = np.array([1.0, 10.5])
+        else:
+            x = np.array([5e-7, 10.0])
+        return SimpleNamespace(status=0, fun=float(np.dot(c, x)), x=x, message="stand-in", nit=0,
+                               success=True)
+
+    names = script_names(c=[0, -1], A_ub=[[-10, 1]], b_ub=[0.0], bounds=[[0, 1], [0, 10]],
+                         var_names=["b", "v"], integrality=[1, 0], sense="maximize",
+                         solver=stand_in)
+    first = SimpleNamespace(x=np.array([5e-7, 10.0]), fun=-10.0, status=0)
+    out = integrality_check(names, first)
+    assert out["status"] == "ERROR" and out["objective_value"] is None
+    assert "solution" not in out and "stats" not in out
+    assert out["message"].startswith("No optimum is proved: ")
+    assert "with every integer column of it fixed, row 0 of A_ub (-10.0 b + 1.0 v <= 0.0) breaks " \
+           "by 0.5." in out["message"]
+    assert out["message"].endswith("The best point found that holds every row has objective 0.0, "
+                                   "and a better one may exist.")

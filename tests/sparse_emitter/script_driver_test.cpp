@@ -274,14 +274,15 @@ TEST(SolverBlock, MaximisationReportsTheModelsOptimumWithOffset) {
 }
 
 TEST(SolverBlock, IntegralityKeywordMakesTheSolveInteger) {
-  // maximize x + y s.t. 2x + 2y <= 5, x, y >= 0: 2.5 continuous, 2 with integer columns.
+  // maximize x + y s.t. 2x + 2y <= 5, x, y >= 0: 2.5 continuous, 2 with integer columns. The
+  // matrix is sparse, as a script states it (the check of a mixed-integer optimum reads it so).
   for (int integral : {0, 1}) {
     auto out = run_solver_block({"maximize",
                                  {"x", "y"},
                                  {{Value(0), Value()}, {Value(0), Value()}},
                                  {integral, integral},
                                  "[-1.0, -1.0]",
-                                 "[[2.0, 2.0]]",
+                                 "csr_matrix([[2.0, 2.0]])",
                                  "[5.0]",
                                  "None",
                                  "[]",

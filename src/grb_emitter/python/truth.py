@@ -12,6 +12,8 @@ _zmr_model = [None]
 # the same in whatever order the model states its constraints; and so is the integrality
 # tolerance that decides between a big-M row and an indicator constraint.
 _zmr_pending = []
+# The comparisons whose truth columns _zmr_tie states, for the check of the optimum against them.
+_zmr_ties = []
 
 # The lattice form of terms + c where every column is of an integer type: it depends on no
 # row of the model, so it is known at once. None where the form must wait for the rows.
@@ -59,7 +61,9 @@ def _zmr_tie(model, z, terms, c, op, g):
     if value is not None:
         z.LB = z.UB = value
         _zmr_cols[z] = (float(value), float(value), True)
-    elif op == '<=':
+        return
+    _zmr_ties.append((z, terms, c, op, g))
+    if op == '<=':
         _zmr_imply(model, z, 1, terms, c, '<=', 0.0, g)
         _zmr_imply(model, z, 0, terms, c, '>=', g, g)
     elif op == '>=':

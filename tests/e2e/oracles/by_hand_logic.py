@@ -156,3 +156,18 @@ def implied_bound_tiny_coefficient():
     assert -F("0.723544") * y > -F("2.170632") and not -F("0.723544") * 3 > -F("2.170632")
     assert x + F("1.94828") * n >= F("1000000.002")
     return Result("OPTIMAL", F(1, 2) * x + n)
+
+
+@by_hand("condition_mixed_magnitudes")
+def condition_mixed_magnitudes():
+    # For each y, b = 1 costs the least x that meets the threshold (none within 0..10^6 where
+    # y <= 1), b = 0 the least x that misses it (x = 0 where y * 10^4 misses it already).
+    a, t = F("0.00000095367431640625"), F("20000.00000476837158203125")
+    values = []
+    for y in range(0, 10001):
+        need = max(0, -((10000 * y - t) // a))  # the least whole x with a x + 10^4 y >= t
+        if need <= 1000000:
+            values.append(1000 - need - 100 * y)
+        if 10000 * y < t:
+            values.append(-100 * y)
+    return Result("OPTIMAL", max(values))

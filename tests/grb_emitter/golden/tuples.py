@@ -90,13 +90,154 @@ for _zm_i in range(1, 3 + 1):
         model.addConstr(s[(_zm_i, j)] <= (_zm_i + j), name=_zm_solver_name(('pair' + '[' + ','.join(str(v) for v in [_zm_i, j]) + ']')))
 model.addConstr(gp.quicksum(flow[a] for a in Arcs) >= 2.5, name=_zm_solver_name('total'))
 
+from fractions import Fraction as _zmkF
+
+# The solver's values of the columns, by column index.
+def _zmk_point(model):
+    return model.getAttr('X', model.getVars())
+
+# One term list as text for a message, cut after a few terms.
+def _zmk_text(pairs, sense, rhs):
+    shown = ' + '.join(f'{a!r} {v.VarName}' for a, v in pairs[:6])
+    if len(pairs) > 6:
+        shown += f' + ... ({len(pairs)} terms)'
+    op = {'<': '<=', '>': '>=', '=': '=='}[sense]
+    return f'{shown or 0} {op} {rhs!r}'
+
+# By how much the terms (a, column index) at the point x break `sense rhs`, 0 where they hold:
+# exact over integer columns, within `tol` over continuous terms.
+def _zmk_gap(pairs, sense, rhs, x, whole, tol):
+    s = size = cont = 0.0
+    for a, j in pairs:
+        t = a * x[j]
+        s += t
+        size += abs(t)
+        if not whole[j]:
+            cont += abs(a) * max(1.0, abs(x[j]))
+    gap = abs(s - rhs) if sense == '=' else (s - rhs if sense == '<' else rhs - s)
+    # Rounding of a sum of n terms stays below n + 1 units in the last place of its size.
+    room = (tol * (1.0 + cont) if cont else 0.0) + (len(pairs) + 2) * 4.5e-16 * (size + abs(rhs))
+    if gap <= room:
+        return 0.0
+    if cont:
+        return gap
+    # Over integer columns only: the row's own numbers, exactly.
+    e = sum(_zmkF(repr(a)) * int(x[j]) for a, j in pairs) - _zmkF(repr(rhs))
+    e = abs(e) if sense == '=' else (e if sense == '<' else -e)
+    return float(e) if e > 0 else 0.0
+
+# The rows (linear, indicator), bounds and truth columns that the point x breaks with its
+# integer columns rounded, as (amount, description), worst first; tol is the feasibility
+# tolerance of the first solve. `ties` holds the comparisons whose truth columns the script
+# states, (z, terms, c, op, g) for z the truth of terms + c op 0 with margin g: the condition is
+# evaluated itself, as its rows (a big-M of 10^10 keeps no digit for a step of 1e-6) may not.
+def _zmk_breaks(model, x, tol, ties=()):
+    columns = model.getVars()
+    whole = [t in ('B', 'I') for t in model.getAttr('VType', columns)]
+    x = [float(round(v)) if w else v for v, w in zip(x, whole)]
+    out = []
+    lbs, ubs = model.getAttr('LB', columns), model.getAttr('UB', columns)
+    for j, v in enumerate(columns):
+        slack = 1e-9 * max(1.0, abs(x[j])) if whole[j] else tol * (1.0 + abs(x[j]))
+        below, above = lbs[j] - x[j], x[j] - ubs[j]
+        if max(below, above) > slack:
+            out.append((max(below, above), f'the bounds {lbs[j] + 0.0!r} <= {v.VarName} <= {ubs[j] + 0.0!r}'))
+    rows = model.getConstrs()
+    for c, rhs, sense, name in zip(rows, model.getAttr('RHS', rows), model.getAttr('Sense', rows),
+                                   model.getAttr('ConstrName', rows)):
+        r = model.getRow(c)
+        pairs = [(r.getCoeff(k), r.getVar(k).index) for k in range(r.size())]
+        gap = _zmk_gap(pairs, sense, rhs, x, whole, tol)
+        if gap:
+            terms = [(r.getCoeff(k), r.getVar(k)) for k in range(r.size())]
+            out.append((gap, f'constraint {name!r} ({_zmk_text(terms, sense, rhs)})'))
+    indicators = model.getGenConstrs()
+    names = model.getAttr('GenConstrName', indicators) if indicators else []
+    for g, name in zip(indicators, names):
+        if g.GenConstrType != GRB.GENCONSTR_INDICATOR:
+            continue
+        flag, value, expr, sense, rhs = model.getGenConstrIndicator(g)
+        if x[flag.index] != value:
+            continue
+        pairs = [(expr.getCoeff(k), expr.getVar(k).index) for k in range(expr.size())]
+        rhs -= expr.getConstant()
+        gap = _zmk_gap(pairs, sense, rhs, x, whole, tol)
+        if gap:
+            terms = [(expr.getCoeff(k), expr.getVar(k)) for k in range(expr.size())]
+            text = _zmk_text(terms, sense, rhs)
+            out.append((gap, f'indicator constraint {name!r} ({flag.VarName} = {value} => {text})'))
+    for z, terms, c, op, g in ties:
+        gap = _zmk_truth_gap([(a, v.index) for a, v in terms], c, op, g, x[z.index], x, whole, tol)
+        if gap:
+            text = _zmk_text(terms, {'<=': '<', '>=': '>', '==': '='}[op], -c)
+            out.append((gap, f'the truth {z.VarName} = {x[z.index]:g} of the condition {text}'))
+    out.sort(key=lambda item: -item[0])
+    return out
+
+# By how much the truth value t of the comparison (a normal form with margin g) over the terms
+# (a, column index) + c op 0 is wrong at the point x: 0 where t = 1 and it holds, or where t = 0
+# and it misses 0 by the margin.
+def _zmk_truth_gap(pairs, c, op, g, t, x, whole, tol):
+    def gap(sense, rhs):
+        return _zmk_gap(pairs, sense, rhs, x, whole, tol)
+    if t == 1:
+        return gap({'<=': '<', '>=': '>', '==': '='}[op], -c)
+    if op == '<=':
+        return gap('>', g - c)
+    if op == '>=':
+        return gap('<', -g - c)
+    return min(gap('>', g - c), gap('<', -g - c))
+
+# Gurobi's tightest tolerances and most careful numerics, for the solve again.
+def _zmk_tighten(model):
+    model.Params.IntFeasTol = 1e-9
+    model.Params.FeasibilityTol = 1e-9
+    model.Params.NumericFocus = 3
+
+def _zmk_recheck(model, ties=()):
+    if model.status != GRB.OPTIMAL:
+        return [], []
+    tol = model.Params.FeasibilityTol
+    first = _zmk_breaks(model, _zmk_point(model), tol, ties)
+    if not first:
+        return [], []
+    _zmk_tighten(model)
+    model.reset()
+    model.optimize()
+    if model.status == GRB.INF_OR_UNBD:
+        model.setParam(GRB.Param.DualReductions, 0)
+        model.optimize()
+    if model.status != GRB.OPTIMAL:
+        return first, []
+    return first, _zmk_breaks(model, _zmk_point(model), tol, ties)
+
+# What a list of broken rows says, for the result's message.
+def _zmk_said(broken):
+    amount, what = broken[0]
+    more = f' (and {len(broken) - 1} more)' if len(broken) > 1 else ''
+    return f'{what} breaks by {amount:.6g}{more}'
+
 model.optimize()
 if model.status == GRB.INF_OR_UNBD:
     model.setParam(GRB.Param.DualReductions, 0)
     model.optimize()
+_zmk_first, _zmk_left = _zmk_recheck(model, ())
 
 results = {}
-if model.status == GRB.OPTIMAL:
+_zmk_note = ''
+if _zmk_first:
+    _zmk_note = (' (the first optimum found: ' + _zmk_said(_zmk_first) + ' at whole values of '
+                 'its integer columns; solved again with IntFeasTol and FeasibilityTol 1e-9 and '
+                 'NumericFocus 3.)')
+if model.status == GRB.OPTIMAL and _zmk_left:
+    results['status'] = 'ERROR'
+    results['message'] = ('No optimum is known: the point Gurobi calls optimal breaks a row of '
+                          'the model at whole values of its integer columns, also when solved '
+                          'again with IntFeasTol and FeasibilityTol 1e-9 and NumericFocus 3: '
+                          + _zmk_said(_zmk_left) + '. The model is not proved infeasible either.')
+    results['objective_value'] = None
+    print('Optimization failed: ' + results['message'])
+elif model.status == GRB.OPTIMAL:
     print('Optimal solution found:')
     solution = {}
     _zm_names = _zm_model_names([('flow', flow), ('s', s)])
@@ -119,29 +260,31 @@ if model.status == GRB.OPTIMAL:
     stats['NodeCount'] = model.NodeCount
     stats['IterCount'] = model.IterCount
     results['stats'] = stats
+    if _zmk_note:
+        results['message'] = 'Solved again at tighter tolerances.' + _zmk_note
 elif model.status == GRB.INF_OR_UNBD:
     print('Model is infeasible or unbounded')
     results['status'] = 'INF_OR_UNBD'
-    results['message'] = 'The model is infeasible or unbounded.'
+    results['message'] = 'The model is infeasible or unbounded.' + _zmk_note
     results['objective_value'] = None
 elif model.status == GRB.INFEASIBLE:
     print('Model is infeasible')
     results['status'] = 'INFEASIBLE'
-    results['message'] = 'The problem is infeasible.'
+    results['message'] = 'The problem is infeasible.' + _zmk_note
     results['objective_value'] = None
 elif model.status == GRB.UNBOUNDED:
     print('Model is unbounded')
     results['status'] = 'UNBOUNDED'
-    results['message'] = 'The problem is unbounded.'
+    results['message'] = 'The problem is unbounded.' + _zmk_note
     results['objective_value'] = None
 elif model.status == GRB.ITERATION_LIMIT:
     print('Iteration limit reached')
     results['status'] = 'ITERATION_LIMIT'
-    results['message'] = 'The iteration limit was reached.'
+    results['message'] = 'The iteration limit was reached.' + _zmk_note
     results['objective_value'] = None
 else:
     print(f'Optimization ended with status {model.status}')
     results['status'] = 'ERROR'
-    results['message'] = f'Gurobi ended the optimization with status {model.status}.'
+    results['message'] = f'Gurobi ended the optimization with status {model.status}.' + _zmk_note
     results['objective_value'] = None
 results_container['gurobi_output'] = results
