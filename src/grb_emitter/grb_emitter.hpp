@@ -19,6 +19,7 @@
 
 #include "shared_types/errors.hpp"
 #include "shared_types/logger.hpp"
+#include "shared_types/numeric_rules.hpp"
 #include "shared_types/value.hpp"
 
 namespace zelmar::grb_emitter {
@@ -28,7 +29,7 @@ inline constexpr double EPS = 1e-5;
 // Tolerance of equalities stated through a flag.
 inline constexpr double EQ_TOL = 1e-6;
 // Big-M used when no bound of the difference is known.
-inline constexpr double BIG_M_DEFAULT = 1e6;
+using rules::BIG_M_DEFAULT;
 
 // The module logger "zelmar.grb_emitter".
 logging::Logger& module_logger();

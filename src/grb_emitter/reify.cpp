@@ -52,6 +52,7 @@
 #include "grb_emitter/loops_support.hpp"
 #include "grb_emitter/python_text.hpp"
 #include "grb_emitter_python.hpp"
+#include "shared_types/numeric_rules.hpp"
 #include "shared_types/pytext.hpp"
 
 namespace zelmar::grb_emitter {
@@ -168,6 +169,8 @@ void GurobiCodeGenerator::_ensure_logic_helpers() {
     lines.insert(lines.end(), std::make_move_iterator(more.begin()),
                  std::make_move_iterator(more.end()));
   };
+  // The rules' constants first: the helpers read them (one table with the default back end).
+  append(python_lines(rules::py_numeric_rules));
   append(python_lines(python::py_columns));
   append(python_lines(python::py_implied_bounds));
   // The detection of pinned columns, only where an equality can pin one; the lattice's test of

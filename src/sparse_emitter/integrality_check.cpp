@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "shared_types/numeric_rules.hpp"
 #include "sparse_emitter/script_python.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
 #include "sparse_emitter_python.hpp"
@@ -13,7 +14,7 @@ namespace {
 
 // HiGHS takes an integer column within 1e-6 of a whole value for whole: beside a coefficient of
 // 1e5 or more that moves a row by a tenth of a unit.
-constexpr double kRiskyCoefficient = 1e5;
+constexpr double kRiskyCoefficient = rules::INTEGRALITY_CHECK_COEFFICIENT;
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 #include <numeric>
 #include <optional>
 
+#include "shared_types/numeric_rules.hpp"
 #include "shared_types/pytext.hpp"
 #include "sparse_emitter/constraint_build_state.hpp"
 #include "sparse_emitter/constraints/constraint_support.hpp"
@@ -29,13 +30,13 @@
 
 namespace zelmar::sparse_emitter {
 
-constexpr std::int64_t kMaxDenominator = 10000;
+constexpr std::int64_t kMaxDenominator = rules::MAX_DENOMINATOR;
 std::int64_t denominator_of(double v) {
   if (!std::isfinite(v)) return 0;
   // Tight: a looser test takes a near convergent for the value (15.70795 within 1e-9 of
   // 66586/4239), and the "exact" row it gives is another comparison. Values computed from a
   // fraction in a few steps (0.1 * 3) stay within a few units of the last place.
-  const double tol = 1e-12 * std::max(1.0, std::fabs(v));
+  const double tol = rules::FRACTION_TOLERANCE * std::max(1.0, std::fabs(v));
   // Convergents p/q of the continued fraction of |v|.
   double x = std::fabs(v);
   double p0 = 1, q0 = 0, p1 = std::floor(x), q1 = 1;
@@ -53,7 +54,7 @@ std::int64_t denominator_of(double v) {
   return 0;
 }
 
-constexpr int kMaxDecimalPlaces = 9;
+constexpr int kMaxDecimalPlaces = static_cast<int>(rules::MAX_DECIMAL_PLACES);
 int decimal_places(double v) {
   double power = 1.0;
   for (int k = 0; k <= kMaxDecimalPlaces; ++k, power *= 10.0) {
@@ -74,7 +75,8 @@ bool is_integral(double v) { return std::isfinite(v) && v == std::trunc(v); }
 // (51817.999994 / 1.03636 = 49999.9999942) lies a few 1e-6 from a whole number, and read as that
 // number it turns a strict comparison that holds there into one that does not.
 double nearly_whole(double v) {
-  if (std::isfinite(v) && std::fabs(v - std::round(v)) <= 1e-13 * std::max(1.0, std::fabs(v)))
+  if (std::isfinite(v) &&
+      std::fabs(v - std::round(v)) <= rules::WHOLE_TOLERANCE * std::max(1.0, std::fabs(v)))
     return std::round(v);
   return v;
 }
@@ -110,10 +112,10 @@ double whole_scale(const SciPyCSCCodeGenerator& gen, const CoefMap& a, ImpliedIn
 
 // Coefficients of a scaled row beyond this stretch the row's range past what the solver's
 // tolerances resolve against a margin of 1.
-constexpr double kMaxLatticeCoefficient = 1e9;
+constexpr double kMaxLatticeCoefficient = rules::MAX_LATTICE_COEFFICIENT;
 // Nor may its big-M grow past this (one column with a tiny coefficient: 1e-12 * n >= 5 over a wide
 // box would be n >= 5e12 with a big-M of that size).
-constexpr double kMaxLatticeBigM = 1e12;
+constexpr double kMaxLatticeBigM = rules::MAX_LATTICE_BIG_M;
 
 // a.x over integer columns whose coefficients the small-denominator scale cannot make whole, as
 // F * a.x with whole, coprime coefficients: one column with its coefficient's sign (F = 1 / |a|),
@@ -200,9 +202,9 @@ std::optional<RowLattice> row_lattice(const SciPyCSCCodeGenerator& gen, const Co
 }
 
 // HiGHS takes a 0/1 column within this of 0 or 1 for whole.
-constexpr double kIntegralityTolerance = 1e-6;
+constexpr double kIntegralityTolerance = rules::HIGHS_INTEGRALITY_TOLERANCE;
 // A continuous margin beyond this (a range of d beyond 100) is said in a warning.
-constexpr double kLargeMargin = 1e-3;
+constexpr double kLargeMargin = rules::LARGE_MARGIN;
 
 // Said once per constraint and margin in a build: the comparison over integer columns could not
 // be stated on its lattice with margin 1.
