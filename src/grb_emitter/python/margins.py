@@ -4,7 +4,7 @@ the continuous margin read from the bounds of its terms."""
 # columns.py, implied_bounds.py and lattice.py.
 import math
 
-_zmr_terms = _zmr_range = _zmr_propagate = None
+_zmr_terms = _zmr_range = _zmr_propagate = _zmr_box = None
 _zmr_whole_form = _zmr_lattice = _zmr_whole_columns = None
 _zmr_model = [None]
 _zmr_implied = {}
@@ -38,6 +38,11 @@ def _zmr_norm_terms(terms, c, op, form=False):
         m = _ZMR_STRICT_MARGIN
     else:
         m = max(_ZMR_STRICT_MARGIN, _ZMR_STRICT_MARGIN_PER_RANGE * max(abs(lo), abs(hi), hi - lo))
+    if terms and all(_zmr_box(v)[2] for _, v in terms):
+        # Integer columns whose coefficients have no exact reading: the expression moves in
+        # steps that may be finer than the margin, which is then no larger than the smallest
+        # coefficient (a margin wider than a step would cut the points one step away).
+        m = min(m, min(abs(a) for a, _ in terms))
     if op == '<':
         return terms, c + m, '<=', m
     if op == '>':

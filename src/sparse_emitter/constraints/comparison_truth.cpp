@@ -94,8 +94,11 @@ bool integer_column(const SciPyCSCCodeGenerator& gen, const std::string& name,
   return implied == ImpliedIntegers::Substituted && implied_lattice_column(gen, p) != nullptr;
 }
 
-// A factor D such that D * a.x takes whole values only (coefficients with small denominators on
-// integer columns), or 0 when there is none.
+// The least factor D such that D * a.x takes whole values only (coefficients with small
+// denominators on integer columns), or 0 when there is none or it passes the common scale's cap.
+// The cap is the Gurobi script's: what the solver must resolve is the scaled row, whose
+// coefficients and big-M the callers check, so several small denominators (1/9973 beside 1/9967)
+// give a lattice too.
 double whole_scale(const SciPyCSCCodeGenerator& gen, const CoefMap& a, ImpliedIntegers implied) {
   std::int64_t scale = 1;
   for (const auto& [name, coef] : a) {
@@ -105,7 +108,7 @@ double whole_scale(const SciPyCSCCodeGenerator& gen, const CoefMap& a, ImpliedIn
     const std::int64_t q = denominator_of(coef);
     if (q == 0) return 0;
     scale = std::lcm(scale, q);
-    if (scale > kMaxDenominator) return 0;
+    if (static_cast<double>(scale) > rules::MAX_COMMON_SCALE) return 0;
   }
   return static_cast<double>(scale);
 }
@@ -173,7 +176,9 @@ std::optional<Lattice> integer_lattice(const SciPyCSCCodeGenerator& gen, const C
 // its rows stay as small as the column's values (a six-place coefficient scaled to whole numbers
 // would make values near 10^10 of a column near 10^4); several with small denominators are scaled
 // by their common denominator, the rest as integer_lattice does. `small_denominator` says the
-// common-denominator scale applies (it needs no size check); factor 0: no lattice is known.
+// common-denominator scale applies and is at most MAX_DENOMINATOR (it needs no size check); a
+// larger common denominator is a lattice whose size integer_lattice's callers check. Factor 0: no
+// lattice is known.
 struct RowLattice {
   Lattice lattice;
   bool small_denominator = false;
@@ -187,7 +192,19 @@ std::optional<RowLattice> row_lattice(const SciPyCSCCodeGenerator& gen, const Co
     ++columns;
     last = coef;
   }
-  if (const double scale = whole_scale(gen, a, implied); scale > 0) {
+  const double scale = whole_scale(gen, a, implied);
+  if (scale > static_cast<double>(rules::MAX_DENOMINATOR)) {
+    // Several columns (each has a denominator of at most MAX_DENOMINATOR), each read as its
+    // fraction: scaled, its coefficient is that fraction's whole multiple, whatever the
+    // rounding of the product.
+    RowLattice out{{a, scale, true}, false};
+    for (auto& entry : out.lattice.a) {
+      entry.second = std::round(entry.second * scale);
+      if (!(std::fabs(entry.second) <= kMaxLatticeCoefficient)) out.lattice.safe = false;
+    }
+    return out;
+  }
+  if (scale > 0) {
     RowLattice out{{a, scale, true}, true};
     if (scale != 1.0)
       for (auto& entry : out.lattice.a) entry.second = nearly_whole(entry.second * scale);
