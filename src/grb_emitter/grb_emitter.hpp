@@ -304,6 +304,10 @@ class GurobiCodeGenerator {
   // put it off the lattice) after the helpers of truth values, once.
   void _ensure_plain_row_helper();
   bool _plain_row_helper_written = false;
+  // Writes _zmr_strict (a strict comparison standing as a row, on its lattice or refused) after
+  // the helpers of truth values, once.
+  void _ensure_strict_row_helper();
+  bool _strict_row_helper_written = false;
   // Whether every number a data name holds is whole, by name (comparisons.cpp), and whether
   // every number of the model's data is.
   std::map<std::string, bool> _whole_data_by_name;

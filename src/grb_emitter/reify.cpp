@@ -195,6 +195,13 @@ void GurobiCodeGenerator::_ensure_logic_helpers() {
   _plain_rows_at = at + plain_rows;
 }
 
+void GurobiCodeGenerator::_ensure_strict_row_helper() {
+  if (_strict_row_helper_written) return;
+  _strict_row_helper_written = true;
+  _ensure_logic_helpers();
+  _insert_code_lines(_plain_rows_at, python_lines(python::py_strict_row));
+}
+
 void GurobiCodeGenerator::_ensure_plain_row_helper() {
   if (_plain_row_helper_written) return;
   _plain_row_helper_written = true;
