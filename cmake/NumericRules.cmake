@@ -13,6 +13,7 @@ function(zelmar_numeric_rules)
   set(cpp "")
   set(py "# The numerical rules this script follows, as zelmar's generator follows them.\n")
   set(names "")
+  set(entries "")
   foreach(line IN LISTS lines)
     if(line STREQUAL "" OR line MATCHES "^#")
       continue()
@@ -42,6 +43,7 @@ function(zelmar_numeric_rules)
       message(FATAL_ERROR "${table}: ${name} is for both, cpp or py, not ${where}")
     endif()
     string(APPEND cpp "// ${what}.\ninline constexpr ${ctype} ${name} = ${value};\n")
+    string(APPEND entries "    Rule{\"${name}\", static_cast<double>(${name}), \"${where}\"},\n")
     if(NOT where STREQUAL "cpp")
       string(APPEND py "_ZMR_${name} = ${value}\n")
     endif()
@@ -54,6 +56,15 @@ function(zelmar_numeric_rules)
 #include <string_view>
 namespace zelmar::rules {
 ${cpp}
+// Every rule of the table in its order, for the tests that hold the generated text to it.
+struct Rule {
+  std::string_view name;
+  double value;
+  std::string_view where;
+};
+inline constexpr Rule kRules[] = {
+${entries}};
+
 // The Python constants of the rules for both back ends and for the Gurobi script, one line each
 // (_ZMR_<NAME> = value).
 extern const std::string_view py_numeric_rules;
