@@ -1,5 +1,7 @@
 // The constants the build makes from the table of numerical rules: the C++ ones and the Python
 // lines Gurobi scripts carry both hold every rule of the table, with its value.
+#include "shared_types/numeric_rules.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,8 +9,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include "shared_types/numeric_rules.hpp"
 
 namespace zelmar::rules {
 namespace {
@@ -48,7 +48,8 @@ TEST(NumericRules, TheCppConstantsHoldEveryRuleOfTheTable) {
 }
 
 TEST(NumericRules, ThePythonLinesHoldEveryRuleTheGurobiScriptReads) {
-  std::string expected = "# The numerical rules this script follows, as zelmar's generator follows them.\n";
+  std::string expected =
+      "# The numerical rules this script follows, as zelmar's generator follows them.\n";
   for (const Row& row : table_rows())
     if (row.where != "cpp") expected += "_ZMR_" + row.name + " = " + row.value + "\n";
   EXPECT_EQ(std::string(py_numeric_rules), expected);

@@ -61,7 +61,9 @@ int decimal_places(double v) {
     const double p = v * power;
     if (!std::isfinite(p) || std::fabs(p) > 1e15) return -1;
     const double ulp = std::fabs(std::nextafter(p, 2.0 * p + 1.0) - p);
-    if (std::fabs(p - std::round(p)) <= std::max(1e-9, 8.0 * ulp)) return k;
+    // Within a few units of the product's last place only, as the Gurobi script reads decimals:
+    // 1.0000000005 has ten places, not none.
+    if (std::fabs(p - std::round(p)) <= static_cast<double>(rules::DECIMAL_ULPS) * ulp) return k;
   }
   return -1;
 }
