@@ -38,23 +38,18 @@ bool is_one_of(const std::string& op, std::initializer_list<const char*> ops) {
   return false;
 }
 
-// The script lines of `left op right` for a strict op: the difference that must stay below zero
-// with its terms gathered by variable, the refusal when a continuous variable keeps a
-// coefficient, the scale and the row.
+// The script line of `left op right` for a strict op: the helper states it on the lattice of its
+// whole columns, or refuses it where it cannot be stated exactly (a continuous column, or
+// coefficients without a lattice the solver can use), as the default back end does.
 void emit_strict_rows(GurobiCodeGenerator& gen, const std::string& op, const std::string& left,
                       const std::string& right, const std::string& name) {
-  // d < 0 with d = left - right for "<", right - left for ">".
-  const std::string diff =
-      op == "<" ? "(" + left + ") - (" + right + ")" : "(" + right + ") - (" + left + ")";
   const std::string refusal = "Semantic Error: Strict comparison '" + op +
                               "' over continuous variables or fractional coefficients cannot be "
                               "stated exactly; use '" +
                               (op == "<" ? "<=" : ">=") + "'";
-  for (const std::string& line :
-       python_lines(python::py_strict_row, {{"_ZMT_DIFFERENCE", diff},
-                                            {"_ZMT_REFUSAL", py_repr(Value(refusal))},
-                                            {"_ZMT_NAME", name}}))
-    gen._add_code_line(line);
+  gen._ensure_strict_row_helper();
+  gen._add_code_line("_zmr_strict(model, " + left + ", " + py_repr(Value(op)) + ", " + right +
+                     ", " + py_repr(Value(refusal)) + ", name=" + name + ")");
 }
 
 // Whether every number inside a data value is whole (bools and texts count as whole).

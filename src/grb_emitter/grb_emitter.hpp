@@ -19,6 +19,7 @@
 
 #include "shared_types/errors.hpp"
 #include "shared_types/logger.hpp"
+#include "shared_types/numeric_rules.hpp"
 #include "shared_types/value.hpp"
 
 namespace zelmar::grb_emitter {
@@ -28,7 +29,7 @@ inline constexpr double EPS = 1e-5;
 // Tolerance of equalities stated through a flag.
 inline constexpr double EQ_TOL = 1e-6;
 // Big-M used when no bound of the difference is known.
-inline constexpr double BIG_M_DEFAULT = 1e6;
+using rules::BIG_M_DEFAULT;
 
 // The module logger "zelmar.grb_emitter".
 logging::Logger& module_logger();
@@ -307,6 +308,10 @@ class GurobiCodeGenerator {
   // put it off the lattice) after the helpers of truth values, once.
   void _ensure_plain_row_helper();
   bool _plain_row_helper_written = false;
+  // Writes _zmr_strict (a strict comparison standing as a row, on its lattice or refused) after
+  // the helpers of truth values, once.
+  void _ensure_strict_row_helper();
+  bool _strict_row_helper_written = false;
   // Whether every number a data name holds is whole, by name (comparisons.cpp), and whether
   // every number of the model's data is.
   std::map<std::string, bool> _whole_data_by_name;

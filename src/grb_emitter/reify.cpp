@@ -52,6 +52,7 @@
 #include "grb_emitter/loops_support.hpp"
 #include "grb_emitter/python_text.hpp"
 #include "grb_emitter_python.hpp"
+#include "shared_types/numeric_rules.hpp"
 #include "shared_types/pytext.hpp"
 
 namespace zelmar::grb_emitter {
@@ -168,6 +169,8 @@ void GurobiCodeGenerator::_ensure_logic_helpers() {
     lines.insert(lines.end(), std::make_move_iterator(more.begin()),
                  std::make_move_iterator(more.end()));
   };
+  // The rules' constants first: the helpers read them (one table with the default back end).
+  append(python_lines(rules::py_numeric_rules));
   append(python_lines(python::py_columns));
   append(python_lines(python::py_implied_bounds));
   // The detection of pinned columns, only where an equality can pin one; the lattice's test of
@@ -190,6 +193,13 @@ void GurobiCodeGenerator::_ensure_logic_helpers() {
   _insert_code_lines(at, lines);
   _connectives_at = at + connectives;
   _plain_rows_at = at + plain_rows;
+}
+
+void GurobiCodeGenerator::_ensure_strict_row_helper() {
+  if (_strict_row_helper_written) return;
+  _strict_row_helper_written = true;
+  _ensure_logic_helpers();
+  _insert_code_lines(_plain_rows_at, python_lines(python::py_strict_row));
 }
 
 void GurobiCodeGenerator::_ensure_plain_row_helper() {

@@ -54,6 +54,7 @@
 #include "shared_types/errors.hpp"
 #include "shared_types/eval_result.hpp"
 #include "shared_types/logger.hpp"
+#include "shared_types/numeric_rules.hpp"
 #include "shared_types/value.hpp"
 #include "sparse_emitter/constraint_build_state.hpp"
 #include "sparse_emitter/evaluator.hpp"
@@ -70,7 +71,7 @@ using program::LoweredProgram;
 using program::LoweredRows;
 
 // Big-M used when no tighter value can be derived.
-inline constexpr double BIG_M_DEFAULT = 1000000.0;
+using rules::BIG_M_DEFAULT;
 // Margin by which the false side of a reified or negated comparison must differ.
 inline constexpr double BOOL_EPS = 0.000001;
 
@@ -158,8 +159,6 @@ class SciPyCSCCodeGenerator {
     std::string context;
   };
   std::vector<MarginRow> _margin_rows;
-  // The largest |coefficient| of the rows written, for the integrality check after the solve.
-  double _largest_row_coefficient = 0.0;
   // Whether the big-M sized last was BIG_M_DEFAULT on an open side.
   mutable bool _big_m_assumed = false;
   // Whether the objective holds conditions over decision variables, read by the constraint build.

@@ -21,15 +21,13 @@ TEST(GrbPythonText, LinesKeepTheirIndentationAndPlaceholdersTheirFill) {
             (std::vector<std::string>{"for v in [x, y]:", "    f(v,", "      '_x')", ""}));
 }
 
-TEST(GrbPythonText, TheStrictRowIsWrittenOnlyWithEveryPlaceholderFilled) {
-  EXPECT_THROW(python_lines(python::py_strict_row), std::logic_error);
-  const std::vector<std::string> lines = python_lines(
-      python::py_strict_row,
-      {{"_ZMT_DIFFERENCE", "(x) - (y)"}, {"_ZMT_REFUSAL", "'refused'"}, {"_ZMT_NAME", "'c1'"}});
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "_zms_d = gp.LinExpr((x) - (y))"), lines.end());
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "    raise ValueError('refused')"), lines.end());
-  ASSERT_FALSE(lines.empty());
-  EXPECT_TRUE(lines.back().ends_with(", name='c1')")) << lines.back();
+TEST(GrbPythonText, TheResultBlockIsWrittenOnlyWithItsColumnsFilled) {
+  EXPECT_THROW(python_lines(python::py_result), std::logic_error);
+  const std::vector<std::string> lines =
+      python_lines(python::py_result, {{"_ZMT_COLUMNS", "[('x', x)]"}});
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "    _zm_names = _zm_model_names([('x', x)])"),
+            lines.end());
+  for (const std::string& line : lines) EXPECT_EQ(line.find("_ZMT_"), std::string::npos) << line;
 }
 
 }  // namespace

@@ -5,6 +5,25 @@ import pytest
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 MARKER = "# zelmar-embed: begin\n"
+RULES_TABLE = ROOT / "src" / "shared_types" / "numeric_rules.tsv"
+
+
+def rule_table():
+    """Every rule of src/shared_types/numeric_rules.tsv as (name, value, where), as the build reads
+    the table: an int or a float by its type."""
+    out = []
+    for line in RULES_TABLE.read_text(encoding="utf-8").split("\n"):
+        if not line or line.startswith("#"):
+            continue
+        name, kind, value, where, _ = line.split("\t")
+        out.append((name, int(value) if kind == "int" else float(value), where))
+    return out
+
+
+def rules():
+    """The constants a Gurobi script carries before its helpers: _ZMR_<NAME> for each rule that
+    is not the default back end's alone."""
+    return {"_ZMR_" + name: value for name, value, where in rule_table() if where != "cpp"}
 
 
 def embedded_text(relative):
@@ -26,7 +45,7 @@ def load_all(relatives, fills=None, **names):
     """Runs the embedded texts of src/<relative> for each of `relatives`, in order, in one
     namespace that binds `names` first, as a script carries them one after the other; `fills`
     gives the text of their placeholders. Returns that namespace."""
-    namespace = dict(names)
+    namespace = {**rules(), **names}
     for relative in relatives:
         text = with_placeholders(embedded_text(relative), fills or {})
         exec(compile(text, str(ROOT / "src" / relative), "exec"), namespace)
@@ -36,7 +55,7 @@ def load_all(relatives, fills=None, **names):
 def load(relative, **names):
     """Runs the embedded text of src/<relative> in a namespace that binds `names` first (the
     script's own names it reads), and returns that namespace."""
-    namespace = dict(names)
+    namespace = {**rules(), **names}
     exec(compile(embedded_text(relative), str(ROOT / "src" / relative), "exec"), namespace)
     return namespace
 

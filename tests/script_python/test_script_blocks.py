@@ -4,17 +4,25 @@ import math
 
 import pytest
 
-from conftest import embedded_text, with_placeholders, load_all
+from conftest import load_all
 
 gp = pytest.importorskip("gurobipy")
 GRB = gp.GRB
 
 
-def strict_row(model, difference, refusal="refused", name="'r'", **names):
-    """Runs the strict row d < 0 for the script text `difference` of d."""
-    text = with_placeholders(embedded_text("grb_emitter/python/strict_row.py"),
-                  {"_ZMT_DIFFERENCE": difference, "_ZMT_REFUSAL": repr(refusal), "_ZMT_NAME": name})
-    exec(compile(text, "strict_row.py", "exec"), dict(names, model=model, gp=gp, GRB=GRB, math=math))
+STRICT_HELPERS = ["columns", "implied_bounds", "lattice", "margins", "big_m", "connectives", "truth",
+                  "rows", "strict_row"]
+
+
+def strict_row(model, difference, refusal="refused", name="r", **names):
+    """States the strict row d < 0 for the script text `difference` of d, as the script's
+    _zmr_strict line does."""
+    ns = load_all(["grb_emitter/python/%s.py" % f for f in STRICT_HELPERS],
+                  fills={"_ZMT_WHOLE_COLUMN": "_zmr_box(v)[2]"}, math=math, gp=gp, GRB=GRB,
+                  **names)
+    d = eval(difference, ns)
+    ns["_zmr_strict"](model, d, "<", 0, refusal, name)
+    ns["_zmr_settle"](model)
 
 
 def extremes(model, expr):
@@ -43,6 +51,43 @@ def test_strict_row_is_the_next_lattice_point(env, difference, span):
     model.update()
     strict_row(model, difference, x=x)
     assert extremes(model, x) == span
+
+
+@pytest.mark.parametrize("difference, span", [
+    # x < 3.0000000005 holds at x = 3: the threshold is 5e-10 past a whole number, no rounding
+    # noise, so the row is x <= 3.
+    ("(x) - (3.0000000005)", (0, 3)),
+    # x < 0.1 * 30 is x < 3 within rounding: x <= 2.
+    ("(x) - (0.1 * 30)", (0, 2)),
+    # One column with a coefficient of no short reading, in its own units: pi x < 7 is
+    # x < 2.228..., x <= 2.
+    ("(math.pi * x) - (7)", (0, 2)),
+    # x / 9973 < 0.0005 is x < 4.9865: x <= 4.
+    ("(x / 9973) - (0.0005)", (0, 4)),
+])
+def test_strict_row_reads_its_threshold_as_the_comparisons_do(env, difference, span):
+    model = gp.Model(env=env)
+    x = model.addVar(lb=0, ub=10, vtype=GRB.INTEGER)
+    model.update()
+    strict_row(model, difference, x=x)
+    assert extremes(model, x) == span
+
+
+@pytest.mark.parametrize("difference", [
+    # Two columns with a coefficient of no exact reading: no lattice.
+    "(math.pi * x + y) - (3)",
+    # A denominator past 10^4 beside a whole coefficient.
+    "(x / 10007 + y) - (1)",
+    # Scaled to whole numbers, 1123456789 x - 2500000000 y: past 1e9.
+    "(1.123456789 * x - 2.5 * y) - (1)",
+])
+def test_strict_row_refuses_coefficients_without_a_lattice(env, difference):
+    model = gp.Model(env=env)
+    x = model.addVar(lb=0, ub=10, vtype=GRB.INTEGER)
+    y = model.addVar(lb=0, ub=10, vtype=GRB.INTEGER)
+    model.update()
+    with pytest.raises(ValueError, match="^no lattice$"):
+        strict_row(model, difference, refusal="no lattice", x=x, y=y)
 
 
 def test_strict_row_refuses_a_continuous_column(env):

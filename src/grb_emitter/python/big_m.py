@@ -9,6 +9,7 @@ import gurobipy as gp
 _zmr_range = _zmr_binary = None
 _ZMR_INT_TOL = 1e-5
 _ZMR_FEAS_TOL = 1e-6
+_ZMR_INTEGRALITY_SLIP_SHARE = None
 # zelmar-embed: begin
 # z == v forces terms + c sense t. A big-M row only where a 0/1 column off by the integrality
 # tolerance moves the row by less than a quarter of the margin; else an indicator constraint.
@@ -24,7 +25,7 @@ def _zmr_imply(model, z, v, terms, c, sense, t, g):
         room = math.ceil(room)
     expr = gp.LinExpr([a for a, _ in terms], [x for _, x in terms]) + c
     off = (1 - z) if v else z
-    if room * _ZMR_INT_TOL + _ZMR_FEAS_TOL <= 0.25 * g:
+    if room * _ZMR_INT_TOL + _ZMR_FEAS_TOL <= _ZMR_INTEGRALITY_SLIP_SHARE * g:
         if sense == '<=':
             model.addConstr(expr <= t + room * off)
         else:

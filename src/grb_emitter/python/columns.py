@@ -6,11 +6,14 @@ lattice.py, margins.py, big_m.py, truth.py and rows.py), written once after the 
 """
 # What the script imports before these lines, for Python tools only. The Fraction these lines
 # import serves the lattice (lattice.py, later in the script).
-# ruff: noqa: F401
+# ruff: noqa: F401, E402
 import math
 
 import gurobipy as gp
 from gurobipy import GRB
+
+# The rules' constants the script writes before its helpers (shared_types/numeric_rules.tsv).
+_ZMR_GUROBI_INT_FEAS_TOL = _ZMR_GUROBI_FEAS_TOL = None
 # zelmar-embed: begin
 # Truth columns of comparisons: z = 1 exactly when the comparison holds. Bounds,
 # integrality and the big-M of each row are read from the columns themselves when the
@@ -18,8 +21,8 @@ from gurobipy import GRB
 from fractions import Fraction as _zmrF
 _zmr_cols = {}
 _ZMR_INF = 1e20
-_ZMR_INT_TOL = 1e-5
-_ZMR_FEAS_TOL = 1e-6
+_ZMR_INT_TOL = _ZMR_GUROBI_INT_FEAS_TOL
+_ZMR_FEAS_TOL = _ZMR_GUROBI_FEAS_TOL
 
 _zmr_model = [None]
 

@@ -5,14 +5,17 @@ continuous margin of its comparisons."""
 import math
 
 _zmr_box = None
+_ZMR_PROPAGATION_WORK_PER_NONZERO = _ZMR_PROPAGATION_WORK_FLOOR = _ZMR_PROPAGATION_MIN_STEP = None
+_ZMR_PROPAGATION_ROUNDING = _ZMR_PROPAGATION_SUM_ROUNDING = None
 # zelmar-embed: begin
 # Bounds every row of the model implies (interval propagation, as MIP presolvers do), for the
 # continuous margin only: a point pinned by equalities inside a wide box keeps the small
 # margin of its real range. The rows are read once the model is complete (the comparisons
 # wait for it), and propagated to their fixed point by a queue of the rows whose columns
 # narrowed: a chain of equalities in any order of its rows is followed to its end, and the
-# bounds do not depend on that order. The work is bounded by a few passes over the nonzeros;
-# where that bound is spent the script says which columns were still narrowing.
+# bounds do not depend on that order. The work is bounded, as in the generator's own
+# propagation, by a number of row nonzeros visited linear in the nonzeros; where that bound is
+# spent the script says which columns were still narrowing.
 _zmr_implied = {}
 _zmr_rows_read = [-1]
 
@@ -52,13 +55,17 @@ def _zmr_propagate(model):
     queue = list(range(len(rows)))
     queued = [True] * len(rows)
     head = 0
-    budget = 16 * sum(len(t) for t, _, _ in rows) + 1000
-    while head < len(queue) and budget > 0:
+    # The work bound of the generator's own propagation: nonzeros of the rows visited.
+    budget = (_ZMR_PROPAGATION_WORK_PER_NONZERO * sum(len(t) for t, _, _ in rows)
+              + _ZMR_PROPAGATION_WORK_FLOOR)
+    work = 0
+    crossed = False
+    while head < len(queue) and work <= budget and not crossed:
         i = queue[head]
         head += 1
         queued[i] = False
         terms, sense, rhs = rows[i]
-        budget -= 2 * len(terms) + 1
+        work += len(terms)
         narrowed = []
         for sgn in ((1,) if sense == '<' else (-1,) if sense == '>' else (1, -1)):
             # sgn * (sum a x) <= sgn * rhs: each term is at most the rest's least value away.
@@ -67,25 +74,38 @@ def _zmr_propagate(model):
             if open_terms > 1:
                 continue
             finite = math.fsum(t for t in lows if not math.isinf(t))
+            # The magnitude of the sum, whose rounding a bound divides by its coefficient.
+            size = abs(rhs) + math.fsum(abs(t) for t in lows if not math.isinf(t))
             for (a, v), low in zip(terms, lows):
                 if open_terms and not math.isinf(low):
                     continue
                 rest = finite - (0.0 if math.isinf(low) else low)
                 b = sgn * a
                 lim = (sgn * rhs - rest) / b
-                # A little wide, for the rounding of the sums.
-                lim += 1e-9 * max(1.0, abs(lim), abs(rest) / abs(b)) * (1 if b > 0 else -1)
-                if box[v][2] and math.isfinite(lim):
-                    lim = math.floor(lim + 1e-6) if b > 0 else math.ceil(lim - 1e-6)
-                # A step of a thousandth of the width at least: a box narrowed a little at a
-                # time by each link of a chain would cost a pass over the chain per step.
-                step = 1e-3 * (ub[v] - lb[v]) if math.isfinite(ub[v] - lb[v]) else 0.0
-                if b > 0 and lim < ub[v] - max(step, 1e-9 * max(1.0, abs(ub[v]))):
-                    ub[v] = max(lim, lb[v])
-                    narrowed.append(v)
-                elif b < 0 and lim > lb[v] + max(step, 1e-9 * max(1.0, abs(lb[v]))):
-                    lb[v] = min(lim, ub[v])
-                    narrowed.append(v)
+                if not math.isfinite(lim):
+                    continue
+                # A little wide, for the rounding of the sums: never a cut of a value the row
+                # allows. Only an integer column's bound is then rounded in, to a whole value.
+                lim += (_ZMR_PROPAGATION_ROUNDING * max(1.0, abs(lim))
+                        + _ZMR_PROPAGATION_SUM_ROUNDING * size / abs(b)) * (1 if b > 0 else -1)
+                whole = box[v][2]
+                if whole:
+                    lim = math.floor(lim) if b > 0 else math.ceil(lim)
+                # A continuous column's bound moves by a share of its width at least: a cycle of
+                # rows closing in on a limit would take ever smaller steps without end.
+                width = ub[v] - lb[v]
+                step = 0.0 if whole or not math.isfinite(width) else (
+                    _ZMR_PROPAGATION_MIN_STEP * max(1.0, width))
+                if b > 0 and lim < ub[v] - step:
+                    ub[v] = lim
+                elif b < 0 and lim > lb[v] + step:
+                    lb[v] = lim
+                else:
+                    continue
+                if lb[v] > ub[v] + _ZMR_PROPAGATION_ROUNDING * max(1.0, abs(ub[v])):
+                    # The bounds cross: the model is infeasible, which the solver says.
+                    crossed = True
+                narrowed.append(v)
         for v in narrowed:
             for j in rows_of[v]:
                 if not queued[j]:
@@ -93,8 +113,8 @@ def _zmr_propagate(model):
                     queue.append(j)
     for v in box:
         if lb[v] > box[v][0] or ub[v] < box[v][1]:
-            _zmr_implied[v] = (lb[v], ub[v])
-    if head < len(queue):
+            _zmr_implied[v] = (min(lb[v], ub[v]), max(lb[v], ub[v]))
+    if head < len(queue) and not crossed:
         wide = {}
         for i in queue[head:]:
             for _, v in rows[i][0]:

@@ -13,27 +13,32 @@ _zmr_cols = {}
 _zmr_model = [None]
 _ZMR_INT_TOL = 1e-5
 _ZMT_WHOLE_COLUMN = True
+# The rules' constants the script writes before its helpers (shared_types/numeric_rules.tsv).
+_ZMR_MAX_DECIMAL_PLACES = _ZMR_DECIMAL_ULPS = _ZMR_MAX_DENOMINATOR = _ZMR_FRACTION_TOLERANCE = None
+_ZMR_MAX_COMMON_SCALE = _ZMR_WHOLE_TOLERANCE = _ZMR_INTEGRALITY_SLIP_SHARE = None
+_ZMR_GUROBI_LEAST_INT_FEAS_TOL = _ZMR_SCALED_REACH_NUMERIC_FOCUS = None
 # zelmar-embed: begin
 # A factor k making k * (sum of terms) whole at every integer point, or 0 when there is none
-# (a continuous column, or a coefficient that is neither a decimal of up to 9 places nor a
-# fraction with a denominator up to 10**4). A coefficient the script computed (2e-06 * 5 is
+# (a continuous column, or a coefficient that is neither a decimal of up to
+# _ZMR_MAX_DECIMAL_PLACES places nor a fraction with a denominator up to
+# _ZMR_MAX_DENOMINATOR). A coefficient the script computed (2e-06 * 5 is
 # 9.999999999999999e-06) counts as the decimal it is within a few units of its last place.
 def _zmr_decimal(a):
-    for p in range(10):
+    for p in range(_ZMR_MAX_DECIMAL_PLACES + 1):
         s = a * 10**p
-        if abs(s - round(s)) <= 8 * math.ulp(s):
+        if abs(s - round(s)) <= _ZMR_DECIMAL_ULPS * math.ulp(s):
             return _zmrF(int(round(s)), 10**p)
     return None
 
-# a as the exact fraction of its written decimals (or one with a denominator up to 10^4
-# within rounding), or None.
+# a as the exact fraction of its written decimals (or one with a denominator up to
+# _ZMR_MAX_DENOMINATOR within rounding), or None.
 def _zmr_exact(a):
     f = _zmrF(repr(a))
-    if f.denominator > 10**9:
+    if f.denominator > 10**_ZMR_MAX_DECIMAL_PLACES:
         f = _zmr_decimal(a)
     if f is None:
-        f = _zmrF(a).limit_denominator(10000)
-        if abs(float(f) - a) > 1e-12 * max(1.0, abs(a)):
+        f = _zmrF(a).limit_denominator(_ZMR_MAX_DENOMINATOR)
+        if abs(float(f) - a) > _ZMR_FRACTION_TOLERANCE * max(1.0, abs(a)):
             return None
     return f
 
@@ -46,7 +51,7 @@ def _zmr_scale(terms):
         if f is None:
             return 0
         k = k * f.denominator // math.gcd(k, f.denominator)
-        if k > 10**12:
+        if k > _ZMR_MAX_COMMON_SCALE:
             return 0
     return k
 
@@ -62,12 +67,12 @@ def _zmr_scale(terms):
 def _zmr_whole_columns(terms, c=0.0):
     global _ZMR_INT_TOL
     spread = sum(abs(a) for a, v in terms if v not in _zmr_cols)
-    if spread * _ZMR_INT_TOL > 0.25:
-        _ZMR_INT_TOL = max(1e-9, 0.25 / spread)
+    if spread * _ZMR_INT_TOL > _ZMR_INTEGRALITY_SLIP_SHARE:
+        _ZMR_INT_TOL = max(_ZMR_GUROBI_LEAST_INT_FEAS_TOL, _ZMR_INTEGRALITY_SLIP_SHARE / spread)
         _zmr_model[0].Params.IntFeasTol = _ZMR_INT_TOL
     lo, hi = _zmr_range(terms, c)
     reach = max([abs(c)] + [abs(e) for e in (lo, hi) if math.isfinite(e)])
-    if reach > 1e9 and _zmr_model[0].Params.NumericFocus < 3:
+    if reach > _ZMR_SCALED_REACH_NUMERIC_FOCUS and _zmr_model[0].Params.NumericFocus < 3:
         _zmr_model[0].Params.NumericFocus = 3
         _zmr_model[0].Params.Presolve = 2
 
@@ -75,7 +80,7 @@ def _zmr_whole_columns(terms, c=0.0):
 # is whole within rounding noise only (0.1 * 30, a few hundred units in its last place):
 # 5181799999.4, 0.6 steps from a whole number, stays where it is.
 def _zmr_lattice(terms, c, op):
-    whole = abs(c - round(c)) <= 1e-13 * max(1.0, abs(c))
+    whole = abs(c - round(c)) <= _ZMR_WHOLE_TOLERANCE * max(1.0, abs(c))
     if whole:
         c = float(round(c))
     if op == '<=':

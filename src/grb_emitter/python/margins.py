@@ -4,10 +4,11 @@ the continuous margin read from the bounds of its terms."""
 # columns.py, implied_bounds.py and lattice.py.
 import math
 
-_zmr_terms = _zmr_range = _zmr_propagate = None
+_zmr_terms = _zmr_range = _zmr_propagate = _zmr_box = None
 _zmr_whole_form = _zmr_lattice = _zmr_whole_columns = None
 _zmr_model = [None]
 _zmr_implied = {}
+_ZMR_MAX_LATTICE_COEFFICIENT = _ZMR_STRICT_MARGIN = _ZMR_STRICT_MARGIN_PER_RANGE = None
 # zelmar-embed: begin
 # lhs op rhs as terms + c op' 0 (op' '<=', '>=', '==' or 'never') and the margin g by
 # which its negation misses 0: 1 on an integer lattice, else the continuous margin.
@@ -22,21 +23,26 @@ def _zmr_norm_terms(terms, c, op, form=False):
     if form:
         scaled, c, k = form
         terms, c, op, g = _zmr_lattice(scaled, c, op)
-        if max((abs(a) for a, _ in terms), default=0.0) <= 1e9:
+        if max((abs(a) for a, _ in terms), default=0.0) <= _ZMR_MAX_LATTICE_COEFFICIENT:
             _zmr_whole_columns(terms, c)
             return terms, c, op, g
         # Scaled coefficients that large are unsafe in the solver: the same threshold on
         # the row as written, with a margin of one step of the expression.
         return [(a / k, v) for a, v in terms], c / k, op, 1.0 / k
     lo, hi = _zmr_range(terms, c)
-    if not (math.isinf(lo) or math.isinf(hi)) and max(abs(lo), abs(hi), hi - lo) > 10:
+    if not (math.isinf(lo) or math.isinf(hi)) and max(abs(lo), abs(hi), hi - lo) > _ZMR_STRICT_MARGIN / _ZMR_STRICT_MARGIN_PER_RANGE:
         # Only a wide range widens the margin: read it from the bounds the rows imply.
         _zmr_propagate(_zmr_model[0])
         lo, hi = _zmr_range(terms, c, _zmr_implied)
     if math.isinf(lo) or math.isinf(hi):
-        m = 1e-4
+        m = _ZMR_STRICT_MARGIN
     else:
-        m = max(1e-4, 1e-5 * max(abs(lo), abs(hi), hi - lo))
+        m = max(_ZMR_STRICT_MARGIN, _ZMR_STRICT_MARGIN_PER_RANGE * max(abs(lo), abs(hi), hi - lo))
+    if terms and all(_zmr_box(v)[2] for _, v in terms):
+        # Integer columns whose coefficients have no exact reading: the expression moves in
+        # steps that may be finer than the margin, which is then no larger than the smallest
+        # coefficient (a margin wider than a step would cut the points one step away).
+        m = min(m, min(abs(a) for a, _ in terms))
     if op == '<':
         return terms, c + m, '<=', m
     if op == '>':

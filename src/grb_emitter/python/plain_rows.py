@@ -5,6 +5,7 @@ after the helpers of comparisons (rows.py) in scripts that hold such a row."""
 _zmr_terms = _zmr_whole_form = _zmr_row = _zmr_box = None
 _zmr_pending = []
 _zmr_model = [None]
+_ZMR_WHOLE_TOLERANCE = None
 # zelmar-embed: begin
 
 # A row lhs op rhs ('==', '<=', '>=') whose coefficients or threshold the data may put off
@@ -21,7 +22,7 @@ def _zmr_plain(model, lhs, op, rhs, name):
         _zmr_pending.append(('lattice', terms, c, op, name))
     else:
         form = _zmr_whole_form(terms, c) if terms else None
-    if form and abs(form[1] - round(form[1])) > 1e-13 * max(1.0, abs(form[1])):
+    if form and abs(form[1] - round(form[1])) > _ZMR_WHOLE_TOLERANCE * max(1.0, abs(form[1])):
         _zmr_row(model, lhs, op, rhs, name)
     elif op == '<=':
         model.addConstr(lhs <= rhs, name=name)

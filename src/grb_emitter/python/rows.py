@@ -8,6 +8,7 @@ _zmr_norm_terms = _zmr_terms = _zmr_range = _zmr_apart = _zmr_fixed_form = None
 _zmr_whole_form = _zmr_tie = None
 _zmr_pending = []
 _zmr_model = [None]
+_ZMR_WHOLE_TOLERANCE = None
 # zelmar-embed: begin
 # terms + c op 0 (a normal form) as a row.
 def _zmr_state_row(model, terms, c, op, name):
@@ -66,7 +67,7 @@ def _zmr_settle(model):
             _, terms, c, op, name = item
             form = _zmr_whole_form(terms, c)
             # Off its lattice only: on it the row as written says the same.
-            if form and abs(form[1] - round(form[1])) > 1e-13 * max(1.0, abs(form[1])):
+            if form and abs(form[1] - round(form[1])) > _ZMR_WHOLE_TOLERANCE * max(1.0, abs(form[1])):
                 todo.append(('row', _zmr_norm_terms(terms, c, op, form), name))
         elif kind == 'row':
             _, terms, c, op, name = item

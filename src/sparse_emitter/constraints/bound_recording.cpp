@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "shared_types/numeric_rules.hpp"
 #include "shared_types/source_pos.hpp"
 #include "sparse_emitter/constraints/constraint_forms.hpp"
 #include "sparse_emitter/constraints/constraint_support.hpp"
@@ -74,7 +75,7 @@ bool needs_big_m(const Value& constr) {
 }
 
 // Rows over more nonzeros than this are not propagated (generation stays linear in the model).
-constexpr std::size_t kMaxPropagatedTerms = 1'000'000;
+constexpr auto kMaxPropagatedTerms = static_cast<std::size_t>(rules::MAX_PROPAGATED_TERMS);
 
 class BoundRecording {
  public:
@@ -195,11 +196,13 @@ bool integer_column(const SciPyCSCCodeGenerator& gen, const std::string& name) {
 // Row visits may cost this many nonzeros per nonzero of the rows before propagation stops: chains
 // settle in a few visits a row, and only cycles that close in on their bounds step by step (or
 // that prove the model infeasible a unit at a time) need more.
-constexpr std::size_t kWorkPerNonzero = 64;
+constexpr auto kWorkPerNonzero = static_cast<std::size_t>(rules::PROPAGATION_WORK_PER_NONZERO);
+// And any propagation may visit this many.
+constexpr auto kWorkFloor = static_cast<std::size_t>(rules::PROPAGATION_WORK_FLOOR);
 // A bound of a continuous column that moves by less than this share of its column's width is not
 // taken: such steps change no big-M or margin, and a cycle of rows would take them without end.
 // (An integer column's bounds move by whole steps.)
-constexpr double kMinRelativeStep = 1e-9;
+constexpr double kMinRelativeStep = rules::PROPAGATION_MIN_STEP;
 
 // Interval propagation over the plain linear rows to a fixed point, with a queue of the rows whose
 // columns moved. The rows are visited in an order of their own content, not of the model's
@@ -212,7 +215,7 @@ class Propagation {
 
   void run() {
     std::size_t nonzeros = cols_.size();
-    const std::size_t budget = kWorkPerNonzero * nonzeros + 4096;
+    const std::size_t budget = kWorkPerNonzero * nonzeros + kWorkFloor;
     std::size_t work = 0;
     std::size_t head = 0;
     while (head < queue_.size()) {
@@ -348,8 +351,9 @@ class Propagation {
       // a * x_k <= -(least - own)
       double bound = -(least - own) / a;
       if (!std::isfinite(bound)) continue;
-      bound += (a > 0 ? 1.0 : -1.0) *
-               (1e-9 * std::max(1.0, std::fabs(bound)) + 1e-12 * size / std::fabs(a));
+      bound +=
+          (a > 0 ? 1.0 : -1.0) * (rules::PROPAGATION_ROUNDING * std::max(1.0, std::fabs(bound)) +
+                                  rules::PROPAGATION_SUM_ROUNDING * size / std::fabs(a));
       if (integer_[k]) bound = a > 0 ? std::floor(bound) : std::ceil(bound);
       const double width = hi_[k] - lo_[k];
       const double step =
@@ -361,7 +365,8 @@ class Propagation {
       } else {
         continue;
       }
-      if (lo_[k] > hi_[k] + 1e-9 * std::max(1.0, std::fabs(hi_[k]))) return false;
+      if (lo_[k] > hi_[k] + rules::PROPAGATION_ROUNDING * std::max(1.0, std::fabs(hi_[k])))
+        return false;
       for (std::size_t j = row_start_[k]; j < row_start_[k + 1]; ++j) {
         const std::size_t other = rows_of_[j];
         if (!queued_[other]) queued_[other] = 1, queue_.push_back(other);

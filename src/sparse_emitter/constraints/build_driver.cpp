@@ -319,12 +319,6 @@ void write_sparse_block(SciPyCSCCodeGenerator& gen, ConstraintBuildState& state)
     list_line(head, xs);
     List().swap(xs);
   };
-  // The largest coefficient of a row: where it reaches 1e5 an integer column within HiGHS's
-  // integrality tolerance (1e-6) can move a row by a tenth or more (assumed_bound_check.cpp).
-  double largest = 0.0;
-  for (const double a : state.A_eq_data) largest = std::max(largest, std::fabs(a));
-  for (const double a : state.A_ub_data) largest = std::max(largest, std::fabs(a));
-  gen._largest_row_coefficient = largest;
   LoweredRows unkept;
   LoweredRows& eq = gen.lowered ? gen.lowered->eq : unkept;
   LoweredRows& ub = gen.lowered ? gen.lowered->ub : unkept;
@@ -406,7 +400,6 @@ void SciPyCSCCodeGenerator::_build_constraints() {
   aux_created.emplace();
   _assumed_big_m_rows.clear();
   _margin_rows.clear();
-  _largest_row_coefficient = 0.0;
 
   lower_constraints(*this, state);
   finish_rows(*this, state);

@@ -20,6 +20,7 @@
 #include <numeric>
 #include <optional>
 
+#include "shared_types/numeric_rules.hpp"
 #include "shared_types/pytext.hpp"
 #include "sparse_emitter/constraint_build_state.hpp"
 #include "sparse_emitter/constraints/constraint_support.hpp"
@@ -29,13 +30,13 @@
 
 namespace zelmar::sparse_emitter {
 
-constexpr std::int64_t kMaxDenominator = 10000;
+constexpr std::int64_t kMaxDenominator = rules::MAX_DENOMINATOR;
 std::int64_t denominator_of(double v) {
   if (!std::isfinite(v)) return 0;
   // Tight: a looser test takes a near convergent for the value (15.70795 within 1e-9 of
   // 66586/4239), and the "exact" row it gives is another comparison. Values computed from a
   // fraction in a few steps (0.1 * 3) stay within a few units of the last place.
-  const double tol = 1e-12 * std::max(1.0, std::fabs(v));
+  const double tol = rules::FRACTION_TOLERANCE * std::max(1.0, std::fabs(v));
   // Convergents p/q of the continued fraction of |v|.
   double x = std::fabs(v);
   double p0 = 1, q0 = 0, p1 = std::floor(x), q1 = 1;
@@ -53,14 +54,16 @@ std::int64_t denominator_of(double v) {
   return 0;
 }
 
-constexpr int kMaxDecimalPlaces = 9;
+constexpr int kMaxDecimalPlaces = static_cast<int>(rules::MAX_DECIMAL_PLACES);
 int decimal_places(double v) {
   double power = 1.0;
   for (int k = 0; k <= kMaxDecimalPlaces; ++k, power *= 10.0) {
     const double p = v * power;
     if (!std::isfinite(p) || std::fabs(p) > 1e15) return -1;
     const double ulp = std::fabs(std::nextafter(p, 2.0 * p + 1.0) - p);
-    if (std::fabs(p - std::round(p)) <= std::max(1e-9, 8.0 * ulp)) return k;
+    // Within a few units of the product's last place only, as the Gurobi script reads decimals:
+    // 1.0000000005 has ten places, not none.
+    if (std::fabs(p - std::round(p)) <= static_cast<double>(rules::DECIMAL_ULPS) * ulp) return k;
   }
   return -1;
 }
@@ -74,7 +77,8 @@ bool is_integral(double v) { return std::isfinite(v) && v == std::trunc(v); }
 // (51817.999994 / 1.03636 = 49999.9999942) lies a few 1e-6 from a whole number, and read as that
 // number it turns a strict comparison that holds there into one that does not.
 double nearly_whole(double v) {
-  if (std::isfinite(v) && std::fabs(v - std::round(v)) <= 1e-13 * std::max(1.0, std::fabs(v)))
+  if (std::isfinite(v) &&
+      std::fabs(v - std::round(v)) <= rules::WHOLE_TOLERANCE * std::max(1.0, std::fabs(v)))
     return std::round(v);
   return v;
 }
@@ -92,8 +96,11 @@ bool integer_column(const SciPyCSCCodeGenerator& gen, const std::string& name,
   return implied == ImpliedIntegers::Substituted && implied_lattice_column(gen, p) != nullptr;
 }
 
-// A factor D such that D * a.x takes whole values only (coefficients with small denominators on
-// integer columns), or 0 when there is none.
+// The least factor D such that D * a.x takes whole values only (coefficients with small
+// denominators on integer columns), or 0 when there is none or it passes the common scale's cap.
+// The cap is the Gurobi script's: what the solver must resolve is the scaled row, whose
+// coefficients and big-M the callers check, so several small denominators (1/9973 beside 1/9967)
+// give a lattice too.
 double whole_scale(const SciPyCSCCodeGenerator& gen, const CoefMap& a, ImpliedIntegers implied) {
   std::int64_t scale = 1;
   for (const auto& [name, coef] : a) {
@@ -103,17 +110,17 @@ double whole_scale(const SciPyCSCCodeGenerator& gen, const CoefMap& a, ImpliedIn
     const std::int64_t q = denominator_of(coef);
     if (q == 0) return 0;
     scale = std::lcm(scale, q);
-    if (scale > kMaxDenominator) return 0;
+    if (static_cast<double>(scale) > rules::MAX_COMMON_SCALE) return 0;
   }
   return static_cast<double>(scale);
 }
 
 // Coefficients of a scaled row beyond this stretch the row's range past what the solver's
 // tolerances resolve against a margin of 1.
-constexpr double kMaxLatticeCoefficient = 1e9;
+constexpr double kMaxLatticeCoefficient = rules::MAX_LATTICE_COEFFICIENT;
 // Nor may its big-M grow past this (one column with a tiny coefficient: 1e-12 * n >= 5 over a wide
 // box would be n >= 5e12 with a big-M of that size).
-constexpr double kMaxLatticeBigM = 1e12;
+constexpr double kMaxLatticeBigM = rules::MAX_LATTICE_BIG_M;
 
 // a.x over integer columns whose coefficients the small-denominator scale cannot make whole, as
 // F * a.x with whole, coprime coefficients: one column with its coefficient's sign (F = 1 / |a|),
@@ -171,7 +178,9 @@ std::optional<Lattice> integer_lattice(const SciPyCSCCodeGenerator& gen, const C
 // its rows stay as small as the column's values (a six-place coefficient scaled to whole numbers
 // would make values near 10^10 of a column near 10^4); several with small denominators are scaled
 // by their common denominator, the rest as integer_lattice does. `small_denominator` says the
-// common-denominator scale applies (it needs no size check); factor 0: no lattice is known.
+// common-denominator scale applies and is at most MAX_DENOMINATOR (it needs no size check); a
+// larger common denominator is a lattice whose size integer_lattice's callers check. Factor 0: no
+// lattice is known.
 struct RowLattice {
   Lattice lattice;
   bool small_denominator = false;
@@ -185,7 +194,19 @@ std::optional<RowLattice> row_lattice(const SciPyCSCCodeGenerator& gen, const Co
     ++columns;
     last = coef;
   }
-  if (const double scale = whole_scale(gen, a, implied); scale > 0) {
+  const double scale = whole_scale(gen, a, implied);
+  if (scale > static_cast<double>(rules::MAX_DENOMINATOR)) {
+    // Several columns (each has a denominator of at most MAX_DENOMINATOR), each read as its
+    // fraction: scaled, its coefficient is that fraction's whole multiple, whatever the
+    // rounding of the product.
+    RowLattice out{{a, scale, true}, false};
+    for (auto& entry : out.lattice.a) {
+      entry.second = std::round(entry.second * scale);
+      if (!(std::fabs(entry.second) <= kMaxLatticeCoefficient)) out.lattice.safe = false;
+    }
+    return out;
+  }
+  if (scale > 0) {
     RowLattice out{{a, scale, true}, true};
     if (scale != 1.0)
       for (auto& entry : out.lattice.a) entry.second = nearly_whole(entry.second * scale);
@@ -200,9 +221,9 @@ std::optional<RowLattice> row_lattice(const SciPyCSCCodeGenerator& gen, const Co
 }
 
 // HiGHS takes a 0/1 column within this of 0 or 1 for whole.
-constexpr double kIntegralityTolerance = 1e-6;
+constexpr double kIntegralityTolerance = rules::HIGHS_INTEGRALITY_TOLERANCE;
 // A continuous margin beyond this (a range of d beyond 100) is said in a warning.
-constexpr double kLargeMargin = 1e-3;
+constexpr double kLargeMargin = rules::LARGE_MARGIN;
 
 // Said once per constraint and margin in a build: the comparison over integer columns could not
 // be stated on its lattice with margin 1.

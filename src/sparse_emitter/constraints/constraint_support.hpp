@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shared_types/eval_result.hpp"
+#include "shared_types/numeric_rules.hpp"
 #include "shared_types/value.hpp"
 #include "sparse_emitter/types.hpp"
 
@@ -71,8 +72,8 @@ void warn_open_big_m(const SciPyCSCCodeGenerator& gen, const CoefMap& a, bool ab
 // a column at 1e-6 moves such a row by 1e-6 * R, so the margin must stay clear of that, and of
 // the 1e-7 primal feasibility tolerance, or the solver takes a point inside the margin for a
 // feasible one and ends in an inconsistent state.
-inline constexpr double STRICT_MARGIN = 1e-4;
-inline constexpr double STRICT_MARGIN_PER_RANGE = 1e-5;
+using rules::STRICT_MARGIN;
+using rules::STRICT_MARGIN_PER_RANGE;
 double continuous_margin(const SciPyCSCCodeGenerator& gen, const CoefMap& a, double c);
 
 // The least q <= 10^4 with v * q whole (within rounding noise), or 0 when there is none: the

@@ -13,6 +13,7 @@
 #include <optional>
 #include <utility>
 
+#include "shared_types/numeric_rules.hpp"
 #include "shared_types/source_pos.hpp"
 #include "sparse_emitter/constraints/bool_support.hpp"
 #include "sparse_emitter/constraints/constraint_forms.hpp"
@@ -30,8 +31,8 @@ constexpr const char* kTag = "[SciPyCSCCodeGenerator] ";
 constexpr double kInf = std::numeric_limits<double>::infinity();
 // A plain row on its lattice is scaled to whole numbers where its scaled values stay within
 // this, or where its smallest coefficient is below this ratio of its largest.
-constexpr double kSmallScaledReach = 1e10;
-constexpr double kTinyCoefficientRatio = 1e-3;
+constexpr double kSmallScaledReach = rules::PLAIN_ROW_SCALED_REACH;
+constexpr double kTinyCoefficientRatio = rules::PLAIN_ROW_TINY_COEFFICIENT;
 
 std::string key_text(const ColumnKey& key) {
   if (const std::string* name = std::get_if<std::string>(&key)) return *name;
@@ -368,7 +369,8 @@ void ConstraintLowering::finish_row(const SparseRow& entries, double rhs_value) 
   // The window is a few hundred units in its last place: 1974721.999992, a six-place threshold,
   // is 8e-6 from a whole number and stays where it is.
   double r = rhs_value;
-  if (std::isfinite(r) && std::fabs(r - std::round(r)) <= 1e-13 * std::max(1.0, std::fabs(r)))
+  if (std::isfinite(r) &&
+      std::fabs(r - std::round(r)) <= rules::WHOLE_TOLERANCE * std::max(1.0, std::fabs(r)))
     r = std::round(r);
   // Over integer columns with whole coefficients the row takes whole values only: row <= r is
   // row <= floor(r), row >= r is row >= ceil(r) (a count >= 2.5 is a count >= 3), row < r is

@@ -110,3 +110,13 @@ def lattice_threshold_near_whole():
     xs = [x for x in range(0, 1000001) if a * x >= t or x >= 900000]
     ys = [y for y in range(0, 1000001) if a * y < t or y <= 0]
     return best([(min(xs), max(ys))], lambda p: 2 * p[0] - p[1])
+
+
+@enumeration("lattice_small_denominators")
+def lattice_small_denominators():
+    # x / 101 - y / 103 < 0 is 103 x < 101 y (both sides times 10403); z >= 11 never holds in
+    # 0..10; z < 3.0000000005 read as the exact decimal.
+    t = F("3.0000000005")
+    pts = ((x, y, z) for x in range(101) for y in range(101) for z in range(11)
+           if (F(x, 101) - F(y, 103) < 0 or z >= 11) and z < t)
+    return best(pts, lambda p: 103 * p[0] - 101 * p[1] + 1000 * p[2], maximize=True)

@@ -1,0 +1,97 @@
+"""The shared table of rule cases (tests/rules/cases.tsv), through the Gurobi script's helpers: the
+stated comparison, its margin, the range that bounds its big-M, and the choice between a big-M
+row and an indicator constraint. The default back end's tests read the same table
+(rule_cases_test.cpp); the expected values are worked out by hand there."""
+import math
+import pathlib
+
+import pytest
+
+from conftest import ROOT, load_all
+
+gp = pytest.importorskip("gurobipy")
+GRB = gp.GRB
+
+CASES = ROOT / "tests" / "rules" / "cases.tsv"
+HELPERS = ["columns", "implied_bounds", "lattice", "margins", "big_m", "connectives", "truth",
+           "rows"]
+KINDS = {"int": GRB.INTEGER, "bin": GRB.BINARY, "cont": GRB.CONTINUOUS}
+
+
+def number(text):
+    """A number of the table: a decimal literal, or a product or quotient of them read left to
+    right in double arithmetic."""
+    value, op, start = None, None, 0
+    for at in range(len(text) + 1):
+        if at < len(text) and (text[at] not in "*/" or at == start):
+            continue
+        part = float(text[start:at])
+        value = part if value is None else value * part if op == "*" else value / part
+        if at < len(text):
+            op, start = text[at], at + 1
+    return value
+
+
+def read_cases():
+    out = []
+    for line in pathlib.Path(CASES).read_text(encoding="utf-8").split("\n"):
+        if not line or line.startswith("#"):
+            continue
+        fields = line.split("\t")
+        assert len(fields) == 10, line
+        out.append(pytest.param(*fields[1:], id=fields[0]))
+    return out
+
+
+def close(actual, expected, rel=1e-9):
+    return abs(actual - expected) <= rel * max(1.0, abs(expected))
+
+
+@pytest.mark.parametrize("columns, c, op, coefficients, stated_op, stated_c, margin, lo, hi",
+                         read_cases())
+def test_rule_case(env, columns, c, op, coefficients, stated_op, stated_c, margin, lo, hi):
+    ns = load_all(["grb_emitter/python/%s.py" % f for f in HELPERS],
+                  fills={"_ZMT_WHOLE_COLUMN": "_zmr_box(v)[2]"}, math=math, gp=gp, GRB=GRB)
+    model = gp.Model("case", env=env)
+    terms = []
+    for column in columns.split(";"):
+        coef, kind, low, high = column.split()
+        v = model.addVar(lb=max(number(low), -GRB.INFINITY), ub=min(number(high), GRB.INFINITY),
+                         vtype=KINDS[kind])
+        terms.append((number(coef), v))
+    model.update()
+    ns["_zmr_model"][0] = model
+    stated, c2, op2, g = ns["_zmr_norm_terms"](terms, number(c), op)
+    assert op2 == stated_op
+    if stated_op == "never":
+        return
+    assert [v for _, v in stated] == [v for _, v in terms]
+    expected = [number(a) for a in coefficients.split()]
+    assert all(close(a, e, 1e-12) for (a, _), e in zip(stated, expected)), (stated, expected)
+    assert close(c2, number(stated_c)), c2
+    assert close(g, number(margin)), g
+    low, high = ns["_zmr_range"](stated, c2)
+    assert (low == number(lo) or close(low, number(lo))) and (high == number(hi)
+                                                              or close(high, number(hi)))
+    # Each row that ties the truth column: a big-M row where a 0/1 column off by the integrality
+    # tolerance moves it by at most a share of the margin, else an indicator constraint (always
+    # where the box is open on that side). room: the reach of the row's side beyond its threshold.
+    if stated_op == "<=":
+        rooms = [high, g - low]
+    elif stated_op == ">=":
+        rooms = [-low, high + g]
+    else:
+        rooms = [high, -low, g - low, high + g]
+    rooms = [r for r in rooms if r > 0]  # a side the bounds already keep needs no row
+    tol = ns["_ZMR_INT_TOL"]
+    whole = all(float(x).is_integer() for x in [c2, g] + [a for a, _ in stated])
+    rows = sum(1 for r in rooms if math.isfinite(r) and (math.ceil(r) if whole else r) * tol
+               + ns["_ZMR_GUROBI_FEAS_TOL"] <= ns["_ZMR_INTEGRALITY_SLIP_SHARE"] * g)
+    z = model.addVar(vtype=GRB.BINARY)
+    model.update()
+    before = model.NumConstrs
+    ns["_zmr_tie"](model, z, stated, c2, op2, g)
+    model.update()
+    # '==' adds the row that picks the side its negation lies on.
+    assert model.NumConstrs - before == rows + (stated_op == "==")
+    assert model.NumGenConstrs == len(rooms) - rows

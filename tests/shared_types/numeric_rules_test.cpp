@@ -1,0 +1,59 @@
+// The constants the build makes from the table of numerical rules: the C++ ones and the Python
+// lines Gurobi scripts carry both hold every rule of the table, with its value.
+#include "shared_types/numeric_rules.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace zelmar::rules {
+namespace {
+
+struct Row {
+  std::string name, type, value, where;
+};
+
+std::vector<Row> table_rows() {
+  std::ifstream in(NUMERIC_RULES_TABLE);
+  EXPECT_TRUE(in.good()) << NUMERIC_RULES_TABLE;
+  std::vector<Row> out;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> f;
+    std::istringstream fields(line);
+    for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
+    EXPECT_EQ(f.size(), 5u) << line;
+    if (f.size() == 5) out.push_back({f[0], f[1], f[2], f[3]});
+  }
+  return out;
+}
+
+TEST(NumericRules, TheCppConstantsHoldEveryRuleOfTheTable) {
+  const std::vector<Row> rows = table_rows();
+  ASSERT_EQ(rows.size(), std::size(kRules));
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(kRules[i].name, rows[i].name);
+    EXPECT_EQ(kRules[i].value, std::strtod(rows[i].value.c_str(), nullptr)) << rows[i].name;
+    EXPECT_EQ(kRules[i].where, rows[i].where);
+  }
+  // A few by name, as the back ends read them.
+  EXPECT_EQ(STRICT_MARGIN, 1e-4);
+  EXPECT_EQ(MAX_DENOMINATOR, 10000);
+  EXPECT_EQ(MAX_COMMON_SCALE, 1e12);
+  EXPECT_EQ(PROPAGATION_WORK_PER_NONZERO, 64);
+}
+
+TEST(NumericRules, ThePythonLinesHoldEveryRuleTheGurobiScriptReads) {
+  std::string expected =
+      "# The numerical rules this script follows, as zelmar's generator follows them.\n";
+  for (const Row& row : table_rows())
+    if (row.where != "cpp") expected += "_ZMR_" + row.name + " = " + row.value + "\n";
+  EXPECT_EQ(std::string(py_numeric_rules), expected);
+}
+
+}  // namespace
+}  // namespace zelmar::rules
