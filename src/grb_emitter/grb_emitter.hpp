@@ -301,7 +301,7 @@ class GurobiCodeGenerator {
   std::optional<std::size_t> _bound_lines_at;
   std::vector<std::string> _bound_lines;
   bool _logic_helpers_written = false;
-  // Whether the helpers hold the detection of continuous columns pinned to whole values (a
+  // Whether the helpers hold the detection of continuous columns pinned to lattices (a
   // top-level equality reads a continuous column).
   bool _pin_helpers_written = false;
   // Writes _zmr_plain (a plain row the script states on its lattice where the numbers it reads

@@ -30,9 +30,11 @@
 //   (1e-4 without finite bounds), the rule the SciPy back end uses, so both back ends state every
 //   comparison alike (where R > 10 it is read from the bounds that the rows built so far imply, by
 //   interval propagation, so a point pinned by equalities inside a wide box keeps a small margin).
-//   A continuous column that the equality rows built so far pin to whole values (z == x + 3
-//   over an integer x) counts as an integer column here (_zmr_pinned, written only where a
-//   top-level equality reads a continuous column).
+//   A continuous column that the equality rows pin to a lattice (z == x + 3 over an integer x,
+//   z == 0.5 * x + 0.25, also through chains) moves on it: on a whole lattice it counts as an
+//   integer column here (_zmr_pinned), on any other the comparison is stated over its count
+//   (z - offset) / step as over integer columns (_zmr_pin_form); both are written only where a
+//   top-level equality reads a continuous column.
 // - z = 1 forces the comparison, z = 0 its negation by the margin; for `==` the negation is one
 //   of d >= g or d <= -g, chosen by two more 0/1 columns (p + q = 1 - z), so `==` is exact both
 //   ways; `!=` is 1 - (==).
@@ -121,7 +123,7 @@ bool continuous_outside_comparisons(GurobiCodeGenerator& gen, const Value& node)
 
 // Whether a top-level equality (inside forall blocks too, outside every condition) reads a
 // continuous decision variable: only there can the script find a column that equalities pin to
-// whole values.
+// a lattice.
 bool equality_over_continuous(GurobiCodeGenerator& gen, const Value& constraints) {
   if (!constraints.is_sequence()) return false;
   for (const Value& node : constraints.items()) {
@@ -173,15 +175,16 @@ void GurobiCodeGenerator::_ensure_logic_helpers() {
   append(python_lines(rules::py_numeric_rules));
   append(python_lines(python::py_columns));
   append(python_lines(python::py_implied_bounds));
-  // The detection of pinned columns, only where an equality can pin one; the lattice's test of
-  // a whole column then asks it too.
+  // The detection of pinned columns, only where an equality can pin one: the lattice's test of
+  // a whole column then asks it too, and the lattice and normal forms read the pinned lattices
+  // that are not whole (written after the lines of both forms, which it extends).
   _pin_helpers_written = equality_over_continuous(*this, ast.get("constraints", Value::list()));
-  if (_pin_helpers_written) append(python_lines(python::py_pins));
   append(python_lines(
       python::py_lattice,
       {{"_ZMT_WHOLE_COLUMN",
         _pin_helpers_written ? "_zmr_box(v)[2] and not _zmr_pinned(v)" : "_zmr_box(v)[2]"}}));
   append(python_lines(python::py_margins));
+  if (_pin_helpers_written) append(python_lines(python::py_pins));
   append(python_lines(python::py_big_m));
   const std::size_t connectives = lines.size();
   append(python_lines(python::py_truth));

@@ -61,14 +61,7 @@ const std::map<std::string, OwnOptimum>& own_optimum() {
 // the test is reported skipped with the reason while the answer still differs from the
 // expectation, and fails once it agrees, so that the entry is removed.
 const std::map<std::string, std::string>& known_wrong() {
-  static const std::map<std::string, std::string> table = {
-      // The script's own rule reads only whole lattices: a column pinned to half steps or thirds
-      // gets the continuous margin of its wide box and misses the lattice points past the
-      // threshold.
-      {"lattice_pinned_half_step", "a continuous column pinned to a lattice of half steps"},
-      {"lattice_pinned_offset", "a continuous column pinned to a lattice with an offset"},
-      {"lattice_pinned_thirds", "a continuous column pinned to a lattice of thirds"},
-  };
+  static const std::map<std::string, std::string> table = {};
   return table;
 }
 

@@ -269,6 +269,22 @@ OracleResult brute_force(const Expanded& x, std::int64_t work_limit) {
   return out;
 }
 
+namespace {
+
+// A continuous column's solved value as the fraction with the least denominator (up to 1000)
+// within rounding of it, else to a millionth (a value a few 1e-7 off its lattice point).
+Rational solved_fraction(double v) {
+  const double tol = 1e-9 * std::max(1.0, std::fabs(v));
+  for (std::int64_t q = 1; q <= 1000; ++q) {
+    const double p = std::round(v * static_cast<double>(q));
+    if (std::fabs(v - p / static_cast<double>(q)) <= tol)
+      return Rational(static_cast<std::int64_t>(p), q);
+  }
+  return Rational(static_cast<std::int64_t>(std::llround(v * 1e6)), 1000000);
+}
+
+}  // namespace
+
 PointCheck check_point(const Expanded& x, const std::vector<double>& values) {
   PointCheck pc;
   std::vector<double> v = values;
@@ -319,9 +335,13 @@ PointCheck check_point(const Expanded& x, const std::vector<double>& values) {
       return pc;
     }
   }
-  std::vector<std::int64_t> point(v.size());
+  // The conditions are read exactly: integer columns at their whole values, continuous ones
+  // (pinned to lattices of halves, quarters or thirds) at the fraction they stand for, which
+  // rounding to a whole number would move across a threshold (z = 9.5 against z <= 9.5).
+  std::vector<Rational> point(v.size());
   for (std::size_t j = 0; j < v.size(); ++j)
-    point[j] = static_cast<std::int64_t>(std::llround(v[j]));
+    point[j] = x.columns[j].integer ? Rational(static_cast<std::int64_t>(std::llround(v[j])))
+                                    : solved_fraction(v[j]);
   for (std::size_t i = 0; i < x.conds.size(); ++i) {
     if (!x.conds[i].holds(point)) {
       pc.feasible = false;

@@ -298,34 +298,46 @@ bool row_holds(const std::string& op, const Rational& v) {  // v op 0
 
 }  // namespace
 
-Rational CondTree::value(const std::vector<std::int64_t>& x) const {
-  Rational v = c;
-  for (const auto& [col, a] : coef) v += a * Rational(x[static_cast<std::size_t>(col)]);
-  for (std::size_t k = 0; k < weights.size(); ++k)
-    if (kids[k].holds(x)) v += weights[k];
+namespace {
+
+template <class Point>
+Rational value_at(const CondTree& t, const Point& x) {
+  Rational v = t.c;
+  for (const auto& [col, a] : t.coef) v += a * Rational(x[static_cast<std::size_t>(col)]);
+  for (std::size_t k = 0; k < t.weights.size(); ++k)
+    if (t.kids[k].holds(x)) v += t.weights[k];
   return v;
 }
 
-bool CondTree::holds(const std::vector<std::int64_t>& x) const {
-  switch (kind) {
-    case Leaf:
-    case Count:
-      return row_holds(op, value(x));
-    case And:
+template <class Point>
+bool holds_at(const CondTree& t, const Point& x) {
+  const std::vector<CondTree>& kids = t.kids;
+  switch (t.kind) {
+    case CondTree::Leaf:
+    case CondTree::Count:
+      return row_holds(t.op, value_at(t, x));
+    case CondTree::And:
       return kids[0].holds(x) && kids[1].holds(x);
-    case Or:
+    case CondTree::Or:
       return kids[0].holds(x) || kids[1].holds(x);
-    case Not:
+    case CondTree::Not:
       return !kids[0].holds(x);
-    case Imp:
+    case CondTree::Imp:
       return !kids[0].holds(x) || kids[1].holds(x);
-    case Eq:
+    case CondTree::Eq:
       return kids[0].holds(x) == kids[1].holds(x);
-    case Ne:
+    case CondTree::Ne:
       return kids[0].holds(x) != kids[1].holds(x);
   }
   return false;
 }
+
+}  // namespace
+
+Rational CondTree::value(const std::vector<std::int64_t>& x) const { return value_at(*this, x); }
+bool CondTree::holds(const std::vector<std::int64_t>& x) const { return holds_at(*this, x); }
+Rational CondTree::value(const std::vector<Rational>& x) const { return value_at(*this, x); }
+bool CondTree::holds(const std::vector<Rational>& x) const { return holds_at(*this, x); }
 
 void Evaluator::truth_terms(const P& e, Env& env, const Rational& factor, CondTree& t) const {
   const Node& n = *e;

@@ -87,6 +87,10 @@ struct CondTree {
   bool holds(const std::vector<std::int64_t>& x) const;
   // Leaf and Count: the value compared with 0 at the point.
   Rational value(const std::vector<std::int64_t>& x) const;
+  // The same at a point whose continuous columns (pinned to lattices that are not whole) take
+  // fractional values.
+  bool holds(const std::vector<Rational>& x) const;
+  Rational value(const std::vector<Rational>& x) const;
 };
 
 // Evaluation of the trees under a context (model_eval.cpp).

@@ -327,6 +327,27 @@ TEST(BruteForce, ConditionsAreCheckedAtEveryPoint) {
   EXPECT_FALSE(check_point(x, {3, 3}).feasible);
 }
 
+TEST(BruteForce, ConditionsReadPinnedColumnsAtTheirFractions) {
+  // z == 1.5 v + 2 over v in 0..9, (z <= 9.5) and 3 * (z > 41/12 - 1/100000) in the objective:
+  // v = 5 puts z at 9.5, which meets z <= 9.5 (read as 10 it would not), and z = 41/12 (as
+  // the solver prints it, 3.4166666666666665) is just past 41/12 - 1/100000.
+  Expanded x;
+  x.columns = {int_column("v", 0, 9), float_column("z", Rational(-100000), Rational(1000000))};
+  x.rows = {row({{1, 1}, {0, Rational(-3, 2)}}, -2, "==")};
+  CondTree small, past;
+  small.coef = {{1, 1}}, small.c = Rational(-19, 2), small.op = "<=";
+  past.coef = {{1, 1}}, past.c = Rational(-41, 12) + Rational(1, 100000), past.op = ">";
+  x.conds = {small};
+  x.has_objective = true, x.objective = lin({{1, 1}});
+  x.objective_conditions = {{Rational(3), past}};
+  EXPECT_TRUE(check_point(x, {5, 9.5}).feasible);
+  EXPECT_FALSE(check_point(x, {6, 11}).feasible);
+  // Without the row (no v puts z at 41/12): the objective counts the condition that holds.
+  x.rows.clear();
+  EXPECT_DOUBLE_EQ(check_point(x, {0, 3.4166666666666665}).objective, 3.4166666666666665 + 3);
+  EXPECT_DOUBLE_EQ(check_point(x, {0, 3.4166}).objective, 3.4166);
+}
+
 // Models beyond point enumeration (wide integer boxes with five- and six-place coefficients,
 // continuous columns pinned inside wide boxes, integer columns with an open side in logical
 // forms, unbounded or bounded beyond 10^6) against the pattern oracle, through both back ends.

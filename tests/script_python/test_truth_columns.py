@@ -13,10 +13,10 @@ gp = pytest.importorskip("gurobipy")
 GRB = gp.GRB
 
 # The helpers in the order a script carries them (pins.py only where an equality may pin a
-# continuous column; its lattice then asks it).
+# continuous column, after the lattice and normal forms it extends).
 HELPERS = ["columns", "implied_bounds", "lattice", "margins", "big_m", "connectives", "truth", "rows",
            "plain_rows"]
-PINNED = HELPERS[:2] + ["pins"] + HELPERS[2:]
+PINNED = HELPERS[:4] + ["pins"] + HELPERS[4:]
 
 
 def helpers(pinned=False):

@@ -1,8 +1,8 @@
 """Truth columns of comparisons, as a Gurobi script carries them: the script's own record of the
 columns it adds, a column's bounds and type, the terms of a difference and the range they span.
 
-The first of the helpers of comparisons (then implied_bounds.py, pins.py where the model needs it,
-lattice.py, margins.py, big_m.py, truth.py and rows.py), written once after the prologue.
+The first of the helpers of comparisons (then implied_bounds.py, lattice.py, margins.py, pins.py
+where the model needs it, big_m.py, truth.py and rows.py), written once after the prologue.
 """
 # What the script imports before these lines, for Python tools only. The Fraction these lines
 # import serves the lattice (lattice.py, later in the script).

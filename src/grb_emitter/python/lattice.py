@@ -4,7 +4,7 @@ fractions, their least common denominator, and the threshold on the lattice."""
 # columns' helpers (columns.py).
 #
 # _ZMT_WHOLE_COLUMN is filled in by the generator: the test that the column v of a term takes
-# whole values (its type; or also its pinning, where pins.py is written).
+# whole values (its type; or also its pinning, where pins.py is written, after margins.py).
 import math
 from fractions import Fraction as _zmrF
 

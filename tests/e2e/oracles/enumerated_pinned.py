@@ -30,3 +30,19 @@ def lattice_pinned_thirds():
     pts = ((2 * F(x, 3) + F(1, 2), b) for x in range(0, 101) for b in (0, 1))
     return best(pts, lambda p: 10 * p[1] - p[0], lambda p: p[1] == (p[0] > F("4.5")),
                 maximize=True)
+
+
+@enumeration("lattice_pinned_thirds_strict")
+def lattice_pinned_thirds_strict():
+    # z = (x + 3/4) / 3; beyond x = 100 z only grows, and b is then free to be 1 already.
+    pts = (((x + F("0.75")) / 3, b) for x in range(0, 101) for b in (0, 1))
+    return best(pts, lambda p: 100 * p[1] - p[0], lambda p: p[1] == (p[0] > F("3.5833")),
+                maximize=True)
+
+
+@enumeration("lattice_pinned_falling_chain")
+def lattice_pinned_falling_chain():
+    # w = -3x/4, z = w + 2; beyond x = 100 z only falls, and the condition already holds.
+    pts = (-F(3, 4) * x + 2 for x in range(0, 101))
+    return best(pts, lambda z: 10 * (z < F("1.2501")) + z, lambda z: z != F("1.2500001"),
+                maximize=True)
