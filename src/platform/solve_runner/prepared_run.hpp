@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/solve_runner/child_process.hpp"
+#include "platform/solve_runner/program_files.hpp"
 #include "platform/solve_runner/solve_runner.hpp"
 #include "platform/solve_runner/stop_signals.hpp"
 #include "program/lowered_program.hpp"
@@ -52,6 +53,8 @@ class PreparedRun {
   std::string memory_key_;
   StartedChild first_;
   std::optional<std::string> first_error_;
+  // Where the run folder's program.bin holds the names of a program sent as data.
+  std::optional<ProgramNames> program_names_;
 };
 
 }  // namespace zelmar::platform::detail

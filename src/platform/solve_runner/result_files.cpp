@@ -223,30 +223,59 @@ Value read_outcome(const std::string& text) {
   return reader.take();
 }
 
-Value result_value(const Value& outcome, const std::string& outcome_path) {
+Value result_value(
+    const Value& outcome, const std::string& outcome_path,
+    const std::function<std::vector<std::string_view>(std::string&)>& program_names) {
   Value value = outcome.get(Value("value"));
   Value count = outcome.get(Value("solution"));
   if (count.is_none()) return value;
   if (!count.is_int() || count.as_int() < 1 || !value.is_dict() || !value.has(Value("solution")))
     throw RuntimeError("the solver script's result could not be read back (bad outcome)");
   const auto n = static_cast<std::size_t>(count.as_int());
-  const std::string names = read_file_bytes(outcome_path + ".names");
   const std::string values = read_file_bytes(outcome_path + ".values");
   if (values.size() != n * sizeof(double))
     throw RuntimeError("the solver script's result could not be read back (solution values)");
+  auto value_at = [&values](std::size_t k) {
+    double x;
+    std::memcpy(&x, values.data() + k * sizeof(double), sizeof(double));
+    return Value(x);
+  };
+  std::vector<std::pair<Value, Value>> entries;
+  entries.reserve(n);
+  const Value names_from = outcome.get(Value("names"));
+  if (names_from.is_str() && names_from.as_str() == "program") {
+    // The program's own names, in its order. The generator makes them distinct; a program made
+    // otherwise may repeat one, and then the later value goes in the first place, as in a dict.
+    std::string storage;
+    const std::vector<std::string_view> names =
+        program_names ? program_names(storage) : std::vector<std::string_view>();
+    if (names.size() != n)
+      throw RuntimeError("the solver script's result could not be read back (solution names)");
+    for (std::size_t k = 0; k < n; ++k) entries.emplace_back(Value(names[k]), value_at(k));
+    auto solution = Dict::make();
+    solution->assign_unique(std::move(entries));
+    bool distinct = true;
+    for (std::size_t k = 0; k < solution->size() && distinct; ++k)
+      distinct = solution->position(solution->entry(k).first) == k;
+    if (!distinct) {
+      auto resolved = Dict::make();
+      resolved->reserve(n);
+      for (const auto& [name, x] : *solution) resolved->set(name, x);
+      solution = resolved;
+    }
+    value.set(Value("solution"), Value(solution));
+    return value;
+  }
+  const std::string names = read_file_bytes(outcome_path + ".names");
   // Names that are the keys of one Python dict are distinct; others (the columns' names) may
   // repeat, and then the later value goes in the first place, as in a dict.
   const bool distinct = outcome.get(Value("distinct")).truthy();
-  std::vector<std::pair<Value, Value>> entries;
-  entries.reserve(n);
   std::size_t start = 0;
   for (std::size_t k = 0; k < n; ++k) {
     std::size_t end = k + 1 < n ? names.find('\n', start) : names.size();
     if (end == std::string::npos)
       throw RuntimeError("the solver script's result could not be read back (solution names)");
-    double x;
-    std::memcpy(&x, values.data() + k * sizeof(double), sizeof(double));
-    entries.emplace_back(Value(std::string_view(names).substr(start, end - start)), Value(x));
+    entries.emplace_back(Value(std::string_view(names).substr(start, end - start)), value_at(k));
     start = end + 1;
   }
   auto solution = Dict::make();

@@ -2,7 +2,10 @@
 // sent the solution apart (names and float64 values in two files beside the outcome), from those.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "shared_types/value.hpp"
 
@@ -15,8 +18,12 @@ namespace zelmar::platform::detail {
 // OverflowError for an integer beyond 64 bits, ValueError for text that is not such JSON.
 Value read_outcome(const std::string& text);
 
-// The mapping of an outcome of kind "result" read from `outcome_path`. RuntimeError when the
-// solution files do not hold what the outcome announces.
-Value result_value(const Value& outcome, const std::string& outcome_path);
+// The mapping of an outcome of kind "result" read from `outcome_path`; a solution sent as its
+// values alone ("names": "program") is paired with the names `program_names` gives (the names
+// the host sent with the program, in the columns' order). RuntimeError when the solution files do
+// not hold what the outcome announces.
+Value result_value(
+    const Value& outcome, const std::string& outcome_path,
+    const std::function<std::vector<std::string_view>(std::string&)>& program_names = {});
 
 }  // namespace zelmar::platform::detail

@@ -29,6 +29,9 @@ Value solve(const std::string& model_path, const std::optional<std::string>& dat
     code = std::move(compiled.code);
     program = std::move(compiled.program);
   }
+  // The sources are not needed once compiled; the data of a big model is tens of megabytes.
+  std::string().swap(model_text);
+  data_text.reset();
   if (program) return run.run(std::move(*program));
   return run.run(code);
 }

@@ -1,5 +1,6 @@
 #include "platform/solve_runner/solve_runner.hpp"
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -176,10 +177,13 @@ Value PreparedRun::run(const std::string& script) {
 }
 
 Value PreparedRun::run(program::LoweredProgram program) {
-  return run_with([&program](const std::string& folder) {
-    write_program_files(folder, program);
-    // The child reads the files; this process has no more use for the arrays.
+  return run_with([this, &program](const std::string& folder) {
+    program_names_ = write_program_files(folder, program);
+    // The child reads the files; this process has no more use for the arrays. What the compiler
+    // and the program freed goes back to the system too: while the solver runs, this process's
+    // memory adds to the interpreter's.
     program = program::LoweredProgram();
+    ::malloc_trim(0);
   });
 }
 
@@ -271,7 +275,12 @@ Value PreparedRun::run_with(const std::function<void(const std::string&)>& write
     }
     remember_python(memory_key_, python);
     if (options_.run_mode) *options_.run_mode = text_of(outcome, "mode");
-    if (kind == "result") return result_value(outcome, outcome_path);
+    if (kind == "result") {
+      if (!program_names_) return result_value(outcome, outcome_path);
+      return result_value(outcome, outcome_path, [this](std::string& storage) {
+        return read_program_names(folder_->path(), *program_names_, storage);
+      });
+    }
     if (kind == "error") {
       if (solver_ == "gurobi" && is_size_limit_error(outcome)) {
         throw RuntimeError(
