@@ -17,6 +17,7 @@
 #include "platform/solve_runner/prepared_run.hpp"
 #include "platform/solve_runner/solve_runner.hpp"
 #include "shared_types/errors.hpp"
+#include "shared_types/json.hpp"
 #include "shared_types/pytext.hpp"
 #include "test_support.hpp"
 
@@ -187,6 +188,18 @@ TEST(ProgramAsData, ReportsEachValueUnderItsOwnName) {
     EXPECT_EQ(x->as_float(), static_cast<double>(k + 1));
   }
   EXPECT_EQ(py_repr(result.get(Value("objective_value"))), "55.0");
+  // The text written straight from the values and the sorted names is the mapping's JSON (but for
+  // the measured solve time).
+  auto without_time = [](std::string text) {
+    const std::size_t at = text.find("\"time\": ");
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) text.erase(at, text.find_first_of(",\n", at) - at);
+    return text;
+  };
+  const std::string json =
+      platform::solve_json(models.file("names.mod"), std::nullopt, "scipy", options);
+  EXPECT_EQ(without_time(json), without_time(py_json_dumps(result)));
+  EXPECT_NE(json.find("\n    \"x_a'b\": 1.0,\n    \"x_a,b\": 9.0,"), std::string::npos);
 }
 
 // solve() starts the interpreter before it compiles; a model that fails to compile stops it and

@@ -1,5 +1,7 @@
 #include "platform/solve_runner/result_files.hpp"
 
+#include <malloc.h>
+
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -10,6 +12,7 @@
 
 #include "platform/files/text_file.hpp"
 #include "shared_types/errors.hpp"
+#include "shared_types/json.hpp"
 #include "shared_types/utf8.hpp"
 
 namespace zelmar::platform::detail {
@@ -287,6 +290,83 @@ Value result_value(
   }
   value.set(Value("solution"), Value(solution));
   return value;
+}
+
+NamesOrder::NamesOrder(std::function<std::vector<std::string_view>(std::string&)> read)
+    : worker_([this, read = std::move(read)] {
+        try {
+          std::string storage;
+          const std::vector<std::string_view> names = read(storage);
+          std::vector<std::uint32_t> order = byte_order(names);
+          for (std::size_t k = 1; k < order.size(); ++k)
+            if (names[order[k]] == names[order[k - 1]]) return;
+          order_ = std::move(order);
+          // What the sort used goes back to the system while the solver still runs.
+          std::string().swap(storage);
+          ::malloc_trim(0);
+        } catch (const std::exception&) {
+          // Left empty: the result is read as a mapping, which reports what is wrong.
+        }
+      }) {}
+
+NamesOrder::~NamesOrder() {
+  if (worker_.joinable()) worker_.join();
+}
+
+const std::vector<std::uint32_t>& NamesOrder::order() {
+  if (worker_.joinable()) worker_.join();
+  return order_;
+}
+
+std::string result_json(
+    const Value& outcome, const std::string& outcome_path,
+    const std::function<std::vector<std::string_view>(std::string&)>& program_names,
+    NamesOrder* order) {
+  const Value names_from = outcome.get(Value("names"));
+  const bool from_program = names_from.is_str() && names_from.as_str() == "program";
+  if (!from_program || !program_names || order == nullptr || order->order().empty())
+    return py_json_dumps(result_value(outcome, outcome_path, program_names));
+  const Value value = outcome.get(Value("value"));
+  Value count = outcome.get(Value("solution"));
+  if (!count.is_int() || count.as_int() < 1 || !value.is_dict() || !value.has(Value("solution")))
+    throw RuntimeError("the solver script's result could not be read back (bad outcome)");
+  const auto n = static_cast<std::size_t>(count.as_int());
+  const std::string values = read_file_bytes(outcome_path + ".values");
+  if (values.size() != n * sizeof(double))
+    throw RuntimeError("the solver script's result could not be read back (solution values)");
+  std::string storage;
+  const std::vector<std::string_view> names = program_names(storage);
+  const std::vector<std::uint32_t>& sorted = order->order();
+  if (names.size() != n || sorted.size() != n)
+    throw RuntimeError("the solver script's result could not be read back (solution names)");
+  // The mapping without its solution, then the solution written where it stands: the top-level
+  // key "solution" is the only line of its kind (nested keys are indented further, and no text
+  // holds a bare line feed).
+  std::string text = py_json_dumps(value);
+  constexpr std::string_view kPlace = "\n  \"solution\": null";
+  const std::size_t at = text.find(kPlace);
+  if (at == std::string::npos)
+    throw RuntimeError("the solver script's result could not be read back (bad outcome)");
+  std::string solution;
+  solution.reserve(storage.size() + n * 36);
+  solution += '{';
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::uint32_t i = sorted[k];
+    if (k) solution += ',';
+    solution += "\n    ";
+    py_json_append_text(solution, names[i]);
+    solution += ": ";
+    double x;
+    std::memcpy(&x, values.data() + i * sizeof(double), sizeof(double));
+    py_json_append_float(solution, x);
+  }
+  solution += "\n  }";
+  std::string out;
+  out.reserve(text.size() + solution.size());
+  out.append(text, 0, at + kPlace.size() - 4);
+  out += solution;
+  out.append(text, at + kPlace.size(), std::string::npos);
+  return out;
 }
 
 }  // namespace zelmar::platform::detail
