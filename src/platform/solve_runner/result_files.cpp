@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -347,24 +348,45 @@ std::string result_json(
   const std::size_t at = text.find(kPlace);
   if (at == std::string::npos)
     throw RuntimeError("the solver script's result could not be read back (bad outcome)");
-  std::string solution;
-  solution.reserve(storage.size() + n * 36);
-  solution += '{';
-  for (std::size_t k = 0; k < n; ++k) {
-    const std::uint32_t i = sorted[k];
-    if (k) solution += ',';
-    solution += "\n    ";
-    py_json_append_text(solution, names[i]);
-    solution += ": ";
-    double x;
-    std::memcpy(&x, values.data() + i * sizeof(double), sizeof(double));
-    py_json_append_float(solution, x);
+  // The entries are written in parts on threads of their own (shortest repr of millions of
+  // floats), then joined in order.
+  const std::size_t parts =
+      std::clamp<std::size_t>(n / 100000, 1, std::max(1U, std::thread::hardware_concurrency()));
+  std::vector<std::string> written(std::min<std::size_t>(parts, 8));
+  auto write_part = [&](std::size_t part) {
+    const std::size_t from = n * part / written.size();
+    const std::size_t to = n * (part + 1) / written.size();
+    std::string& out = written[part];
+    out.reserve((to - from) * 40);
+    for (std::size_t k = from; k < to; ++k) {
+      const std::uint32_t i = sorted[k];
+      if (k) out += ',';
+      out += "\n    ";
+      py_json_append_text(out, names[i]);
+      out += ": ";
+      double x;
+      std::memcpy(&x, values.data() + i * sizeof(double), sizeof(double));
+      py_json_append_float(out, x);
+    }
+  };
+  {
+    std::vector<std::thread> writers;
+    for (std::size_t part = 1; part < written.size(); ++part)
+      writers.emplace_back(write_part, part);
+    write_part(0);
+    for (std::thread& writer : writers) writer.join();
   }
-  solution += "\n  }";
+  std::size_t size = text.size() + 8;
+  for (const std::string& part : written) size += part.size();
   std::string out;
-  out.reserve(text.size() + solution.size());
+  out.reserve(size);
   out.append(text, 0, at + kPlace.size() - 4);
-  out += solution;
+  out += '{';
+  for (std::string& part : written) {
+    out += part;
+    std::string().swap(part);
+  }
+  out += "\n  }";
   out.append(text, at + kPlace.size(), std::string::npos);
   return out;
 }
