@@ -3,7 +3,9 @@
 // --repeat runs taken in turn with the figures it is compared with:
 //   - generation: parse + back end in this process, and `zelmar solve --out py` (the program on
 //     model and data files) at both sizes;
-//   - `zelmar solve` end to end at both sizes;
+//   - `zelmar solve` end to end at both sizes, with its peak memory over the whole process tree
+//     (sampled from /proc: the host's memory while its interpreter solves counts) and its
+//     seconds outside the linprog call (HiGHS's own time varies by about 10 % between runs);
 //   - the references, measured in the same run so that a regression shows as a ratio however fast
 //     the machine is at the moment: with --reference=PATH the `zelmar` of an earlier build, run
 //     on the same files in turn with this build's (its `--out py` script must be byte-identical);
@@ -142,8 +144,29 @@ std::string read_file(const fs::path& p) {
 struct RunResult {
   int status = -1;
   double seconds = 0;
-  double peak_mb = 0;  // the child's peak resident memory
+  double peak_mb = 0;       // the largest process's peak resident memory
+  double tree_peak_mb = 0;  // the largest sum over the process and its descendants, sampled
 };
+
+// The resident memory of `pid` and of every process below it, in bytes, from /proc.
+double tree_resident_bytes(pid_t pid) {
+  static const double page = static_cast<double>(::sysconf(_SC_PAGESIZE));
+  double total = 0;
+  std::vector<pid_t> pending = {pid};
+  while (!pending.empty()) {
+    const pid_t p = pending.back();
+    pending.pop_back();
+    std::ifstream statm("/proc/" + std::to_string(p) + "/statm");
+    long size = 0, resident = 0;
+    if (statm >> size >> resident) total += static_cast<double>(resident) * page;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(p) + "/task", ec)) {
+      std::ifstream children(task.path() / "children");
+      for (pid_t child = 0; children >> child;) pending.push_back(child);
+    }
+  }
+  return total;
+}
 
 RunResult run(const std::vector<std::string>& argv, const fs::path& out, const fs::path& err) {
   posix_spawn_file_actions_t actions;
@@ -161,6 +184,17 @@ RunResult run(const std::vector<std::string>& argv, const fs::path& out, const f
   if (posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ) == 0) {
     int status = 0;
     rusage ru{};
+    // The whole tree's memory every 20 ms while it runs (the host's own memory while its child
+    // solves counts), then the exit status and the largest process's peak.
+    siginfo_t info{};
+    while (true) {
+      info.si_pid = 0;
+      if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+          info.si_pid == pid)
+        break;
+      r.tree_peak_mb = std::max(r.tree_peak_mb, tree_resident_bytes(pid) / 1e6);
+      ::usleep(20000);
+    }
     while (wait4(pid, &status, 0, &ru) < 0 && errno == EINTR) {
     }
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -185,9 +219,13 @@ cols = np.concatenate([np.arange(n), np.arange(n)])
 data = np.concatenate([np.ones(n), -np.ones(n)])
 A_ub = csr_matrix((data, (rows, cols)), shape=(P + M, n))
 b_ub = np.concatenate([supply, -demand])
+import time
+start = time.time()
 res = linprog(cost, A_ub=A_ub, b_ub=b_ub, bounds=(0, None), method='highs')
+seconds = time.time() - start
 x = res.x
 print(res.status, repr(res.fun))
+print(seconds)
 )PY";
 
 const char* kPulp = R"PY(import sys, time
@@ -281,6 +319,10 @@ struct Figures {
   bool same_script = true;
   Series solve, ref_solve, bare, highs;
   double solve_peak_mb = 0, ref_solve_peak_mb = 0, bare_peak_mb = 0;  // the largest process
+  double solve_tree_mb = 0, ref_solve_tree_mb = 0, bare_tree_mb = 0;  // the process tree
+  // Each run's seconds outside linprog (its whole time less the linprog call's, which the
+  // script's stats and the bare run report): HiGHS's own time moves by 10 % between runs.
+  Series solve_outside, ref_solve_outside, bare_outside;
   std::string solve_note;
 };
 
@@ -403,6 +445,24 @@ std::string first_line(const fs::path& p) {
   return text.substr(0, text.find('\n'));
 }
 
+// The solve's "time" (the linprog call's seconds) in a result mapping's JSON, or -1.
+double linprog_seconds_of_json(const fs::path& p) {
+  const std::string json = read_file(p);
+  const std::size_t at = json.find("\"time\": ");
+  return at == std::string::npos ? -1.0 : std::atof(json.c_str() + at + 8);
+}
+
+// The bare run's second line: its linprog call's seconds.
+double linprog_seconds_of_bare(const fs::path& p) {
+  const std::string text = read_file(p);
+  const std::size_t at = text.find('\n');
+  return at == std::string::npos ? -1.0 : std::atof(text.c_str() + at + 1);
+}
+
+void add_outside(Series& outside, const RunResult& r, double linprog_seconds) {
+  if (r.status == 0 && linprog_seconds >= 0) outside.runs.push_back(r.seconds - linprog_seconds);
+}
+
 // The bare SciPy run, highspy's run (where it is installed), `zelmar solve` and the reference's,
 // in turn `repeat` times: on a machine whose speed drifts, taking them side by side keeps their
 // ratios meaningful.
@@ -417,6 +477,8 @@ void measure_runs(Figures& f, const Data& d, const fs::path& dir, const std::str
                          dir / "bare.err");
     if (bare.status == 0) f.bare.runs.push_back(bare.seconds);
     f.bare_peak_mb = std::max(f.bare_peak_mb, bare.peak_mb);
+    f.bare_tree_mb = std::max(f.bare_tree_mb, bare.tree_peak_mb);
+    add_outside(f.bare_outside, bare, linprog_seconds_of_bare(dir / "bare.out"));
     if (highs) {
       RunResult h = run({python, (dir / "highs.py").string(), dir.string(), P, M},
                         dir / "highs.out", dir / "highs.err");
@@ -427,11 +489,15 @@ void measure_runs(Figures& f, const Data& d, const fs::path& dir, const std::str
         run(zelmar_args(ZELMAR_CLI, dir, false), dir / "solve.json", dir / "solve.err");
     if (solve.status == 0) f.solve.runs.push_back(solve.seconds);
     f.solve_peak_mb = std::max(f.solve_peak_mb, solve.peak_mb);
+    f.solve_tree_mb = std::max(f.solve_tree_mb, solve.tree_peak_mb);
+    add_outside(f.solve_outside, solve, linprog_seconds_of_json(dir / "solve.json"));
     if (!reference.empty()) {
       RunResult x =
           run(zelmar_args(reference, dir, false), dir / "reference.json", dir / "reference.err");
       if (x.status == 0) f.ref_solve.runs.push_back(x.seconds);
       f.ref_solve_peak_mb = std::max(f.ref_solve_peak_mb, x.peak_mb);
+      f.ref_solve_tree_mb = std::max(f.ref_solve_tree_mb, x.tree_peak_mb);
+      add_outside(f.ref_solve_outside, x, linprog_seconds_of_json(dir / "reference.json"));
     }
   }
   std::string json = read_file(dir / "solve.json");
@@ -467,6 +533,15 @@ void print(const char* label, int plants, int markets, const Figures& f) {
   std::printf("\n      bare SciPy %7.3f s, %7.1f MB | zelmar solve / bare %5.2f time, %5.2f memory",
               f.bare.median(), f.bare_peak_mb, ratio(f.solve, f.bare),
               f.bare_peak_mb > 0 ? f.solve_peak_mb / f.bare_peak_mb : 0.0);
+  std::printf("\n      process tree peak: zelmar solve %7.1f MB", f.solve_tree_mb);
+  if (!f.ref_solve.empty()) std::printf(", reference %7.1f MB", f.ref_solve_tree_mb);
+  std::printf(", bare %7.1f MB | zelmar solve / bare %5.2f", f.bare_tree_mb,
+              f.bare_tree_mb > 0 ? f.solve_tree_mb / f.bare_tree_mb : 0.0);
+  std::printf("\n      outside linprog: zelmar solve %6.2f s", f.solve_outside.median());
+  if (!f.ref_solve_outside.empty())
+    std::printf(", reference %6.2f s (ratio %5.2f)", f.ref_solve_outside.median(),
+                ratio(f.solve_outside, f.ref_solve_outside));
+  std::printf(", bare %6.2f s", f.bare_outside.median());
   if (!f.highs.empty())
     std::printf("\n      highspy %7.3f s | zelmar solve / highspy %5.2f", f.highs.median(),
                 ratio(f.solve, f.highs));

@@ -1,8 +1,11 @@
 // JSON at the edges: Python's json.dumps text, and conversion to and from nlohmann::json.
 #pragma once
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "shared_types/value.hpp"
 
@@ -11,6 +14,15 @@ namespace zelmar {
 // json.dumps(v, indent=2, sort_keys=True, default=str): ASCII escapes, bare NaN/Infinity,
 // TypeError for keys that cannot be sorted or are not str/int/float/bool/None.
 std::string py_json_dumps(const Value& v);
+
+// What json.dumps writes (ensure_ascii) for a str and a float, appended to `out`.
+void py_json_append_text(std::string& out, std::string_view text);
+void py_json_append_float(std::string& out, double d);
+
+// The positions of `keys` in the order of their bytes (which is sorted()'s of distinct Python
+// strings), found a few bytes at a time: millions of keys that share long heads sort in a fraction
+// of the time of comparisons of whole strings. Keys that are equal keep no particular order.
+std::vector<std::uint32_t> byte_order(const std::vector<std::string_view>& keys);
 
 // Options for other json.dumps call shapes.
 struct JsonDumpOptions {

@@ -68,9 +68,11 @@ class TimSort {
   }
 
   static void copy(T* dst, const T* src, std::ptrdiff_t n) {
+    // The handles themselves are copied, whatever they point at.
+    constexpr std::size_t kHandleSize = sizeof(T);  // NOLINT(bugprone-sizeof-expression)
     if (n > 0)
       std::memmove(static_cast<void*>(dst), static_cast<const void*>(src),
-                   sizeof(T) * static_cast<std::size_t>(n));
+                   kHandleSize * static_cast<std::size_t>(n));
   }
 
   std::ptrdiff_t count_run(T* lo, T* hi, bool& descending) {

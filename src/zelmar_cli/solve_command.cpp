@@ -169,11 +169,19 @@ int run_solve(const Value& args) {
     if (text_field(args, "out") == std::optional<std::string>("py")) {
       deliver(args, _export_py(model_path, data_path, solver_key, max_size));
     } else {
-      Value result;
-      if (int stopped_by = run_stoppable(
-              [&] { result = _run_solve(model_path, data_path, solver_key, max_size); }))
+      // The result's text straight from the run: a solution of millions of columns is not made
+      // a mapping first.
+      std::string text;
+      if (int stopped_by = run_stoppable([&] {
+            platform::SolveOptions options;
+            options.max_size = max_size;
+            text = platform::solve_json(
+                path_text(model_path),
+                data_path ? std::optional<std::string>(path_text(*data_path)) : std::nullopt,
+                solver_key, options);
+          }))
         return end_by_signal(stopped_by);
-      deliver(args, py_json_dumps(result));
+      deliver(args, text);
     }
     return 0;
   } catch (const std::bad_alloc&) {

@@ -194,13 +194,61 @@ def test_a_program_sent_as_data_runs_its_block_with_the_solution_filled(tmp_path
     got = outcome(tmp_path)
     assert got["mode"] == "program" and got["kind"] == "result" and got["solution"] == 2
     assert got["value"]["status"] == 0 and got["value"]["objective"] == pytest.approx(2.8)
-    assert (tmp_path / "outcome.json.names").read_bytes() == b"x\ny"
+    # The solution is the program's names in order: only the values go back, and the host pairs
+    # them with the names it sent.
+    assert got["names"] == "program"
+    assert not (tmp_path / "outcome.json.names").exists()
     values = struct.unpack("=2d", (tmp_path / "outcome.json.values").read_bytes())
     assert values == pytest.approx((1.6, 1.2))
     # The filled loop prints the nonzero columns as the written loop does.
     lines = run.stdout.decode().splitlines()
     assert [line.split(":")[0] for line in lines] == ["x", "y"]
     assert [float(line.split(":")[1]) for line in lines] == pytest.approx([1.6, 1.2])
+
+
+# Names as a model's keys can spell them: quotes, a backslash, spaces, commas, brackets, an empty
+# name, non-ASCII letters, a character beyond the Basic Multilingual Plane.
+AWKWARD = ["a'b", 'q"r', "back\\slash", "two words", "x[1,2]", "", "é", "\u4e2d\u6587",
+           "\U0001f600", "tab\there", "\u2028"]
+
+
+def test_program_names_cut_their_bytes_at_the_line_feeds_on_demand():
+    raw = "\n".join(AWKWARD).encode("utf-8")
+    names = harness()["ProgramNames"](raw, len(AWKWARD), np)
+    assert len(names) == len(AWKWARD)
+    assert [names[k] for k in range(len(AWKWARD))] == AWKWARD
+    assert names[-1] == AWKWARD[-1] and names[np.int64(2)] == AWKWARD[2]
+    assert list(names) == AWKWARD
+    with pytest.raises(IndexError):
+        names[len(AWKWARD)]
+    with pytest.raises(ValueError, match="holds 11 names where the program has 12 columns"):
+        harness()["ProgramNames"](raw, 12, np)
+
+
+# max sum(k * x_k) over x_k in [0, k] with x_0 + ... <= 20 (k = 0..10): the largest coefficients
+# fill first, x_10 = 10 and x_9 = 9, then x_8 = 1 (objective 100 + 81 + 8 = 189).
+AWKWARD_LP = dict(c=[-float(k) for k in range(len(AWKWARD))],
+                  bounds=[(0.0, float(k)) for k in range(len(AWKWARD))],
+                  ub=([(0, k, 1.0) for k in range(len(AWKWARD))], [20.0]), names=AWKWARD)
+AWKWARD_VALUES = [0.0] * 8 + [1.0, 9.0, 10.0]
+
+
+@pytest.mark.parametrize("reads_names", [False, True])
+def test_a_program_sends_back_its_values_alone_whatever_its_names(tmp_path, reads_names):
+    # A block that reads the names after the loop too gets them as a list of str.
+    block = BLOCK + ("results_container['scipy_output']['kinds'] = type(var_names).__name__\n"
+                     if reads_names else "")
+    write_program(tmp_path, block=block, solution_loop=4, **AWKWARD_LP)
+    run = run_harness(tmp_path)
+    got = outcome(tmp_path)
+    assert (got["kind"], got["names"], got["solution"]) == ("result", "program", len(AWKWARD))
+    assert got["value"]["objective"] == pytest.approx(189.0)
+    assert got["value"].get("kinds") == ("list" if reads_names else None)
+    values = struct.unpack("=%dd" % len(AWKWARD), (tmp_path / "outcome.json.values").read_bytes())
+    assert values == pytest.approx(AWKWARD_VALUES)
+    # The nonzero columns are printed under their own names.
+    lines = run.stdout.decode().split("\n")[:-1]
+    assert [line.rsplit(": ", 1)[0] for line in lines] == AWKWARD[8:]
 
 
 def test_the_module_path_loses_the_working_folder(tmp_path):

@@ -205,6 +205,47 @@ open(sys.argv[2], 'w').write('\n'.join(out) + '\n')
   EXPECT_EQ(failures, 0);
 }
 
+// A mapping big enough that its keys are ordered by their bytes a chunk at a time (the long runs
+// by counting): keys that share long heads, end inside or right after a chunk, hold NUL bytes,
+// non-ASCII characters and lone surrogates, in the order CPython's sorted() gives.
+TEST(ContainerText, BigMappingsOfTextKeysSortAsPythonSortsThem) {
+  Gen gen(77);
+  std::vector<std::string> keys;
+  const std::string heads[] = {"",
+                               "ship_",
+                               "ship_1",
+                               "ship_12345678",
+                               "abcdefgh",
+                               "abcdefg",
+                               std::string("a\0", 2),
+                               "\xc3\xa9",
+                               "\xed\xb2\x80",
+                               "\xf0\x9f\x98\x80",
+                               "x\"y\\z"};
+  for (const std::string& head : heads)
+    for (int k = 0; k < 7000; ++k) keys.push_back(head + std::to_string(k % 997) + gen.text());
+  for (int k = 0; k < 70; ++k) keys.push_back(std::string(static_cast<std::size_t>(k % 20), 'a'));
+  for (int k = 0; k < 20; ++k) keys.push_back(std::string(static_cast<std::size_t>(k), '\0'));
+  auto mapping = Dict::make();
+  std::string input;
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    const Value key(keys[k]);
+    if (mapping->find(key)) continue;
+    mapping->set(key, Value(static_cast<double>(k) / 8));
+  }
+  ASSERT_GT(mapping->size(), std::size_t{1} << 16);
+  const Value v(mapping);
+  input = testing::encode_value(v) + '\n';
+  std::string script = std::string(testing::kPyPrelude) + R"PY(
+import json
+v = decode_value(open(sys.argv[1]).readline())
+open(sys.argv[2], 'w').write(enc(json.dumps(v, indent=2, sort_keys=True, default=str)) + '\n')
+)PY";
+  const std::vector<std::string> expected = split_lines(run_python(script, input));
+  ASSERT_EQ(expected.size(), 1U);
+  EXPECT_TRUE(to_hex(py_json_dumps(v)) == expected[0]);
+}
+
 TEST(ContainerText, SelfReferenceAndNesting) {
   Value a = Value::list({1});
   a.as_list().items.push_back(a);

@@ -17,6 +17,7 @@
 #include "platform/solve_runner/prepared_run.hpp"
 #include "platform/solve_runner/solve_runner.hpp"
 #include "shared_types/errors.hpp"
+#include "shared_types/json.hpp"
 #include "shared_types/pytext.hpp"
 #include "test_support.hpp"
 
@@ -146,6 +147,59 @@ TEST(ProgramAsData, ReadsRepeatedNamesAsTheDictDoes) {
   EXPECT_EQ(sent.result, plain.result);
   EXPECT_EQ(sent.output, plain.output);
   EXPECT_EQ(sent.mode, "program");
+}
+
+// The solution comes back as the values alone, paired with the names the host sent: names with
+// quotes, a backslash, a space, brackets, a comma and characters beyond ASCII each keep their
+// own value (x[s] == target[s], so the value tells which name it belongs to).
+TEST(ProgramAsData, ReportsEachValueUnderItsOwnName) {
+  testing::ScratchDir models;
+  std::ofstream(models.file("names.mod"))
+      << "{string} S = {\"a'b\", \"q\\\"r\", \"back\\\\slash\", \"two words\", \"x[1,2]\", "
+         "\"\xc3\xa9\", \"\xe4\xb8\xad\xe6\x96\x87\", \"\xf0\x9f\x98\x80\", \"a,b\", \"ship_1\"};\n"
+         "float target[S] = [1, 2, 3, 4, 5, 6, 7, 8, 9, 10];\n"
+         "dvar float+ x[S];\nminimize sum(s in S) x[s];\n"
+         "subject to {\n  forall(s in S) x[s] == target[s];\n}\n";
+  std::string output, mode;
+  platform::SolveOptions options = testing::options_into(output);
+  options.python = std::nullopt;
+  options.run_mode = &mode;
+  const Value result = platform::solve(models.file("names.mod"), std::nullopt, "scipy", options);
+  EXPECT_EQ(mode, "program");
+  ASSERT_EQ(py_repr(result.get(Value("status"))), "'OPTIMAL'");
+  const Value solution = result.get(Value("solution"));
+  ASSERT_TRUE(solution.is_dict());
+  const std::vector<std::string> names = {"x_a'b",
+                                          "x_q\"r",
+                                          "x_back\\slash",
+                                          "x_two words",
+                                          "x_x[1,2]",
+                                          "x_\xc3\xa9",
+                                          "x_\xe4\xb8\xad\xe6\x96\x87",
+                                          "x_\xf0\x9f\x98\x80",
+                                          "x_a,b",
+                                          "x_ship_1"};
+  ASSERT_EQ(solution.as_dict().size(), names.size());
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    SCOPED_TRACE(names[k]);
+    EXPECT_EQ(solution.as_dict().entry(k).first.as_str(), names[k]);
+    const Value* x = solution.as_dict().find(Value(names[k]));
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->as_float(), static_cast<double>(k + 1));
+  }
+  EXPECT_EQ(py_repr(result.get(Value("objective_value"))), "55.0");
+  // The text written straight from the values and the sorted names is the mapping's JSON (but for
+  // the measured solve time).
+  auto without_time = [](std::string text) {
+    const std::size_t at = text.find("\"time\": ");
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) text.erase(at, text.find_first_of(",\n", at) - at);
+    return text;
+  };
+  const std::string json =
+      platform::solve_json(models.file("names.mod"), std::nullopt, "scipy", options);
+  EXPECT_EQ(without_time(json), without_time(py_json_dumps(result)));
+  EXPECT_NE(json.find("\n    \"x_a'b\": 1.0,\n    \"x_a,b\": 9.0,"), std::string::npos);
 }
 
 // solve() starts the interpreter before it compiles; a model that fails to compile stops it and

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/solve_runner/child_process.hpp"
+#include "platform/solve_runner/program_files.hpp"
 #include "platform/solve_runner/solve_runner.hpp"
 #include "platform/solve_runner/stop_signals.hpp"
 #include "program/lowered_program.hpp"
@@ -35,11 +36,17 @@ class PreparedRun {
   // calls on the same arrays, the same printed lines and result mapping as the script's own run.
   // The program is given back once the child has it.
   Value run(program::LoweredProgram program);
+  // run(program), its result as the text py_json_dumps gives for it (see result_json).
+  std::string run_json(program::LoweredProgram program);
 
  private:
   StartedChild start(const std::string& python) const;
   // The run, once `write_input` has put the child's input into the run folder it is given.
-  Value run_with(const std::function<void(const std::string&)>& write_input);
+  // With `json` set, the result goes there as its text (and an empty Value is returned).
+  Value run_with(const std::function<void(const std::string&)>& write_input,
+                 std::string* json = nullptr);
+  // The names of the program in the run folder, read back (see read_program_names).
+  std::vector<std::string_view> program_names(std::string& storage) const;
 
   std::string solver_;
   SolveOptions options_;
@@ -52,6 +59,8 @@ class PreparedRun {
   std::string memory_key_;
   StartedChild first_;
   std::optional<std::string> first_error_;
+  // Where the run folder's program.bin holds the names of a program sent as data.
+  std::optional<ProgramNames> program_names_;
 };
 
 }  // namespace zelmar::platform::detail

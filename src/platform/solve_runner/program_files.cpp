@@ -1,6 +1,7 @@
 #include "platform/solve_runner/program_files.hpp"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/files/text_file.hpp"
+#include "shared_types/errors.hpp"
 #include "shared_types/utf8.hpp"
 
 namespace zelmar::platform::detail {
@@ -45,6 +47,9 @@ class BinaryWriter {
     offset_ += pad;
   }
 
+  // Where the next array starts.
+  std::size_t offset() const { return offset_; }
+
   void finish() {
     flush();
     if (fd_.close_now() != 0) throw_os_error(errno, path_);
@@ -70,7 +75,8 @@ void add_array(BinaryWriter& out, nlohmann::json& layout, const char* name,
 
 }  // namespace
 
-void write_program_files(const std::string& folder, const program::LoweredProgram& program) {
+ProgramNames write_program_files(const std::string& folder,
+                                 const program::LoweredProgram& program) {
   nlohmann::json layout = nlohmann::json::object();
   BinaryWriter bin(folder + "/program.bin");
   // Every number travels as the 8 bytes of its int64 or float64 in this machine's order, which
@@ -113,6 +119,11 @@ void write_program_files(const std::string& folder, const program::LoweredProgra
     if (k) names += '\n';
     names += program.col_names[k];
   }
+  ProgramNames place;
+  place.offset = bin.offset();
+  place.bytes = names.size();
+  place.count = program.col_names.size();
+  place.split = !any_line_feed;
   bin.add(layout, "var_names", names.data(), names.size(), 1);
   std::string().swap(names);
   std::vector<std::int64_t> lengths;
@@ -136,6 +147,39 @@ void write_program_files(const std::string& folder, const program::LoweredProgra
   // The sense goes as its bytes (strict UTF-8, which the generator checked).
   spec["sense"] = program.sense;
   write_text_file(folder + "/program.json", spec.dump());
+  return place;
+}
+
+std::vector<std::string_view> read_program_names(const std::string& folder,
+                                                 const ProgramNames& place, std::string& storage) {
+  const std::string path = folder + "/program.bin";
+  auto unreadable = [] {
+    return RuntimeError("the solver script's result could not be read back (program names)");
+  };
+  if (!place.split) throw unreadable();
+  FdGuard fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.get() < 0) throw unreadable();
+  storage.resize(place.bytes);
+  std::size_t done = 0;
+  while (done < place.bytes) {
+    const ssize_t got = ::pread(fd.get(), storage.data() + done, place.bytes - done,
+                                static_cast<off_t>(place.offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) throw unreadable();
+    done += static_cast<std::size_t>(got);
+  }
+  std::vector<std::string_view> names;
+  names.reserve(place.count);
+  const std::string_view all(storage);
+  std::size_t start = 0;
+  while (names.size() + 1 < place.count) {
+    const std::size_t end = all.find('\n', start);
+    if (end == std::string_view::npos) throw unreadable();
+    names.push_back(all.substr(start, end - start));
+    start = end + 1;
+  }
+  if (place.count > 0) names.push_back(all.substr(start));
+  return names;
 }
 
 }  // namespace zelmar::platform::detail

@@ -1,5 +1,8 @@
 #include "platform/solve_runner/result_files.hpp"
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -10,6 +13,7 @@
 
 #include "platform/files/text_file.hpp"
 #include "shared_types/errors.hpp"
+#include "shared_types/json.hpp"
 #include "shared_types/utf8.hpp"
 
 namespace zelmar::platform::detail {
@@ -223,30 +227,59 @@ Value read_outcome(const std::string& text) {
   return reader.take();
 }
 
-Value result_value(const Value& outcome, const std::string& outcome_path) {
+Value result_value(
+    const Value& outcome, const std::string& outcome_path,
+    const std::function<std::vector<std::string_view>(std::string&)>& program_names) {
   Value value = outcome.get(Value("value"));
   Value count = outcome.get(Value("solution"));
   if (count.is_none()) return value;
   if (!count.is_int() || count.as_int() < 1 || !value.is_dict() || !value.has(Value("solution")))
     throw RuntimeError("the solver script's result could not be read back (bad outcome)");
   const auto n = static_cast<std::size_t>(count.as_int());
-  const std::string names = read_file_bytes(outcome_path + ".names");
   const std::string values = read_file_bytes(outcome_path + ".values");
   if (values.size() != n * sizeof(double))
     throw RuntimeError("the solver script's result could not be read back (solution values)");
+  auto value_at = [&values](std::size_t k) {
+    double x;
+    std::memcpy(&x, values.data() + k * sizeof(double), sizeof(double));
+    return Value(x);
+  };
+  std::vector<std::pair<Value, Value>> entries;
+  entries.reserve(n);
+  const Value names_from = outcome.get(Value("names"));
+  if (names_from.is_str() && names_from.as_str() == "program") {
+    // The program's own names, in its order. The generator makes them distinct; a program made
+    // otherwise may repeat one, and then the later value goes in the first place, as in a dict.
+    std::string storage;
+    const std::vector<std::string_view> names =
+        program_names ? program_names(storage) : std::vector<std::string_view>();
+    if (names.size() != n)
+      throw RuntimeError("the solver script's result could not be read back (solution names)");
+    for (std::size_t k = 0; k < n; ++k) entries.emplace_back(Value(names[k]), value_at(k));
+    auto solution = Dict::make();
+    solution->assign_unique(std::move(entries));
+    bool distinct = true;
+    for (std::size_t k = 0; k < solution->size() && distinct; ++k)
+      distinct = solution->position(solution->entry(k).first) == k;
+    if (!distinct) {
+      auto resolved = Dict::make();
+      resolved->reserve(n);
+      for (const auto& [name, x] : *solution) resolved->set(name, x);
+      solution = resolved;
+    }
+    value.set(Value("solution"), Value(solution));
+    return value;
+  }
+  const std::string names = read_file_bytes(outcome_path + ".names");
   // Names that are the keys of one Python dict are distinct; others (the columns' names) may
   // repeat, and then the later value goes in the first place, as in a dict.
   const bool distinct = outcome.get(Value("distinct")).truthy();
-  std::vector<std::pair<Value, Value>> entries;
-  entries.reserve(n);
   std::size_t start = 0;
   for (std::size_t k = 0; k < n; ++k) {
     std::size_t end = k + 1 < n ? names.find('\n', start) : names.size();
     if (end == std::string::npos)
       throw RuntimeError("the solver script's result could not be read back (solution names)");
-    double x;
-    std::memcpy(&x, values.data() + k * sizeof(double), sizeof(double));
-    entries.emplace_back(Value(std::string_view(names).substr(start, end - start)), Value(x));
+    entries.emplace_back(Value(std::string_view(names).substr(start, end - start)), value_at(k));
     start = end + 1;
   }
   auto solution = Dict::make();
@@ -258,6 +291,104 @@ Value result_value(const Value& outcome, const std::string& outcome_path) {
   }
   value.set(Value("solution"), Value(solution));
   return value;
+}
+
+NamesOrder::NamesOrder(std::function<std::vector<std::string_view>(std::string&)> read)
+    : worker_([this, read = std::move(read)] {
+        try {
+          std::string storage;
+          const std::vector<std::string_view> names = read(storage);
+          std::vector<std::uint32_t> order = byte_order(names);
+          for (std::size_t k = 1; k < order.size(); ++k)
+            if (names[order[k]] == names[order[k - 1]]) return;
+          order_ = std::move(order);
+          // What the sort used goes back to the system while the solver still runs.
+          std::string().swap(storage);
+          ::malloc_trim(0);
+        } catch (const std::exception&) {
+          // Left empty: the result is read as a mapping, which reports what is wrong.
+        }
+      }) {}
+
+NamesOrder::~NamesOrder() {
+  if (worker_.joinable()) worker_.join();
+}
+
+const std::vector<std::uint32_t>& NamesOrder::order() {
+  if (worker_.joinable()) worker_.join();
+  return order_;
+}
+
+std::string result_json(
+    const Value& outcome, const std::string& outcome_path,
+    const std::function<std::vector<std::string_view>(std::string&)>& program_names,
+    NamesOrder* order) {
+  const Value names_from = outcome.get(Value("names"));
+  const bool from_program = names_from.is_str() && names_from.as_str() == "program";
+  if (!from_program || !program_names || order == nullptr || order->order().empty())
+    return py_json_dumps(result_value(outcome, outcome_path, program_names));
+  const Value value = outcome.get(Value("value"));
+  Value count = outcome.get(Value("solution"));
+  if (!count.is_int() || count.as_int() < 1 || !value.is_dict() || !value.has(Value("solution")))
+    throw RuntimeError("the solver script's result could not be read back (bad outcome)");
+  const auto n = static_cast<std::size_t>(count.as_int());
+  const std::string values = read_file_bytes(outcome_path + ".values");
+  if (values.size() != n * sizeof(double))
+    throw RuntimeError("the solver script's result could not be read back (solution values)");
+  std::string storage;
+  const std::vector<std::string_view> names = program_names(storage);
+  const std::vector<std::uint32_t>& sorted = order->order();
+  if (names.size() != n || sorted.size() != n)
+    throw RuntimeError("the solver script's result could not be read back (solution names)");
+  // The mapping without its solution, then the solution written where it stands: the top-level
+  // key "solution" is the only line of its kind (nested keys are indented further, and no text
+  // holds a bare line feed).
+  std::string text = py_json_dumps(value);
+  constexpr std::string_view kPlace = "\n  \"solution\": null";
+  const std::size_t at = text.find(kPlace);
+  if (at == std::string::npos)
+    throw RuntimeError("the solver script's result could not be read back (bad outcome)");
+  // The entries are written in parts on threads of their own (shortest repr of millions of
+  // floats), then joined in order.
+  const std::size_t parts =
+      std::clamp<std::size_t>(n / 100000, 1, std::max(1U, std::thread::hardware_concurrency()));
+  std::vector<std::string> written(std::min<std::size_t>(parts, 8));
+  auto write_part = [&](std::size_t part) {
+    const std::size_t from = n * part / written.size();
+    const std::size_t to = n * (part + 1) / written.size();
+    std::string& out = written[part];
+    out.reserve((to - from) * 40);
+    for (std::size_t k = from; k < to; ++k) {
+      const std::uint32_t i = sorted[k];
+      if (k) out += ',';
+      out += "\n    ";
+      py_json_append_text(out, names[i]);
+      out += ": ";
+      double x;
+      std::memcpy(&x, values.data() + i * sizeof(double), sizeof(double));
+      py_json_append_float(out, x);
+    }
+  };
+  {
+    std::vector<std::thread> writers;
+    for (std::size_t part = 1; part < written.size(); ++part)
+      writers.emplace_back(write_part, part);
+    write_part(0);
+    for (std::thread& writer : writers) writer.join();
+  }
+  std::size_t size = text.size() + 8;
+  for (const std::string& part : written) size += part.size();
+  std::string out;
+  out.reserve(size);
+  out.append(text, 0, at + kPlace.size() - 4);
+  out += '{';
+  for (std::string& part : written) {
+    out += part;
+    std::string().swap(part);
+  }
+  out += "\n  }";
+  out.append(text, at + kPlace.size(), std::string::npos);
+  return out;
 }
 
 }  // namespace zelmar::platform::detail

@@ -2,7 +2,12 @@
 // sent the solution apart (names and float64 values in two files beside the outcome), from those.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 #include "shared_types/value.hpp"
 
@@ -15,8 +20,39 @@ namespace zelmar::platform::detail {
 // OverflowError for an integer beyond 64 bits, ValueError for text that is not such JSON.
 Value read_outcome(const std::string& text);
 
-// The mapping of an outcome of kind "result" read from `outcome_path`. RuntimeError when the
-// solution files do not hold what the outcome announces.
-Value result_value(const Value& outcome, const std::string& outcome_path);
+// The mapping of an outcome of kind "result" read from `outcome_path`; a solution sent as its
+// values alone ("names": "program") is paired with the names `program_names` gives (the names
+// the host sent with the program, in the columns' order). RuntimeError when the solution files do
+// not hold what the outcome announces.
+Value result_value(
+    const Value& outcome, const std::string& outcome_path,
+    const std::function<std::vector<std::string_view>(std::string&)>& program_names = {});
+
+// The order of the names of a program sent as data, found while its solver runs: the result's
+// JSON lists a solution in the order of its names' bytes, and at millions of columns sorting them
+// takes longer than writing them.
+class NamesOrder {
+ public:
+  // Starts ordering the names `read` gives (on a thread of its own).
+  explicit NamesOrder(std::function<std::vector<std::string_view>(std::string&)> read);
+  ~NamesOrder();
+  NamesOrder(const NamesOrder&) = delete;
+  NamesOrder& operator=(const NamesOrder&) = delete;
+  // The positions of the names in the order of their bytes; empty when they could not be read or
+  // some name repeats.
+  const std::vector<std::uint32_t>& order();
+
+ private:
+  std::thread worker_;
+  std::vector<std::uint32_t> order_;
+};
+
+// The text py_json_dumps gives for the result mapping of an outcome of kind "result", as
+// result_value reads it; a solution sent as its values alone is written straight from them and
+// the program's names in `order` (NamesOrder), where that order is known.
+std::string result_json(
+    const Value& outcome, const std::string& outcome_path,
+    const std::function<std::vector<std::string_view>(std::string&)>& program_names,
+    NamesOrder* order);
 
 }  // namespace zelmar::platform::detail

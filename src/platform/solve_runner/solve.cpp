@@ -8,11 +8,15 @@
 #include "platform/files/text_file.hpp"
 #include "platform/solve_runner/prepared_run.hpp"
 #include "platform/solve_runner/solve_runner.hpp"
+#include "shared_types/json.hpp"
 
 namespace zelmar::platform {
 
-Value solve(const std::string& model_path, const std::optional<std::string>& data_path,
-            const std::string& solver, const SolveOptions& options) {
+namespace {
+
+// solve() up to the run: `json`, whether the result is wanted as its text.
+Value solve_as(const std::string& model_path, const std::optional<std::string>& data_path,
+               const std::string& solver, const SolveOptions& options, std::string* json) {
   std::string model_text = read_source_file(model_path);
   std::optional<std::string> data_text;
   if (data_path) data_text = read_source_file(*data_path);
@@ -29,8 +33,31 @@ Value solve(const std::string& model_path, const std::optional<std::string>& dat
     code = std::move(compiled.code);
     program = std::move(compiled.program);
   }
+  // The sources are not needed once compiled; the data of a big model is tens of megabytes.
+  std::string().swap(model_text);
+  data_text.reset();
+  if (program && json) {
+    *json = run.run_json(std::move(*program));
+    return Value();
+  }
   if (program) return run.run(std::move(*program));
-  return run.run(code);
+  Value result = run.run(code);
+  if (json) *json = py_json_dumps(result);
+  return result;
+}
+
+}  // namespace
+
+Value solve(const std::string& model_path, const std::optional<std::string>& data_path,
+            const std::string& solver, const SolveOptions& options) {
+  return solve_as(model_path, data_path, solver, options, nullptr);
+}
+
+std::string solve_json(const std::string& model_path, const std::optional<std::string>& data_path,
+                       const std::string& solver, const SolveOptions& options) {
+  std::string json;
+  solve_as(model_path, data_path, solver, options, &json);
+  return json;
 }
 
 }  // namespace zelmar::platform

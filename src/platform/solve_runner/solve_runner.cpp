@@ -1,5 +1,6 @@
 #include "platform/solve_runner/solve_runner.hpp"
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -175,15 +176,35 @@ Value PreparedRun::run(const std::string& script) {
       [&script](const std::string& folder) { write_text_file(folder + "/script.py", script); });
 }
 
+std::vector<std::string_view> PreparedRun::program_names(std::string& storage) const {
+  return read_program_names(folder_->path(), *program_names_, storage);
+}
+
+std::string PreparedRun::run_json(program::LoweredProgram program) {
+  std::string json;
+  run_with(
+      [this, &program](const std::string& folder) {
+        program_names_ = write_program_files(folder, program);
+        program = program::LoweredProgram();
+        ::malloc_trim(0);
+      },
+      &json);
+  return json;
+}
+
 Value PreparedRun::run(program::LoweredProgram program) {
-  return run_with([&program](const std::string& folder) {
-    write_program_files(folder, program);
-    // The child reads the files; this process has no more use for the arrays.
+  return run_with([this, &program](const std::string& folder) {
+    program_names_ = write_program_files(folder, program);
+    // The child reads the files; this process has no more use for the arrays. What the compiler
+    // and the program freed goes back to the system too: while the solver runs, this process's
+    // memory adds to the interpreter's.
     program = program::LoweredProgram();
+    ::malloc_trim(0);
   });
 }
 
-Value PreparedRun::run_with(const std::function<void(const std::string&)>& write_input) {
+Value PreparedRun::run_with(const std::function<void(const std::string&)>& write_input,
+                            std::string* json) {
   // The run counts as in progress until its folder is gone (foreground_ outlives folder_).
   foreground_.emplace();
   folder_ = std::make_unique<RunFolder>(janitor_);
@@ -216,6 +237,11 @@ Value PreparedRun::run_with(const std::function<void(const std::string&)>& write
     if (!control.own_group) return;
     if (int sig = control.stop_requested()) throw SolveStopped(sig);
   };
+
+  // The names' order for the result's text is found while the solver runs.
+  std::optional<NamesOrder> order;
+  if (json && program_names_)
+    order.emplace([this](std::string& storage) { return program_names(storage); });
 
   std::vector<std::string> tried;
   for (std::size_t i = 0; i < candidates_.size(); ++i) {
@@ -271,7 +297,13 @@ Value PreparedRun::run_with(const std::function<void(const std::string&)>& write
     }
     remember_python(memory_key_, python);
     if (options_.run_mode) *options_.run_mode = text_of(outcome, "mode");
-    if (kind == "result") return result_value(outcome, outcome_path);
+    if (kind == "result") {
+      std::function<std::vector<std::string_view>(std::string&)> names;
+      if (program_names_) names = [this](std::string& storage) { return program_names(storage); };
+      if (!json) return result_value(outcome, outcome_path, names);
+      *json = result_json(outcome, outcome_path, names, order ? &*order : nullptr);
+      return Value();
+    }
     if (kind == "error") {
       if (solver_ == "gurobi" && is_size_limit_error(outcome)) {
         throw RuntimeError(

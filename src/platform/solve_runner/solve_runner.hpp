@@ -84,6 +84,13 @@ struct SolveOptions {
 Value solve(const std::string& model_path, const std::optional<std::string>& data_path,
             const std::string& solver = "scipy", const SolveOptions& options = {});
 
+// solve(), its result as py_json_dumps writes it (json.dumps(result, indent=2, sort_keys=True,
+// default=str)), the text `zelmar solve` prints: the solution of a program sent as data is written
+// straight from the values the run sends back and the names in their sorted order, which is found
+// while the solver runs, without making the mapping of millions of entries first.
+std::string solve_json(const std::string& model_path, const std::optional<std::string>& data_path,
+                       const std::string& solver = "scipy", const SolveOptions& options = {});
+
 // Runs an already generated script and returns its result mapping: the value the script stored
 // in `results_container` under the back-end key followed by "_output". RuntimeError when no
 // suitable interpreter is found, when the script raises, stores no result or its process dies;

@@ -114,9 +114,11 @@ def check_layout(spec, size):
             raise ValueError('the row, column and value arrays of %s differ in length' % prefix)
 
 
-def load_program(folder, np):
+def load_program(folder, np, names_read=True):
     """The names the solver block reads, bound to what the script's own lines bind them to: the
-    program's lists as NumPy reads them, the matrices made by the same calls."""
+    program's lists as NumPy reads them, the matrices made by the same calls. `names_read`: whether
+    the block reads `var_names` beyond the solution loop (else the names stay one block of
+    bytes)."""
     folder_fd = os.open(folder, os.O_RDONLY | os.O_DIRECTORY | os.O_CLOEXEC)
     try:
         with open_beneath(folder_fd, 'program.json') as f:
@@ -125,10 +127,10 @@ def load_program(folder, np):
     finally:
         os.close(folder_fd)
     with data:
-        return bind_program(spec, data, np)
+        return bind_program(spec, data, np, names_read)
 
 
-def bind_program(spec, data, np):
+def bind_program(spec, data, np, names_read=True):
     check_layout(spec, os.fstat(data.fileno()).st_size)
     layout = spec['arrays']
 
@@ -171,7 +173,16 @@ def bind_program(spec, data, np):
         names['integrality'] = array('integrality', np.int64).tolist()
     offset, count = layout['var_names']
     data.seek(offset)
-    text = data.read(count).decode('utf-8')
+    raw = data.read(count)
+    if len(raw) != count:
+        raise ValueError('program.bin ended inside the array var_names')
+    if spec['names_split'] and not names_read:
+        # Nothing of the block reads a name but the solution loop, which prints those of the
+        # nonzero columns: the names stay bytes until one is asked for.
+        names['var_names'] = ProgramNames(raw, n, np)
+        return names, spec['solution_loop']
+    text = raw.decode('utf-8')
+    del raw
     if spec['names_split']:
         names['var_names'] = text.split('\n')
     else:
@@ -188,16 +199,25 @@ def bind_program(spec, data, np):
 def run_program(folder, namespace, block_path, report):
     """Runs the solver block on the program the host sent, with the solution loop filled in one
     pass."""
+    global PROGRAM_NAMES
     import numpy as np
-    names, loop = load_program(folder, np)
-    namespace.update(names)
-    del names
     folder_fd = os.open(folder, os.O_RDONLY | os.O_DIRECTORY | os.O_CLOEXEC)
     try:
         with open_beneath(folder_fd, os.path.basename(block_path)) as f:
             lines = f.read().decode('utf-8').split('\n')
+        with open_beneath(folder_fd, 'program.json') as f:
+            spec = json.loads(f.read())
     finally:
         os.close(folder_fd)
+    loop = spec['solution_loop']
+    names_read = type(loop) is not int or any(
+        'var_names' in line for at, line in enumerate(lines) if not loop <= at < loop + 4)
+    names, loop = load_program(folder, np, names_read)
+    if spec['names_split'] is True:
+        # The host cuts the names it sent at their line feeds alone.
+        PROGRAM_NAMES = names['var_names']
+    namespace.update(names)
+    del names
     lines[loop:loop + 4] = [FILL_LINE, '', '', '']
     code = compile('\n'.join(lines), block_path, 'exec', dont_inherit=True)
     del lines
@@ -207,6 +227,44 @@ def run_program(folder, namespace, block_path, report):
         exec(code, namespace)
     finally:
         namespace.pop(FILL_NAME, None)
+
+
+class ProgramNames:
+    """The program's column names as the solution loop reads them (their number, one by its
+    index), cut from the bytes the host sent only when one is asked for: the block of a big model
+    prints a few thousand names, and millions of str objects would cost the interpreter seconds
+    and more memory than the solve's own arrays."""
+
+    def __init__(self, raw, count, np):
+        ends = np.flatnonzero(np.frombuffer(raw, dtype=np.uint8) == 10)
+        if len(ends) != count - 1:
+            raise ValueError('program.bin holds %d names where the program has %d columns'
+                             % (len(ends) + 1, count))
+        self._raw = raw
+        self._ends = ends
+        self._count = count
+
+    def __len__(self):
+        return self._count
+
+    def __getitem__(self, at):
+        if type(at) is not int:
+            at = at.__index__()
+        if at < 0:
+            at += self._count
+        if not 0 <= at < self._count:
+            raise IndexError('list index out of range')
+        start = int(self._ends[at - 1]) + 1 if at else 0
+        end = int(self._ends[at]) if at < self._count - 1 else len(self._raw)
+        return self._raw[start:end].decode('utf-8')
+
+    def __iter__(self):
+        return (self[at] for at in range(self._count))
+
+
+# The names the program sent as data binds to `var_names`: a solution filled from them is sent
+# back as its values alone, which the host pairs with the names it sent.
+PROGRAM_NAMES = None
 
 
 # The line that stands in for the solution loop of the solver block.
@@ -233,7 +291,8 @@ def solution_filler(namespace):
         optimize = sys.modules.get('scipy.optimize')
         result_type = getattr(optimize, 'OptimizeResult', None)
         x = res.x if result_type is not None and type(res) is result_type else None
-        if (np is None or type(var_names) is not list or type(x) is not np.ndarray or
+        if (np is None or type(var_names) not in (list, ProgramNames) or
+                type(x) is not np.ndarray or
                 x.ndim != 1 or x.dtype != np.float64 or len(x) < len(var_names)):
             try:
                 for i, name in enumerate(var_names):
@@ -261,15 +320,22 @@ def solution_filler(namespace):
 def split_solution(value):
     """(the mapping without its solution, the names, the values as float64 bytes, whether the
     names are known to differ) when the solution maps names to floats; None when it travels as
-    JSON with the rest."""
+    JSON with the rest. The names are None where they are the program's own, in its order: the
+    host has them already."""
     if type(value) is not dict or type(value.get('solution')) is not dict:
         return None
     solution = value['solution']
     pending = PENDING_SOLUTION.get(id(solution))
     if pending is not None and pending[0] is solution and not solution and pending[1]:
+        _, names, head = pending
+        rest = dict(value)
+        rest['solution'] = None
+        values = head.astype('<f8', copy=False).tobytes()
+        if names is PROGRAM_NAMES and len(names) == len(head):
+            # The host made the names distinct, and knows them.
+            return rest, None, values, True
         # A solution the solver block left pending: its names and vector as they are (a repeated
         # name is resolved by the reader as the dict would, the later value in the first place).
-        _, names, head = pending
         joined = '\n'.join(names)
         if joined.count('\n') == len(names) - 1:
             try:
@@ -277,10 +343,8 @@ def split_solution(value):
             except UnicodeEncodeError:
                 encoded = None
             if encoded is not None:
-                rest = dict(value)
-                rest['solution'] = None
                 distinct = len(set(names)) == len(names)
-                return rest, encoded, head.astype('<f8', copy=False).tobytes(), distinct
+                return rest, encoded, values, distinct
         fill_pending(solution)
     else:
         fill_pending(solution)
@@ -309,6 +373,11 @@ def emit_result(outcome_path, value, report):
         emit(outcome_path, dict(report, kind='result', value=value))
         return
     rest, names, values, distinct = split
+    if names is None:
+        write_file(outcome_path + '.values', values)
+        emit(outcome_path, dict(report, kind='result', value=rest, solution=len(values) // 8,
+                                names='program'))
+        return
     write_file(outcome_path + '.names', names)
     write_file(outcome_path + '.values', values)
     emit(outcome_path, dict(report, kind='result', value=rest, solution=len(values) // 8,
