@@ -217,6 +217,18 @@ class OutcomeReader : public nlohmann::json_sax<nlohmann::json> {
   std::vector<Value> open_;
 };
 
+// The solution's values the script wrote beside its outcome (`count` doubles in the program's
+// order), checked against the count the outcome states.
+std::string solution_values(const Value& value, const Value& count,
+                            const std::string& outcome_path) {
+  if (!count.is_int() || count.as_int() < 1 || !value.is_dict() || !value.has(Value("solution")))
+    throw RuntimeError("the solver script's result could not be read back (bad outcome)");
+  std::string values = read_file_bytes(outcome_path + ".values");
+  if (values.size() != static_cast<std::size_t>(count.as_int()) * sizeof(double))
+    throw RuntimeError("the solver script's result could not be read back (solution values)");
+  return values;
+}
+
 }  // namespace
 
 Value read_outcome(const std::string& text) {
@@ -233,12 +245,8 @@ Value result_value(
   Value value = outcome.get(Value("value"));
   Value count = outcome.get(Value("solution"));
   if (count.is_none()) return value;
-  if (!count.is_int() || count.as_int() < 1 || !value.is_dict() || !value.has(Value("solution")))
-    throw RuntimeError("the solver script's result could not be read back (bad outcome)");
+  const std::string values = solution_values(value, count, outcome_path);
   const auto n = static_cast<std::size_t>(count.as_int());
-  const std::string values = read_file_bytes(outcome_path + ".values");
-  if (values.size() != n * sizeof(double))
-    throw RuntimeError("the solver script's result could not be read back (solution values)");
   auto value_at = [&values](std::size_t k) {
     double x;
     std::memcpy(&x, values.data() + k * sizeof(double), sizeof(double));
@@ -328,13 +336,9 @@ std::string result_json(
   if (!from_program || !program_names || order == nullptr || order->order().empty())
     return py_json_dumps(result_value(outcome, outcome_path, program_names));
   const Value value = outcome.get(Value("value"));
-  Value count = outcome.get(Value("solution"));
-  if (!count.is_int() || count.as_int() < 1 || !value.is_dict() || !value.has(Value("solution")))
-    throw RuntimeError("the solver script's result could not be read back (bad outcome)");
+  const Value count = outcome.get(Value("solution"));
+  const std::string values = solution_values(value, count, outcome_path);
   const auto n = static_cast<std::size_t>(count.as_int());
-  const std::string values = read_file_bytes(outcome_path + ".values");
-  if (values.size() != n * sizeof(double))
-    throw RuntimeError("the solver script's result could not be read back (solution values)");
   std::string storage;
   const std::vector<std::string_view> names = program_names(storage);
   const std::vector<std::uint32_t>& sorted = order->order();
