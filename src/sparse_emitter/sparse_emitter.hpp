@@ -158,6 +158,18 @@ class SciPyCSCCodeGenerator {
     std::string context;
   };
   std::vector<MarginRow> _margin_rows;
+  // Inequality rows of a condition whose big-M is so large beside the condition's steps that the
+  // row, in floating point, may keep no digit for them (a threshold of 20000 + 5 * 2^-20 beside an
+  // M of 1e10): each with its 0/1 column, the value of it at which the row states the condition,
+  // and the condition's threshold then (the row's other terms at most that). The check after the
+  // solve reads such a row as the condition itself (integrality_check.cpp).
+  struct TieRow {
+    std::int64_t row;
+    std::int64_t column;
+    int value;
+    double threshold;
+  };
+  std::vector<TieRow> _tie_rows;
   // The largest |coefficient| of the rows written, for the integrality check after the solve.
   double _largest_row_coefficient = 0.0;
   // Whether the big-M sized last was BIG_M_DEFAULT on an open side.

@@ -264,6 +264,7 @@ void finish_rows(SciPyCSCCodeGenerator& gen, ConstraintBuildState& state) {
   if (state.b_ub.size() != ub_rows_built) {
     gen._assumed_big_m_rows.clear();
     gen._margin_rows.clear();
+    gen._tie_rows.clear();
   }
   state.eq_row_idx = static_cast<std::int64_t>(state.b_eq.size());
   state.ub_row_idx = static_cast<std::int64_t>(state.b_ub.size());
@@ -406,6 +407,7 @@ void SciPyCSCCodeGenerator::_build_constraints() {
   aux_created.emplace();
   _assumed_big_m_rows.clear();
   _margin_rows.clear();
+  _tie_rows.clear();
   _largest_row_coefficient = 0.0;
 
   lower_constraints(*this, state);
