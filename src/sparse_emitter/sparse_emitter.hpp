@@ -159,6 +159,18 @@ class SciPyCSCCodeGenerator {
     std::string context;
   };
   std::vector<MarginRow> _margin_rows;
+  // Inequality rows of a condition whose big-M is so large beside the condition's steps that the
+  // row, in floating point, may keep no digit for them (a threshold of 20000 + 5 * 2^-20 beside an
+  // M of 1e10): each with its 0/1 column, the value of it at which the row states the condition,
+  // and the condition's threshold then (the row's other terms at most that). The check after the
+  // solve reads such a row as the condition itself (integrality_check.cpp).
+  struct TieRow {
+    std::int64_t row;
+    std::int64_t column;
+    int value;
+    double threshold;
+  };
+  std::vector<TieRow> _tie_rows;
   // Whether the big-M sized last was BIG_M_DEFAULT on an open side.
   mutable bool _big_m_assumed = false;
   // Whether the objective holds conditions over decision variables, read by the constraint build.

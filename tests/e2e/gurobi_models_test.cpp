@@ -75,6 +75,8 @@ const std::map<std::string, std::string>& no_optimum_known() {
       // x = 0, y = 2 misses the threshold by 5 * 2^-20; at IntFeasTol 1e-9 Gurobi moves y by
       // 4.8e-10 instead, which the coefficient 10^4 turns into the same 4.8e-6.
       {"condition_mixed_magnitudes", "breaks by 4.76837e-06"},
+      // The same condition with y's box a hundred times wider: the same point, the same break.
+      {"condition_mixed_magnitudes_wide", "breaks by 4.76837e-06"},
   };
   return table;
 }

@@ -13,7 +13,8 @@ from conftest import composed, run
 
 PY = "sparse_emitter/python/"
 PIECES = {"whole_values": PY + "whole_values.py", "node_solve": PY + "node_solve.py",
-          "solution_loop": PY + "solution_loop.py", "search_result": PY + "search_result.py"}
+          "solution_loop": PY + "solution_loop.py", "search_result": PY + "search_result.py",
+          "tie_rows": PY + "tie_rows.py"}
 
 
 def solver_block(integral, results="results"):
@@ -55,11 +56,12 @@ def test_the_solver_block_records_an_exception_as_an_error():
     assert out == {"status": "ERROR", "message": "no solver here", "objective_value": None}
 
 
-def integrality_check(names, res):
-    """Runs the check after a solve that answered `res` (an optimum), as the script does."""
+def integrality_check(names, res, tie_rows=()):
+    """Runs the check after a solve that answered `res` (an optimum), as the script does, with the
+    condition rows `tie_rows` (row, 0/1 column, value, threshold)."""
     results = {"status": "OPTIMAL", "objective_value": None, "solution": {}, "stats": {}}
     ns = run(composed(PY + "integrality_check.py", PIECES), **names, res=res, results=results,
-             highs_options={})
+             highs_options={}, tie_rows=list(tie_rows))
     return ns["results"]
 
 
@@ -339,3 +341,43 @@ def test_the_integrality_check_proves_no_optimum_beside_a_row_it_cannot_mend():
            "by 0.5." in out["message"]
     assert out["message"].endswith("The best point found that holds every row has objective 0.0, "
                                    "and a better one may exist.")
+
+
+# Columns (x, y, z), integer, x and y in 0..10^6, z in {0, 1}: z is the truth of STEP x + 10^4 y
+# >= T with T = 20000 + 5 STEP, tied by two big-M rows with M = 10^10 + 10^6 STEP + 1 (the range
+# of the difference, and 1): at z = 1 the first row states STEP x + 10^4 y >= T, at z = 0 the
+# second states STEP x + 10^4 y <= T - STEP. Maximize 1000 z - x - 100 y. At y = 2 the condition
+# holds from x = 5 on (795); y >= 3 with x = 0 gives at most 700, z = 0 at most 0, y <= 1 cannot
+# meet it: the optimum is 795 at (5, 2, 1). The first row's right-hand side M - T keeps no digit
+# for a step of 2^-20, so (4, 2, 1), one step short, holds both rows as written, and HiGHS stops
+# there.
+T = 20000 + 5 * STEP
+TIE_M = 1e10 + 1e6 * STEP + 1
+TIED = dict(c=[1, 100, -1000], A_ub=[[-STEP, -1e4, TIE_M], [STEP, 1e4, -TIE_M]],
+            b_ub=[TIE_M - T, T - STEP], bounds=[[0, 1e6], [0, 1e6], [0, 1]],
+            var_names=["x", "y", "z"], integrality=[1, 1, 1], sense="maximize")
+TIE = (0, 2, 1, -T)
+
+
+@pytest.mark.parametrize("first, objective, point", [
+    # One step short: the first row read as its condition breaks, and the search finds x = 5.
+    ((4.0, 2.0, 1.0), 795.0, {"x": 5.0, "y": 2.0, "z": 1.0}),
+    # The optimum itself stands.
+    ((5.0, 2.0, 1.0), None, {}),
+    # At z = 0 the first row is relaxed and read as written; the second holds (20000 <= T - STEP),
+    # so the point stands, though it is no optimum (the check proves points, not optimality).
+    ((0.0, 2.0, 0.0), None, {}),
+])
+def test_the_integrality_check_reads_a_condition_row_as_its_condition(first, objective, point):
+    x = np.array(first)
+    A, b = np.array(TIED["A_ub"]), np.array(TIED["b_ub"])
+    assert np.all(A @ x <= b)  # every row holds as written
+    res = SimpleNamespace(x=x, fun=float(np.dot(TIED["c"], x)), status=0)
+    out = integrality_check(script_names(**TIED), res, [TIE])
+    assert out["status"] == "OPTIMAL"
+    assert out["objective_value"] == (None if objective is None else pytest.approx(objective))
+    assert out["solution"] == pytest.approx(point)
+    if objective is not None:
+        assert "the point first found broke a row at whole values of its integer columns: row 0 " \
+               "of A_ub, at z = 1 the condition -9.5367431640625e-07 x + -10000.0 y <= " \
+               "-20000.00000476837, breaks by 9.53674e-07; searched again" in out["stats"]["message"]

@@ -132,6 +132,22 @@ void note_assumed_rows(SciPyCSCCodeGenerator& gen, std::size_t from_row,
   }
 }
 
+void note_tie_row(SciPyCSCCodeGenerator& gen, std::size_t row, const std::string& column, double M,
+                  double threshold, double margin, const CoefMap& a, std::size_t more) {
+  if (!gen._active_build || row >= gen._active_build->b_ub.size()) return;
+  // The column among the terms too (a flag in its own consequent) shares one coefficient with M:
+  // no reading of the row without M is exact there.
+  if (const double* own = a.find(column); own && *own != 0.0) return;
+  // A row of n terms holds its sum to about (n + 2) * 1e-16 of its size, which M dominates. Where
+  // that reaches a thousandth of the condition's margin, a point a step short of the threshold
+  // can pass the row as written (HiGHS's point, and the check of the row as written alike).
+  const double rounding = 1e-15 * static_cast<double>(a.size() + more + 2) * std::fabs(M);
+  if (rounding <= 1e-3 * margin) return;
+  const std::int64_t* col = gen.var_indices.find(column);
+  if (!col) return;
+  gen._tie_rows.push_back({static_cast<std::int64_t>(row), *col, 1, threshold});
+}
+
 double big_m_of_linear(const SciPyCSCCodeGenerator& gen, const CoefMap& expr_coef,
                        double expr_const) {
   gen._big_m_assumed = true;

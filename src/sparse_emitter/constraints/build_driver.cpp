@@ -264,6 +264,7 @@ void finish_rows(SciPyCSCCodeGenerator& gen, ConstraintBuildState& state) {
   if (state.b_ub.size() != ub_rows_built) {
     gen._assumed_big_m_rows.clear();
     gen._margin_rows.clear();
+    gen._tie_rows.clear();
   }
   state.eq_row_idx = static_cast<std::int64_t>(state.b_eq.size());
   state.ub_row_idx = static_cast<std::int64_t>(state.b_ub.size());
@@ -400,6 +401,7 @@ void SciPyCSCCodeGenerator::_build_constraints() {
   aux_created.emplace();
   _assumed_big_m_rows.clear();
   _margin_rows.clear();
+  _tie_rows.clear();
 
   lower_constraints(*this, state);
   finish_rows(*this, state);

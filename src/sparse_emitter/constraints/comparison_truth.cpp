@@ -657,12 +657,16 @@ void ConstraintBuildState::reify_linear_into(const std::string& z, const CoefMap
   // A strict comparison carries its margin on its true side (the first row), a non-strict one on
   // its false side (the second).
   const bool strict = op_in == "<" || op_in == ">";
+  // The rows that z = 1 (or w = 1) makes the condition carry M in their right-hand side: each is
+  // noted with the threshold it states then, which M's rounding may swallow.
   if (op == "<=") {
     add_ub(with(a, z, M), M - c);
+    note_tie_row(generator, first_row, z, M, -c, m, a);
     add_ub(with(negated(a), z, -M), c - m);
     note_margin_rows(generator, n, first_row + (strict ? 0 : 1), first_row + (strict ? 1 : 2));
   } else if (op == ">=") {
     add_ub(with(negated(a), z, M), M + c);
+    note_tie_row(generator, first_row, z, M, c, m, a);
     add_ub(with(a, z, -M), -c - m);
     note_margin_rows(generator, n, first_row + (strict ? 0 : 1), first_row + (strict ? 1 : 2));
   } else if (op == "==") {
@@ -674,12 +678,16 @@ void ConstraintBuildState::reify_linear_into(const std::string& z, const CoefMap
       return;
     }
     add_ub(with(a, z, M), M - c);
+    note_tie_row(generator, first_row, z, M, -c, m, a);
     add_ub(with(negated(a), z, M), M + c);
+    note_tie_row(generator, first_row + 1, z, M, c, m, a);
     // z = 0: d >= m when w = 0, d <= -m when w = 1.
     std::string w = _new_aux();
     const double K = M + m;
     add_ub(with(with(negated(a), z, -K), w, -K), c - m);
     add_ub(with(with(a, z, -K), w, K), M - c);
+    // At w = 1 (and z = 0, its term then nothing) the last row is d <= -m.
+    note_tie_row(generator, first_row + 3, w, K, -c - m, m, a, 1);
     // z = 0 states d >= m or d <= -m: the last two rows.
     note_margin_rows(generator, n, first_row + 2, first_row + 4);
     note_assumed_rows(generator, first_row, {z, w});

@@ -60,6 +60,13 @@ double big_m_below(const SciPyCSCCodeGenerator& gen, const CoefMap& a, double c)
 // sized last, when that big-M was BIG_M_DEFAULT on an open side.
 void note_assumed_rows(SciPyCSCCodeGenerator& gen, std::size_t from_row,
                        std::initializer_list<std::string> flags);
+// Records inequality row `row` of the running build, a row of a condition over the columns of
+// `a` (and `more` others) besides the 0/1 `column` (coefficient `M`), that at `column` = 1 reads:
+// its other terms at most `threshold`. Only where M is so large beside the condition's `margin`
+// (its step, on a lattice) that the row's rounding may swallow a step: the check after the solve
+// then reads the row as the condition.
+void note_tie_row(SciPyCSCCodeGenerator& gen, std::size_t row, const std::string& column, double M,
+                  double threshold, double margin, const CoefMap& a, std::size_t more = 0);
 // The warning: the columns of a.x whose bound is missing on the side named (above: the side
 // that makes a.x large; below: small), and the constraint being lowered. Said once per build.
 void warn_open_big_m(const SciPyCSCCodeGenerator& gen, const CoefMap& a, bool above, bool below);

@@ -107,6 +107,7 @@ void ConstraintLowering::enforce_under_flag(const Value& node_in) {
       const std::size_t first_row = build.b_ub.size();
       _add_le(n.a, M, M - n.c);
       ++build.ub_row_idx;
+      note_tie_row(gen, first_row, flag_name, M, -n.c, n.margin, n.a);
       if (strict) note_margin_rows(gen, n, first_row, build.b_ub.size());
       note_assumed_rows(gen, first_row, {flag_name});
     }
@@ -117,6 +118,7 @@ void ConstraintLowering::enforce_under_flag(const Value& node_in) {
       const std::size_t first_row = build.b_ub.size();
       _add_le(neg, M, M + n.c);
       ++build.ub_row_idx;
+      note_tie_row(gen, first_row, flag_name, M, n.c, n.margin, n.a);
       if (strict) note_margin_rows(gen, n, first_row, build.b_ub.size());
       note_assumed_rows(gen, first_row, {flag_name});
     }

@@ -85,10 +85,19 @@ void add_row(ConstraintBuildState& st, const CoefMap& a, double factor, const st
 }
 
 // Rows that force n (a.x + c op 0) when z = 1 and hold for every point when z = 0.
+// Each is noted with the threshold it states at z = 1, which M's rounding may swallow.
 void forced_by(ConstraintBuildState& st, const NormalComparison& n, const std::string& z) {
   const double M = n.M;
-  if (n.op == "<=" || n.op == "==") add_row(st, n.a, 1.0, z, M, M - n.c);   // d <= M(1 - z)
-  if (n.op == ">=" || n.op == "==") add_row(st, n.a, -1.0, z, M, M + n.c);  // d >= -M(1 - z)
+  if (n.op == "<=" || n.op == "==") {
+    const std::size_t row = st.b_ub.size();
+    add_row(st, n.a, 1.0, z, M, M - n.c);  // d <= M(1 - z)
+    note_tie_row(st.generator, row, z, M, -n.c, n.margin, n.a);
+  }
+  if (n.op == ">=" || n.op == "==") {
+    const std::size_t row = st.b_ub.size();
+    add_row(st, n.a, -1.0, z, M, M + n.c);  // d >= -M(1 - z)
+    note_tie_row(st.generator, row, z, M, n.c, n.margin, n.a);
+  }
 }
 
 [[noreturn]] void inexact_in_conjunction(const std::string& op) {
@@ -176,6 +185,7 @@ void SciPyCSCCodeGenerator::_expand_and(const std::vector<Value>& comparisons, c
       const std::size_t first_row = st.b_ub.size();
       add_row(st, lt.a, 1.0, w, -lt.M, -lt.c);
       add_row(st, gt.a, -1.0, w, gt.M, gt.M + gt.c);
+      note_tie_row(*this, first_row + 1, w, gt.M, gt.c, gt.margin, gt.a);
       note_assumed_rows(*this, first_row, {w});
       continue;
     }

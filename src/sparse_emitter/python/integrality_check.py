@@ -22,9 +22,15 @@ it breaks). After 200 solves the search stops, which proves nothing: the answer 
 ITERATION_LIMIT, with the best point that holds at whole values as solution and objective where
 there is one.
 
-The lines ending in "# zelmar-include: NAME" stand for whole_values.py and node_solve.py,
-indented as the line is (the statement before the comment binds for Python tools what they
-bind). The generator writes the result variable's name in place of `results`.
+A condition's big-M row whose M keeps no digit for the condition's steps (a threshold of
+20000 + 5 * 2^-20 beside an M of 1e10) is read, where its 0/1 column is at the value that makes it
+the condition, as that condition: tie_rows.py says how. Such a row that breaks is mended by the
+same search, which branches on its 0/1 column too.
+
+The lines ending in "# zelmar-include: NAME" stand for whole_values.py, tie_rows.py (only where
+the model has such rows; nothing otherwise) and node_solve.py, indented as the line is (the
+statement before the comment binds for Python tools what they bind). The generator writes the
+result variable's name in place of `results`, and the list of those rows in place of `tie_rows`.
 """
 # What the script binds before these lines, for Python tools only: the script's lists and the
 # solver block's names.
@@ -79,6 +85,7 @@ def integrality_check():
         terms = ' + '.join(repr(float(a)) + ' ' + var_names[j] for j, a in list(zip(A.indices[start:end], A.data[start:end]))[:6]) + (' + ...' if end - start > 6 else '')
         rhs = (b if kind == 'A_ub' else be)[i]
         return 'row ' + str(i) + ' of ' + kind + ' (' + terms + (' <= ' if kind == 'A_ub' else ' == ') + repr(float(rhs)) + ') breaks by ' + format(gap, '.6g') + (' (and ' + str(len(broken) - 1) + ' more)' if len(broken) > 1 else '')
+    broken_rows, said = broken_rows, said  # zelmar-include: tie_rows
     # The result of a search that ends without an optimum; `how` begins the line it prints.
     def failed(status, message, how='Optimization failed: '):
         results['status'], results['message'], results['objective_value'] = status, message, None

@@ -171,3 +171,19 @@ def condition_mixed_magnitudes():
         if 10000 * y < t:
             values.append(-100 * y)
     return Result("OPTIMAL", max(values))
+
+
+@by_hand("condition_mixed_magnitudes_wide")
+def condition_mixed_magnitudes_wide():
+    # From y = 3 on, 10^4 y >= 30000 meets the threshold at x = 0, so b = 1 at x = 0 is worth
+    # 1000 - 100 y <= 700, and b = 0 there cannot hold; each such y is worth at most 700, less for
+    # larger y. Below, at y = 2 the condition needs a x >= t - 20000 = 5 a, so x >= 5 (b = 1:
+    # 1000 - 5 - 200), and x = 0 misses it (b = 0: -200); at y <= 1 it needs a x >= t - 10000,
+    # x >= 10^4 * 2^20 + 5 > 10^6, so b = 0 (x = 0: -100 y).
+    a, t = F("0.00000095367431640625"), F("20000.00000476837158203125")
+    assert a == F(1, 2 ** 20) and t == 20000 + 5 * a
+    assert 10000 * 3 >= t and 10000 * 2 < t
+    assert a * 5 + 10000 * 2 >= t and a * 4 + 10000 * 2 < t
+    assert a * 1000000 + 10000 * 1 < t and (t - 10000) / a == 10000 * 2 ** 20 + 5
+    values = [1000 - 100 * 3, 1000 - 5 - 100 * 2, -100 * 2, -100 * 1, 0]
+    return Result("OPTIMAL", max(values))
