@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "shared_types/numeric_rules.hpp"
 #include "shared_types/pytext.hpp"
 #include "sparse_emitter/script_python.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
@@ -37,7 +38,8 @@ std::vector<SolverBlockLine> assumed_bound_check_lines(const SciPyCSCCodeGenerat
                       {{kResultsIdentifier, gen.results_varname},
                        {"assumed_rows", std::move(rows)},
                        {"assumed_places", std::move(where)},
-                       {"BIG_M_DEFAULT", py_float_repr(BIG_M_DEFAULT)}});
+                       {"BIG_M_DEFAULT", py_float_repr(BIG_M_DEFAULT)},
+                       {"MAX_BIG_M", py_float_repr(rules::MAX_LATTICE_BIG_M)}});
 }
 
 }  // namespace zelmar::sparse_emitter

@@ -142,7 +142,8 @@ def test_the_integrality_check_stopped_after_a_point_reports_it_not_proved():
 def assumed_bound_search(rows, places, results="results"):
     return composed(PY + "assumed_bound_search.py", PIECES,
                     {"results": results, "assumed_rows": repr(rows),
-                     "assumed_places": repr(places), "BIG_M_DEFAULT": "1000000.0"})
+                     "assumed_places": repr(places), "BIG_M_DEFAULT": "1000000.0",
+                     "MAX_BIG_M": "1000000000000.0"})
 
 
 # Columns (x, f): x free, f in {0, 1}; f = 1 implies x >= 2e6, tied by the row with an assumed
@@ -257,21 +258,60 @@ def test_the_assumed_bound_search_stopped_without_a_point_reports_the_limit():
     assert "solution" not in out and "stats" not in out
 
 
-@pytest.mark.parametrize("b_x, exact", [
+@pytest.mark.parametrize("b_x, exact, row", [
     # Columns (x, f): f = 1 implies x <= 2, tied by x + 1e6 f <= 2 + 1e6 (at f = 0, x <= 2 + 1e6,
     # the assumption alone). With the row x <= 5 the LP of the other rows has max x = 5, within
-    # 2 + 1e6: the row cuts nothing and is exact.
-    (5.0, {0}),
-    # With x <= 2e6 instead the assumption cuts x in (2 + 1e6, 2e6].
-    (2e6, set()),
+    # 2 + 1e6: the row cuts nothing and is exact as written.
+    (5.0, {0}, None),
+    # With x <= 2e6 instead the assumption would cut x in (2 + 1e6, 2e6]: the row is stated again
+    # with its relaxed side at the LP's bound and a unit beyond it (2e6 + 2, as 2e6 > 10^6), the
+    # coefficient of f moving with it: x + 2e6 f <= 2e6 + 2 still says x <= 2 at f = 1.
+    (2e6, {0}, (2e6 + 2, 2e6)),
+    # With no row bounding x above, the LP is unbounded: nothing is stated again.
+    (None, set(), None),
 ])
-def test_an_assumed_row_that_the_other_rows_imply_cuts_nothing(b_x, exact):
-    names = script_names(c=[-1, 1], A_ub=[[1, 1e6], [1, 0]], b_ub=[2 + 1e6, b_x],
-                         bounds=[[None, None], [0, 1]], var_names=["x", "f"], integrality=[0, 1],
-                         sense="maximize")
+def test_an_assumed_row_that_the_other_rows_imply_cuts_nothing(b_x, exact, row):
+    A_ub = [[1, 1e6], [1, 0]] if b_x is not None else [[1, 1e6], [-1, 0]]
+    b = [2 + 1e6, b_x if b_x is not None else 10.0]
+    names = script_names(c=[-1, 1], A_ub=A_ub, b_ub=b, bounds=[[None, None], [0, 1]],
+                         var_names=["x", "f"], integrality=[0, 1], sense="maximize")
     ns = run(assumed_bound_search([(0, 1, 0)], ["c1"]), **names, results={}, res=None,
              highs_options={})
-    assert ns["cut_nothing"]([(0, 1, 0)], np.array([2 + 1e6, b_x])) == exact
+    b = np.array(b)
+    assert ns["cut_nothing"]([(0, 1, 0)], b) == (exact, row is not None)
+    if row is not None:
+        assert (b[0], ns["A_ub"][0, 1]) == pytest.approx(row)
+        assert ns["restated_rows"] == [(0, 1, 1e6)]
+    else:
+        assert ns["A_ub"][0, 1] == 1e6 and ns["restated_rows"] == []
+
+
+# Columns (x, f): f = 1 implies x >= 2e6, tied by -x + 1e6 f <= -1e6 (at f = 0 it states x >= 1e6,
+# the assumption alone), with x <= 5 and x >= -3e6; maximize f. As written the model is infeasible;
+# the other rows bound -x by 3e6, so the row is stated again with that bound: f = 0 holds every x
+# in [-3e6, 5] and f = 1 none, so the optimum is 0. One LP for the bound, then the model once more
+# (its relaxation and one mixed-integer solve), and the model's own row is back in A_ub after.
+def test_an_assumed_row_the_other_rows_bound_beyond_the_bound_is_solved_once_more():
+    names = script_names(c=[0, -1], A_ub=[[-1, 1e6], [1, 0], [-1, 0]], b_ub=[-1e6, 5, 3e6],
+                         bounds=[[None, None], [0, 1]], var_names=["x", "f"], integrality=[0, 1],
+                         sense="maximize")
+    ns = run(solver_block(True), **names)
+    calls = []
+    real = ns["linprog"]
+
+    def counted(*args, **kwargs):
+        calls.append(kwargs.get("integrality") is not None)
+        return real(*args, **kwargs)
+    ns["linprog"] = counted
+    exec(compile(assumed_bound_search([(0, 1, 0)], ["c1"]), "search", "exec"), ns)
+    out = ns["results_container"]["scipy_output"]
+    assert out["status"] == "OPTIMAL"
+    assert out["objective_value"] == 0
+    assert out["solution"]["f"] == pytest.approx(0.0)
+    assert -3e6 - 1e-6 <= out["solution"]["x"] <= 5 + 1e-9
+    assert "the other rows bound what they read" in out["stats"]["message"]
+    assert calls.count(True) == 1 and len(calls) <= 3
+    assert ns["A_ub"][0, 1] == 1e6
 
 
 # Columns (x, y), integer, x in 0..10, y in 0..3: STEP x + 10^6 y >= 2 * 10^6 + 5 STEP (steps of

@@ -11,7 +11,10 @@ Many such rows cut nothing: the model's other rows bound what the condition read
 1.5e6; 2u - w <= 0` bound w) where propagation over single rows does not. So first each row is
 checked against the LP of every row but the assumed ones (`cut_nothing`); a row that passes is
 exact as written and stays out of the search, and where every row passes, the solve's answer
-stands (INFEASIBLE, or a point that holds at whole values).
+stands (INFEASIBLE, or a point that holds at whole values). A row of one 0/1 column whose terms
+that LP bounds beyond the assumption (`w - u <= 3e6` beside `2u - w <= 0`) is stated again with the
+LP's bound as its big-M, which makes it exact too; the model is then solved once more, with no
+row left to search over where every row was settled so.
 
 Fixing the 0/1 columns of those rows makes the rows exact: at the value that relaxes a row it
 states nothing but the assumption and is dropped; at the other value its big-M term is a constant
@@ -52,7 +55,7 @@ from scipy.optimize import linprog
 
 c = A_ub = b_ub = A_eq = b_eq = bounds = integrality = res = None
 highs_options, results = {}, {}
-BIG_M_DEFAULT = 1e6
+BIG_M_DEFAULT, MAX_BIG_M = 1e6, 1e12
 assumed_rows, assumed_places = [], []
 # zelmar-embed: begin
 search_failed = search_found = None  # zelmar-include: search_result
@@ -60,16 +63,19 @@ search_failed = search_found = None  # zelmar-include: search_result
 # The assumed rows whose assumption the other rows imply: over the LP of every row but the
 # assumed ones (a relaxation of the model), the row's terms other than its 0/1 columns stay
 # within its right-hand side at every value of those columns that relaxes it. Such a row cuts no
-# point of the model and is exact as written. One LP per row, for at most 200 rows.
+# point of the model and is exact as written. A row of one 0/1 column whose terms that LP bounds
+# beyond the assumption (up to MAX_BIG_M) is stated again with that bound as its big-M, in `b`
+# and A_ub: it then cuts no point either, and states the same condition at the other value.
+# One LP per row, for at most 200 rows; gives the exact rows and whether any was stated again.
 def cut_nothing(rows, b):
     flags_of = {}
     for r, j, w in rows:
         flags_of.setdefault(r, []).append(j)
     if len(flags_of) > 200:
-        return set()
+        return set(), False
     others = sorted(set(range(len(b))) - set(flags_of))
     program = dict(A_ub=A_ub[others] if others else None, b_ub=b[others] if others else None, A_eq=A_eq, b_eq=b_eq if b_eq else None, bounds=bounds, method='highs')
-    exact = set()
+    exact, widened = set(), False
     for r, flags in flags_of.items():
         row = A_ub.getrow(r).toarray().ravel()
         terms = row.copy()
@@ -84,19 +90,37 @@ def cut_nothing(rows, b):
             rhs = b[r] - sum(row[j] * v for j, v in zip(flags, values))
             least = rhs if least is None else min(least, rhs)
         top = linprog(-terms, **program)
-        if least is not None and top.status == 0 and -top.fun <= least - 1e-6 * max(1.0, abs(least)):
+        if least is None or top.status != 0:
+            continue
+        if -top.fun <= least - 1e-6 * max(1.0, abs(least)):
             exact.add(r)
-    return exact
+            continue
+        # The relaxed right-hand side raised to the LP's bound and a unit (or a millionth) beyond;
+        # the 0/1 column's coefficient moves with it, so the row at its other value is unchanged.
+        wanted = -top.fun + max(1.0, 1e-6 * abs(top.fun))
+        if len(flags) == 1 and abs(wanted) <= MAX_BIG_M and abs(b[r]) <= MAX_BIG_M:
+            j, d = flags[0], wanted - least
+            restated_rows.append((r, j, row[j]))
+            if row[j] > 0:
+                b[r] += d
+                A_ub[r, j] = row[j] + d
+            else:
+                A_ub[r, j] = row[j] - d
+            exact.add(r)
+            widened = True
+    return exact, widened
 # Rows whose big-M is an assumed bound (row, 0/1 column that relaxes it, constraint).
 def assumed_bound_search(rows, where):
     rows = [(r, j, w) for r, j, w in rows if A_ub[r, j] != 0]
     places = ', '.join(where[w] for w in sorted({w for r, j, w in rows}))
     note = 'the rows of ' + places + ' assume the bound ' + repr(BIG_M_DEFAULT) + ' (BIG_M_DEFAULT) for a variable without bounds'
     without = note + '; solved again over the truth values of their conditions without it'
-    b = np.asarray(b_ub, dtype=float)
-    exact = cut_nothing(rows, b)
+    b = np.array(b_ub, dtype=float)
+    exact, widened = cut_nothing(rows, b)
     rows = [(r, j, w) for r, j, w in rows if r not in exact]
-    if not rows and results.get('status') == 'INFEASIBLE':
+    # A row stated again with the bound the other rows give may hold points the solve did not
+    # see: the model is solved once more (the search below, with no row left to search over).
+    if not rows and not widened and results.get('status') == 'INFEASIBLE':
         return
     relaxed_at_zero = {(r, j): A_ub[r, j] > 0 for r, j, w in rows}
     rows_of, flags_of = {}, {}
@@ -115,7 +139,7 @@ def assumed_bound_search(rows, where):
         return x, sorted({j for r in active if ax[r] > b[r] + 1e-7 * (1.0 + size[r]) for j in flags_of[r] if j not in node})
     slipped = infeasible = node_bounds = branches = None  # zelmar-include: whole_values
     incumbent = res.fun if results.get('status') == 'OPTIMAL' and not broken_at(res.x, {})[1] and slipped(res.x, list(range(len(b)))) is None else None
-    if not rows and incumbent is not None:
+    if not rows and not widened and incumbent is not None:
         return
     best = None
     solves, stopped = 0, False
@@ -192,9 +216,17 @@ def assumed_bound_search(rows, where):
         return
     results.pop('message', None)
     results['status'] = 'OPTIMAL'
+    if widened and not rows:
+        search_found(best, 'Solved again with the bound the other rows give in place of the one assumed in ' + places + ':', best.message + ' (' + note + '; the other rows bound what they read, and the model was solved again with that bound.)')
+        return
     search_found(best, 'Solved again over the truth values of the conditions of ' + places + ' without the bound assumed there:', best.message + ' (' + without + '.)')
+# The coefficients a row stated again held before: A_ub is the model's own again after the search.
+restated_rows = []
 if results.get('status') in ('OPTIMAL', 'INFEASIBLE'):
     try:
         assumed_bound_search(assumed_rows, assumed_places)
     except Exception as e:
         results['status'], results['message'], results['objective_value'] = 'ERROR', str(e), None
+    finally:
+        for r, j, a in restated_rows:
+            A_ub[r, j] = a
