@@ -124,7 +124,9 @@ TEST(McpConcurrency, SolvesBeyondTheBoundWaitTheirTurn) {
   json solved = server.read_message(60);
   EXPECT_EQ(solved["id"], 3);
   expect_small_lp_solved(solved);
-  EXPECT_EQ(processes_mentioning(tmp.path(), true).size(), 1u);
+  // The cancelled solve's child is stopped and its worker freed at once; the child itself may
+  // take a moment to end on a loaded machine. The other long solve runs on.
+  EXPECT_TRUE(pythons_running(tmp.path(), 1, 15)) << "the cancelled solve's child never ended";
   cancel(server, 2);
   EXPECT_TRUE(gone_and_empty(tmp.path(), 15));
   server.close_input();
