@@ -14,25 +14,26 @@
 //
 // --smoke: 100 indices (CI checks that both shapes are solved to their optimum). Exit code 1
 // when a script's answer is not the optimum.
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench_files.hpp"
+#include "condition_search_python.hpp"
 #include "platform/solve_runner/python_finder.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using zelmar::bench::read_file;
+using zelmar::bench::write_file;
 
 const char* kModel = R"(
 int N = ...;
@@ -55,62 +56,14 @@ subject to {
 }
 )";
 
-// Runs the script named by argv[1] as `python script.py` would, with every linprog call counted,
-// and prints "calls lp mip seconds status objective".
-const char* kCounting = R"PY(import contextlib, io, sys, time
-import scipy.optimize
-calls = {'lp': 0, 'mip': 0}
-linprog = scipy.optimize.linprog
-def counted(*args, **kwargs):
-    flags = kwargs.get('integrality')
-    calls['mip' if flags is not None and any(flags) else 'lp'] += 1
-    return linprog(*args, **kwargs)
-scipy.optimize.linprog = counted
-path = sys.argv[1]
-code = compile(open(path).read(), path, 'exec')
-namespace = {'__name__': '__main__', 'results_container': {}}
-start = time.perf_counter()
-with contextlib.redirect_stdout(io.StringIO()):
-    exec(code, namespace)
-seconds = time.perf_counter() - start
-result = namespace['results_container']['scipy_output']
-print(calls['lp'], calls['mip'], '%.3f' % seconds, result.get('status'),
-      repr(result.get('objective_value')))
-)PY";
-
-void write_file(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-}
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 // Runs argv (no shell) with standard output and standard error into files; the exit status.
 int run(const std::vector<std::string>& argv, const fs::path& out, const fs::path& err) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<char*> cargv;
-  cargv.reserve(argv.size() + 1);
-  for (const auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
-  cargv.push_back(nullptr);
-  int result = -1;
-  pid_t pid = 0;
-  if (posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ) == 0) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    result = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const pid_t pid = zelmar::bench::spawn_into(argv, out, err);
+  if (pid == 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  posix_spawn_file_actions_destroy(&actions);
-  return result;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 struct Counted {
@@ -179,7 +132,7 @@ int main(int argc, char** argv) {
       fs::temp_directory_path() / ("condition_search_bench_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   write_file(dir / "model.mod", kModel);
-  write_file(dir / "counting.py", kCounting);
+  write_file(dir / "counting.py", zelmar::bench::py_count_linprog);
   bool right = true;
   for (const long far : {400000L, 1500000L}) {
     write_file(dir / "model.dat",

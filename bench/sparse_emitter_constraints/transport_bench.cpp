@@ -40,14 +40,18 @@
 #include <string>
 #include <vector>
 
+#include "bench_files.hpp"
 #include "platform/compiler/core/model_compiler.hpp"
 #include "platform/solve_runner/python_finder.hpp"
 #include "shared_types/value.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
+#include "transport_bench_python.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using zelmar::bench::read_file;
+using zelmar::bench::write_file;
 using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point t0) {
@@ -121,22 +125,10 @@ std::string dat_text(const Data& d) {
   return s + "];\n";
 }
 
-void write_file(const fs::path& p, const std::string& text) {
-  std::ofstream out(p, std::ios::binary);
-  out << text;
-}
-
 void write_doubles(const fs::path& p, const std::vector<double>& xs) {
   std::ofstream out(p, std::ios::binary);
   out.write(reinterpret_cast<const char*>(xs.data()),
             static_cast<std::streamsize>(xs.size() * sizeof(double)));
-}
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
 }
 
 // Runs argv (no shell) with standard output and standard error into files; the exit status and
@@ -169,19 +161,9 @@ double tree_resident_bytes(pid_t pid) {
 }
 
 RunResult run(const std::vector<std::string>& argv, const fs::path& out, const fs::path& err) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<char*> cargv;
-  cargv.reserve(argv.size() + 1);
-  for (const auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
-  cargv.push_back(nullptr);
   RunResult r;
   auto t0 = Clock::now();
-  pid_t pid = 0;
-  if (posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ) == 0) {
+  if (const pid_t pid = zelmar::bench::spawn_into(argv, out, err); pid != 0) {
     int status = 0;
     rusage ru{};
     // The whole tree's memory every 20 ms while it runs (the host's own memory while its child
@@ -201,92 +183,8 @@ RunResult run(const std::vector<std::string>& argv, const fs::path& out, const f
     r.peak_mb = static_cast<double>(ru.ru_maxrss) / 1024.0;
   }
   r.seconds = seconds_since(t0);
-  posix_spawn_file_actions_destroy(&actions);
   return r;
 }
-
-const char* kBare = R"PY(import sys
-import numpy as np
-from scipy.optimize import linprog
-from scipy.sparse import csr_matrix
-folder, P, M = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-cost = np.fromfile(folder + '/cost.f64')
-demand = np.fromfile(folder + '/demand.f64')
-supply = np.fromfile(folder + '/supply.f64')
-n = P * M
-rows = np.concatenate([np.repeat(np.arange(P), M), P + np.tile(np.arange(M), P)])
-cols = np.concatenate([np.arange(n), np.arange(n)])
-data = np.concatenate([np.ones(n), -np.ones(n)])
-A_ub = csr_matrix((data, (rows, cols)), shape=(P + M, n))
-b_ub = np.concatenate([supply, -demand])
-import time
-start = time.time()
-res = linprog(cost, A_ub=A_ub, b_ub=b_ub, bounds=(0, None), method='highs')
-seconds = time.time() - start
-x = res.x
-print(res.status, repr(res.fun))
-print(seconds)
-)PY";
-
-const char* kPulp = R"PY(import sys, time
-import numpy as np
-try:
-    import pulp
-except ImportError:
-    print('none')
-    sys.exit(0)
-folder, P, M = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-cost = np.fromfile(folder + '/cost.f64').reshape(P, M).tolist()
-demand = np.fromfile(folder + '/demand.f64').tolist()
-supply = np.fromfile(folder + '/supply.f64').tolist()
-t0 = time.perf_counter()
-prob = pulp.LpProblem('transport', pulp.LpMinimize)
-ship = [[pulp.LpVariable('ship_%d_%d' % (p + 1, m + 1), lowBound=0) for m in range(M)]
-        for p in range(P)]
-prob += pulp.lpSum(cost[p][m] * ship[p][m] for p in range(P) for m in range(M))
-for p in range(P):
-    prob += pulp.lpSum(ship[p][m] for m in range(M)) <= supply[p]
-for m in range(M):
-    prob += pulp.lpSum(ship[p][m] for p in range(P)) >= demand[m]
-print('%.6f' % (time.perf_counter() - t0))
-)PY";
-
-// highspy's own run from the ready arrays: the same model as the bare SciPy run, passed to HiGHS
-// column-wise (each column in its plant's row and its market's row).
-const char* kHighs = R"PY(import sys
-import numpy as np
-try:
-    import highspy
-except ImportError:
-    print('none')
-    sys.exit(0)
-folder, P, M = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-cost = np.fromfile(folder + '/cost.f64')
-demand = np.fromfile(folder + '/demand.f64')
-supply = np.fromfile(folder + '/supply.f64')
-n = P * M
-inf = highspy.kHighsInf
-lp = highspy.HighsLp()
-lp.num_col_ = n
-lp.num_row_ = P + M
-lp.col_cost_ = cost
-lp.col_lower_ = np.zeros(n)
-lp.col_upper_ = np.full(n, inf)
-lp.row_lower_ = np.concatenate([np.full(P, -inf), demand])
-lp.row_upper_ = np.concatenate([supply, np.full(M, inf)])
-lp.a_matrix_.format_ = highspy.MatrixFormat.kColwise
-lp.a_matrix_.start_ = np.arange(0, 2 * n + 1, 2, dtype=np.int32)
-index = np.empty(2 * n, dtype=np.int32)
-index[0::2] = np.repeat(np.arange(P, dtype=np.int32), M)
-index[1::2] = P + np.tile(np.arange(M, dtype=np.int32), P)
-lp.a_matrix_.index_ = index
-lp.a_matrix_.value_ = np.ones(2 * n)
-h = highspy.Highs()
-h.setOptionValue('output_flag', False)
-h.passModel(lp)
-h.run()
-print(h.modelStatusToString(h.getModelStatus()), repr(h.getInfo().objective_function_value))
-)PY";
 
 // The times of one figure over the runs, and its median.
 struct Series {
@@ -425,9 +323,9 @@ void write_run_files(const Data& d, const fs::path& dir) {
   write_doubles(dir / "cost.f64", d.cost);
   write_doubles(dir / "demand.f64", d.demand);
   write_doubles(dir / "supply.f64", d.supply);
-  write_file(dir / "bare.py", kBare);
-  write_file(dir / "highs.py", kHighs);
-  write_file(dir / "pulp_build.py", kPulp);
+  write_file(dir / "bare.py", zelmar::bench::py_bare);
+  write_file(dir / "highs.py", zelmar::bench::py_highs_arrays);
+  write_file(dir / "pulp_build.py", zelmar::bench::py_pulp_build);
 }
 
 // One PuLP build (when PuLP is installed).
