@@ -100,6 +100,20 @@ def test_node_bounds_hold_the_nodes_columns_and_leave_the_models_bounds_alone():
     assert ns["bounds"] == bounds
 
 
+@pytest.mark.parametrize("status, fun, bar, expected", [
+    (0, 5.0, None, False),           # no point known yet: every feasible node is searched
+    (0, 5.0, 6.0, False),            # the relaxation can beat the best point
+    (0, 6.0, 6.0, True),             # it cannot: equal
+    (0, 6.0 - 1e-12, 6.0, True),     # lower only by rounding (1e-9 of |bar|)
+    (0, 6.0 - 1e-8, 6.0, False),     # lower by more than rounding
+    (3, None, 6.0, False),           # an unbounded relaxation is searched
+])
+def test_a_node_is_pruned_where_its_relaxation_cannot_beat_the_best(status, fun, bar, expected):
+    ns = helpers(A_ub=None, b_ub=[], bounds=[[0, 1]], integrality=[1])
+    relaxation = SimpleNamespace(status=status, fun=fun)
+    assert ns["pruned"](relaxation, {"bounds": [[0, 1]], "method": "highs"}, bar) is expected
+
+
 @pytest.mark.parametrize("relaxation_status, probe_status, expected", [
     (2, 2, True),    # both solves agree: infeasible
     (2, 0, False),   # a point exists: the infeasible answer is not confirmed

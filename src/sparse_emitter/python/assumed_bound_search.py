@@ -137,7 +137,7 @@ def assumed_bound_search(rows, where):
         size = abs(A_ub) @ others
         active = [r for r, flags in flags_of.items() if all(relaxed_at_zero[(r, j)] != (x[j] == 0) for j in flags)]
         return x, sorted({j for r in active if ax[r] > b[r] + 1e-7 * (1.0 + size[r]) for j in flags_of[r] if j not in node})
-    slipped = infeasible = node_bounds = branches = None  # zelmar-include: whole_values
+    slipped = pruned = node_bounds = branches = None  # zelmar-include: whole_values
     incumbent = res.fun if results.get('status') == 'OPTIMAL' and not broken_at(res.x, {})[1] and slipped(res.x, list(range(len(b)))) is None else None
     if not rows and not widened and incumbent is not None:
         return
@@ -150,7 +150,7 @@ def assumed_bound_search(rows, where):
         program = dict(A_ub=A_ub[keep] if keep else None, b_ub=b[keep] if keep else None, A_eq=A_eq, b_eq=b_eq if b_eq else None, bounds=node_bounds(node), method='highs')
         bar = best.fun if best is not None else incumbent
         relaxation = linprog(c, **program)
-        if infeasible(relaxation, program) or (relaxation.status == 0 and not (bar is None or relaxation.fun < bar - 1e-9 * max(1.0, abs(bar)))):
+        if pruned(relaxation, program, bar):
             continue
         solves += 1
         if solves > 200:

@@ -49,7 +49,7 @@ def integrality_check():
     b = np.asarray(b_ub, dtype=float)
     every = list(range(len(b)))
     note = 'the point first found held its rows only within HiGHS\'s integrality tolerance (1e-6)'
-    slipped = infeasible = node_bounds = branches = ints = cont = be = None  # zelmar-include: whole_values
+    slipped = pruned = node_bounds = branches = ints = cont = be = None  # zelmar-include: whole_values
     rows = [(A, rhs, kind, two_sided) for A, rhs, kind, two_sided in ((A_ub if len(b) else None, b, 'A_ub', False), (A_eq, be, 'A_eq', True)) if A is not None and len(rhs)]
     # The rows that break at whole values of the integer columns: over integer columns only by
     # more than rounding, else as slipped() reads them. Each as (gap, matrix, row, kind, whether
@@ -125,7 +125,7 @@ def integrality_check():
         program = dict(A_ub=A_ub if len(b) else None, b_ub=b if len(b) else None, A_eq=A_eq, b_eq=b_eq if b_eq else None, bounds=node_bounds(node), method='highs')
         bar = None if best is None else best.fun
         relaxation = linprog(c, **program)
-        if infeasible(relaxation, program) or (relaxation.status == 0 and not (bar is None or relaxation.fun < bar - 1e-9 * max(1.0, abs(bar)))):
+        if pruned(relaxation, program, bar):
             continue
         solves += 1
         if solves > 200:

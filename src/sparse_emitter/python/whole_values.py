@@ -10,6 +10,9 @@ function's own b_ub as floats).
   (1e-7) over the continuous terms, and rounding over all.
 - `infeasible(relaxation, program)`: HiGHS has called an unbounded LP infeasible, so an infeasible
   answer stands where a solve for any point (a zero objective) agrees.
+- `pruned(relaxation, program, bar)`: a node holds no point better than `bar` (the best objective
+  known, or None) where its LP relaxation is infeasible, or solved and no lower than `bar` by more
+  than rounding.
 - A node maps columns to the (lo, hi) it holds them to: `node_bounds(node)` gives its bounds,
   `branches(node, j, point)` its children, holding integer column j below, above and at its
   rounded value in `point` (the last is searched first): a partition of its whole values.
@@ -42,6 +45,8 @@ def slipped(point, keep):
     return sorted((j for j in ints if moved[j] > 1e-9), key=lambda j: (not (bounds[j][0] is not None and bounds[j][1] is not None and bounds[j][1] - bounds[j][0] <= 1), -moved[j]))
 def infeasible(relaxation, program):
     return relaxation.status == 2 and linprog(np.zeros(len(c)), **program).status == 2
+def pruned(relaxation, program, bar):
+    return infeasible(relaxation, program) or (relaxation.status == 0 and not (bar is None or relaxation.fun < bar - 1e-9 * max(1.0, abs(bar))))
 def node_bounds(node):
     fixed = [list(pair) for pair in bounds]
     for j, pair in node.items():

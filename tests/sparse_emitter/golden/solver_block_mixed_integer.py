@@ -90,6 +90,8 @@ def integrality_check():
         return sorted((j for j in ints if moved[j] > 1e-9), key=lambda j: (not (bounds[j][0] is not None and bounds[j][1] is not None and bounds[j][1] - bounds[j][0] <= 1), -moved[j]))
     def infeasible(relaxation, program):
         return relaxation.status == 2 and linprog(np.zeros(len(c)), **program).status == 2
+    def pruned(relaxation, program, bar):
+        return infeasible(relaxation, program) or (relaxation.status == 0 and not (bar is None or relaxation.fun < bar - 1e-9 * max(1.0, abs(bar))))
     def node_bounds(node):
         fixed = [list(pair) for pair in bounds]
         for j, pair in node.items():
@@ -176,7 +178,7 @@ def integrality_check():
         program = dict(A_ub=A_ub if len(b) else None, b_ub=b if len(b) else None, A_eq=A_eq, b_eq=b_eq if b_eq else None, bounds=node_bounds(node), method='highs')
         bar = None if best is None else best.fun
         relaxation = linprog(c, **program)
-        if infeasible(relaxation, program) or (relaxation.status == 0 and not (bar is None or relaxation.fun < bar - 1e-9 * max(1.0, abs(bar)))):
+        if pruned(relaxation, program, bar):
             continue
         solves += 1
         if solves > 200:
