@@ -143,11 +143,11 @@ def test_check_reads_the_scipy_version_as_numbers(monkeypatch, version, problem)
     assert harness()["check"]("scipy") == problem
 
 
-def run_harness(folder, line=None):
+def run_harness(folder, line=None, solver="scipy"):
     """Runs the harness as the host does ("python -c", the key and the requirement) and sends
     it the line that starts the run in `folder`."""
     line = ("run %s\n" % folder).encode() if line is None else line
-    return subprocess.run([sys.executable, "-c", embedded_text(HARNESS), "scipy_output", "scipy"],
+    return subprocess.run([sys.executable, "-c", embedded_text(HARNESS), solver + "_output", solver],
                           input=line, capture_output=True, cwd=folder, timeout=60)
 
 
@@ -167,6 +167,34 @@ def test_a_script_that_raises_is_reported_with_its_own_traceback(tmp_path):
                           % (tmp_path / "script.py"))
     assert "<string>" not in err
     assert (tmp_path / "outcome.json.started").exists()
+
+
+# A model past gurobipy's size-limited licence (2000 variables): 1200 + 1 + 900 = 2101 columns,
+# 1200 rows x[i] >= 1 and one indicator constraint.
+BEYOND_THE_LICENCE = """import gurobipy as gp
+model = gp.Model('OPLModel')
+model.Params.OutputFlag = 0
+x = model.addVars(range(1200), name='x')
+y = model.addVar(name='y')
+_helpers = model.addVars(range(900))
+model.addConstrs(x[i] >= 1 for i in range(1200))
+model.addGenConstrIndicator(_helpers[0], True, y >= 1)
+label = 'not a column'
+model.optimize()
+"""
+
+
+def test_a_model_beyond_the_licence_reports_its_size_without_a_traceback(tmp_path):
+    pytest.importorskip("gurobipy")
+    (tmp_path / "script.py").write_text(BEYOND_THE_LICENCE)
+    run = run_harness(tmp_path, solver="gurobi")
+    got = outcome(tmp_path)
+    assert (got["kind"], got["type"]) == ("error", "GurobiError")
+    assert "size-limited" in got["message"]
+    assert got["size_limit"] == {
+        "built": {"variables": 2101, "constraints": 1200, "general_constraints": 1},
+        "columns": {"x": 1200, "y": 1, "_helpers": 900}}
+    assert "Traceback" not in run.stderr.decode()
 
 
 @pytest.mark.parametrize("script, expected", [

@@ -38,6 +38,9 @@ class PreparedRun {
   Value run(program::LoweredProgram program);
   // run(program), its result as the text py_json_dumps gives for it (see result_json).
   std::string run_json(program::LoweredProgram program);
+  // The names by which a Gurobi script holds the model's decision variables: a run that fails on
+  // gurobipy's size-limited licence counts their columns beside the size the script built.
+  void name_model_variables(std::vector<std::string> names) { model_variables_ = std::move(names); }
 
  private:
   StartedChild start(const std::string& python) const;
@@ -61,6 +64,7 @@ class PreparedRun {
   std::optional<std::string> first_error_;
   // Where the run folder's program.bin holds the names of a program sent as data.
   std::optional<ProgramNames> program_names_;
+  std::vector<std::string> model_variables_;
 };
 
 }  // namespace zelmar::platform::detail

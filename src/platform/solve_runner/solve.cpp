@@ -32,6 +32,7 @@ Value solve_as(const std::string& model_path, const std::optional<std::string>& 
     CompileResult compiled = compiler.compile_model(model_text, data_text, solver);
     code = std::move(compiled.code);
     program = std::move(compiled.program);
+    run.name_model_variables(std::move(compiled.variable_targets));
   }
   // The sources are not needed once compiled; the data of a big model is tens of megabytes.
   std::string().swap(model_text);

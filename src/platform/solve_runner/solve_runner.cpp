@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "platform/files/text_file.hpp"
@@ -110,6 +112,50 @@ bool is_size_limit_error(const Value& outcome) {
   if (text_of(outcome, "type") != "GurobiError") return false;
   const std::string message = text_of(outcome, "message");
   return message.find("size-limited") != std::string::npos;
+}
+
+// "1 variable", "2001 constraints".
+std::string counted(std::int64_t n, const std::string& noun) {
+  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
+// The message for a model beyond gurobipy's size-limited licence: the limit; the size the script
+// built (the harness's report, python/harness.py size_limit_report) beside the model's own
+// decision columns, where the run knows the names that hold them; how to lift the limit.
+std::string size_limit_message(const Value& outcome, const std::vector<std::string>& variables) {
+  const Value report = outcome.get(Value("size_limit"));
+  const Value built = report.is_dict() ? report.get(Value("built")) : Value();
+  // A count the report lacks reads as -1.
+  auto number = [](const Value& from, const std::string& key) -> std::int64_t {
+    const Value v = from.is_dict() ? from.get(Value(key)) : Value();
+    return v.is_int() ? v.as_int() : -1;
+  };
+  const std::int64_t vars = number(built, "variables");
+  const std::int64_t rows = number(built, "constraints");
+  const std::int64_t general = number(built, "general_constraints");
+  std::string size;
+  if (vars >= 0 && rows >= 0) {
+    size = ": the script built " + counted(vars, "variable") + (general > 0 ? ", " : " and ") +
+           counted(rows, "constraint") +
+           (general > 0 ? " and " + counted(general, "general constraint") : "");
+    const Value columns = report.get(Value("columns"));
+    if (!variables.empty() && columns.is_dict()) {
+      std::int64_t declared = 0;
+      for (const std::string& name : variables)
+        declared += std::max<std::int64_t>(0, number(columns, name));
+      size += " for the model's " + counted(declared, "declared decision column");
+      if (vars > declared)
+        size +=
+            " (the other variables are the script's own, such as a truth column for each "
+            "comparison, and come with rows of their own)";
+    }
+  }
+  return "the model is too large for the size-limited Gurobi licence that comes with gurobipy, "
+         "which allows at most 2000 variables and 2000 constraints" +
+         size +
+         "; point GRB_LICENSE_FILE at your own full Gurobi licence file to lift the limit "
+         "(gurobipy: " +
+         text_of(outcome, "message") + ")";
 }
 
 // The harness's exit status for a run folder it cannot write in: 90 + the place of the error
@@ -305,13 +351,8 @@ Value PreparedRun::run_with(const std::function<void(const std::string&)>& write
       return Value();
     }
     if (kind == "error") {
-      if (solver_ == "gurobi" && is_size_limit_error(outcome)) {
-        throw RuntimeError(
-            "the model is too large for the size-limited Gurobi licence that comes with "
-            "gurobipy, which allows at most 2000 variables and 2000 constraints; point "
-            "GRB_LICENSE_FILE at your own Gurobi licence file to lift the limit (gurobipy: " +
-            text_of(outcome, "message") + ")");
-      }
+      if (solver_ == "gurobi" && is_size_limit_error(outcome))
+        throw RuntimeError(size_limit_message(outcome, model_variables_));
       throw RuntimeError("the solver script raised " + text_of(outcome, "type") + ": " +
                          text_of(outcome, "message"));
     }

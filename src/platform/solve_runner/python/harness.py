@@ -393,6 +393,40 @@ def print_script_error(error, script_path):
     sys.stderr.flush()
 
 
+# gurobipy's error number for a model beyond its size-limited licence (GRB.Error.SIZE_LIMIT_EXCEEDED).
+SIZE_LIMIT_EXCEEDED = 10010
+
+
+def size_limit_report(error, namespace):
+    """What the host needs to tell the user about gurobipy's refusal of a model beyond its
+    size-limited licence: the size the script built (gurobipy's model `model`: its variables,
+    constraints and general constraints) and how many columns each of the script's names holds (a
+    Var, or a tupledict of them), among which the host finds the model's own decision variables.
+    None for any other error; a size that cannot be read is left out."""
+    gp = sys.modules.get('gurobipy')
+    if (gp is None or not isinstance(error, gp.GurobiError) or
+            getattr(error, 'errno', None) != SIZE_LIMIT_EXCEEDED):
+        return None
+    report = {}
+    model = namespace.get('model')
+    if isinstance(model, gp.Model):
+        try:
+            report['built'] = {'variables': model.NumVars, 'constraints': model.NumConstrs,
+                               'general_constraints': model.NumGenConstrs}
+        except Exception:
+            pass
+    columns = {}
+    for name, value in list(namespace.items()):
+        if isinstance(value, gp.Var):
+            columns[name] = 1
+        elif isinstance(value, gp.tupledict):
+            count = sum(1 for v in value.values() if isinstance(v, gp.Var))
+            if count:
+                columns[name] = count
+    report['columns'] = columns
+    return report
+
+
 # The errors of a run folder that cannot be written, told to the host as the exit status 90 + their
 # place here (96: another error); nothing else of the harness or of Python exits with these.
 FOLDER_FAULTS = ('EACCES', 'EPERM', 'ENOSPC', 'EROFS', 'EDQUOT', 'EIO')
@@ -462,8 +496,15 @@ def main():
         raise
     except BaseException as e:
         sys.stdout.flush()
-        print_script_error(e, block_path if program else script_path)
-        emit(outcome_path, dict(report, kind='error', type=type(e).__name__, message=str(e)))
+        failure = dict(report, kind='error', type=type(e).__name__, message=str(e))
+        # A model beyond the licence is no fault of the script: the host says what was built
+        # and how to lift the limit, and the script's traceback would only hide that.
+        size = size_limit_report(e, namespace)
+        if size is None:
+            print_script_error(e, block_path if program else script_path)
+        else:
+            failure['size_limit'] = size
+        emit(outcome_path, failure)
         return
     sys.stdout.flush()
     if key not in results_container:
