@@ -532,6 +532,7 @@ std::vector<R> on_threads(std::size_t n, const std::function<R(std::size_t)>& f)
   std::vector<R> out(n);
   std::atomic<std::size_t> next{0};
   std::vector<std::thread> threads;
+  threads.reserve(static_cast<std::size_t>(batch_jobs()));
   for (int t = 0; t < batch_jobs(); ++t)
     threads.emplace_back([&] {
       for (std::size_t i; (i = next.fetch_add(1)) < n;) out[i] = f(i);
