@@ -212,9 +212,12 @@ PreparedRun::PreparedRun(const std::string& solver, const SolveOptions& options)
 PreparedRun::~PreparedRun() = default;
 
 StartedChild PreparedRun::start(const std::string& python) const {
-  // The harness learns the run folder from the line that starts the run.
+  // The harness learns the run folder from the line that starts the run. The scripts do no dense
+  // linear algebra, so OpenBLAS gets one thread (unless the user chose a number): the thread per
+  // core it starts by default costs more processor time than a small solve itself.
+  static const std::vector<std::string> defaults = {"OPENBLAS_NUM_THREADS=1"};
   return start_child({python, "-c", std::string(py_harness), solver_ + "_output", solver_}, true,
-                     own_group_, is_provider_key);
+                     own_group_, is_provider_key, defaults);
 }
 
 Value PreparedRun::run(const std::string& script) {
