@@ -125,7 +125,7 @@ def test_emit_result_writes_the_mapping_and_its_solution_files(tmp_path):
                              {"mode": "whole"})
     assert json.loads((tmp_path / "outcome.json").read_text()) == {
         "mode": "whole", "kind": "result", "value": {"objective": 3.0, "solution": None},
-        "solution": 2, "distinct": True}
+        "solution": 2, "names_bytes": 3, "distinct": True}
     assert (tmp_path / "outcome.json.names").read_bytes() == b"x\ny"
     assert struct.unpack("=2d", (tmp_path / "outcome.json.values").read_bytes()) == (0.25, 4.0)
     # Written through a temporary beside each file, replaced whole: none is left.

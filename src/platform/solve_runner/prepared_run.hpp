@@ -12,6 +12,7 @@
 
 #include "platform/solve_runner/child_process.hpp"
 #include "platform/solve_runner/program_files.hpp"
+#include "platform/solve_runner/run_files.hpp"
 #include "platform/solve_runner/solve_runner.hpp"
 #include "platform/solve_runner/stop_signals.hpp"
 #include "program/lowered_program.hpp"
@@ -49,7 +50,7 @@ class PreparedRun {
   Value run_with(const std::function<void(const std::string&)>& write_input,
                  std::string* json = nullptr);
   // The names of the program in the run folder, read back (see read_program_names).
-  std::vector<std::string_view> program_names(std::string& storage) const;
+  std::vector<std::string_view> program_names(const RunFiles& files, std::string& storage) const;
 
   std::string solver_;
   SolveOptions options_;

@@ -380,8 +380,9 @@ def emit_result(outcome_path, value, report):
         return
     write_file(outcome_path + '.names', names)
     write_file(outcome_path + '.values', values)
+    # The host reads each file only when it has the size the outcome gives.
     emit(outcome_path, dict(report, kind='result', value=rest, solution=len(values) // 8,
-                            distinct=distinct))
+                            names_bytes=len(names), distinct=distinct))
 
 
 def print_script_error(error, script_path):
