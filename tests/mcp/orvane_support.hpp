@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mcp/mcp_session.hpp"
@@ -32,6 +34,28 @@ class OrvaneProgramTest : public ::testing::Test {
     session = std::make_unique<McpSession>(kOrvaneProgram, options);
     session->initialize();
     return *session;
+  }
+
+  // Waits (at most a minute: a bound on a hang) until the fake has been asked for a generation
+  // whose prompt holds `word`; whether it came to that.
+  bool provider_asked_for(const std::string& word) const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+      for (const genai_testing::RecordedRequest& r : fake.requests())
+        if (r.body.find(word) != std::string::npos) return true;
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+  // Waits (at most a minute) until TMPDIR holds nothing; whether it came to that.
+  bool tmp_emptied() const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!tmp_entries().empty()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
   }
 
   // The server's folders under TMPDIR (insight artifacts, leftovers).
