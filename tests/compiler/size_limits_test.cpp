@@ -84,18 +84,20 @@ TEST(SizeLimits, EachLimitNamesWhatPassesItAndItsSize) {
            kRun,
        std::nullopt},
       {"a range bound by a loop variable",
-       two_columns + "subject to {\n  forall(i in 1..2, j in 1..i * 1000000) x + y >= j;\n}\n",
+       two_columns + "subject to {\n  forall(i in 1..2, j in 1..i * 1000000000) x + y >= j;\n}\n",
        few_steps,
-       "Model too large: the range 1..1000000 in constraint 1 (forall(i in 1..2, j in 1..(i * "
-       "1000000))) has 1000000 values, more than the loop steps still allowed (5000 of 5000)" +
+       "Model too large: the range 1..1000000000 in constraint 1 (forall(i in 1..2, j in 1..(i * "
+       "1000000000))) has 1000000000 values, more than the loop steps still allowed (5000 of "
+       "5000)" +
            kRun,
        std::nullopt},
       {"a sum in the objective", "int n = ...;\ndvar float+ x;\nminimize sum(i in 1..n) x;\n",
        few_steps,
-       "Model too large: the range 1..1000000 in the objective has 1000000 values, more than the "
+       "Model too large: the range 1..1000000000 in the objective has 1000000000 values, more "
+       "than the "
        "loop steps still allowed (5000 of 5000)" +
            kRun,
-       std::nullopt, "n = 1000000;"},
+       std::nullopt, "n = 1000000000;"},
   };
   for (const LimitCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -103,7 +105,9 @@ TEST(SizeLimits, EachLimitNamesWhatPassesItAndItsSize) {
     auto [message, lineno] = lowering_error(c.model, c.limits, c.data);
     EXPECT_EQ(message, c.message);
     EXPECT_EQ(lineno, c.lineno);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // Milliseconds when refused before the work; the work itself (up to ten billion columns, or a
+    // billion loop steps) would take far longer than this bound.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   }
 }
 
