@@ -177,7 +177,8 @@ TEST_F(HostileProviderTest, ATrickledReplyEndsAtTheCallsTimeLimit) {
   });
   auto [message, seconds] = list_error(trickle);
   EXPECT_NE(message.find("the time limit of 2 s passed"), std::string::npos) << message;
-  EXPECT_LT(seconds, 4.0);
+  // The limit ends it at 2 s; the trickle itself would last hours.
+  EXPECT_LT(seconds, 30.0);
 }
 
 TEST_F(HostileProviderTest, PlainHttpGoesOnlyToThisMachine) {

@@ -24,8 +24,10 @@ class OrvaneProgramTest : public ::testing::Test {
  protected:
   void SetUp() override { fake.respond_with(orvane_testing::respond); }
 
-  // Starts the server (time limit 1 s unless `args` say otherwise) and shakes hands.
-  McpSession& start(std::vector<std::string> args = {"--timeout", "1"}, bool ollama_up = false) {
+  // Starts the server and shakes hands. Its time limit, unless `args` say otherwise, only bounds
+  // a hang: the fake answers in milliseconds (the tests of the limit itself set it to 1 s and
+  // hold the fake's answer).
+  McpSession& start(std::vector<std::string> args = {"--timeout", "30"}, bool ollama_up = false) {
     SessionOptions options;
     options.args = std::move(args);
     options.env = orvane_testing::provider_environment(fake, ollama_up);
