@@ -78,7 +78,8 @@ class FakeProvider {
     server_->Post("/api/chat", route(OLLAMA_CHAT));
     port_ = server_->bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_->listen_after_bind(); });
-    for (int i = 0; i < 500 && !server_->is_running(); ++i) {
+    // The bound is on a hang only.
+    for (int i = 0; i < 30000 && !server_->is_running(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   }
