@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 
 #include "platform/compiler/core/model_compiler.hpp"
 #include "platform/compiler/opl_compiler.hpp"
@@ -140,8 +141,8 @@ TEST(SizeLimits, TheDefaultsFollowTheMachinesMemory) {
   EXPECT_GT(memory, 0u);
   const sparse_emitter::SizeLimits d = sparse_emitter::default_size_limits();
   EXPECT_TRUE(d.from_memory);
-  EXPECT_NEAR(static_cast<double>(d.max_columns),
-              static_cast<double>(memory / sparse_emitter::BYTES_PER_ELEMENT),
+  const std::uint64_t elements = memory / sparse_emitter::BYTES_PER_ELEMENT;
+  EXPECT_NEAR(static_cast<double>(d.max_columns), static_cast<double>(elements),
               0.05 * static_cast<double>(d.max_columns) + 1e5);
   EXPECT_EQ(d.max_rows, d.max_columns);
   EXPECT_GE(d.max_expansion_steps, sparse_emitter::MIN_EXPANSION_STEPS);

@@ -87,8 +87,8 @@ class IdeHostile : public ::testing::Test {
   void start(IDEServerSettings settings = {}) {
     root_ = scratch_.fs_path() / "work";
     fs::create_directories(root_);
-    server_ = std::make_unique<RunningServer>(root_, fake_.backend(), generate_access_token(),
-                                              std::move(settings));
+    server_ =
+        std::make_unique<RunningServer>(root_, fake_.backend(), generate_access_token(), settings);
   }
   std::string host() const { return "127.0.0.1:" + std::to_string(server_->port()); }
   // One request over a fresh connection; the whole response.
@@ -260,6 +260,7 @@ TEST_F(IdeHostile, LargeBodiesAtOnceShareABoundedBudget) {
   };
   const std::string model(1000000, 'm');
   std::vector<std::future<int>> answers;
+  answers.reserve(8);
   for (int i = 0; i < 8; ++i) {
     answers.push_back(std::async(std::launch::async, [&] {
       auto r = server_->client().Post("/api/export", server_->auth(), json{{"model", model}}.dump(),

@@ -127,7 +127,7 @@ TEST(Mainloop, DebugRaisesTheLoggersAndNeverLogsTheToken) {
     EXPECT_TRUE(logging::Logger::get("zelmar.sparse_emitter").is_enabled_for(logging::DEBUG));
     EXPECT_TRUE(logging::Logger::get("zelmar.ide").is_enabled_for(logging::DEBUG));
     httplib::Client c("127.0.0.1", a.port);
-    EXPECT_EQ(c.Get(("/api/files?token=" + a.token).c_str())->status, 200);
+    EXPECT_EQ(c.Get("/api/files?token=" + a.token)->status, 200);
     c.Post("/api/quit", {{TOKEN_HEADER, a.token}}, "{}", "application/json");
     EXPECT_TRUE(ide.returned_within(60));
     bool logged_request = false;

@@ -124,8 +124,10 @@ TEST(IterationCount, WholeCountsOnlyAndTheRangeIsChecked) {
       {Value(2.9), "Argument 'iterations' must be a whole number of rounds, not 2.9"},
       {Value(0.5), "Argument 'iterations' must be a whole number of rounds, not 0.5"},
   };
-  for (const auto& [value, message] : refused)
-    EXPECT_EQ(error_of<TypeError>([&] { bind_iterations(value); }), message) << py_repr(value);
+  for (const auto& [value, message] : refused) {
+    const Value& given = value;
+    EXPECT_EQ(error_of<TypeError>([&] { bind_iterations(given); }), message) << py_repr(value);
+  }
 }
 
 TEST(WorkerThread, ResultsErrorsAndTheTimeLimit) {
@@ -259,8 +261,8 @@ class Generation : public ::testing::Test {
     calls.push_back(std::move(call));
   }
 
-  Value generate(const GenerationSettings& s, int iterations = 5, Value model_name = Value(),
-                 Value provider = Value()) {
+  Value generate(const GenerationSettings& s, int iterations = 5, const Value& model_name = Value(),
+                 const Value& provider = Value()) {
     return _generate_with_best_available_backend(s, files, "Make bread.", root.file("b.mod"),
                                                  root.file("b.dat"), iterations, model_name,
                                                  provider);

@@ -316,7 +316,7 @@ TEST(McpTools, SolveFromTextLeavesNoFilesBehindAndStdoutCarriesOnlyMessages) {
   // Every line that reached standard output is a protocol message; the script's own prints went
   // to standard error.
   while (std::optional<std::string> line = server.read_line(30))
-    EXPECT_NO_THROW(json::parse(*line)) << *line;
+    EXPECT_TRUE(json::accept(*line)) << *line;
   EXPECT_EQ(server.wait_exit(), 0);
   EXPECT_NE(server.stderr_text().find("Objective value"), std::string::npos)
       << server.stderr_text();
