@@ -215,6 +215,7 @@ TEST_F(OrvaneInsight, AStoppedCallLeavesNoFolder) {
     }
     return true;
   };
+  std::size_t asked = 0;  // the held generations so far, one for each stop
   for (const auto& [name, stop] : stops) {
     SCOPED_TRACE(name);
     McpSession& s = start({"--timeout", "30"});
@@ -223,7 +224,9 @@ TEST_F(OrvaneInsight, AStoppedCallLeavesNoFolder) {
             {"method", "tools/call"},
             {"params", {{"name", "insight_tool"}, {"arguments", {{"prompt", "SLOW please"}}}}}});
     ASSERT_TRUE(within(60, [&] { return !artifact_folders().empty(); })) << s.stderr_text();
-    ASSERT_TRUE(provider_asked_for("SLOW")) << s.stderr_text();
+    // This call's own request (the fake keeps those of the earlier stops): only once it is
+    // recorded does letting the held answers go reach it.
+    ASSERT_TRUE(provider_asked_for("SLOW", ++asked)) << s.stderr_text();
     switch (stop) {
       case Stop::Cancel:
         s.send({{"jsonrpc", "2.0"},

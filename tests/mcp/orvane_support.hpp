@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -38,13 +39,15 @@ class OrvaneProgramTest : public ::testing::Test {
     return *session;
   }
 
-  // Waits (at most a minute: a bound on a hang) until the fake has been asked for a generation
-  // whose prompt holds `word`; whether it came to that.
-  bool provider_asked_for(const std::string& word) const {
+  // Waits (at most a minute: a bound on a hang) until the fake has been sent `times` requests
+  // (since it started) whose body holds `word`; whether it came to that.
+  bool provider_asked_for(const std::string& word, std::size_t times = 1) const {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (;;) {
+      std::size_t seen = 0;
       for (const genai_testing::RecordedRequest& r : fake.requests())
-        if (r.body.find(word) != std::string::npos) return true;
+        if (r.body.find(word) != std::string::npos) ++seen;
+      if (seen >= times) return true;
       if (std::chrono::steady_clock::now() > until) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
