@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 
 #include "platform/compiler/core/model_compiler.hpp"
 #include "platform/compiler/opl_compiler.hpp"
@@ -84,18 +85,20 @@ TEST(SizeLimits, EachLimitNamesWhatPassesItAndItsSize) {
            kRun,
        std::nullopt},
       {"a range bound by a loop variable",
-       two_columns + "subject to {\n  forall(i in 1..2, j in 1..i * 1000000) x + y >= j;\n}\n",
+       two_columns + "subject to {\n  forall(i in 1..2, j in 1..i * 1000000000) x + y >= j;\n}\n",
        few_steps,
-       "Model too large: the range 1..1000000 in constraint 1 (forall(i in 1..2, j in 1..(i * "
-       "1000000))) has 1000000 values, more than the loop steps still allowed (5000 of 5000)" +
+       "Model too large: the range 1..1000000000 in constraint 1 (forall(i in 1..2, j in 1..(i * "
+       "1000000000))) has 1000000000 values, more than the loop steps still allowed (5000 of "
+       "5000)" +
            kRun,
        std::nullopt},
       {"a sum in the objective", "int n = ...;\ndvar float+ x;\nminimize sum(i in 1..n) x;\n",
        few_steps,
-       "Model too large: the range 1..1000000 in the objective has 1000000 values, more than the "
+       "Model too large: the range 1..1000000000 in the objective has 1000000000 values, more "
+       "than the "
        "loop steps still allowed (5000 of 5000)" +
            kRun,
-       std::nullopt, "n = 1000000;"},
+       std::nullopt, "n = 1000000000;"},
   };
   for (const LimitCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -103,7 +106,9 @@ TEST(SizeLimits, EachLimitNamesWhatPassesItAndItsSize) {
     auto [message, lineno] = lowering_error(c.model, c.limits, c.data);
     EXPECT_EQ(message, c.message);
     EXPECT_EQ(lineno, c.lineno);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // Milliseconds when refused before the work; the work itself (up to ten billion columns, or a
+    // billion loop steps) would take far longer than this bound.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   }
 }
 
@@ -136,8 +141,8 @@ TEST(SizeLimits, TheDefaultsFollowTheMachinesMemory) {
   EXPECT_GT(memory, 0u);
   const sparse_emitter::SizeLimits d = sparse_emitter::default_size_limits();
   EXPECT_TRUE(d.from_memory);
-  EXPECT_NEAR(static_cast<double>(d.max_columns),
-              static_cast<double>(memory / sparse_emitter::BYTES_PER_ELEMENT),
+  const std::uint64_t elements = memory / sparse_emitter::BYTES_PER_ELEMENT;
+  EXPECT_NEAR(static_cast<double>(d.max_columns), static_cast<double>(elements),
               0.05 * static_cast<double>(d.max_columns) + 1e5);
   EXPECT_EQ(d.max_rows, d.max_columns);
   EXPECT_GE(d.max_expansion_steps, sparse_emitter::MIN_EXPANSION_STEPS);

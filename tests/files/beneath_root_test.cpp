@@ -93,10 +93,16 @@ TEST_P(BeneathRoot, LinksAreFollowedOnlyWhileTheyStayInside) {
 }
 
 // Runs `step` for about `seconds`; returns how many times it ran.
-long for_a_while(double seconds, const std::function<void()>& step) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+// Runs `step` for at least `seconds` and on until `enough` holds (a loaded machine may give the
+// racing threads little time), at most a minute (a bound on a hang).
+long for_a_while(double seconds, const std::function<void()>& step,
+                 const std::function<bool()>& enough) {
+  const auto start = std::chrono::steady_clock::now();
+  const auto until = start + std::chrono::duration<double>(seconds);
+  const auto hang = start + std::chrono::seconds(60);
   long n = 0;
-  while (std::chrono::steady_clock::now() < until && n < 2000000) {
+  while ((std::chrono::steady_clock::now() < until || !enough()) &&
+         std::chrono::steady_clock::now() < hang && n < 2000000) {
     step();
     ++n;
   }
@@ -117,18 +123,21 @@ TEST_P(BeneathRoot, AFolderSwappedForALinkOutsideNeverLeadsAReadOrAWriteOut) {
   long writes = 0;
   {
     testing::NameSwapper swapper(root_path / "sub", root_path / "swap");
-    for_a_while(1.5, [&] {
-      std::string got = outcome(root, "sub/m.mod", walk());
-      ASSERT_NE(got, "OUTSIDE");
-      if (got == "INSIDE") ++inside_reads;
-      try {
-        PlaceBeneath place = locate_beneath(root, "sub/new.mod", "sub/new.mod");
-        replace_in_folder(place.folder.get(), place.name, "NEW", std::nullopt, "sub/new.mod");
-        ++writes;
-      } catch (const OSError&) {
-        // Refused while the link stood in the folder's place.
-      }
-    });
+    for_a_while(
+        1.5,
+        [&] {
+          std::string got = outcome(root, "sub/m.mod", walk());
+          ASSERT_NE(got, "OUTSIDE");
+          if (got == "INSIDE") ++inside_reads;
+          try {
+            PlaceBeneath place = locate_beneath(root, "sub/new.mod", "sub/new.mod");
+            replace_in_folder(place.folder.get(), place.name, "NEW", std::nullopt, "sub/new.mod");
+            ++writes;
+          } catch (const OSError&) {
+            // Refused while the link stood in the folder's place.
+          }
+        },
+        [&] { return swapper.swaps() > 100 && inside_reads > 0 && writes > 0; });
     EXPECT_GT(swapper.swaps(), 100);
   }
   EXPECT_GT(inside_reads, 0);

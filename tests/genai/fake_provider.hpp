@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -42,8 +43,9 @@ struct ScriptedReply {
   std::string body;
   std::string content_type = "application/json";
   std::vector<std::pair<std::string, std::string>> headers;
-  // Time the fake waits before answering.
-  int delay_ms = 0;
+  // Answered only once the test lets the held replies go (release_held) or the fake ends: a
+  // provider that hangs for as long as the test wants.
+  bool held = false;
 };
 
 struct RecordedRequest {
@@ -76,11 +78,17 @@ class FakeProvider {
     server_->Post("/api/chat", route(OLLAMA_CHAT));
     port_ = server_->bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_->listen_after_bind(); });
-    for (int i = 0; i < 500 && !server_->is_running(); ++i) {
+    // The bound is on a hang only.
+    for (int i = 0; i < 30000 && !server_->is_running(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   }
   ~FakeProvider() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      closing_ = true;
+    }
+    release_.notify_all();
     server_->stop();
     if (thread_.joinable()) thread_.join();
   }
@@ -96,7 +104,7 @@ class FakeProvider {
     scripted_[route].push_back(std::move(reply));
   }
   void script_json(const std::string& route, const json& body, int status = 200) {
-    script(route, ScriptedReply{status, body.dump(), "application/json", {}, 0});
+    script(route, ScriptedReply{status, body.dump(), "application/json", {}, false});
   }
 
   // Answers every request whose route has no scripted reply left (instead of a 500 error); for
@@ -104,6 +112,16 @@ class FakeProvider {
   void respond_with(std::function<ScriptedReply(const RecordedRequest&)> responder) {
     std::lock_guard<std::mutex> lock(mutex_);
     responder_ = std::move(responder);
+  }
+
+  // Lets the held replies to the requests recorded so far go (see requests()); a reply to a
+  // later request is held again.
+  void release_held() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++releases_;
+    }
+    release_.notify_all();
   }
 
   std::vector<RecordedRequest> requests() const {
@@ -123,8 +141,10 @@ class FakeProvider {
     ScriptedReply reply;
     std::function<ScriptedReply(const RecordedRequest&)> responder;
     RecordedRequest seen;
+    int releases_before = 0;  // the releases that came before this request was recorded
     {
       std::lock_guard<std::mutex> lock(mutex_);
+      releases_before = releases_;
       RecordedRequest rec;
       rec.route = key;
       rec.path = req.path;
@@ -149,7 +169,10 @@ class FakeProvider {
       }
     }
     if (responder) reply = responder(seen);
-    if (reply.delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(reply.delay_ms));
+    if (reply.held) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      release_.wait(lock, [&] { return closing_ || releases_ > releases_before; });
+    }
     res.status = reply.status;
     for (const auto& [name, value] : reply.headers) res.set_header(name, value);
     res.set_content(reply.body, reply.content_type);
@@ -162,6 +185,9 @@ class FakeProvider {
   std::map<std::string, std::deque<ScriptedReply>> scripted_;
   std::vector<RecordedRequest> requests_;
   std::function<ScriptedReply(const RecordedRequest&)> responder_;
+  std::condition_variable release_;
+  int releases_ = 0;
+  bool closing_ = false;
 };
 
 // The providers' success bodies for one answer text.

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <stdexcept>
 
 #include "genai_fixture.hpp"
 #include "platform/genai/http_client.hpp"
@@ -32,7 +33,8 @@ class RawReplyServer {
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     ::inet_pton(AF_INET, "127.0.0.1", &addr.sin_addr);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+      throw std::runtime_error("bind");
     ::listen(fd_, 8);
     socklen_t len = sizeof addr;
     ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
@@ -177,7 +179,8 @@ TEST_F(HostileProviderTest, ATrickledReplyEndsAtTheCallsTimeLimit) {
   });
   auto [message, seconds] = list_error(trickle);
   EXPECT_NE(message.find("the time limit of 2 s passed"), std::string::npos) << message;
-  EXPECT_LT(seconds, 4.0);
+  // The limit ends it at 2 s; the trickle itself would last hours.
+  EXPECT_LT(seconds, 30.0);
 }
 
 TEST_F(HostileProviderTest, PlainHttpGoesOnlyToThisMachine) {

@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <stdexcept>
+
 #include "genai_fixture.hpp"
 #include "shared_types/logger.hpp"
 #include "shared_types/pytext.hpp"
@@ -37,7 +39,7 @@ std::string replace_all(std::string text, const std::string& from, const std::st
 }
 
 ScriptedReply json_reply(int status, const json& body) {
-  return ScriptedReply{status, body.dump(), "application/json", {}, 0};
+  return ScriptedReply{status, body.dump(), "application/json", {}, false};
 }
 
 // The provider's error texts echo the keys, as careless gateways do; the errors must not.
@@ -48,7 +50,7 @@ std::vector<ErrorCase> error_cases() {
   ScriptedReply retry = json_reply(429, {{"error", {{"message", "Rate limit reached for gpt-5"}}}});
   retry.headers = {{"Retry-After", "20"}};
   ScriptedReply slow = json_reply(200, openai_answer(pair_answer("m\n", "d\n")));
-  slow.delay_ms = 1500;
+  slow.held = true;  // past any time limit: only the end of the test lets it go
   return {
       {"401", Op::Generate, "openai", OPENAI_CHAT,
        json_reply(401, {{"error", {{"message", "Incorrect API key provided: " + kOpenAIKey}}}}),
@@ -66,7 +68,7 @@ std::vector<ErrorCase> error_cases() {
                      "<html>\n<b>Internal error</b> for " + kOpenAIKey + "\n</html>",
                      "text/html",
                      {},
-                     0},
+                     false},
        "openai: the provider failed (HTTP 500 from " + chat +
            "): <html> <b>Internal error</b> for [redacted] </html>",
        500},
@@ -87,12 +89,12 @@ std::vector<ErrorCase> error_cases() {
        "\"llama3.1\" not found, try pulling it first",
        404},
       {"malformed JSON", Op::Generate, "openai", OPENAI_CHAT,
-       ScriptedReply{200, "{\"choices\": [" + kOpenAIKey, "application/json", {}, 0},
+       ScriptedReply{200, "{\"choices\": [" + kOpenAIKey, "application/json", {}, false},
        "openai: malformed reply from " + chat +
            ": not JSON (it begins \"{\"choices\": [[redacted]\")",
        0},
       {"empty body", Op::Generate, "openai", OPENAI_CHAT,
-       ScriptedReply{200, "", "text/plain", {}, 0},
+       ScriptedReply{200, "", "text/plain", {}, false},
        "openai: malformed reply from " + chat + ": the body is empty, not JSON", 0},
       {"no choices", Op::Generate, "openai", OPENAI_CHAT, json_reply(200, {{"id", "x"}}),
        "openai: malformed reply from " + chat + ": no list \"choices\"", 0},
@@ -202,7 +204,8 @@ class ClosedPort {
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+      throw std::runtime_error("bind");
     socklen_t len = sizeof addr;
     ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
     port_ = ntohs(addr.sin_port);

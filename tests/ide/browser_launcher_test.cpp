@@ -13,18 +13,21 @@
 namespace zelmar::platform::ide::testing {
 namespace {
 
-// An executable `name` in `dir` that appends its arguments, one a line, to `log`.
+// An executable `name` in `dir` that writes its arguments, one a line, to `log`: into a file
+// beside it first, renamed to `log` once all are written, so that `log` is whole once it exists.
 void fake_program(const fs::path& dir, const std::string& name, const fs::path& log) {
   fs::create_directories(dir);
-  write_file(dir / name, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" +
-                             log.string() + "'; done\n");
+  const std::string part = log.string() + ".part";
+  write_file(dir / name, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + part +
+                             "'; done\nmv '" + part + "' '" + log.string() + "'\n");
   fs::permissions(dir / name, fs::perms(0755));
 }
 
+// The file once it exists (at most a minute: a bound on a hang).
 std::string wait_for_file(const fs::path& p) {
-  for (int i = 0; i < 200 && !fs::exists(p); ++i)
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!fs::exists(p) && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   return read_file(p);
 }
 

@@ -87,8 +87,8 @@ class IdeHostile : public ::testing::Test {
   void start(IDEServerSettings settings = {}) {
     root_ = scratch_.fs_path() / "work";
     fs::create_directories(root_);
-    server_ = std::make_unique<RunningServer>(root_, fake_.backend(), generate_access_token(),
-                                              std::move(settings));
+    server_ =
+        std::make_unique<RunningServer>(root_, fake_.backend(), generate_access_token(), settings);
   }
   std::string host() const { return "127.0.0.1:" + std::to_string(server_->port()); }
   // One request over a fresh connection; the whole response.
@@ -116,7 +116,9 @@ class IdeHostile : public ::testing::Test {
 
 TEST_F(IdeHostile, SlowCrowdingClientsDoNotLockOutTheUser) {
   IDEServerSettings settings;
-  settings.limits.header_deadline = std::chrono::milliseconds(1500);
+  // A user locked out by the slow clients would wait until their deadline shuts them out: more
+  // than 1.5 s for each of the user's requests below, against milliseconds when served at once.
+  settings.limits.header_deadline = std::chrono::milliseconds(3000);
   settings.limits.max_pending_per_client = 8;
   start(settings);
   // Thirty clients, each sending one more header line every 300 ms and never finishing.
@@ -138,17 +140,17 @@ TEST_F(IdeHostile, SlowCrowdingClientsDoNotLockOutTheUser) {
     auto r = server_->client().Get("/api/files", server_->auth());
     ASSERT_TRUE(r) << "request " << i;
     EXPECT_EQ(r->status, 200);
-    EXPECT_LT(Clock::now() - start_time, std::chrono::seconds(1));
+    EXPECT_LT(Clock::now() - start_time, std::chrono::milliseconds(1500));
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
   }
-  // Past the deadline, every slow client has been shut out, however steadily it sent.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
-  done = true;
-  trickle.join();
+  // At the deadline, every slow client is shut out, however steadily it sends (the wait for it
+  // to close bounds a hang).
   for (auto& c : slow) {
-    c->read_all(1.0);
+    c->read_all(60);
     EXPECT_TRUE(c->closed_by_server());
   }
+  done = true;
+  trickle.join();
   EXPECT_TRUE(fake_.solves().empty());
 }
 
@@ -159,15 +161,16 @@ TEST_F(IdeHostile, ARequestWithoutTheTokenIsRefusedBeforeItsBody) {
   RawClient c(server_->port());
   c.send("POST /api/file HTTP/1.1\r\nHost: " + host() +
          "\r\nContent-Type: application/json\r\nContent-Length: 1073741824\r\n\r\n{\"path\":");
-  const std::string response = c.read_all(5);
+  // Waiting for the body would take until its deadline, two minutes.
+  const std::string response = c.read_all(60);
   EXPECT_EQ(status_of(response), 403) << response;
   EXPECT_TRUE(c.closed_by_server());
-  EXPECT_LT(Clock::now() - start_time, std::chrono::seconds(3));
+  EXPECT_LT(Clock::now() - start_time, std::chrono::seconds(30));
   // With the token, a body over the cap is refused as soon as its length is known.
   RawClient big(server_->port());
   big.send("POST /api/file HTTP/1.1\r\nHost: " + host() + "\r\n" + token_header() +
            "Content-Length: 1073741824\r\n\r\n");
-  EXPECT_EQ(status_of(big.read_all(5)), 413);
+  EXPECT_EQ(status_of(big.read_all(60)), 413);
   // Chunked bodies and POSTs without a length are not taken.
   EXPECT_EQ(status_of(exchange("POST /api/file HTTP/1.1\r\nHost: " + host() + "\r\n" +
                                token_header() + "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n")),
@@ -257,6 +260,7 @@ TEST_F(IdeHostile, LargeBodiesAtOnceShareABoundedBudget) {
   };
   const std::string model(1000000, 'm');
   std::vector<std::future<int>> answers;
+  answers.reserve(8);
   for (int i = 0; i < 8; ++i) {
     answers.push_back(std::async(std::launch::async, [&] {
       auto r = server_->client().Post("/api/export", server_->auth(), json{{"model", model}}.dump(),
@@ -273,21 +277,25 @@ TEST_F(IdeHostile, SolvesHaveATimeLimitAndEndWhenTheirClientGoes) {
   IDEServerSettings settings;
   settings.solve_time_limit_seconds = 42;
   start(settings);
+  // The fake solve runs until it is cancelled, or for two minutes: a solve whose client went
+  // away and that is not cancelled outlasts the waits below.
+  std::promise<void> entered;
   std::promise<double> cancelled_after;
   fake_.during_solve = [&](const SolveControl& control) {
+    entered.set_value();
     const auto begin = Clock::now();
-    while (!control.cancelled() && Clock::now() - begin < std::chrono::seconds(10))
+    while (!control.cancelled() && Clock::now() - begin < std::chrono::seconds(120))
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     cancelled_after.set_value(std::chrono::duration<double>(Clock::now() - begin).count());
   };
   {
     RawClient c(server_->port());
     c.send(post_request("/api/solve", json{{"model", "m"}}.dump(), token_header(), host()));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  }  // the page goes away
+    ASSERT_EQ(entered.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  }  // the page goes away once its solve runs
   auto f = cancelled_after.get_future();
-  ASSERT_EQ(f.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-  EXPECT_LT(f.get(), 2.0);
+  ASSERT_EQ(f.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  EXPECT_LT(f.get(), 60.0);
   auto calls = fake_.solves();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].timeout_seconds, std::optional<double>(42));
@@ -301,7 +309,7 @@ TEST_F(IdeHostile, StoppingTheServerCancelsASolveInProgress) {
   fake_.during_solve = [&](const SolveControl& control) {
     entered.set_value();
     const auto begin = Clock::now();
-    while (!control.cancelled() && Clock::now() - begin < std::chrono::seconds(10))
+    while (!control.cancelled() && Clock::now() - begin < std::chrono::seconds(120))
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     saw_cancel = control.cancelled();
     if (saw_cancel)
@@ -312,11 +320,12 @@ TEST_F(IdeHostile, StoppingTheServerCancelsASolveInProgress) {
                                     "application/json");
     return r ? std::make_pair(r->status, r->body) : std::make_pair(0, std::string());
   });
-  ASSERT_EQ(entered.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  ASSERT_EQ(entered.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  // The fake solve would run two minutes uncancelled; the bounds are on a hang.
   const auto start_time = Clock::now();
   server_->server().stop();
-  EXPECT_TRUE(server_->wait_until_stopped(5));
-  EXPECT_LT(Clock::now() - start_time, std::chrono::seconds(3));
+  EXPECT_TRUE(server_->wait_until_stopped(60));
+  EXPECT_LT(Clock::now() - start_time, std::chrono::seconds(60));
   EXPECT_TRUE(saw_cancel);
   auto [status, body] = answer.get();
   EXPECT_EQ(status, 503) << body;

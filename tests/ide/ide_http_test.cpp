@@ -462,7 +462,7 @@ TEST_F(IdeHttp, QuitAnswersAndEndsServe) {
   EXPECT_EQ(r->status, 200);
   EXPECT_EQ(body_json(r), json({{"ok", true}}));
   EXPECT_TRUE(server_->server().quit_requested());
-  EXPECT_TRUE(server_->wait_until_stopped(10));
+  EXPECT_TRUE(server_->wait_until_stopped(60));
 }
 
 // A request already waiting when serve() returns this way gets no answer at all.

@@ -43,8 +43,13 @@ TEST(IdePathRace, AFolderSwappedForALinkOutsideNeverLeadsOpenOrSaveOut) {
   {
     // Stopped and joined on every way out of the block, a failed assertion's included.
     ::zelmar::testing::NameSwapper swapper(root / "sub", root / "swap");
+    // At least 3 s, and on until the swapper has swapped a hundred times and both an open and a
+    // save came through (a loaded machine may give the racing threads little time), at most a
+    // minute.
     const auto until = Clock::now() + std::chrono::seconds(3);
-    while (Clock::now() < until && requests < 100000) {
+    const auto hang = Clock::now() + std::chrono::seconds(60);
+    while ((Clock::now() < until || swapper.swaps() <= 100 || opened == 0 || saved == 0) &&
+           Clock::now() < hang && requests < 100000) {
       ++requests;
       auto r = client.Get("/api/file?path=sub/m.mod", server.auth());
       ASSERT_TRUE(r);

@@ -37,7 +37,7 @@ class RunningIde {
     ide_ = std::make_unique<OPLIDE>(debug, options);
     done_ = std::async(std::launch::async, [this] { ide_->mainloop(); });
     auto f = ready_.get_future();
-    if (f.wait_for(std::chrono::seconds(10)) == std::future_status::ready) url_ = f.get();
+    if (f.wait_for(std::chrono::seconds(60)) == std::future_status::ready) url_ = f.get();
   }
   ~RunningIde() {
     if (done_.valid() && done_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
@@ -78,7 +78,7 @@ TEST(Mainloop, PrintsTheAddressAndReturnsOnQuit) {
   auto quit = c.Post("/api/quit", {{TOKEN_HEADER, a.token}}, "{}", "application/json");
   ASSERT_TRUE(quit);
   EXPECT_EQ(quit->status, 200);
-  EXPECT_TRUE(ide.returned_within(10));
+  EXPECT_TRUE(ide.returned_within(60));
   const std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_NE(out.find("Zelmar IDE is running at:\n    " + ide.url() + "\n"), std::string::npos)
       << out;
@@ -101,7 +101,7 @@ TEST(Mainloop, CtrlCEndsItAndTheHostsHandlerComesBack) {
   RunningIde ide(false, dir.path(), fake);
   ASSERT_GT(ide.address().port, 0);
   ASSERT_EQ(::kill(::getpid(), SIGINT), 0);
-  EXPECT_TRUE(ide.returned_within(10));
+  EXPECT_TRUE(ide.returned_within(60));
   ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(g_host_handler_calls.load(), 0);  // the IDE took the signal, not the host
 
@@ -127,9 +127,9 @@ TEST(Mainloop, DebugRaisesTheLoggersAndNeverLogsTheToken) {
     EXPECT_TRUE(logging::Logger::get("zelmar.sparse_emitter").is_enabled_for(logging::DEBUG));
     EXPECT_TRUE(logging::Logger::get("zelmar.ide").is_enabled_for(logging::DEBUG));
     httplib::Client c("127.0.0.1", a.port);
-    EXPECT_EQ(c.Get(("/api/files?token=" + a.token).c_str())->status, 200);
+    EXPECT_EQ(c.Get("/api/files?token=" + a.token)->status, 200);
     c.Post("/api/quit", {{TOKEN_HEADER, a.token}}, "{}", "application/json");
-    EXPECT_TRUE(ide.returned_within(10));
+    EXPECT_TRUE(ide.returned_within(60));
     bool logged_request = false;
     for (const std::string& line : memory->lines) {
       EXPECT_EQ(line.find(a.token), std::string::npos) << line;

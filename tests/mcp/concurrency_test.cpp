@@ -45,10 +45,29 @@ void cancel(McpSession& server, int id) {
                            {"params", {{"requestId", id}, {"reason", "test"}}}}));
 }
 
-// Waits (at most `seconds`) until `count` Python children of the test's TMPDIR run.
-bool pythons_running(const std::string& tmp, std::size_t count, double seconds) {
+// The Python children of the test's TMPDIR that run now (a child that has exited, reaped or not,
+// is not among them: a zombie has no command line).
+std::set<int> pythons(const std::string& tmp) {
+  std::vector<int> found = processes_mentioning(tmp, true);
+  return {found.begin(), found.end()};
+}
+
+// Waits (at most `seconds`) for a Python child of the test's TMPDIR that is not among `known`;
+// its id, or 0 when none started.
+int python_started(const std::string& tmp, const std::set<int>& known, double seconds) {
   const auto until = Clock::now() + std::chrono::duration<double>(seconds);
-  while (processes_mentioning(tmp, true).size() != count) {
+  for (;;) {
+    for (int pid : pythons(tmp))
+      if (known.count(pid) == 0) return pid;
+    if (Clock::now() > until) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+// Waits (at most `seconds`) until the child `pid` no longer runs.
+bool python_ended(const std::string& tmp, int pid, double seconds) {
+  const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+  while (pythons(tmp).count(pid) != 0) {
     if (Clock::now() > until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -74,50 +93,59 @@ void expect_small_lp_solved(const json& reply) {
   EXPECT_NEAR(r["solution"]["y"].get<double>(), 1.0, 1e-6);
 }
 
-// While HiGHS works on a long solve, a listing and a compile are answered within a second and a
-// second solve is answered while the first still runs.
+// While HiGHS works on a long solve (it runs for minutes), a listing, a compile and a second solve
+// are all answered, and the long solve's own child still runs when they are. The time limits on
+// the answers only bound a hang: a request that waited for the long solve would outlast them by
+// minutes.
 TEST(McpConcurrency, RequestsDuringALongSolveAreAnsweredAtOnce) {
   ScratchDir tmp;
   McpSession server(ZELMAR_MCP_PROGRAM, {{}, {{"TMPDIR", tmp.path()}}, std::nullopt});
   server.initialize();
   ASSERT_TRUE(server.send(long_solve(1)));
-  ASSERT_TRUE(pythons_running(tmp.path(), 1, 60)) << "the long solve never started";
+  const int long_child = python_started(tmp.path(), {}, 60);
+  ASSERT_NE(long_child, 0) << "the long solve never started";
 
-  auto asked = Clock::now();
-  json listed = server.request({{"jsonrpc", "2.0"}, {"id", 2}, {"method", "tools/list"}}, 5);
+  json listed = server.request({{"jsonrpc", "2.0"}, {"id", 2}, {"method", "tools/list"}}, 30);
   EXPECT_EQ(listed["id"], 2);
   EXPECT_EQ(listed["result"]["tools"].size(), 5u) << listed.dump();
   json script =
-      server.request(tool_call(3, "export_py_strings_tool", {{"model_text", kSmallLp}}), 5);
-  EXPECT_LT(Clock::now() - asked, std::chrono::seconds(1));
+      server.request(tool_call(3, "export_py_strings_tool", {{"model_text", kSmallLp}}), 30);
   EXPECT_EQ(script["id"], 3);
   EXPECT_NE(first_text(script["result"]).find("linprog("), std::string::npos) << script.dump();
+  EXPECT_EQ(pythons(tmp.path()).count(long_child), 1u) << "the long solve ended";
 
   json solved = server.request(small_solve(4), 60);
   EXPECT_EQ(solved["id"], 4);
   expect_small_lp_solved(solved);
-  EXPECT_EQ(processes_mentioning(tmp.path(), true).size(), 1u) << "the long solve ended";
+  // The small solve's own child may still be on its way out (it is answered once its result is
+  // written and reaped in the background); what counts is that the long solve runs on.
+  EXPECT_EQ(pythons(tmp.path()).count(long_child), 1u) << "the long solve ended";
 
   cancel(server, 1);
-  EXPECT_TRUE(gone_and_empty(tmp.path(), 15));
+  EXPECT_TRUE(gone_and_empty(tmp.path(), 60));
   server.close_input();
-  EXPECT_EQ(server.wait_exit(20), 0) << server.stderr_text();
+  EXPECT_EQ(server.wait_exit(60), 0) << server.stderr_text();
   EXPECT_EQ(server.read_line(1), std::nullopt) << "the cancelled solve was answered";
 }
 
 // With --jobs 2 two long solves run at once, each with a Python child of its own; a third solve
-// waits for a free worker (ping is still answered) and runs once one of them is cancelled.
+// waits for a free worker (ping is still answered) and runs once one of them is cancelled, while
+// the other long solve runs on.
 TEST(McpConcurrency, SolvesBeyondTheBoundWaitTheirTurn) {
   ScratchDir tmp;
   McpSession server(ZELMAR_MCP_PROGRAM, {{"--jobs", "2"}, {{"TMPDIR", tmp.path()}}, std::nullopt});
   server.initialize();
+  // One at a time, so that each child is known by the solve it belongs to.
   ASSERT_TRUE(server.send(long_solve(1)));
+  const int first = python_started(tmp.path(), {}, 60);
+  ASSERT_NE(first, 0) << "the first solve never started";
   ASSERT_TRUE(server.send(long_solve(2)));
-  ASSERT_TRUE(pythons_running(tmp.path(), 2, 60)) << "the two solves should run at once";
+  const int second = python_started(tmp.path(), {first}, 60);
+  ASSERT_NE(second, 0) << "the two solves should run at once";
   ASSERT_TRUE(server.send(small_solve(3)));
   EXPECT_EQ(server.read_line(3), std::nullopt) << "the third solve should wait";
-  EXPECT_EQ(processes_mentioning(tmp.path(), true).size(), 2u);
-  json pong = server.request({{"jsonrpc", "2.0"}, {"id", "p"}, {"method", "ping"}}, 5);
+  EXPECT_EQ(pythons(tmp.path()), (std::set<int>{first, second}));
+  json pong = server.request({{"jsonrpc", "2.0"}, {"id", "p"}, {"method", "ping"}}, 30);
   EXPECT_EQ(pong["id"], "p");
 
   cancel(server, 1);
@@ -126,11 +154,12 @@ TEST(McpConcurrency, SolvesBeyondTheBoundWaitTheirTurn) {
   expect_small_lp_solved(solved);
   // The cancelled solve's child is stopped and its worker freed at once; the child itself may
   // take a moment to end on a loaded machine. The other long solve runs on.
-  EXPECT_TRUE(pythons_running(tmp.path(), 1, 15)) << "the cancelled solve's child never ended";
+  EXPECT_TRUE(python_ended(tmp.path(), first, 60)) << "the cancelled solve's child never ended";
+  EXPECT_EQ(pythons(tmp.path()).count(second), 1u) << "the other long solve ended";
   cancel(server, 2);
-  EXPECT_TRUE(gone_and_empty(tmp.path(), 15));
+  EXPECT_TRUE(gone_and_empty(tmp.path(), 60));
   server.close_input();
-  EXPECT_EQ(server.wait_exit(20), 0) << server.stderr_text();
+  EXPECT_EQ(server.wait_exit(60), 0) << server.stderr_text();
 }
 
 // SIGTERM while two solves run: both Python children are stopped and their folders removed
@@ -141,11 +170,12 @@ TEST(McpConcurrency, AStopSignalDuringTwoSolvesEndsBothChildrenAndLeavesNoFiles)
   server.initialize();
   ASSERT_TRUE(server.send(long_solve(1)));
   ASSERT_TRUE(server.send(long_solve(2)));
-  ASSERT_TRUE(pythons_running(tmp.path(), 2, 60)) << "the two solves should run at once";
+  const int first = python_started(tmp.path(), {}, 60);
+  ASSERT_NE(python_started(tmp.path(), {first}, 60), 0) << "the two solves should run at once";
   ::kill(server.pid(), SIGTERM);
-  EXPECT_EQ(server.wait_exit(20), -1);
+  EXPECT_EQ(server.wait_exit(60), -1);
   EXPECT_EQ(server.exit_signal(), SIGTERM) << server.stderr_text();
-  EXPECT_TRUE(gone_and_empty(tmp.path(), 10));
+  EXPECT_TRUE(gone_and_empty(tmp.path(), 60));
 }
 
 TEST(McpConcurrency, ABadJobsValueIsRefusedAtStart) {
@@ -203,7 +233,7 @@ TEST(McpConcurrency, AClientThatNeverReadsKeepsTheServerBounded) {
     const auto start = Clock::now();
     auto progress = Clock::now();
     auto sampled = Clock::now() - std::chrono::seconds(1);
-    while (Clock::now() - start < std::chrono::seconds(20)) {
+    while (Clock::now() - start < std::chrono::seconds(60)) {
       if (Clock::now() - sampled > std::chrono::milliseconds(20)) {
         peak = std::max(peak, resident_bytes(server.pid()));
         sampled = Clock::now();
@@ -216,7 +246,9 @@ TEST(McpConcurrency, AClientThatNeverReadsKeepsTheServerBounded) {
         progress = Clock::now();
         continue;
       }
-      if (Clock::now() - progress > std::chrono::seconds(2)) {
+      // No progress for a while: the server has stopped taking calls, unless a loaded machine
+      // left it unscheduled before it held as many as may wait (it stops only to refuse one).
+      if (Clock::now() - progress > std::chrono::seconds(2) && sent > 257) {
         stalled = true;
         break;
       }

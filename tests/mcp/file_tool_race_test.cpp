@@ -25,14 +25,21 @@ const char* const kProgram = ZELMAR_MCP_PROGRAM;
 
 const char* const kModel = "dvar float+ x;\nmaximize x;\nsubject to {\n  x <= 3;\n}\n";
 
-// Calls the export tool on `model_path` for about `seconds`; counts the answers that exported.
+// Calls the export tool on `model_path` for at least `seconds`, and on until the swapper has
+// swapped a hundred times and an export came through (a loaded machine may give the racing
+// threads little time), at most a minute; counts the answers that exported.
 long export_for_a_while(McpSession& server, const std::string& model_path, double seconds,
+                        const NameSwapper& swapper,
                         const std::function<void(const std::string&)>& check_text) {
   long exported = 0;
   const auto until = Clock::now() + std::chrono::duration<double>(seconds);
-  for (int calls = 0; Clock::now() < until && calls < 20000; ++calls) {
-    // A blocked server answers nothing: the read fails the test after 10 s.
-    json r = server.call_tool("export_py_files_tool", {{"model_path", model_path}}, 10);
+  const auto hang = Clock::now() + std::chrono::seconds(60);
+  auto going = [&] {
+    return (Clock::now() < until || swapper.swaps() <= 100 || exported == 0) && Clock::now() < hang;
+  };
+  for (int calls = 0; going() && calls < 20000; ++calls) {
+    // A blocked server answers nothing: the read fails the test after a minute.
+    json r = server.call_tool("export_py_files_tool", {{"model_path", model_path}}, 60);
     check_text(r.dump());
     if (!r.value("isError", false)) ++exported;
   }
@@ -55,7 +62,7 @@ TEST(McpFileRace, AFolderSwappedForALinkOutsideNeverShowsAnOutsideByte) {
   {
     NameSwapper swapper(root / "sub", root / "swap");
     for (const std::string& path : {std::string("sub/m.mod"), (root / "sub" / "m.mod").string()})
-      exported += export_for_a_while(server, path, 1.5, [](const std::string& text) {
+      exported += export_for_a_while(server, path, 1.5, swapper, [](const std::string& text) {
         ASSERT_EQ(text.find("OUTSIDE-SECRET"), std::string::npos) << text;
       });
     EXPECT_GT(swapper.swaps(), 100);
@@ -76,7 +83,7 @@ TEST(McpFileRace, AModelSwappedForAFifoNeverBlocksTheServer) {
     long exported = 0;
     {
       NameSwapper swapper(folder.file("m.mod"), folder.file("pipe.mod"));
-      exported = export_for_a_while(server, "m.mod", 1.5, [](const std::string& text) {
+      exported = export_for_a_while(server, "m.mod", 1.5, swapper, [](const std::string& text) {
         // The script, or the refusal of what was opened.
         const bool answered = text.find("\"isError\":true") == std::string::npos ||
                               text.find("is a FIFO") != std::string::npos;
@@ -85,7 +92,7 @@ TEST(McpFileRace, AModelSwappedForAFifoNeverBlocksTheServer) {
       EXPECT_GT(swapper.swaps(), 100);
     }
     EXPECT_GT(exported, 0);
-    json pong = server.request({{"jsonrpc", "2.0"}, {"id", "p"}, {"method", "ping"}}, 10);
+    json pong = server.request({{"jsonrpc", "2.0"}, {"id", "p"}, {"method", "ping"}}, 60);
     EXPECT_EQ(pong["result"], json::object()) << pong.dump();
     server.close_input();
     EXPECT_EQ(server.wait_exit(), 0);

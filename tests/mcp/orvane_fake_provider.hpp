@@ -4,7 +4,8 @@
 //
 // Generation requests get the pair below; feedback requests (they carry the model file, which in
 // these tests is always that model) get a short text. Words in the prompt steer the fake:
-//   SLOW          the answer comes after kSlowMs (past the server's time limit in the tests)
+//   SLOW          the answer is held until the test lets it go (FakeProvider::release_held) or
+//                 the fake ends: past any time limit of the server
 //   BROKEN        HTTP 500 whose error text echoes the caller's key
 //   ECHO-KEY      a feedback answer that quotes the caller's key, as sent and upper-cased
 //   FEEDBACK-FAILS  the generated model carries the word, so that its feedback request fails
@@ -31,7 +32,6 @@ using nlohmann::json;
 
 inline const std::string kOpenAIKey = "sk-orvane-test-7Hq2SECRETopenai";
 inline const std::string kGeminiKey = "AIzaOrvaneTest-SECRET-gem";
-inline constexpr int kSlowMs = 2500;
 
 // max 3 x1 + 5 x2 + 4 x3 with x1 + x2 + x3 <= 2 and every x at most 1: x = (0, 1, 1), objective
 // 9 (the two largest values; an LP vertex, integral here).
@@ -94,7 +94,7 @@ inline ScriptedReply respond(const RecordedRequest& r) {
     return reply;
   }
   const std::string& body = r.body;
-  if (holds(body, "SLOW")) reply.delay_ms = kSlowMs;
+  if (holds(body, "SLOW")) reply.held = true;
   // A feedback request carries the model file, and the tests' model files are this one.
   bool feedback = holds(body, "maximize sum(i in I) v[i] * x[i]");
   if (holds(body, "BROKEN") || (feedback && holds(body, "FEEDBACK-FAILS"))) {

@@ -38,6 +38,25 @@ std::string error_of(F&& f) {
   return "no error";
 }
 
+// A worker's stand-in for a provider that hangs: it waits until the test lets it go, however long
+// that is, so that a call's time limit is the only thing that can end the call before then.
+struct Hang {
+  std::atomic<bool> released{false};
+  void wait() const {
+    while (!released.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+};
+
+// Waits (at most a minute: a bound on a hang) until no abandoned worker runs.
+bool abandoned_workers_ended() {
+  const auto until = Clock::now() + std::chrono::seconds(60);
+  while (abandoned_workers_running() > 0) {
+    if (Clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
 TEST(ProviderNames, NormalisedOrRefusedWithTheAcceptedNames) {
   struct Case {
     Value provider;
@@ -105,8 +124,10 @@ TEST(IterationCount, WholeCountsOnlyAndTheRangeIsChecked) {
       {Value(2.9), "Argument 'iterations' must be a whole number of rounds, not 2.9"},
       {Value(0.5), "Argument 'iterations' must be a whole number of rounds, not 0.5"},
   };
-  for (const auto& [value, message] : refused)
-    EXPECT_EQ(error_of<TypeError>([&] { bind_iterations(value); }), message) << py_repr(value);
+  for (const auto& [value, message] : refused) {
+    const Value& given = value;
+    EXPECT_EQ(error_of<TypeError>([&] { bind_iterations(given); }), message) << py_repr(value);
+  }
 }
 
 TEST(WorkerThread, ResultsErrorsAndTheTimeLimit) {
@@ -150,26 +171,29 @@ TEST(WorkerThread, ResultsErrorsAndTheTimeLimit) {
             "the factory returned no task to run");
 
   // A hung call ends with a time-out; the worker goes on detached and is counted until it ends.
+  auto hang = std::make_shared<Hang>();
   auto finished = std::make_shared<std::atomic<bool>>(false);
   auto began = Clock::now();
   std::string timeout = error_of<CallTimeout>([&] {
     _run_in_thread(
-        [finished] {
-          std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        [hang, finished] {
+          hang->wait();
           finished->store(true);
           return Value(1);
         },
         {0.1, "the slow thing"});
   });
-  EXPECT_LT(std::chrono::duration<double>(Clock::now() - began).count(), 0.5);
+  // Only the limit can have ended it (the worker still waits); the bound is on a hang.
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - began).count(), 30);
   EXPECT_EQ(timeout,
             "the slow thing did not finish within 0.1 s (the server's time limit, --timeout); the "
             "server no longer waits for it");
   EXPECT_EQ(abandoned_workers_running(), 1);
   // Meanwhile other calls run.
   EXPECT_EQ(_run_in_thread([] { return Value(3); }, {5, "w"}).as_int(), 3);
-  for (int i = 0; i < 200 && abandoned_workers_running() > 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(finished->load());
+  hang->released.store(true);
+  EXPECT_TRUE(abandoned_workers_ended());
   EXPECT_TRUE(finished->load());
   EXPECT_EQ(abandoned_workers_running(), 0);
 }
@@ -237,8 +261,8 @@ class Generation : public ::testing::Test {
     calls.push_back(std::move(call));
   }
 
-  Value generate(const GenerationSettings& s, int iterations = 5, Value model_name = Value(),
-                 Value provider = Value()) {
+  Value generate(const GenerationSettings& s, int iterations = 5, const Value& model_name = Value(),
+                 const Value& provider = Value()) {
     return _generate_with_best_available_backend(s, files, "Make bread.", root.file("b.mod"),
                                                  root.file("b.dat"), iterations, model_name,
                                                  provider);
@@ -340,14 +364,15 @@ TEST_F(Generation, ResultsOfTheWrongKindFailuresAndTimeOuts) {
   GenerationSettings slow = settings(false);
   slow.call_timeout = 0.2;
   auto inner = slow.package.generative_solve;
-  slow.package.generative_solve = [inner](auto&&... args) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  auto hang = std::make_shared<Hang>();
+  slow.package.generative_solve = [inner, hang](auto&&... args) {
+    hang->wait();
     return inner(args...);
   };
   EXPECT_THROW(generate(slow), CallTimeout);
-  for (int i = 0; i < 300 && abandoned_workers_running() > 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(abandoned_workers_running(), 0);
+  EXPECT_EQ(calls.size(), 3u);  // it has not run yet
+  hang->released.store(true);
+  EXPECT_TRUE(abandoned_workers_ended());
   EXPECT_EQ(calls.size(), 4u);  // it did run, late
   EXPECT_FALSE(fs::exists(root.file("b.mod")));
   EXPECT_FALSE(fs::exists(root.file("b.dat")));

@@ -136,7 +136,7 @@ TEST_F(OrvaneInsight, AFailedGenerationIsAToolErrorAndLeavesAnEmptyFolder) {
 
 TEST_F(OrvaneInsight, AGenerationPastTheTimeLimitLeavesNoFolder) {
   McpSession& s = start({"--timeout", "1"});
-  json r = s.call_tool("insight_tool", {{"prompt", "SLOW please"}, {"provider", "google"}}, 30);
+  json r = s.call_tool("insight_tool", {{"prompt", "SLOW please"}, {"provider", "google"}}, 60);
   EXPECT_TRUE(r.value("isError", false));
   EXPECT_EQ(first_text(r).rfind("TimeoutError: the generation did not finish within 1 s", 0), 0u)
       << first_text(r);
@@ -149,7 +149,10 @@ TEST_F(OrvaneInsight, AGenerationPastTheTimeLimitLeavesNoFolder) {
     return found;
   };
   EXPECT_TRUE(artifact_folders().empty());
-  ::usleep(static_cast<useconds_t>(orvane_testing::kSlowMs) * 1000 + 500000);
+  // The late answer reaches the abandoned worker, which then ends and takes its scratch with it.
+  ASSERT_TRUE(provider_asked_for("SLOW"));
+  fake.release_held();
+  EXPECT_TRUE(tmp_emptied()) << tmp_entries().size();
   EXPECT_TRUE(artifact_folders().empty());
   s.close_input();
   EXPECT_EQ(s.wait_exit(), 0);
@@ -189,7 +192,7 @@ TEST_F(OrvaneInsight, KeysNeverAppearInResultsErrorsOrTheLog) {
   }
 }
 
-// A call stopped while its model is being generated (the fake answers after kSlowMs) leaves no
+// A call stopped while its model is being generated (the fake holds its answer) leaves no
 // artifact folder, however it is stopped: cancelled, the input closed, SIGTERM, or SIGKILL (then
 // the server's cleanup helper removes it).
 TEST_F(OrvaneInsight, AStoppedCallLeavesNoFolder) {
@@ -212,6 +215,7 @@ TEST_F(OrvaneInsight, AStoppedCallLeavesNoFolder) {
     }
     return true;
   };
+  std::size_t asked = 0;  // the held generations so far, one for each stop
   for (const auto& [name, stop] : stops) {
     SCOPED_TRACE(name);
     McpSession& s = start({"--timeout", "30"});
@@ -219,7 +223,10 @@ TEST_F(OrvaneInsight, AStoppedCallLeavesNoFolder) {
             {"id", 7},
             {"method", "tools/call"},
             {"params", {{"name", "insight_tool"}, {"arguments", {{"prompt", "SLOW please"}}}}}});
-    ASSERT_TRUE(within(5, [&] { return !artifact_folders().empty(); })) << s.stderr_text();
+    ASSERT_TRUE(within(60, [&] { return !artifact_folders().empty(); })) << s.stderr_text();
+    // This call's own request (the fake keeps those of the earlier stops): only once it is
+    // recorded does letting the held answers go reach it.
+    ASSERT_TRUE(provider_asked_for("SLOW", ++asked)) << s.stderr_text();
     switch (stop) {
       case Stop::Cancel:
         s.send({{"jsonrpc", "2.0"},
@@ -236,10 +243,10 @@ TEST_F(OrvaneInsight, AStoppedCallLeavesNoFolder) {
         ::kill(s.pid(), SIGKILL);
         break;
     }
-    // The slow answer comes within kSlowMs; the call ends then at the latest.
-    EXPECT_TRUE(within(orvane_testing::kSlowMs / 1000.0 + 5, [&] {
-      return artifact_folders().empty();
-    })) << artifact_folders().size();
+    // The held answer comes now; the call ends then at the latest.
+    fake.release_held();
+    EXPECT_TRUE(within(60, [&] { return artifact_folders().empty(); }))
+        << artifact_folders().size();
     if (stop == Stop::Cancel) {
       // The server goes on and answers the next request.
       EXPECT_TRUE(

@@ -35,7 +35,8 @@ TEST_F(OrvaneSdkClients, TypeScriptClient) {
                                options(180));
   EXPECT_EQ(run.exit_code, 0) << run.out << "\n" << tail(run.err);
   EXPECT_NE(run.out.find("all checks passed"), std::string::npos) << run.out;
-  EXPECT_TRUE(tmp_entries().empty());
+  // The client may end before the server it stopped has removed its folders.
+  EXPECT_TRUE(tmp_emptied()) << tmp_entries().size();
 }
 
 TEST_F(OrvaneSdkClients, PythonClientInBothEras) {
@@ -56,7 +57,8 @@ TEST_F(OrvaneSdkClients, PythonClientInBothEras) {
       options(240));
   EXPECT_EQ(run.exit_code, 0) << run.out << "\n" << tail(run.err);
   EXPECT_NE(run.out.find("ok: 0 failed"), std::string::npos) << run.out;
-  EXPECT_TRUE(tmp_entries().empty());
+  // The client may end before the server it stopped has removed its folders.
+  EXPECT_TRUE(tmp_emptied()) << tmp_entries().size();
 }
 
 }  // namespace

@@ -355,28 +355,28 @@ TEST_F(OrvaneTools, UnknownProviderAndProviderDownAreToolErrors) {
 }
 
 TEST_F(OrvaneTools, AHungProviderEndsTheCallAfterTheTimeLimitAndTheServerGoesOn) {
+  // The fake holds its answer until the test lets it go: only the limit can end the call.
   McpSession& s = start({"--timeout", "1"});
-  using Clock = std::chrono::steady_clock;
-  auto began = Clock::now();
-  json r = s.call_tool("generate_tool", {{"prompt", "SLOW please"},
-                                         {"model_file", "slow.mod"},
-                                         {"data_file", "slow.dat"},
-                                         {"provider", "google"}});
-  double took = std::chrono::duration<double>(Clock::now() - began).count();
+  json r = s.call_tool("generate_tool",
+                       {{"prompt", "SLOW please"},
+                        {"model_file", "slow.mod"},
+                        {"data_file", "slow.dat"},
+                        {"provider", "google"}},
+                       60);
   EXPECT_TRUE(r.value("isError", false));
   EXPECT_EQ(first_text(r),
             "TimeoutError: the generation did not finish within 1 s (the server's time limit, "
             "--timeout); the server no longer waits for it");
-  EXPECT_LT(took, 2.4);  // the fake answers only after 2.5 s
 
-  // The next request is answered at once, while the provider still sleeps.
-  began = Clock::now();
-  json methods = s.call_tool("list_methods_tool", json::object());
+  // The next request is answered, while the provider still holds its answer.
+  json methods = s.call_tool("list_methods_tool", json::object(), 30);
   EXPECT_EQ(methods["structuredContent"]["result"].size(), 7u);
-  EXPECT_LT(std::chrono::duration<double>(Clock::now() - began).count(), 0.5);
 
-  // Whatever the provider sends late never reaches the workspace.
-  ::usleep(static_cast<useconds_t>(orvane_testing::kSlowMs) * 1000 + 500000);
+  // Whatever the provider sends late never reaches the workspace: the abandoned worker takes the
+  // late answer and ends, and its private folder goes with it.
+  ASSERT_TRUE(provider_asked_for("SLOW"));
+  fake.release_held();
+  EXPECT_TRUE(tmp_emptied()) << tmp_entries().size();
   EXPECT_FALSE(fs::exists(root.file("slow.mod")));
   EXPECT_FALSE(fs::exists(root.file("slow.dat")));
 

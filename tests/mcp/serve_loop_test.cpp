@@ -6,8 +6,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -29,6 +31,10 @@ namespace {
 
 using json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
+
+// The time limit of each wait for the server: it only bounds a hang (each wait takes milliseconds
+// on a quiet machine).
+constexpr double kHang = 60;
 
 // The "hold" calls: each counts as running until the test hands out a ticket for it (or its call
 // is cancelled); the peak of calls running at once is kept.
@@ -60,10 +66,10 @@ struct Gate {
     changed.notify_all();
   }
 
-  // Waits (at most 10 s) until `running` calls run and `started` have started.
+  // Waits (at most kHang seconds) until `running` calls run and `started` have started.
   bool reach(int want_running, int want_started) {
     std::unique_lock<std::mutex> lock(mutex);
-    return changed.wait_for(lock, std::chrono::seconds(10),
+    return changed.wait_for(lock, std::chrono::duration<double>(kHang),
                             [&] { return running == want_running && started == want_started; });
   }
 
@@ -101,7 +107,7 @@ class Loop {
           {"id", "init"},
           {"method", "initialize"},
           {"params", {{"protocolVersion", "2025-11-25"}, {"capabilities", json::object()}}}});
-    json init = read(10);
+    json init = read(kHang);
     if (init["id"] != "init") throw std::runtime_error("no handshake: " + init.dump());
   }
 
@@ -172,6 +178,21 @@ class Loop {
 
   int to_server() const { return to_server_; }
 
+  // The complete lines the server has written that the test has not read yet; their bytes are
+  // taken from the pipe (they are read later as usual).
+  std::size_t complete_lines_waiting() {
+    int bytes = 0;
+    if (::ioctl(from_server_, FIONREAD, &bytes) != 0) throw std::runtime_error("FIONREAD");
+    std::size_t have = buffer_.size() + static_cast<std::size_t>(bytes);
+    while (buffer_.size() < have) {
+      char chunk[1 << 16];
+      ssize_t n = ::read(from_server_, chunk, std::min(sizeof chunk, have - buffer_.size()));
+      if (n <= 0) throw std::runtime_error("read failed");
+      buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
+    return static_cast<std::size_t>(std::count(buffer_.begin(), buffer_.end(), '\n'));
+  }
+
   Gate gate;
 
  private:
@@ -211,24 +232,23 @@ TEST(McpServeLoop, CallsRunAtOnceUpToTheBoundAndTheRestWaitTheirTurn) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(loop.gate.started_now(), 2) << "the third call should wait for a free worker";
 
-  // Other requests are answered at once while both workers are busy.
-  const auto asked = Clock::now();
+  // Other requests are answered while both workers are busy: the held calls never end by
+  // themselves, so an answer that waited for them would never come.
   loop.send({{"jsonrpc", "2.0"}, {"id", 4}, {"method", "tools/list"}});
   loop.send({{"jsonrpc", "2.0"}, {"id", 5}, {"method", "ping"}});
-  json listed = loop.read(1);
-  json pong = loop.read(1);
-  EXPECT_LT(Clock::now() - asked, std::chrono::seconds(1));
+  json listed = loop.read(kHang);
+  json pong = loop.read(kHang);
   EXPECT_EQ(listed["id"], 4);
   EXPECT_EQ(listed["result"]["tools"].size(), 3u) << listed.dump();
   EXPECT_EQ(pong, json({{"jsonrpc", "2.0"}, {"id", 5}, {"result", json::object()}}));
 
   // One call ends: the waiting one takes its worker.
   loop.gate.release(1);
-  json first = loop.read(10);
+  json first = loop.read(kHang);
   ASSERT_TRUE(loop.gate.reach(2, 3));
   loop.gate.release(2);
-  json second = loop.read(10);
-  json third = loop.read(10);
+  json second = loop.read(kHang);
+  json third = loop.read(kHang);
   std::map<int, std::string> answers;
   for (const json& reply : {first, second, third}) answers[reply["id"].get<int>()] = text_of(reply);
   EXPECT_EQ(answers, (std::map<int, std::string>{{1, "tag1"}, {2, "tag2"}, {3, "tag3"}}));
@@ -252,11 +272,11 @@ TEST(McpServeLoop, CancellationReachesWaitingAndRunningCallsAndNeitherIsAnswered
   // The cancelled running call stops by its flag; the cancelled waiting one never starts.
   ASSERT_TRUE(loop.gate.reach(1, 2));
   loop.gate.release(1);
-  json reply = loop.read(10);
+  json reply = loop.read(kHang);
   EXPECT_EQ(reply["id"], 3) << reply.dump();
   EXPECT_EQ(text_of(reply), "next");
   loop.send({{"jsonrpc", "2.0"}, {"id", "p"}, {"method", "ping"}});
-  EXPECT_EQ(loop.read(5)["id"], "p") << "no answer may come for a cancelled call";
+  EXPECT_EQ(loop.read(kHang)["id"], "p") << "no answer may come for a cancelled call";
   EXPECT_EQ(loop.gate.started_now(), 2);
 }
 
@@ -273,14 +293,14 @@ TEST(McpServeLoop, ACallBeyondTheWaitingBoundIsRefusedAndTheOthersAreServed) {
     loop.send(hold(1, "w1"));
     ASSERT_TRUE(loop.gate.reach(1, 1));
     for (int id = 2; id <= 4; ++id) loop.send(hold(id, "w" + std::to_string(id)));
-    json refused = loop.read(2);
+    json refused = loop.read(kHang);
     EXPECT_EQ(refused["id"], 4) << refused.dump();
     EXPECT_EQ(refused["error"]["code"], SERVER_BUSY) << refused.dump();
     EXPECT_EQ(refused["error"]["data"]["maxConcurrentCalls"], 1) << refused.dump();
     loop.gate.release(3);
     std::set<int> served;
     for (int i = 0; i < 3; ++i) {
-      json reply = loop.read(10);
+      json reply = loop.read(kHang);
       EXPECT_EQ(text_of(reply), "w" + std::to_string(reply["id"].get<int>()));
       served.insert(reply["id"].get<int>());
     }
@@ -298,7 +318,7 @@ TEST(McpServeLoop, AnswersOfConcurrentCallsAreWholeLines) {
         call(id, "echo", {{"text", std::string(200 << 10, static_cast<char>('A' + id % 26))}}));
   std::set<int> seen;
   for (int i = 0; i < kCalls; ++i) {
-    std::optional<std::string> line = loop.read_line(20);
+    std::optional<std::string> line = loop.read_line(kHang);
     ASSERT_TRUE(line);
     json reply = json::parse(*line);
     const int id = reply["id"].get<int>();
@@ -323,18 +343,17 @@ TEST(McpServeLoop, AClientThatNeverReadsMakesTheLoopStopReadingAndReadingResumes
     return message.dump() + "\n";
   };
   const std::size_t line_bytes = request(100000).size();
-  // What may be taken before the loop must stop: the calls it holds (running, waiting, one being
-  // refused), the loop's read buffer and both pipes' buffers.
   const std::size_t pipe_bytes = static_cast<std::size_t>(::fcntl(loop.to_server(), F_GETPIPE_SZ));
-  const std::size_t bound = (2 + kWaiting + 1) * line_bytes + (64 << 10) + 2 * pipe_bytes;
 
   int sent = 0;
   std::string pending;
   std::size_t written = 0;
   auto stalled_since = Clock::now();
-  const auto until = Clock::now() + std::chrono::seconds(20);
+  const auto until = Clock::now() + std::chrono::seconds(60);
   bool stalled = false;
-  while (Clock::now() < until && written <= 4 * bound) {
+  // Far more than the loop may take (see below), yet a loop that never stops reading is caught.
+  const std::size_t enough = 4 * ((2 + kWaiting + 1) * line_bytes + (64 << 10) + 2 * pipe_bytes);
+  while (Clock::now() < until && written <= enough) {
     if (pending.empty()) pending = request(100000 + sent++);
     ssize_t n = ::write(loop.to_server(), pending.data(), pending.size());
     if (n > 0) {
@@ -343,14 +362,25 @@ TEST(McpServeLoop, AClientThatNeverReadsMakesTheLoopStopReadingAndReadingResumes
       stalled_since = Clock::now();
       continue;
     }
-    if (Clock::now() - stalled_since > std::chrono::seconds(1)) {
+    // No progress for a while: the loop has stopped reading, unless a loaded machine left it
+    // unscheduled before it took what it must take before it stops (the waiting calls, one
+    // running and the one it refuses).
+    if (Clock::now() - stalled_since > std::chrono::seconds(1) &&
+        sent >= static_cast<int>(kWaiting) + 2) {
       stalled = true;
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ASSERT_TRUE(stalled) << "the loop kept reading: " << written << " bytes taken";
-  EXPECT_LE(written, bound);
+  // What the loop has taken is held by it (the calls running or finished on a worker, those
+  // waiting, one being refused, and the rest of its read buffer), lies in the input pipe, or has
+  // been answered whole already: a call refused before the first answer filled the output pipe is
+  // answered at once and held no more. Those answers are the complete lines in the output pipe.
+  const std::size_t answered_early = loop.complete_lines_waiting();
+  const std::size_t bound =
+      (2 + kWaiting + 1 + answered_early) * line_bytes + (64 << 10) + pipe_bytes;
+  EXPECT_LE(written, bound) << answered_early << " calls answered before the loop stopped";
 
   // Reading resumes: every call sent is answered once, then a ping.
   ASSERT_EQ(::fcntl(loop.to_server(), F_SETFL, 0), 0);
@@ -362,7 +392,7 @@ TEST(McpServeLoop, AClientThatNeverReadsMakesTheLoopStopReadingAndReadingResumes
   int served = 0;
   bool pinged = false;
   while (!pinged || answered.size() < static_cast<std::size_t>(sent)) {
-    json reply = loop.read(30);
+    json reply = loop.read(kHang);
     if (reply["id"] == "last") {
       EXPECT_EQ(reply["result"], json::object());
       pinged = true;

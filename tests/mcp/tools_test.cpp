@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -315,7 +316,7 @@ TEST(McpTools, SolveFromTextLeavesNoFilesBehindAndStdoutCarriesOnlyMessages) {
   // Every line that reached standard output is a protocol message; the script's own prints went
   // to standard error.
   while (std::optional<std::string> line = server.read_line(30))
-    EXPECT_NO_THROW(json::parse(*line)) << *line;
+    EXPECT_TRUE(json::accept(*line)) << *line;
   EXPECT_EQ(server.wait_exit(), 0);
   EXPECT_NE(server.stderr_text().find("Objective value"), std::string::npos)
       << server.stderr_text();
@@ -344,11 +345,12 @@ TEST(McpTools, AStopSignalDuringASolveEndsItsPythonChildAndLeavesNoFiles) {
     ASSERT_FALSE(processes_mentioning(tmp.path(), true).empty()) << "the solve never started";
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ::kill(server.pid(), sig);
-    EXPECT_EQ(server.wait_exit(15), -1);
+    EXPECT_EQ(server.wait_exit(60), -1);
     EXPECT_EQ(server.exit_signal(), sig) << server.stderr_text();
-    // A killed server's child and helpers may take a moment to go.
-    for (int i = 0;
-         i < 100 && !(processes_mentioning(tmp.path()).empty() && folder_is_empty(tmp.path())); ++i)
+    // A killed server's child and helpers may take a moment to go (the bound is on a hang).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!(processes_mentioning(tmp.path()).empty() && folder_is_empty(tmp.path())) &&
+           std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(processes_mentioning(tmp.path()).empty());
     EXPECT_TRUE(folder_is_empty(tmp.path()));
@@ -364,14 +366,16 @@ json long_solve_call(int id) {
            {{"name", "solve_strings_tool"}, {"arguments", {{"model_text", long_solve_model()}}}}}};
 }
 
-// Waits (at most `seconds`) until the solve's Python child runs; whether it came to that.
-bool python_running(const std::string& tmp, double seconds) {
+// Waits (at most `seconds`) until a Python child of the test's TMPDIR runs that is none of
+// `before` (a child of an earlier solve may still be on its way out); whether it came to that.
+bool python_running(const std::string& tmp, double seconds, const std::vector<int>& before = {}) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (processes_mentioning(tmp, true).empty()) {
+  for (;;) {
+    for (int pid : processes_mentioning(tmp, true))
+      if (std::find(before.begin(), before.end(), pid) == before.end()) return true;
     if (std::chrono::steady_clock::now() > until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  return true;
 }
 
 // Waits (at most `seconds`) until no Python child of the test's TMPDIR runs and the folder is
@@ -385,7 +389,8 @@ bool python_gone_and_folder_empty(const std::string& tmp, double seconds) {
   return true;
 }
 
-// While HiGHS works on a long solve the server keeps reading: a ping is answered at once, the
+// While HiGHS works on a long solve the server keeps reading: a ping is answered at once (while
+// the solve, which runs for minutes, still runs: the time limits only bound a hang), the
 // client's cancellation stops the solve (child and folders gone) and gets no answer, as the
 // protocol asks, and the server then serves the next request. Closing the input during another
 // long solve stops it too, and the server exits.
@@ -397,16 +402,14 @@ TEST(McpTools, ALongSolveCanBePingedCancelledAndEndedByClosingTheInput) {
   ASSERT_TRUE(python_running(tmp.path(), 60)) << "the solve never started";
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
 
-  auto asked = std::chrono::steady_clock::now();
-  json pong = server.request({{"jsonrpc", "2.0"}, {"id", "p1"}, {"method", "ping"}}, 10);
+  json pong = server.request({{"jsonrpc", "2.0"}, {"id", "p1"}, {"method", "ping"}}, 60);
   EXPECT_EQ(pong, json({{"jsonrpc", "2.0"}, {"id", "p1"}, {"result", json::object()}}));
-  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
   EXPECT_FALSE(processes_mentioning(tmp.path(), true).empty()) << "the solve ended by itself";
 
   ASSERT_TRUE(server.send({{"jsonrpc", "2.0"},
                            {"method", "notifications/cancelled"},
                            {"params", {{"requestId", 7}, {"reason", "the user gave up"}}}}));
-  EXPECT_TRUE(python_gone_and_folder_empty(tmp.path(), 15));
+  EXPECT_TRUE(python_gone_and_folder_empty(tmp.path(), 60));
   // The next answer is the one to the next request: none came for the cancelled one.
   json listed = server.request({{"jsonrpc", "2.0"}, {"id", 8}, {"method", "tools/list"}}, 30);
   EXPECT_EQ(listed["id"], 8) << listed.dump();
@@ -415,12 +418,10 @@ TEST(McpTools, ALongSolveCanBePingedCancelledAndEndedByClosingTheInput) {
   ASSERT_TRUE(server.send(long_solve_call(9)));
   ASSERT_TRUE(python_running(tmp.path(), 60)) << "the second solve never started";
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  const auto closed = std::chrono::steady_clock::now();
   server.close_input();
-  EXPECT_EQ(server.wait_exit(20), 0) << server.stderr_text();
-  EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::seconds(15));
+  EXPECT_EQ(server.wait_exit(60), 0) << server.stderr_text();
   EXPECT_EQ(server.read_line(1), std::nullopt);
-  EXPECT_TRUE(python_gone_and_folder_empty(tmp.path(), 5));
+  EXPECT_TRUE(python_gone_and_folder_empty(tmp.path(), 60));
 }
 
 // The server's cleanup helpers now running (forks of the server, unlike its Python children, that
@@ -461,29 +462,30 @@ TEST(McpTools, StoppedHelpersHoldUpNeitherAnAnswerNorACancelNorTheEnd) {
   server.initialize();
   std::vector<int> stopped;
   auto solve_with_stopped_helpers = [&](int id) {
+    const std::vector<int> before = processes_mentioning(tmp.path(), true);
     ASSERT_TRUE(server.send(long_solve_call(id)));
-    ASSERT_TRUE(python_running(tmp.path(), 60)) << "the solve never started";
+    ASSERT_TRUE(python_running(tmp.path(), 60, before)) << "the solve never started";
     const std::vector<int> now = stop_the_helpers(server.pid());
     EXPECT_FALSE(now.empty()) << "no cleanup helper showed";
     stopped.insert(stopped.end(), now.begin(), now.end());
   };
 
   solve_with_stopped_helpers(7);
-  json reply = server.read_message(30);
+  json reply = server.read_message(120);
   EXPECT_EQ(reply["id"], 7) << reply.dump();
   EXPECT_NE(first_text(reply["result"]).find("TimeoutError"), std::string::npos) << reply.dump();
 
   solve_with_stopped_helpers(8);
   ASSERT_TRUE(server.send(
       {{"jsonrpc", "2.0"}, {"method", "notifications/cancelled"}, {"params", {{"requestId", 8}}}}));
-  json listed = server.request({{"jsonrpc", "2.0"}, {"id", 9}, {"method", "tools/list"}}, 15);
+  json listed = server.request({{"jsonrpc", "2.0"}, {"id", 9}, {"method", "tools/list"}}, 60);
   EXPECT_EQ(listed["id"], 9) << listed.dump();
 
   solve_with_stopped_helpers(10);
   server.close_input();
-  EXPECT_EQ(server.wait_exit(15), 0) << server.stderr_text();
+  EXPECT_EQ(server.wait_exit(60), 0) << server.stderr_text();
   for (int pid : stopped) ::kill(pid, SIGCONT);
-  EXPECT_TRUE(python_gone_and_folder_empty(tmp.path(), 10));
+  EXPECT_TRUE(python_gone_and_folder_empty(tmp.path(), 60));
 }
 
 // --timeout (or ZELMAR_MCP_TIMEOUT) limits how long a solve's script runs, as the IDE's Solve is
@@ -501,13 +503,14 @@ TEST(McpTools, TheSolveTimeLimitEndsALongSolve) {
     McpSession server(kProgram, {limit.args, env, std::nullopt});
     server.initialize();
     const auto start = std::chrono::steady_clock::now();
-    json reply = server.request(long_solve_call(3), 60);
+    // The limit ends the solve after 2 s; the solve itself runs for minutes.
+    json reply = server.request(long_solve_call(3), 120);
     EXPECT_EQ(reply["result"].value("isError", false), true) << reply.dump();
     EXPECT_NE(first_text(reply["result"]).find("TimeoutError"), std::string::npos) << reply.dump();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
-    EXPECT_TRUE(python_gone_and_folder_empty(tmp.path(), 5));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    EXPECT_TRUE(python_gone_and_folder_empty(tmp.path(), 60));
     server.close_input();
-    EXPECT_EQ(server.wait_exit(20), 0);
+    EXPECT_EQ(server.wait_exit(60), 0);
   }
   for (const char* bad : {"0", "-1", "nan", "inf", "1e10", "ten", "2s", ""}) {
     SCOPED_TRACE(bad);

@@ -57,7 +57,7 @@ TEST(FolderJanitor, AFolderMadeThroughItGoesWithAKilledProcess) {
   std::ifstream(note) >> folder;
   ASSERT_EQ(folder.rfind(base.path() + "/zelmar-run-", 0), 0u) << folder;
   EXPECT_EQ(folder.size(), base.path().size() + std::string("/zelmar-run-").size() + 6);
-  EXPECT_TRUE(gone_within(folder, 5));
+  EXPECT_TRUE(gone_within(folder, 60));
 }
 
 TEST(FolderJanitor, AFolderTakenBackStays) {

@@ -45,10 +45,10 @@ TEST(RunControl, AStopRequestEndsALongSolveAndLeavesNothingBehind) {
     EXPECT_EQ(e.type_name(), "SolveStopped");
     EXPECT_EQ(std::string(e.what()), "the solve was stopped by signal 15 (Terminated)");
   }
-  // Prompt once asked (a grace of half a second and slack for a busy machine); how long Python
-  // took to start before that depends on the machine's load.
+  // Prompt once asked (a grace of half a second); the solve itself would run for minutes. How
+  // long Python took to start before that depends on the machine's load.
   ASSERT_TRUE(stop_asked);
-  EXPECT_LT(Clock::now() - *stop_asked, std::chrono::seconds(10));
+  EXPECT_LT(Clock::now() - *stop_asked, std::chrono::seconds(60));
   EXPECT_GT(asked, 5);
   EXPECT_NE(output.find("solving\n"), std::string::npos) << output;
   EXPECT_TRUE(testing::processes_mentioning(tmp.path()).empty());

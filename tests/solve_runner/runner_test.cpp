@@ -177,13 +177,14 @@ TEST(RunScript, StopsAScriptThatRunsPastTheTimeLimit) {
   o.timeout_seconds = 0.5;
   auto start = std::chrono::steady_clock::now();
   try {
-    run_script("import time\nprint('started', flush=True)\ntime.sleep(60)\n", "scipy", o);
+    run_script("import time\nprint('started', flush=True)\ntime.sleep(600)\n", "scipy", o);
     ADD_FAILURE() << "no timeout";
   } catch (const TimeoutError& e) {
     EXPECT_EQ(std::string(e.what()),
               "the solver script did not finish within 0.5 seconds and was stopped");
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  // A second on a quiet machine; the script itself would sleep ten minutes.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
 }
 
 TEST(RunScript, RunsGurobiScriptsWithTheRealPackage) {

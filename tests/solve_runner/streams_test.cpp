@@ -60,7 +60,7 @@ TEST(RunnerStreams, CtrlCEndsTheHostAndLeavesNoRunFolder) {
   EXPECT_EQ(run.signal, SIGINT);
   EXPECT_NE(run.err.find("waiting\n"), std::string::npos) << run.err;
   // The interpreter removes the folder once the host is gone.
-  for (int i = 0; i < 100 && !std::filesystem::is_empty(tmp.path()); ++i) ::usleep(50000);
+  for (int i = 0; i < 1200 && !std::filesystem::is_empty(tmp.path()); ++i) ::usleep(50000);
   EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
 }
 

@@ -35,6 +35,17 @@ struct SignalCase {
 
 class SolveSignals : public ScratchProgramTest {};
 
+// Whether nothing of the run is left within `seconds`: no process with the test's TMPDIR and an
+// empty TMPDIR (a process killed with its parent may take a moment to go).
+bool nothing_left(const std::string& tmp, double seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    if (testing::processes_mentioning(tmp).empty() && std::filesystem::is_empty(tmp)) return true;
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
 TEST_F(SolveSignals, EndTheChildAndRemoveTheRunFolder) {
   write("long.mod", testing::long_solve_model());
   const SignalCase cases[] = {
@@ -50,7 +61,7 @@ TEST_F(SolveSignals, EndTheChildAndRemoveTheRunFolder) {
     options.env = {{"TMPDIR", tmp.path()}};
     options.own_process_group = c.whole_group;
     options.signal_after = std::make_pair(3.0, c.signal);
-    options.timeout_seconds = 60;
+    options.timeout_seconds = 120;
     const auto start = std::chrono::steady_clock::now();
     auto run = testing::run_program({ZELMAR_PROGRAM, "solve", "long.mod"}, options);
     const double seconds =
@@ -59,10 +70,10 @@ TEST_F(SolveSignals, EndTheChildAndRemoveTheRunFolder) {
     EXPECT_EQ(run.signal, c.signal) << "exit code " << run.exit_code << "; " << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.find("Error during solve/export"), std::string::npos) << run.err;
-    // Three seconds before the signal, a grace of one, and some slack for a busy machine.
-    EXPECT_LT(seconds, 15.0);
-    EXPECT_TRUE(testing::processes_mentioning(tmp.path()).empty());
-    EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
+    // Three seconds before the signal and a grace of one; a run that went on would solve for
+    // minutes, into the time limit.
+    EXPECT_LT(seconds, 60.0);
+    EXPECT_TRUE(nothing_left(tmp.path(), 60)) << testing::processes_mentioning(tmp.path()).size();
   }
 }
 
@@ -71,17 +82,6 @@ TEST_F(SolveSignals, EndTheChildAndRemoveTheRunFolder) {
 const char* const kSlowToCompile =
     "range R = 1..3000;\ndvar float+ x;\nminimize x;\nsubject to {\n"
     "  forall(i in R, j in R : i == j + 5000) x >= i;\n}\n";
-
-// Whether nothing of the run is left within `seconds`: no process with the test's TMPDIR and an
-// empty TMPDIR (a process killed with its parent may take a moment to go).
-bool nothing_left(const std::string& tmp, double seconds) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  for (;;) {
-    if (testing::processes_mentioning(tmp).empty() && std::filesystem::is_empty(tmp)) return true;
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-}
 
 // Every stop signal, SIGKILL included, while the model still compiles (the interpreter started
 // early is already running) and while HiGHS solves: the program ends by the signal and leaves no
@@ -108,7 +108,7 @@ TEST_F(SolveSignals, EveryStopAtEveryPhaseLeavesNothing) {
       EXPECT_FALSE(run.timed_out);
       EXPECT_EQ(run.signal, sig) << "exit code " << run.exit_code << "; " << run.err;
       EXPECT_EQ(run.out, "");
-      EXPECT_TRUE(nothing_left(tmp.path(), 10)) << testing::processes_mentioning(tmp.path()).size();
+      EXPECT_TRUE(nothing_left(tmp.path(), 60)) << testing::processes_mentioning(tmp.path()).size();
     }
   }
 }
@@ -151,7 +151,7 @@ TEST_F(SolveSignals, EveryStopWhileWritingTheResultLeavesNothing) {
     auto result = run.get();
     ::close(reader);
     EXPECT_EQ(result.signal, sig) << "exit code " << result.exit_code << "; " << result.err;
-    EXPECT_TRUE(nothing_left(tmp.path(), 10));
+    EXPECT_TRUE(nothing_left(tmp.path(), 60));
   }
 }
 
@@ -259,7 +259,9 @@ TEST_F(SolveSignals, AKillWhileWritingTheOutFileLeavesNoTemporary) {
     auto result = running.get();
     EXPECT_EQ(result.signal, SIGKILL);
     bool gone = false;
-    for (int i = 0; i < 250 && !gone; ++i) {
+    // The helper removes it once it sees zelmar gone (the wait bounds a hang).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!gone && std::chrono::steady_clock::now() < until) {
       gone = !temporary_beside(out_dir, "script.py");
       if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -320,7 +322,11 @@ int stop_the_helper(const std::string& tmp, double seconds) {
 // result and ends, and a SIGTERM during the solve still ends it: the helper is on the path of
 // neither. Let go again, the helper finds nothing to remove and ends.
 TEST_F(SolveSignals, AStoppedHelperHoldsUpNeitherTheResultNorAStop) {
-  write("slow.mod", kSlowToCompile);
+  // A model that compiles for about a second (a million combinations of its loop, none of which
+  // passes the filter): time enough to find and stop the helper, which shows at once.
+  write("slow.mod",
+        "range R = 1..1000;\ndvar float+ x;\nminimize x;\nsubject to {\n"
+        "  forall(i in R, j in R : i == j + 5000) x >= i;\n}\n");
   write("long.mod", testing::long_solve_model());
   struct Case {
     const char* model;
@@ -334,13 +340,13 @@ TEST_F(SolveSignals, AStoppedHelperHoldsUpNeitherTheResultNorAStop) {
     options.cwd = dir_.path();
     options.env = {{"TMPDIR", tmp.path()}};
     options.signal_after = c.signal_after;
-    // A hang runs into this limit; a busy machine may take a while to compile the slow model.
-    options.timeout_seconds = 60;
+    // A hang runs into this limit; each case takes a few seconds on a quiet machine.
+    options.timeout_seconds = 120;
     const auto start = std::chrono::steady_clock::now();
     auto running = std::async(std::launch::async, [&] {
       return testing::run_program({ZELMAR_PROGRAM, "solve", c.model}, options);
     });
-    const int helper = stop_the_helper(tmp.path(), 5);
+    const int helper = stop_the_helper(tmp.path(), 60);
     auto run = running.get();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -356,8 +362,8 @@ TEST_F(SolveSignals, AStoppedHelperHoldsUpNeitherTheResultNorAStop) {
       EXPECT_NE(run.out.find("\"objective_value\": 0.0"), std::string::npos) << run.out;
       EXPECT_NE(run.out.find("\"status\": \"OPTIMAL\""), std::string::npos) << run.out;
     }
-    EXPECT_LT(seconds, 50.0);
-    EXPECT_TRUE(nothing_left(tmp.path(), 10)) << testing::processes_mentioning(tmp.path()).size();
+    EXPECT_LT(seconds, 100.0);
+    EXPECT_TRUE(nothing_left(tmp.path(), 60)) << testing::processes_mentioning(tmp.path()).size();
   }
 }
 
@@ -397,7 +403,7 @@ TEST_F(SolveSignals, AKillAsTheRunFolderIsMadeLeavesNoFolder) {
     EXPECT_EQ(std::string(first->name).rfind("zelmar-run-", 0), 0u) << first->name;
     auto run = running.get();
     EXPECT_EQ(run.signal, SIGKILL);
-    EXPECT_TRUE(nothing_left(tmp.path(), 10)) << testing::processes_mentioning(tmp.path()).size();
+    EXPECT_TRUE(nothing_left(tmp.path(), 60)) << testing::processes_mentioning(tmp.path()).size();
   }
 }
 

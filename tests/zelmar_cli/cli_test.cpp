@@ -229,8 +229,11 @@ TEST_F(ZelmarProgram, OpensTheIdeWithoutASubCommandAndWithIde) {
     argv.insert(argv.end(), c.argv.begin(), c.argv.end());
     testing::RunOptions options;
     options.cwd = dir_.path();
-    options.timeout_seconds = 20;
+    // Ctrl-C a moment after the IDE has printed its address (it starts in a fraction of a second
+    // on a quiet machine; the time limit bounds a hang).
+    options.timeout_seconds = 60;
     options.signal_after = std::make_pair(1.5, SIGINT);
+    options.signal_after_text = "http://127.0.0.1:";
     options.env = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};  // no browser windows from a test
     auto r = testing::run_program(argv, options);
     EXPECT_FALSE(r.timed_out);

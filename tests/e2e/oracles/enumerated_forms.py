@@ -187,11 +187,17 @@ def weighted_sum():
 
 def weighted_thresholds():
     w = [F("1.5"), F(2), F("2.5"), F(1)]
-    pts = [(x, b, z) for x in product(rng(0, 2), repeat=4) for b in product(rng(0, 1), repeat=4)
-           for z in product(rng(0, 3), repeat=4)
-           if sum(w[i] * (x[i] >= 2) for i in range(4)) < F("4.5")
-           and sum(w[i] * (b[i] == 1) for i in range(4)) == F("3.5")
-           and sum(w[i] * (z[i] + x[i] >= 3) for i in range(4)) > 4]
+    xs = list(product(rng(0, 2), repeat=4))
+    bs = list(product(rng(0, 1), repeat=4))
+    zs = list(product(rng(0, 3), repeat=4))
+    # Each constraint reads only some of the variables: its truth is worked out once for each of
+    # their values (81, 16 and 81 x 256 of them), not again for each of the 331,776 points, whose
+    # every one is still enumerated below.
+    first = {x: sum(w[i] * (x[i] >= 2) for i in range(4)) < F("4.5") for x in xs}
+    second = {b: sum(w[i] * (b[i] == 1) for i in range(4)) == F("3.5") for b in bs}
+    third = {(x, z): sum(w[i] * (z[i] + x[i] >= 3) for i in range(4)) > 4 for x in xs for z in zs}
+    pts = [(x, b, z) for x in xs for b in bs for z in zs
+           if first[x] and second[b] and third[x, z]]
     return best(pts, lambda p: sum(p[0][i] + 2 * p[1][i] - p[2][i] for i in range(4)), True)
 
 

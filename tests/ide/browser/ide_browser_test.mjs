@@ -62,7 +62,7 @@ function startIde(args, root) {
   child.stderr.on("data", (d) => (stderr += d));
   const url = new Promise((resolve, reject) => {
     let out = "";
-    const timer = setTimeout(() => reject(new Error("the IDE printed no address in 20 s; stderr: " + stderr)), 20000);
+    const timer = setTimeout(() => reject(new Error("the IDE printed no address in 60 s; stderr: " + stderr)), 60000);
     child.stdout.on("data", (d) => {
       out += d;
       const m = out.match(/http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]{64}/);
@@ -219,7 +219,7 @@ async function main() {
     // Quit ends the IDE.
     await page.click("#quit");
     await page.waitForSelector("#stopped", { state: "visible" });
-    const end = await Promise.race([ide.exited, new Promise((r) => setTimeout(() => r(null), 10000))]);
+    const end = await Promise.race([ide.exited, new Promise((r) => setTimeout(() => r(null), 60000))]);
     check(end && end.code === 0, "the IDE ended with 0 after Quit: " + JSON.stringify(end));
     console.log("ide browser test passed; screenshots in " + args.artifacts);
   } catch (e) {

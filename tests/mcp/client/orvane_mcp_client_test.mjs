@@ -119,10 +119,11 @@ for (const [what, tool, argumentsOf, start] of errors) {
 }
 check(!fs.existsSync(path.join(args.root, "late.mod")), "a late answer writes nothing");
 check(!fs.existsSync(path.join(args.outside, "x.mod")), "nothing written outside");
-// After the time-out the server answers at once.
+// After the time-out the server answers while the provider still holds its answer (the fake lets
+// it go only when the test ends): the bound is on a hang.
 const began = Date.now();
 r = await client.callTool({ name: "list_providers_tool", arguments: {} });
-check(!r.isError && Date.now() - began < 1000, "server goes on after a time-out", String(Date.now() - began));
+check(!r.isError && Date.now() - began < 30000, "server goes on after a time-out", String(Date.now() - began));
 
 await client.close();
 if (failures) {

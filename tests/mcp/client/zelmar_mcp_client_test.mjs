@@ -169,29 +169,33 @@ const nothingLeft = (tmp) => pythonsOf(tmp).length === 0 && fs.readdirSync(tmp).
   await sleep(1500);
   const pinged = Date.now();
   await longClient.ping();
-  check(Date.now() - pinged < 5000, "ping answered during a long solve", `${Date.now() - pinged} ms`);
+  // The solve runs for minutes: a ping that waited for it would not come back within this bound.
+  check(Date.now() - pinged < 30000, "ping answered during a long solve", `${Date.now() - pinged} ms`);
   check(pythonsOf(tmp).length > 0, "the solve still runs after the ping");
   abort.abort("the user gave up");
   check((await call) !== "answered", "the aborted call rejects");
-  check(await waitFor(() => nothingLeft(tmp), 15000), "cancelling leaves no process and no folder",
+  check(await waitFor(() => nothingLeft(tmp), 60000), "cancelling leaves no process and no folder",
         JSON.stringify({ pythons: pythonsOf(tmp), files: fs.readdirSync(tmp) }));
   r = await longClient.callTool({ name: "solve_strings_tool", arguments: { model_text: SMALL_LP } });
   check(Math.abs(r.structuredContent?.objective_value - 11) < 1e-6, "a solve after the cancelled one",
         JSON.stringify(r));
 
+  // The small solve's child may still be on its way out: the second solve's child is a new one.
+  const before = new Set(pythonsOf(tmp));
   const second = longClient
     .callTool({ name: "solve_strings_tool", arguments: { model_text: model } }, undefined, { timeout: 600000 })
     .then(() => "answered", (e) => e);
-  check(await waitFor(() => pythonsOf(tmp).length > 0, 60000), "the second long solve starts");
+  check(await waitFor(() => pythonsOf(tmp).some((pid) => !before.has(pid)), 60000),
+        "the second long solve starts");
   await sleep(500);
   const serverProcess = longTransport._process;
   await longClient.close();
   await second;
-  await waitFor(() => serverProcess.exitCode !== null || serverProcess.signalCode !== null, 10000);
+  await waitFor(() => serverProcess.exitCode !== null || serverProcess.signalCode !== null, 60000);
   check(serverProcess.exitCode === 0 && serverProcess.signalCode === null,
         "the server exits by itself at the end of its input",
         `exit ${serverProcess.exitCode}, signal ${serverProcess.signalCode}`);
-  check(await waitFor(() => nothingLeft(tmp), 10000), "closing leaves no process and no folder",
+  check(await waitFor(() => nothingLeft(tmp), 60000), "closing leaves no process and no folder",
         JSON.stringify({ pythons: pythonsOf(tmp), files: fs.readdirSync(tmp) }));
   fs.rmSync(tmp, { recursive: true, force: true });
 }
