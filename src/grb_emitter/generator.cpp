@@ -14,7 +14,7 @@ Value TupleSetHelper::get_tuple_set(const std::string& set_name, const Value& as
   return tuple_set_elements(set_name, ast, data_dict);
 }
 
-GurobiCodeGenerator::GurobiCodeGenerator(Value ast_in, Value data_dict_in)
+GurobiCodeGenerator::GurobiCodeGenerator(Value ast_in, const Value& data_dict_in)
     : ast(std::move(ast_in)), data_dict(Value::dict()) {
   // A copy of the top level only: entries are added and replaced here, never in the caller's
   // mapping, while the values themselves are shared.

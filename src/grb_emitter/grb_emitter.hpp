@@ -46,9 +46,10 @@ class TupleSetHelper {
   static Value get_tuple_set(const std::string& set_name, const Value& ast, const Value& data_dict);
 };
 
+class ReachCheck;
 class GurobiCodeGenerator {
  public:
-  explicit GurobiCodeGenerator(Value ast, Value data_dict = Value());
+  explicit GurobiCodeGenerator(Value ast, const Value& data_dict = Value());
   GurobiCodeGenerator(const GurobiCodeGenerator&) = delete;
   GurobiCodeGenerator& operator=(const GurobiCodeGenerator&) = delete;
 
@@ -67,6 +68,10 @@ class GurobiCodeGenerator {
   void _add_code_line(const std::string& line);
   // Script expression giving the name of the constraint being emitted, or none.
   std::optional<std::string> _active_label_name_expr;
+  // While generate_code runs: the check of what each statement reads at the points it reaches
+  // (reach_check.hpp), made before the data section rewrites the data for the script. Sections
+  // written on their own (as tests write them) go unchecked.
+  ReachCheck* _reach_check = nullptr;
 
   // ---- State the sections create (read as empty / 0 until then) ----
   std::set<std::string> dict_params;

@@ -56,6 +56,7 @@
 #include "grb_emitter_python.hpp"
 #include "shared_types/numeric_rules.hpp"
 #include "shared_types/pytext.hpp"
+#include "shared_types/refusal_text.hpp"
 
 namespace zelmar::grb_emitter {
 
@@ -251,10 +252,7 @@ bool GurobiCodeGenerator::_constraint_logic_form(const std::string& op, const Va
     // without an exact margin, as in a plain comparison.
     if (continuous_outside_comparisons(*this, left_node) ||
         continuous_outside_comparisons(*this, right_node))
-      throw SemanticError("Semantic Error: Strict comparison '" + op +
-                          "' over continuous variables or fractional coefficients cannot be "
-                          "stated exactly; use '" +
-                          (op == "<" ? "<=" : ">=") + "'");
+      throw SemanticError(refusal_text::strict_comparison(op));
   }
   const std::string left = side_text(*this, left_node, current_iterators);
   const std::string right = side_text(*this, right_node, current_iterators);

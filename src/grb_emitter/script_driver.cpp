@@ -2,6 +2,7 @@
 // epilogue (python/prologue.py, point_check.py, solve.py and result.py).
 #include "grb_emitter/grb_emitter.hpp"
 #include "grb_emitter/python_text.hpp"
+#include "grb_emitter/reach_check.hpp"
 #include "grb_emitter_python.hpp"
 #include "shared_types/script_text.hpp"
 
@@ -46,6 +47,17 @@ void GurobiCodeGenerator::_insert_code_lines(std::size_t at,
 }
 
 std::string GurobiCodeGenerator::generate_code() {
+  // The data as the compiler core gave it: a copy of the top level, whose entries the data
+  // section replaces in the generator's own mapping.
+  Value given = Value::dict();
+  for (const auto& [key, value] : data_dict.as_dict()) given.set(key, value);
+  ReachCheck reach(ast, given);
+  _reach_check = &reach;
+  struct Forget {
+    ReachCheck*& check;
+    ~Forget() { check = nullptr; }
+  } forget{_reach_check};
+
   _emit_prologue();
   _generate_data_declarations(data_dict);
   _add_code_line("model = gp.Model('OPLModel')");
@@ -57,6 +69,8 @@ std::string GurobiCodeGenerator::generate_code() {
   // truth columns wait for.
   const Value& objective = ast.at("objective");
   const bool after_rows = _holds_variable_comparison(objective.get("expression"));
+  // The objective's reads are checked where the model states it, before the constraints.
+  reach.objective(objective);
   if (!after_rows) _generate_objective(objective);
   _collect_variable_bounds(ast.get("constraints", Value::list()));
   _generate_constraints(ast.at("constraints"));
