@@ -46,8 +46,13 @@ void emit_strict_rows(GurobiCodeGenerator& gen, const std::string& op, const std
                       const std::string& right, const std::string& name) {
   const std::string refusal = refusal_text::strict_comparison(op);
   gen._ensure_strict_row_helper();
+  // Where the refusal stands in the model, for the message the script raises.
+  std::string place;
+  if (gen._statement_place)
+    place = ", place=(" + std::to_string(gen._statement_place->line) + ", " +
+            std::to_string(gen._statement_place->column) + ")";
   gen._add_code_line("_zmr_strict(model, " + left + ", " + py_repr(Value(op)) + ", " + right +
-                     ", " + py_repr(Value(refusal)) + ", name=" + name + ")");
+                     ", " + py_repr(Value(refusal)) + ", name=" + name + place + ")");
 }
 
 // Whether every number inside a data value is whole (bools and texts count as whole).

@@ -51,6 +51,7 @@ void GurobiCodeGenerator::_generate_single_constraint(const Value& constraint_no
                                                       const std::string& constr_name_prefix,
                                                       const IteratorMap& current_iterators) {
   LabelScope scope(_active_label_name_expr);
+  StatementLines lines(*this, constraint_node);
   // The outermost label wins: a label inside a labelled block is not applied.
   if (constraint_node.is_dict() && constraint_node.has("label") &&
       (!scope.saved() || scope.saved()->empty()))

@@ -203,7 +203,10 @@ void GurobiCodeGenerator::_ensure_strict_row_helper() {
   if (_strict_row_helper_written) return;
   _strict_row_helper_written = true;
   _ensure_logic_helpers();
-  _insert_code_lines(_plain_rows_at, python_lines(python::py_strict_row));
+  std::vector<std::string> lines = python_lines(python::py_model_fault);
+  const std::vector<std::string> strict = python_lines(python::py_strict_row);
+  lines.insert(lines.end(), strict.begin(), strict.end());
+  _insert_code_lines(_plain_rows_at, lines);
 }
 
 void GurobiCodeGenerator::_ensure_plain_row_helper() {

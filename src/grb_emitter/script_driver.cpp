@@ -1,5 +1,7 @@
 // generate_code: the script's prologue, its sections in order, and the optimisation and result
 // epilogue (python/prologue.py, point_check.py, solve.py and result.py).
+#include <algorithm>
+
 #include "grb_emitter/grb_emitter.hpp"
 #include "grb_emitter/python_text.hpp"
 #include "grb_emitter/reach_check.hpp"
@@ -44,6 +46,8 @@ void GurobiCodeGenerator::_insert_code_lines(std::size_t at,
   for (std::size_t* place : {&_helpers_at, &_connectives_at, &_plain_rows_at})
     if (*place >= at) *place += lines.size();
   if (_declarations_end && *_declarations_end >= at) *_declarations_end += lines.size();
+  for (auto& [index, pos] : _line_places)
+    if (index >= at) index += lines.size();
 }
 
 std::string GurobiCodeGenerator::generate_code() {
@@ -85,9 +89,18 @@ std::string GurobiCodeGenerator::generate_code() {
   for (const std::string& line : gurobi_code_lines) size += line.size() + 1;
   std::string script;
   script.reserve(size);
-  for (std::size_t i = 0; i < gurobi_code_lines.size(); ++i) {
+  // Each stretch's first line in the script (a line of gurobi_code_lines may hold several).
+  script_places.clear();
+  std::size_t next = 0;
+  std::size_t script_line = 1;
+  for (std::size_t i = 0; i <= gurobi_code_lines.size(); ++i) {
+    for (; next < _line_places.size() && _line_places[next].first <= i; ++next)
+      script_places.emplace_back(static_cast<int>(script_line), _line_places[next].second);
+    if (i == gurobi_code_lines.size()) break;
     if (i) script += '\n';
     script += gurobi_code_lines[i];
+    script_line += 1 + static_cast<std::size_t>(std::count(gurobi_code_lines[i].begin(),
+                                                           gurobi_code_lines[i].end(), '\n'));
   }
   return script;
 }

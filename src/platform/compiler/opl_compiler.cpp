@@ -72,6 +72,7 @@ CompileResult compile_here(const std::string& model_text,
   if (solver == "gurobi") {
     grb_emitter::GurobiCodeGenerator gen(result.ast, parsed.data_dict);
     result.code = generate(gen, model_text);
+    result.script_places = std::move(gen.script_places);
     return result;
   }
   sparse_emitter::SciPyCSCCodeGenerator gen(result.ast, parsed.data_dict);

@@ -9,6 +9,7 @@
 
 #include "program/lowered_program.hpp"
 #include "shared_types/errors.hpp"
+#include "shared_types/source_pos.hpp"
 #include "shared_types/value.hpp"
 
 namespace zelmar::platform {
@@ -22,6 +23,9 @@ struct CompileResult {
   std::string code;
   Value data_dict;
   std::optional<program::LoweredProgram> program;
+  // Where each stretch of the script stands in the model (the Gurobi back end's; empty for the
+  // other), for placing an error the script raises.
+  ScriptPlaces script_places;
 };
 
 // An error a back end raised while it lowered a node of the model (a declaration, the objective,
