@@ -119,6 +119,7 @@ class ReachCheck::Walk {
   };
 
   void begin() {
+    eval_.forget_nodes();
     scope_.clear();
     statement_frames_ = 0;
     current_ = nullptr;
@@ -640,8 +641,7 @@ class ReachCheck::Walk {
 
   void run_statement(const Value& node) {
     lowering_node(node, [&] {
-      const Value type = node.is_dict() ? node.get("type") : Value();
-      if (type == Value("forall_constraint")) {
+      if (reach::type_is(node, "forall_constraint")) {
         if (!to_run_.count(key_of(node))) return;
         try {
           run_forall(node, 0);
@@ -657,23 +657,21 @@ class ReachCheck::Walk {
   void run_forall(const Value& node, std::size_t k) {
     const Value& iterators = node.at("iterators");
     if (k == iterators.size()) {
-      if (node.has("index_constraint") && !node.at("index_constraint").is_none() &&
-          !eval_.eval(node.at("index_constraint")).truthy())
-        return;
-      for (const char* key : {"constraint", "constraints"}) {
-        if (!node.has(key)) continue;
-        const Value& body = node.at(key);
-        if (body.is_sequence()) {
-          for (const Value& child : body.items()) run_statement(child);
-        } else {
-          run_statement(body);
-        }
-      }
+      static const Value kFilter("index_constraint");
+      static const Value kConstraint("constraint");
+      static const Value kConstraints("constraints");
+      const Dict& d = node.as_dict();
+      const Value* filter = d.find(kFilter);
+      if (filter && !filter->is_none() && !eval_.eval(*filter).truthy()) return;
+      if (const Value* body = d.find(kConstraint)) run_statement(*body);
+      if (const Value* body = d.find(kConstraints))
+        for (const Value& child : body->items()) run_statement(child);
       return;
     }
     const Value& it = iterators[k];
     const std::string& name = it.at("iterator").as_str();
-    eval_.each_value(it.at("range"), [&](const Value& v) {
+    const Value& range = it.at("range");
+    eval_.each_value(range, [&](const Value& v) {
       eval_.bind(name, v);
       try {
         run_forall(node, k + 1);

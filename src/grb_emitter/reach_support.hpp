@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -100,6 +101,64 @@ class Model {
   std::unordered_map<Value, bool, PyHash, PyEq> zero_divisors_;
 };
 
+// The kinds of expression nodes the evaluation tells apart (index nodes with the expressions they
+// stand for: "number_literal_index" and "string_literal" read as literals like "number").
+enum class NodeKind {
+  Other,
+  Number,
+  Boolean,
+  Name,
+  NameIndex,
+  Parenthesized,
+  Minus,
+  Not,
+  And,
+  Or,
+  Implies,
+  Conditional,
+  Binop,
+  Indexed,
+  Field,
+  Tuple,
+  Minl,
+  Maxl,
+  Call,
+  Sum
+};
+// The kind of a node, read without copying its type text.
+NodeKind kind_of(const Value& node);
+// The type text of a node, not copied; null when it has none.
+const std::string* type_text(const Value& node);
+// Whether the node's type is `type`.
+inline bool type_is(const Value& node, std::string_view type) {
+  const std::string* t = type_text(node);
+  return t && *t == type;
+}
+// The entry `key` of a node; CannotTell where it has none.
+const Value& entry(const Value& node, const Value& key);
+
+// The keys of the model AST the evaluation reads, made once.
+namespace keys {
+inline const Value kValue("value");
+inline const Value kName("name");
+inline const Value kExpression("expression");
+inline const Value kLeft("left");
+inline const Value kRight("right");
+inline const Value kOp("op");
+inline const Value kCondition("condition");
+inline const Value kThen("then");
+inline const Value kElse("else");
+inline const Value kElements("elements");
+inline const Value kArgs("args");
+inline const Value kDimensions("dimensions");
+inline const Value kStart("start");
+inline const Value kEnd("end");
+inline const Value kIterator("iterator");
+inline const Value kRange("range");
+inline const Value kBase("base");
+inline const Value kField("field");
+}  // namespace keys
+
 // One iterator of a loop (a forall's or a sum's), or a condition under which a branch is reached.
 struct Frame {
   const Value* iterator = nullptr;  // {"iterator": name, "range": node}; null for a condition
@@ -138,10 +197,25 @@ class Evaluator {
 
   void bind(const std::string& name, Value v) { env_.emplace_back(&name, std::move(v)); }
   void unbind() { env_.pop_back(); }
+  // Forgets what it read of the nodes (the generator may rewrite a node once its statement is
+  // checked).
+  void forget_nodes() { parts_.clear(); }
 
  private:
+  // What eval reads of a node, found once: its kind and its operands (by kind: a = value,
+  // expression, left, condition, base, elements, args or dimensions; b = right, then, field or
+  // name; c = else), and a binop's operator. A missing entry is null.
+  struct Parts {
+    NodeKind kind = NodeKind::Other;
+    const Value* a = nullptr;
+    const Value* b = nullptr;
+    const Value* c = nullptr;
+    const std::string* op = nullptr;
+  };
+  const Parts& parts(const Value& node);
+
   const Value* bound(const Value& name) const;
-  Value eval_binop(const Value& node);
+  Value eval_binop(const Parts& p);
   Value eval_sum(const Value& node);
   Value element(const Value& node);
   Value field(const Value& node);
@@ -149,6 +223,7 @@ class Evaluator {
 
   Model& model_;
   std::vector<std::pair<const std::string*, Value>> env_;
+  std::unordered_map<const Dict*, Parts> parts_;
 };
 
 // The node inside any number of "parenthesized_expression" wrappers.
@@ -160,10 +235,9 @@ Value normalized_index(const Value& v);
 
 template <class F>
 void Evaluator::each_value(const Value& range, F&& f) {
-  const Value type = range.get("type");
-  if (type == Value("range_specifier")) {
-    const std::int64_t lo = to_int(eval(range.at("start")));
-    const std::int64_t hi = to_int(eval(range.at("end")));
+  if (type_is(range, "range_specifier")) {
+    const std::int64_t lo = to_int(eval(entry(range, keys::kStart)));
+    const std::int64_t hi = to_int(eval(entry(range, keys::kEnd)));
     for (std::int64_t i = lo; i <= hi; ++i) {
       if (!f(Value(i))) return;
       if (i == hi) return;  // no step past INT64_MAX
@@ -171,7 +245,8 @@ void Evaluator::each_value(const Value& range, F&& f) {
     return;
   }
   const Value name = range.get("name");
-  if (type == Value("named_range")) {
+  const bool named_range = type_is(range, "named_range");
+  if (named_range) {
     if (std::optional<Span> r = model_.range(name)) {
       for (std::int64_t i = r->lo; i <= r->hi; ++i) {
         if (!f(Value(i))) return;
@@ -180,8 +255,7 @@ void Evaluator::each_value(const Value& range, F&& f) {
       return;
     }
   }
-  if (type == Value("named_range") || type == Value("named_set") ||
-      type == Value("named_set_dimension")) {
+  if (named_range || type_is(range, "named_set") || type_is(range, "named_set_dimension")) {
     if (const ElementSet* s = model_.set(name)) {
       for (const Value& v : s->items)
         if (!f(v)) return;
@@ -203,11 +277,11 @@ bool Evaluator::each_point(const std::vector<Frame>& frames, std::size_t k, std:
     if (eval(*frame.condition).truthy() != frame.holds) return false;
     return each_point(frames, k + 1, exists_from, at_point);
   }
-  const Value& name_value = frame.iterator->at("iterator");
+  const Value& name_value = entry(*frame.iterator, keys::kIterator);
   if (!name_value.is_str()) throw CannotTell{};
   const std::string& name = name_value.as_str();
   bool reached = false;
-  each_value(frame.iterator->at("range"), [&](const Value& v) {
+  each_value(entry(*frame.iterator, keys::kRange), [&](const Value& v) {
     bind(name, v);
     bool here = false;
     try {

@@ -37,20 +37,31 @@ std::optional<std::int64_t> number_of(const Value& node) {
 
 }  // namespace
 
+const std::string* type_text(const Value& node) {
+  if (!node.is_dict()) return nullptr;
+  static const Value kType("type");
+  const Value* type = node.as_dict().find(kType);
+  return type ? type->if_str() : nullptr;
+}
+
 const Value& unwrapped(const Value& node) {
   const Value* n = &node;
-  while (is_type(*n, "parenthesized_expression")) n = &n->at("expression");
+  while (type_is(*n, "parenthesized_expression")) {
+    const Value* inner = n->as_dict().find(keys::kExpression);
+    if (!inner) break;
+    n = inner;
+  }
   return *n;
 }
 
 const Value* variable_name(const Value& node) {
-  if (!node.is_dict()) return nullptr;
-  const Value type = node.get("type");
+  const std::string* type = type_text(node);
+  if (!type) return nullptr;
   const Value* name = nullptr;
-  if (type == Value("name"))
-    name = node.as_dict().find(Value("value"));
-  else if (type == Value("name_reference_index"))
-    name = node.as_dict().find(Value("name"));
+  if (*type == "name")
+    name = node.as_dict().find(keys::kValue);
+  else if (*type == "name_reference_index")
+    name = node.as_dict().find(keys::kName);
   return name && name->is_str() ? name : nullptr;
 }
 
@@ -307,6 +318,44 @@ bool Model::may_divide_by_zero(const Value& name) {
 
 // ---- Evaluator ----
 
+NodeKind kind_of(const Value& node) {
+  const std::string* text = type_text(node);
+  if (!text) return NodeKind::Other;
+  static const std::unordered_map<std::string_view, NodeKind> kinds = {
+      {"number", NodeKind::Number},
+      {"number_literal_index", NodeKind::Number},
+      {"string_literal", NodeKind::Number},
+      {"boolean_literal", NodeKind::Boolean},
+      {"name", NodeKind::Name},
+      {"name_reference_index", NodeKind::NameIndex},
+      {"parenthesized_expression", NodeKind::Parenthesized},
+      {"uminus", NodeKind::Minus},
+      {"not", NodeKind::Not},
+      {"and", NodeKind::And},
+      {"or", NodeKind::Or},
+      {"implies", NodeKind::Implies},
+      {"conditional", NodeKind::Conditional},
+      {"binop", NodeKind::Binop},
+      {"constraint", NodeKind::Binop},
+      {"indexed_name", NodeKind::Indexed},
+      {"field_access", NodeKind::Field},
+      {"field_access_index", NodeKind::Field},
+      {"tuple_literal", NodeKind::Tuple},
+      {"minl", NodeKind::Minl},
+      {"maxl", NodeKind::Maxl},
+      {"funcall", NodeKind::Call},
+      {"sum", NodeKind::Sum},
+  };
+  auto it = kinds.find(*text);
+  return it == kinds.end() ? NodeKind::Other : it->second;
+}
+
+const Value& entry(const Value& node, const Value& key) {
+  const Value* v = node.as_dict().find(key);
+  if (!v) throw CannotTell{};
+  return *v;
+}
+
 const Value* Evaluator::bound(const Value& name) const {
   const std::string* text = name.if_str();
   if (!text) return nullptr;
@@ -321,86 +370,158 @@ std::int64_t Evaluator::to_int(const Value& v) const {
   return n.as_int();
 }
 
+const Evaluator::Parts& Evaluator::parts(const Value& node) {
+  const Dict& d = node.as_dict();
+  auto found = parts_.find(&d);
+  if (found != parts_.end()) return found->second;
+  Parts p;
+  p.kind = kind_of(node);
+  auto at = [&d](const Value& key) { return d.find(key); };
+  switch (p.kind) {
+    case NodeKind::Number:
+    case NodeKind::Boolean:
+    case NodeKind::Minus:
+    case NodeKind::Not:
+      p.a = at(keys::kValue);
+      break;
+    case NodeKind::Name:
+    case NodeKind::NameIndex:
+      p.a = variable_name(node);
+      break;
+    case NodeKind::Parenthesized:
+      p.a = at(keys::kExpression);
+      break;
+    case NodeKind::And:
+    case NodeKind::Or:
+    case NodeKind::Implies:
+    case NodeKind::Binop:
+      p.a = at(keys::kLeft);
+      p.b = at(keys::kRight);
+      if (const Value* op = at(keys::kOp)) p.op = op->if_str();
+      break;
+    case NodeKind::Conditional:
+      p.a = at(keys::kCondition);
+      p.b = at(keys::kThen);
+      p.c = at(keys::kElse);
+      break;
+    case NodeKind::Indexed:
+      p.a = at(keys::kDimensions);
+      p.b = at(keys::kName);
+      break;
+    case NodeKind::Field:
+      p.a = at(keys::kBase);
+      p.b = at(keys::kField);
+      break;
+    case NodeKind::Tuple:
+      p.a = at(keys::kElements);
+      break;
+    case NodeKind::Minl:
+    case NodeKind::Maxl:
+    case NodeKind::Call:
+      p.a = at(keys::kArgs);
+      break;
+    case NodeKind::Sum:
+    case NodeKind::Other:
+      break;
+  }
+  return parts_.emplace(&d, p).first->second;
+}
+
+namespace {
+
+const Value& required(const Value* v) {
+  if (!v) throw CannotTell{};
+  return *v;
+}
+
+}  // namespace
+
 Value Evaluator::eval(const Value& node) {
   if (!node.is_dict()) return node;  // a plain value (an element of a tuple literal)
-  const Value type_value = node.get("type");
-  const std::string* type_text = type_value.if_str();
-  if (!type_text) throw CannotTell{};
-  const std::string& t = *type_text;
-  if (t == "number" || t == "number_literal_index" || t == "string_literal")
-    return node.at("value");
-  if (t == "boolean_literal") return Value(node.at("value").truthy());
-  if (t == "name" || t == "name_reference_index") {
-    const Value* name = variable_name(node);
-    if (!name) throw CannotTell{};
-    if (const Value* v = bound(*name)) return *v;
-    if (std::optional<Value> v = model_.scalar(*name)) return *v;
-    throw CannotTell{};
-  }
-  if (t == "parenthesized_expression") return eval(node.at("expression"));
-  if (t == "uminus") {
-    const Value v = eval(node.at("value"));
-    if (v.is_int() || v.is_bool()) {
-      if (v.as_int() == std::numeric_limits<std::int64_t>::min()) throw CannotTell{};
-      return Value(-v.as_int());
+  const Parts& p = parts(node);
+  switch (p.kind) {
+    case NodeKind::Number:
+      return required(p.a);
+    case NodeKind::Boolean:
+      return Value(required(p.a).truthy());
+    case NodeKind::Name:
+    case NodeKind::NameIndex: {
+      const Value& name = required(p.a);
+      if (const Value* v = bound(name)) return *v;
+      if (std::optional<Value> v = model_.scalar(name)) return *v;
+      throw CannotTell{};
     }
-    if (v.is_float()) return Value(-v.as_float());
-    throw CannotTell{};
-  }
-  if (t == "not") return Value(!eval(node.at("value")).truthy());
-  if (t == "and") {
-    if (!eval(node.at("left")).truthy()) return Value(false);
-    return Value(eval(node.at("right")).truthy());
-  }
-  if (t == "or") {
-    if (eval(node.at("left")).truthy()) return Value(true);
-    return Value(eval(node.at("right")).truthy());
-  }
-  if (t == "implies") {
-    if (!eval(node.at("left")).truthy()) return Value(true);
-    return Value(eval(node.at("right")).truthy());
-  }
-  if (t == "conditional")
-    return eval(eval(node.at("condition")).truthy() ? node.at("then") : node.at("else"));
-  if (t == "binop" || t == "constraint") return eval_binop(node);
-  if (t == "indexed_name") return element(node);
-  if (t == "field_access" || t == "field_access_index") return field(node);
-  if (t == "tuple_literal") {
-    std::vector<Value> items;
-    for (const Value& e : node.get("elements", Value::list()).items()) items.push_back(eval(e));
-    return Value::tuple(std::move(items));
-  }
-  if (t == "minl" || t == "maxl") {
-    const Value args = node.get("args", Value::list());
-    if (!args.is_sequence() || args.size() == 0) throw CannotTell{};
-    Value best;
-    for (const Value& a : args.items()) {
-      Value v = eval(a);
-      if (!v.is_number()) throw CannotTell{};
-      if (best.is_none() || (t == "minl" ? py_lt(v, best) : py_gt(v, best))) best = v;
+    case NodeKind::Parenthesized:
+      return eval(required(p.a));
+    case NodeKind::Minus: {
+      const Value v = eval(required(p.a));
+      if (v.is_int() || v.is_bool()) {
+        if (v.as_int() == std::numeric_limits<std::int64_t>::min()) throw CannotTell{};
+        return Value(-v.as_int());
+      }
+      if (v.is_float()) return Value(-v.as_float());
+      throw CannotTell{};
     }
-    return best;
-  }
-  if (t == "funcall") {
-    const Value args = node.get("args", Value::list());
-    if (node.get("name") == Value("sqrt") && args.is_sequence() && args.size() == 1) {
-      const Value v = eval(args[0]);
-      if (!v.is_number() || v.as_float() < 0) throw CannotTell{};
-      return Value(std::sqrt(v.as_float()));
+    case NodeKind::Not:
+      return Value(!eval(required(p.a)).truthy());
+    case NodeKind::And:
+      if (!eval(required(p.a)).truthy()) return Value(false);
+      return Value(eval(required(p.b)).truthy());
+    case NodeKind::Or:
+      if (eval(required(p.a)).truthy()) return Value(true);
+      return Value(eval(required(p.b)).truthy());
+    case NodeKind::Implies:
+      if (!eval(required(p.a)).truthy()) return Value(true);
+      return Value(eval(required(p.b)).truthy());
+    case NodeKind::Conditional:
+      return eval(eval(required(p.a)).truthy() ? required(p.b) : required(p.c));
+    case NodeKind::Binop:
+      return eval_binop(p);
+    case NodeKind::Indexed:
+      return element(node);
+    case NodeKind::Field:
+      return field(node);
+    case NodeKind::Tuple: {
+      std::vector<Value> items;
+      if (p.a)
+        for (const Value& e : p.a->items()) items.push_back(eval(e));
+      return Value::tuple(std::move(items));
     }
-    throw CannotTell{};
+    case NodeKind::Minl:
+    case NodeKind::Maxl: {
+      const Value& args = required(p.a);
+      if (!args.is_sequence() || args.size() == 0) throw CannotTell{};
+      Value best;
+      for (const Value& a : args.items()) {
+        Value v = eval(a);
+        if (!v.is_number()) throw CannotTell{};
+        if (best.is_none() || (p.kind == NodeKind::Minl ? py_lt(v, best) : py_gt(v, best)))
+          best = v;
+      }
+      return best;
+    }
+    case NodeKind::Call: {
+      const Value& args = required(p.a);
+      if (node.get("name") == Value("sqrt") && args.is_sequence() && args.size() == 1) {
+        const Value v = eval(args[0]);
+        if (!v.is_number() || v.as_float() < 0) throw CannotTell{};
+        return Value(std::sqrt(v.as_float()));
+      }
+      throw CannotTell{};
+    }
+    case NodeKind::Sum:
+      return eval_sum(node);
+    case NodeKind::Other:
+      break;
   }
-  if (t == "sum") return eval_sum(node);
   throw CannotTell{};
 }
 
-Value Evaluator::eval_binop(const Value& node) {
-  const Value& op_value = node.at("op");
-  const std::string* op_text = op_value.if_str();
-  if (!op_text) throw CannotTell{};
-  const std::string& op = *op_text;
-  const Value l = eval(node.at("left"));
-  const Value r = eval(node.at("right"));
+Value Evaluator::eval_binop(const Parts& p) {
+  if (!p.op) throw CannotTell{};
+  const std::string& op = *p.op;
+  const Value l = eval(required(p.a));
+  const Value r = eval(required(p.b));
   if (op == "/") {
     if (!r.is_number()) throw CannotTell{};
     if (std::fabs(r.as_float()) < refusal_text::kZeroDivisor)
@@ -469,58 +590,58 @@ Value Evaluator::field(const Value& node) {
 
 Value Evaluator::eval_index(const Value& node) {
   const Value& n = unwrapped(node);
-  const Value type = n.is_dict() ? n.get("type") : Value();
-  if (type == Value("binop")) {
-    const Value& op = n.at("op");
-    const Value l = eval_index(n.at("left"));
-    const Value r = eval_index(n.at("right"));
+  if (!n.is_dict()) return normalized_index(n);
+  const Parts& p = parts(n);
+  if (p.kind == NodeKind::Binop) {
+    const Value l = eval_index(required(p.a));
+    const Value r = eval_index(required(p.b));
+    if (!p.op) throw CannotTell{};
+    const std::string& op = *p.op;
     if (l.is_int() && r.is_int()) {
-      const std::int64_t a = l.as_int(), b = r.as_int();
+      const std::int64_t x = l.as_int(), y = r.as_int();
       std::int64_t out = 0;
       bool overflow;
-      if (op == Value("+"))
-        overflow = __builtin_add_overflow(a, b, &out);
-      else if (op == Value("-"))
-        overflow = __builtin_sub_overflow(a, b, &out);
-      else if (op == Value("*"))
-        overflow = __builtin_mul_overflow(a, b, &out);
+      if (op == "+")
+        overflow = __builtin_add_overflow(x, y, &out);
+      else if (op == "-")
+        overflow = __builtin_sub_overflow(x, y, &out);
+      else if (op == "*")
+        overflow = __builtin_mul_overflow(x, y, &out);
       else
-        throw SemanticError("Semantic Error: Unsupported operator in index: " + py_str(op));
+        throw SemanticError("Semantic Error: Unsupported operator in index: " + op);
       if (overflow) throw CannotTell{};
       return Value(out);
     }
-    if (op == Value("/"))
-      throw SemanticError("Semantic Error: Unsupported operator in index: " + py_str(op));
+    if (op == "/") throw SemanticError("Semantic Error: Unsupported operator in index: " + op);
     // Anything else is no element of an integer domain; the domain check says so.
     return normalized_index(eval(n));
   }
-  if (type == Value("uminus")) {
-    const Value v = eval_index(n.at("value"));
+  if (p.kind == NodeKind::Minus) {
+    const Value v = eval_index(required(p.a));
     if (v.is_int() && v.as_int() != std::numeric_limits<std::int64_t>::min())
       return Value(-v.as_int());
     return normalized_index(eval(n));
   }
-  if (type == Value("tuple_literal")) {
+  if (p.kind == NodeKind::Tuple) {
     std::vector<Value> items;
-    for (const Value& e : n.get("elements", Value::list()).items())
-      items.push_back(e.is_dict() && e.get("type") == Value("tuple_literal")
-                          ? eval_index(e)
-                          : normalized_index(eval(e)));
+    if (p.a)
+      for (const Value& e : p.a->items())
+        items.push_back(kind_of(e) == NodeKind::Tuple ? eval_index(e) : normalized_index(eval(e)));
     return Value::tuple(std::move(items));
   }
   return normalized_index(eval(n));
 }
 
 std::vector<Value> Evaluator::check_access(const Value& node, const Array& arr) {
-  const Value dims = node.get("dimensions", Value::list());
+  const Value& dims = required(parts(node).a);
   if (!dims.is_sequence() || dims.size() != arr.dims.size()) throw CannotTell{};
   std::vector<Value> indices;
   indices.reserve(dims.size());
   for (const Value& d : dims.items()) indices.push_back(eval_index(d));
-  const std::string name = py_str(node.at("name"));
+  auto name = [&node] { return py_str(entry(node, keys::kName)); };
   if (arr.over_tuple_set()) {
     if (!arr.dims[0].set->contains(indices[0]))
-      throw SemanticError(refusal_text::tuple_key_not_found(name, indices[0]));
+      throw SemanticError(refusal_text::tuple_key_not_found(name(), indices[0]));
     return indices;
   }
   // A decision variable names every index outside its domain; data is read one dimension after
@@ -541,14 +662,14 @@ std::vector<Value> Evaluator::check_access(const Value& node, const Array& arr) 
   }
   if (every.empty()) return indices;
   if (arr.kind == Array::Kind::Variable)
-    throw SemanticError(refusal_text::out_of_domain(name, indices, every));
+    throw SemanticError(refusal_text::out_of_domain(name(), indices, every));
   if (!outside_sets.empty())
-    throw SemanticError(refusal_text::out_of_domain(name, indices, outside_sets));
-  throw SemanticError(refusal_text::out_of_domain(name, indices, {*first_range}));
+    throw SemanticError(refusal_text::out_of_domain(name(), indices, outside_sets));
+  throw SemanticError(refusal_text::out_of_domain(name(), indices, {*first_range}));
 }
 
 Value Evaluator::element(const Value& node) {
-  const Array* arr = model_.array(node.at("name"));
+  const Array* arr = model_.array(required(parts(node).b));
   if (!arr || arr->kind == Array::Kind::Variable) throw CannotTell{};
   const std::vector<Value> indices = check_access(node, *arr);
   Value cur = arr->values;

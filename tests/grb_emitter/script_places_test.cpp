@@ -50,12 +50,8 @@ TEST(GurobiScriptPlaces, EachStatementsLinesAreMarkedWithItsPlace) {
     int column;
   };
   const Expected expected[] = {
-      {"x = _zm_add_vars(model, 'x'", 2, 1},
-      {"model.setObjective(", 4, 1},
-      {"name='c0'", 6, 3},
-      {"for t in range(1, 3 + 1):", 7, 3},
-      {"name='c1_t_0'", 8, 5},
-      {"name='c1_t_1'", 9, 5},
+      {"x = _zm_add_vars(model, 'x'", 2, 1}, {"model.setObjective(", 4, 1}, {"name='c0'", 6, 3},
+      {"for t in range(1, 3 + 1):", 7, 3},   {"name='c1_t_0'", 8, 5},       {"name='c1_t_1'", 9, 5},
   };
   for (const Expected& e : expected) {
     SCOPED_TRACE(e.text);
