@@ -156,6 +156,15 @@ void DataRun::check_shape(const Value& param_data, const Value& dims_in, const V
               (param_data.is_sequence() ? std::to_string(param_data.size()) : "scalar") +
               " dim_type=" + text_form(type) + " dim_name=" + text_form(node.get("name")));
   if (!expected) return;
+  if (param_data.is_dict()) {
+    // A keyed level inside positional data (`[#[y: 2, x: 1]#, ...]`) is an array over its
+    // dimension, read by key: the compiler core has held its keys to the dimension's values, so
+    // only the levels below it are measured here.
+    if (remaining > 1)
+      for (const auto& kv : param_data.as_dict())
+        check_shape(kv.second, dims_in, names, param_name, dim + 1);
+    return;
+  }
   if (!param_data.is_sequence()) {
     if (debug)
       log.debug("shape error " + pname + ": expected " + std::to_string(remaining) +

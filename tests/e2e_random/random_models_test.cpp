@@ -122,12 +122,17 @@ TEST(RandomModels, SameSeedSameModel) {
   EXPECT_NE(generate_model(1).mod_text(), generate_model(2).mod_text());
 }
 
+// The models a batch solves at once: CTest keeps four processors for each batch (PROCESSORS in
+// CMakeLists.txt). These batches are smoke runs; random_batch runs the long ones.
+int batch_jobs() {
+  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+}
+
 // Every answer must agree with the oracle. A wrong answer that the same script gets right with
 // HiGHS's presolve switched off is a fault of the solver, not of our lowering: it is printed, and
 // tests/e2e/models/mip_presolve.mod holds such a case as a failing expectation of its own.
 void expect_batch_agrees(std::uint64_t first_seed, int count, const GenOptions& options) {
-  int jobs = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
-  auto results = run_batch(first_seed, count, jobs, ZELMAR_PROGRAM, options);
+  auto results = run_batch(first_seed, count, batch_jobs(), ZELMAR_PROGRAM, options);
   int optimal = 0, infeasible = 0, skipped = 0, refused = 0, solver_faults = 0;
   for (const CaseResult& r : results) {
     if (r.verdict == Verdict::Skipped) ++skipped;
@@ -154,14 +159,14 @@ void expect_batch_agrees(std::uint64_t first_seed, int count, const GenOptions& 
   EXPECT_LT(skipped, count / 20);
 }
 
-TEST(RandomModels, ShortBatchAgreesWithBruteForce) { expect_batch_agrees(1, 300, GenOptions{}); }
+TEST(RandomModels, ShortBatchAgreesWithBruteForce) { expect_batch_agrees(1, 100, GenOptions{}); }
 
 // Models with conditions (and, or, not, =>, relations of conditions, 0/1 variables tied to
 // conditions) over comparisons of integer expressions.
 TEST(RandomModels, ShortBatchWithConditionsAgreesWithBruteForce) {
   GenOptions options;
   options.conditions = true;
-  expect_batch_agrees(100001, 300, options);
+  expect_batch_agrees(100001, 100, options);
 }
 
 // The constraint forms built on conditions: implications standing alone, counts and weighted
@@ -169,7 +174,7 @@ TEST(RandomModels, ShortBatchWithConditionsAgreesWithBruteForce) {
 TEST(RandomModels, ShortBatchWithLogicFormsAgreesWithBruteForce) {
   GenOptions options;
   options.conditions = options.logic_forms = true;
-  expect_batch_agrees(200001, 200, options);
+  expect_batch_agrees(200001, 80, options);
 }
 
 // Whether the project's Python has gurobipy (the Gurobi batch needs it).
@@ -188,8 +193,7 @@ bool known_data_fault(const CaseResult& r) {
 // A batch through the Gurobi back end on the real gurobipy (within its licence's size): each
 // answer must agree with the oracle, as the SciPy answers do.
 void expect_gurobi_batch_agrees(std::uint64_t seed, int count, const GenOptions& options) {
-  int jobs = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
-  auto results = run_batch(seed, count, jobs, ZELMAR_PROGRAM, options, "gurobi");
+  auto results = run_batch(seed, count, batch_jobs(), ZELMAR_PROGRAM, options, "gurobi");
   int optimal = 0, infeasible = 0, skipped = 0, refused = 0, known = 0;
   for (const CaseResult& r : results) {
     if (r.verdict == Verdict::Skipped) ++skipped;
@@ -219,7 +223,7 @@ void expect_gurobi_batch_agrees(std::uint64_t seed, int count, const GenOptions&
 TEST(RandomModels, GurobiSmokeBatchAgreesWithBruteForce) {
   if (!gurobipy_available())
     GTEST_SKIP() << ZELMAR_TEST_PYTHON << " has no gurobipy (pip install gurobipy)";
-  expect_gurobi_batch_agrees(400001, 120, GenOptions{});
+  expect_gurobi_batch_agrees(400001, 60, GenOptions{});
 }
 
 // Row sides and objectives written now and then as long explicit sums with nested brackets:
@@ -227,7 +231,7 @@ TEST(RandomModels, GurobiSmokeBatchAgreesWithBruteForce) {
 TEST(RandomModels, ShortBatchWithLongSumsAgreesWithBruteForce) {
   GenOptions options;
   options.long_sums = true;
-  expect_batch_agrees(500001, 100, options);
+  expect_batch_agrees(500001, 40, options);
 }
 
 TEST(RandomModels, GurobiSmokeBatchWithLongSumsAgreesWithBruteForce) {
@@ -235,7 +239,7 @@ TEST(RandomModels, GurobiSmokeBatchWithLongSumsAgreesWithBruteForce) {
     GTEST_SKIP() << ZELMAR_TEST_PYTHON << " has no gurobipy (pip install gurobipy)";
   GenOptions options;
   options.long_sums = true;
-  expect_gurobi_batch_agrees(500001, 100, options);
+  expect_gurobi_batch_agrees(500001, 40, options);
 }
 
 // Models with conditions and the forms built on them through gurobipy, their constraints in an
@@ -245,9 +249,8 @@ TEST(RandomModels, GurobiSmokeBatchWithConditionsInShuffledOrderAgreesWithBruteF
     GTEST_SKIP() << ZELMAR_TEST_PYTHON << " has no gurobipy (pip install gurobipy)";
   GenOptions options;
   options.conditions = options.logic_forms = options.permuted_rows = true;
-  const int count = 80;
-  int jobs = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
-  auto results = run_batch(900001, count, jobs, ZELMAR_PROGRAM, options, "gurobi");
+  const int count = 40;
+  auto results = run_batch(900001, count, batch_jobs(), ZELMAR_PROGRAM, options, "gurobi");
   int optimal = 0, skipped = 0;
   for (const CaseResult& r : results) {
     if (r.verdict == Verdict::Skipped) ++skipped;
@@ -274,7 +277,7 @@ TEST(RandomModels, ShortBatchWithFineLogicAgreesWithBruteForce) {
   GenOptions options;
   options.conditions = options.logic_forms = true;
   options.fine_coefficients = options.objective_conditions = true;
-  expect_batch_agrees(300001, 150, options);
+  expect_batch_agrees(300001, 50, options);
 }
 
 // The models of the batch with conditions, each with its statements in another order: every
@@ -283,7 +286,7 @@ TEST(RandomModels, ShortBatchWithConditionsInPermutedOrderAgreesWithBruteForce) 
   GenOptions options;
   options.conditions = options.logic_forms = true;
   options.permuted_rows = true;
-  expect_batch_agrees(200001, 150, options);
+  expect_batch_agrees(200001, 80, options);
 }
 
 TEST(BruteForce, CountsWeighEachConditionThatHolds) {
@@ -354,8 +357,7 @@ TEST(BruteForce, ConditionsReadPinnedColumnsAtTheirFractions) {
 void expect_wide_batch_agrees(std::uint64_t first_seed, int count, const std::string& solver,
                               GenOptions options) {
   options.wide_logic = true;
-  int jobs = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
-  auto results = run_batch(first_seed, count, jobs, ZELMAR_PROGRAM, options, solver);
+  auto results = run_batch(first_seed, count, batch_jobs(), ZELMAR_PROGRAM, options, solver);
   std::map<std::string, int> statuses;
   int skipped = 0;
   for (const CaseResult& r : results) {
@@ -386,13 +388,13 @@ void expect_wide_batch_agrees(std::uint64_t first_seed, int count, const std::st
 }
 
 TEST(RandomModels, ShortBatchWithWideLogicAgreesWithPatternOracle) {
-  expect_wide_batch_agrees(500001, 24, kDefaultSolver);
+  expect_wide_batch_agrees(500001, 12, kDefaultSolver);
 }
 
 TEST(RandomModels, GurobiSmokeBatchWithWideLogicAgreesWithPatternOracle) {
   if (!gurobipy_available())
     GTEST_SKIP() << ZELMAR_TEST_PYTHON << " has no gurobipy (pip install gurobipy)";
-  expect_wide_batch_agrees(600001, 20, "gurobi");
+  expect_wide_batch_agrees(600001, 10, "gurobi");
 }
 
 // Pinned columns on lattices of halves, quarters and thirds, some at the end of a chain of
@@ -400,7 +402,7 @@ TEST(RandomModels, GurobiSmokeBatchWithWideLogicAgreesWithPatternOracle) {
 TEST(RandomModels, ShortBatchWithLatticeChainsAgreesWithPatternOracle) {
   GenOptions options;
   options.lattice_chains = options.permuted_rows = true;
-  expect_wide_batch_agrees(900001, 30, kDefaultSolver, options);
+  expect_wide_batch_agrees(900001, 15, kDefaultSolver, options);
 }
 
 // The wide models with their constraints in an order drawn from the seed: pinning rows stated
@@ -410,13 +412,13 @@ TEST(RandomModels, GurobiSmokeBatchWithWideLogicInShuffledOrderAgreesWithPattern
     GTEST_SKIP() << ZELMAR_TEST_PYTHON << " has no gurobipy (pip install gurobipy)";
   GenOptions options;
   options.permuted_rows = true;
-  expect_wide_batch_agrees(650001, 20, "gurobi", options);
+  expect_wide_batch_agrees(650001, 10, "gurobi", options);
 }
 
 // The open column compared beyond the big-M of 10^6 (INFEASIBLE, a worse optimum or one near
 // 10^6 from the cut rows alone) and the pinned column that follows a wide integer column.
 TEST(RandomModels, ShortBatchBeyondTheAssumedBoundsAgreesWithPatternOracle) {
-  expect_wide_batch_agrees(700001, 24, kDefaultSolver, true);
+  expect_wide_batch_agrees(700001, 12, kDefaultSolver, true);
 }
 
 TEST(RandomModels, GurobiSmokeBatchBeyondTheAssumedBoundsAgreesWithPatternOracle) {
@@ -530,7 +532,8 @@ std::vector<R> on_threads(std::size_t n, const std::function<R(std::size_t)>& f)
   std::vector<R> out(n);
   std::atomic<std::size_t> next{0};
   std::vector<std::thread> threads;
-  for (unsigned t = 0; t < std::clamp(std::thread::hardware_concurrency(), 2u, 8u); ++t)
+  threads.reserve(static_cast<std::size_t>(batch_jobs()));
+  for (int t = 0; t < batch_jobs(); ++t)
     threads.emplace_back([&] {
       for (std::size_t i; (i = next.fetch_add(1)) < n;) out[i] = f(i);
     });

@@ -56,6 +56,9 @@ TEST(McpProtocol, MalformedLinesGetTheirErrorOrSilenceAndTheServerKeepsServing) 
       {"method not a string", R"({"jsonrpc":"2.0","id":7,"method":3})", -32600, 7, "method"},
       {"null id", R"({"jsonrpc":"2.0","id":null,"method":"ping"})", -32600, nullptr, "id"},
       {"fractional id", R"({"jsonrpc":"2.0","id":1.5,"method":"ping"})", -32600, nullptr, "id"},
+      {"an id of 401 digits",
+       R"({"jsonrpc":"2.0","id":1)" + std::string(400, '0') + R"(,"method":"ping"})", -32600,
+       nullptr, "Invalid Request: a number in the message is too large to read"},
       {"params not an object", R"({"jsonrpc":"2.0","id":8,"method":"tools/list","params":[1]})",
        -32602, 8, "params"},
       {"unknown method", R"({"jsonrpc":"2.0","id":9,"method":"resources/list"})", -32601, 9,
@@ -95,6 +98,7 @@ TEST(McpProtocol, MalformedLinesGetTheirErrorOrSilenceAndTheServerKeepsServing) 
                 std::string::npos)
           << reply.dump();
       EXPECT_EQ(reply["jsonrpc"], "2.0");
+      EXPECT_EQ(reply.dump().find("json.exception"), std::string::npos) << reply.dump();
     }
     // The next answer is the ping's: the line above got exactly the answer checked (or none).
     json pong = server.request(ping(++next_ping));
@@ -103,6 +107,30 @@ TEST(McpProtocol, MalformedLinesGetTheirErrorOrSilenceAndTheServerKeepsServing) 
   }
   server.close_input();
   EXPECT_EQ(server.wait_exit(), 0);
+}
+
+// The generative server reads its messages through the same framework: a number too large to read
+// is refused there too, with no id and no text of the JSON library.
+TEST(McpProtocol, AnIdTooLargeToReadIsAnInvalidRequestOnBothServers) {
+  for (const char* program : {ZELMAR_MCP_PROGRAM, ORVANE_MCP_PROGRAM}) {
+    SCOPED_TRACE(program);
+    McpSession server(program);
+    server.initialize();
+    ASSERT_TRUE(server.send_raw(R"({"jsonrpc":"2.0","id":-9)" + std::string(400, '9') +
+                                R"(,"method":"tools/list"})" + "\n"));
+    json reply = server.read_message();
+    EXPECT_EQ(
+        reply,
+        json({{"jsonrpc", "2.0"},
+              {"id", nullptr},
+              {"error",
+               {{"code", -32600},
+                {"message", "Invalid Request: a number in the message is too large to read"}}}}))
+        << reply.dump();
+    EXPECT_EQ(server.request(ping(1))["result"], json::object());
+    server.close_input();
+    EXPECT_EQ(server.wait_exit(), 0);
+  }
 }
 
 TEST(McpProtocol, ALineOverTheBoundIsSkippedWithOneErrorWithoutBeingHeld) {

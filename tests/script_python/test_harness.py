@@ -125,7 +125,7 @@ def test_emit_result_writes_the_mapping_and_its_solution_files(tmp_path):
                              {"mode": "whole"})
     assert json.loads((tmp_path / "outcome.json").read_text()) == {
         "mode": "whole", "kind": "result", "value": {"objective": 3.0, "solution": None},
-        "solution": 2, "distinct": True}
+        "solution": 2, "names_bytes": 3, "distinct": True}
     assert (tmp_path / "outcome.json.names").read_bytes() == b"x\ny"
     assert struct.unpack("=2d", (tmp_path / "outcome.json.values").read_bytes()) == (0.25, 4.0)
     # Written through a temporary beside each file, replaced whole: none is left.
@@ -143,12 +143,12 @@ def test_check_reads_the_scipy_version_as_numbers(monkeypatch, version, problem)
     assert harness()["check"]("scipy") == problem
 
 
-def run_harness(folder, line=None, generated=False):
+def run_harness(folder, line=None, solver="scipy", generated=False):
     """Runs the harness as the host does ("python -c", the key and the requirement, and
     "generated" for a script generated from a model) and sends it the line that starts the run
     in `folder`."""
     line = ("run %s\n" % folder).encode() if line is None else line
-    argv = [sys.executable, "-c", embedded_text(HARNESS), "scipy_output", "scipy"]
+    argv = [sys.executable, "-c", embedded_text(HARNESS), solver + "_output", solver]
     if generated:
         argv.append("generated")
     return subprocess.run(argv, input=line, capture_output=True, cwd=folder, timeout=60)
@@ -208,6 +208,34 @@ def test_anything_else_named_model_fault_is_an_error(tmp_path, fault):
     run_harness(tmp_path, generated=True)
     assert outcome(tmp_path) == {"mode": "whole", "kind": "error", "type": "ValueError",
                                  "message": "x", "line": 3}
+
+
+# A model past gurobipy's size-limited licence (2000 variables): 1200 + 1 + 900 = 2101 columns,
+# 1200 rows x[i] >= 1 and one indicator constraint.
+BEYOND_THE_LICENCE = """import gurobipy as gp
+model = gp.Model('OPLModel')
+model.Params.OutputFlag = 0
+x = model.addVars(range(1200), name='x')
+y = model.addVar(name='y')
+_helpers = model.addVars(range(900))
+model.addConstrs(x[i] >= 1 for i in range(1200))
+model.addGenConstrIndicator(_helpers[0], True, y >= 1)
+label = 'not a column'
+model.optimize()
+"""
+
+
+def test_a_model_beyond_the_licence_reports_its_size_without_a_traceback(tmp_path):
+    pytest.importorskip("gurobipy")
+    (tmp_path / "script.py").write_text(BEYOND_THE_LICENCE)
+    run = run_harness(tmp_path, solver="gurobi")
+    got = outcome(tmp_path)
+    assert (got["kind"], got["type"]) == ("error", "GurobiError")
+    assert "size-limited" in got["message"]
+    assert got["size_limit"] == {
+        "built": {"variables": 2101, "constraints": 1200, "general_constraints": 1},
+        "columns": {"x": 1200, "y": 1, "_helpers": 900}}
+    assert "Traceback" not in run.stderr.decode()
 
 
 @pytest.mark.parametrize("script, expected", [

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 
@@ -76,6 +77,23 @@ TEST(RunControl, TheScriptSeesNoProviderKeys) {
       "if k.endswith('_API_KEY') or k == 'ZELMAR_TEST_KEPT')\n",
       "scipy", testing::options_into(output));
   EXPECT_EQ(py_repr(v), "['ZELMAR_TEST_KEPT']");
+}
+
+// The script's OpenBLAS runs on one thread unless the user chose a number of threads.
+TEST(RunControl, OpenBlasGetsOneThreadUnlessTheUserChoseOther) {
+  const std::string script =
+      "import os\nresults_container['scipy_output'] = os.environ.get('OPENBLAS_NUM_THREADS')\n";
+  std::string output;
+  {
+    const char* before = std::getenv("OPENBLAS_NUM_THREADS");
+    std::optional<std::string> saved;
+    if (before) saved = before;
+    ::unsetenv("OPENBLAS_NUM_THREADS");
+    EXPECT_EQ(py_repr(platform::run_script(script, "scipy", testing::options_into(output))), "'1'");
+    if (saved) ::setenv("OPENBLAS_NUM_THREADS", saved->c_str(), 1);
+  }
+  testing::EnvOverride chosen("OPENBLAS_NUM_THREADS", "3");
+  EXPECT_EQ(py_repr(platform::run_script(script, "scipy", testing::options_into(output))), "'3'");
 }
 
 TEST(RunControl, PrintedControlCharactersArriveEscaped) {

@@ -187,6 +187,57 @@ TEST_F(SolveCommand, AStrictComparisonOverAContinuousVariableIsNotExported) {
   }
 }
 
+// Past the licence, the message gives the size the script built beside the model's own columns,
+// and no traceback of the temporary script comes before it.
+//   (1) 500 integer columns in 0..3, each compared with 2: the bounds are two rows a column
+//   (1000); the truth column z of x >= 2 is tied by the rows x - 2 >= -2 (1 - z) and
+//   x - 2 <= -1 + 2 z (1000, their M = 2 from the bounds); the count is one row: 500 + 500
+//   variables, 2001 constraints.
+//   (2) 1001 binary and 1001 real columns, b[i] == 1 => x[i] >= 5 an indicator constraint each:
+//   2002 variables, no row, 1001 general constraints, all of the columns the model's own.
+//   (3) 2001 columns, one row each: the model as it stands.
+TEST_F(SolveCommand, AModelBeyondTheLicenceIsToldTheSizeTheScriptBuilt) {
+  struct Case {
+    const char* mod;
+    const char* size;
+  };
+  const Case cases[] = {
+      {"range R = 1..500; dvar int x[R] in 0..3; minimize sum(i in R) x[i];\n"
+       "subject to { sum(i in R) (x[i] >= 2) >= 10; }\n",
+       "the script built 1000 variables and 2001 constraints for the model's 500 declared "
+       "decision columns (the other variables are the script's own, such as a truth column for "
+       "each comparison, and come with rows of their own)"},
+      {"range R = 1..1001; dvar boolean b[R]; dvar float+ x[R]; minimize sum(i in R) x[i];\n"
+       "subject to { forall(i in R) b[i] == 1 => x[i] >= 5; }\n",
+       "the script built 2002 variables, 0 constraints and 1001 general constraints for the "
+       "model's 2002 declared decision columns"},
+      {"range R = 1..2001; dvar float+ x[R]; minimize sum(i in R) x[i];\n"
+       "subject to { forall(i in R) x[i] >= 1; }\n",
+       "the script built 2001 variables and 2001 constraints for the model's 2001 declared "
+       "decision columns"},
+  };
+  for (const Case& c : cases) {
+    write("big.mod", c.mod);
+    auto r = run({"solve", "big.mod", "--solver", "gurobi"});
+    if (r.err.find("no Python 3 interpreter with gurobipy") != std::string::npos)
+      GTEST_SKIP() << "gurobipy is not installed: " << r.err;
+    if (r.exit_code == 0) GTEST_SKIP() << "this machine's Gurobi licence is not size-limited";
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_EQ(r.out, "");
+    const std::string said =
+        "Error during solve/export: the model is too large for the size-limited Gurobi licence "
+        "that comes with gurobipy, which allows at most 2000 variables and 2000 constraints: " +
+        std::string(c.size) +
+        "; point GRB_LICENSE_FILE at your own full Gurobi licence file to lift the limit "
+        "(gurobipy: Model too large for size-limited license; visit "
+        "https://gurobi.com/unrestricted for more information)\n";
+    ASSERT_GE(r.err.size(), said.size()) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - said.size()), said) << r.err;
+    EXPECT_EQ(r.err.find("Traceback"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("script.py"), std::string::npos) << r.err;
+  }
+}
+
 TEST_F(SolveCommand, ExportsTheGurobiScript) {
   write("i.mod", kIntegerModel);
   auto r = run({"solve", "i.mod", "--out", "py", "--solver", "gurobi"});

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "program/lowered_program.hpp"
 #include "shared_types/errors.hpp"
@@ -26,6 +27,9 @@ struct CompileResult {
   // Where each stretch of the script stands in the model (the Gurobi back end's; empty for the
   // other), for placing an error the script raises.
   ScriptPlaces script_places;
+  // Of a Gurobi script: the names by which it holds the model's decision variables (a Var or a
+  // tupledict of them each), in declaration order.
+  std::vector<std::string> variable_targets;
 };
 
 // An error a back end raised while it lowered a node of the model (a declaration, the objective,

@@ -161,6 +161,10 @@ std::optional<std::string> FastMCP::handle_message(std::string_view line) {
       if (std::size_t cut = detail.find("] "); cut != std::string_view::npos)
         detail.remove_prefix(cut + 2);
       fail(PARSE_ERROR, "Parse error: " + std::string(detail));
+    } catch (const json::out_of_range&) {
+      // Valid JSON, but a number beyond what a double holds (a 400-digit id): nothing of the
+      // message can be read, its id included.
+      fail(INVALID_REQUEST, "Invalid Request: a number in the message is too large to read");
     }
     if (message.is_array())
       fail(INVALID_REQUEST,

@@ -53,15 +53,23 @@ std::optional<Clock::time_point> earlier(const std::optional<Clock::time_point>&
   return std::min(*a, *b);
 }
 
-// The environment for the child: ours without the variables `drop` names.
-std::vector<char*> child_environment(const std::function<bool(std::string_view)>& drop) {
+// The environment for the child: ours without the variables `drop` names, with each entry of
+// `defaults` ("NAME=value") whose name ours does not set.
+std::vector<char*> child_environment(const std::function<bool(std::string_view)>& drop,
+                                     const std::vector<std::string>& defaults) {
   std::vector<char*> env;
+  std::vector<bool> set_already(defaults.size(), false);
   for (char** e = environ; *e != nullptr; ++e) {
     std::string_view entry(*e);
     std::string_view name = entry.substr(0, entry.find('='));
+    for (std::size_t i = 0; i < defaults.size(); ++i)
+      if (std::string_view(defaults[i]).substr(0, defaults[i].find('=')) == name)
+        set_already[i] = true;
     if (drop && drop(name)) continue;
     env.push_back(*e);
   }
+  for (std::size_t i = 0; i < defaults.size(); ++i)
+    if (!set_already[i]) env.push_back(const_cast<char*>(defaults[i].c_str()));
   env.push_back(nullptr);
   return env;
 }
@@ -124,7 +132,8 @@ StartedChild::~StartedChild() {
 }
 
 StartedChild start_child(const std::vector<std::string>& argv, bool with_input, bool own_group,
-                         const std::function<bool(std::string_view)>& drop_variable) {
+                         const std::function<bool(std::string_view)>& drop_variable,
+                         const std::vector<std::string>& default_variables) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) throw OSError(std::string("pipe: ") + std::strerror(errno));
   FdCloser read_end{fds[0]};
@@ -149,7 +158,7 @@ StartedChild start_child(const std::vector<std::string>& argv, bool with_input, 
   cargv.reserve(argv.size() + 1);
   for (const auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
   cargv.push_back(nullptr);
-  std::vector<char*> env = child_environment(drop_variable);
+  std::vector<char*> env = child_environment(drop_variable, default_variables);
   const pid_t parent = ::getpid();
 
   // No handler of ours may run in the child between the fork and the exec.

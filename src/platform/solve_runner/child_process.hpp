@@ -54,10 +54,12 @@ struct StartedChild {
 // for which `drop_variable` is true, and standard output and standard error joined into one
 // pipe; in a process group of its own with `own_group` (see ChildControl). Standard input is
 // /dev/null, or with `with_input` a stream whose other end is `input` (writes to it after the
-// child ended fail with EPIPE, never a signal). Raises OSError when the program cannot be
-// started (errno in the message).
+// child ended fail with EPIPE, never a signal). Each "NAME=value" of `default_variables` is set
+// for the child unless the caller's environment sets NAME (even to be dropped). Raises OSError
+// when the program cannot be started (errno in the message).
 StartedChild start_child(const std::vector<std::string>& argv, bool with_input, bool own_group,
-                         const std::function<bool(std::string_view)>& drop_variable = {});
+                         const std::function<bool(std::string_view)>& drop_variable = {},
+                         const std::vector<std::string>& default_variables = {});
 
 // Sends `bytes` to the child's standard input and closes it; false when the child no longer reads.
 bool send_input(StartedChild& child, std::string_view bytes);

@@ -28,13 +28,13 @@ namespace zelmar::platform::detail {
 // program sent as data). A result whose
 // `solution` maps names to floats carries "solution": the number of entries, with `solution`
 // itself None in the value: the names, joined by line feeds, are in the outcome file's name plus
-// ".names", the values as float64 in the file plus ".values"; "distinct" tells whether the names
-// are known to differ (else a repeated name keeps its first place and its last value). A solution
-// filled from a program's own names in their order carries "names": "program" instead, and only
-// the values file is written: the host pairs the values with the names it put into program.bin. A
-// file named like the outcome file plus ".started" marks that the script has begun. Interrupted by
-// Ctrl-C, the harness removes the run folder itself, since the host may already have ended.
-// Imported as a module, it runs nothing.
+// ".names" ("names_bytes" gives that file's size), the values as float64 in the file plus
+// ".values"; "distinct" tells whether the names are known to differ (else a repeated name keeps its
+// first place and its last value). A solution filled from a program's own names in their order
+// carries "names": "program" instead, and only the values file is written: the host pairs the
+// values with the names it put into program.bin. A file named like the outcome file plus ".started"
+// marks that the script has begun. Interrupted by Ctrl-C, the harness removes the run folder
+// itself, since the host may already have ended. Imported as a module, it runs nothing.
 using python::py_harness;
 
 }  // namespace zelmar::platform::detail

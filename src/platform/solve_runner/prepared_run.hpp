@@ -12,6 +12,7 @@
 
 #include "platform/solve_runner/child_process.hpp"
 #include "platform/solve_runner/program_files.hpp"
+#include "platform/solve_runner/run_files.hpp"
 #include "platform/solve_runner/solve_runner.hpp"
 #include "platform/solve_runner/stop_signals.hpp"
 #include "program/lowered_program.hpp"
@@ -44,6 +45,9 @@ class PreparedRun {
   Value run(program::LoweredProgram program);
   // run(program), its result as the text py_json_dumps gives for it (see result_json).
   std::string run_json(program::LoweredProgram program);
+  // The names by which a Gurobi script holds the model's decision variables: a run that fails on
+  // gurobipy's size-limited licence counts their columns beside the size the script built.
+  void name_model_variables(std::vector<std::string> names) { model_variables_ = std::move(names); }
 
  private:
   StartedChild start(const std::string& python) const;
@@ -52,7 +56,7 @@ class PreparedRun {
   Value run_with(const std::function<void(const std::string&)>& write_input,
                  std::string* json = nullptr);
   // The names of the program in the run folder, read back (see read_program_names).
-  std::vector<std::string_view> program_names(std::string& storage) const;
+  std::vector<std::string_view> program_names(const RunFiles& files, std::string& storage) const;
 
   std::string solver_;
   SolveOptions options_;
@@ -69,6 +73,7 @@ class PreparedRun {
   std::optional<std::string> first_error_;
   // Where the run folder's program.bin holds the names of a program sent as data.
   std::optional<ProgramNames> program_names_;
+  std::vector<std::string> model_variables_;
 };
 
 }  // namespace zelmar::platform::detail

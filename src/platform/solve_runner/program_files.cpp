@@ -132,6 +132,7 @@ ProgramNames write_program_files(const std::string& folder,
       lengths.push_back(static_cast<std::int64_t>(utf8_length(name)));
   add_array(bin, layout, "name_lengths", lengths);
   bin.finish();
+  place.file_bytes = bin.offset();
 
   write_text_file(folder + "/block.py", program.block);
 
@@ -150,31 +151,22 @@ ProgramNames write_program_files(const std::string& folder,
   return place;
 }
 
-std::vector<std::string_view> read_program_names(const std::string& folder,
-                                                 const ProgramNames& place, std::string& storage) {
-  const std::string path = folder + "/program.bin";
-  auto unreadable = [] {
-    return RuntimeError("the solver script's result could not be read back (program names)");
-  };
-  if (!place.split) throw unreadable();
-  FdGuard fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (fd.get() < 0) throw unreadable();
-  storage.resize(place.bytes);
-  std::size_t done = 0;
-  while (done < place.bytes) {
-    const ssize_t got = ::pread(fd.get(), storage.data() + done, place.bytes - done,
-                                static_cast<off_t>(place.offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) throw unreadable();
-    done += static_cast<std::size_t>(got);
+std::vector<std::string_view> read_program_names(const RunFiles& files, const ProgramNames& place,
+                                                 std::string& storage) {
+  if (!place.split) throw unreadable_result("program names");
+  const RunFile file = files.open("program.bin");
+  if (file.size != place.file_bytes) {
+    throw unreadable_result("program.bin holds " + std::to_string(file.size) + " bytes, not the " +
+                            std::to_string(place.file_bytes) + " written");
   }
+  files.read(file, place.offset, place.bytes, storage);
   std::vector<std::string_view> names;
   names.reserve(place.count);
   const std::string_view all(storage);
   std::size_t start = 0;
   while (names.size() + 1 < place.count) {
     const std::size_t end = all.find('\n', start);
-    if (end == std::string_view::npos) throw unreadable();
+    if (end == std::string_view::npos) throw unreadable_result("program names");
     names.push_back(all.substr(start, end - start));
     start = end + 1;
   }

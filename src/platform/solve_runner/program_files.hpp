@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/solve_runner/run_files.hpp"
 #include "program/lowered_program.hpp"
 
 namespace zelmar::platform::detail {
@@ -21,15 +22,18 @@ struct ProgramNames {
   std::size_t count = 0;
   // Whether the line feeds alone cut the names (no name holds one).
   bool split = false;
+  // The size of the whole of program.bin.
+  std::size_t file_bytes = 0;
 };
 
 // Writes program.json, program.bin and block.py into `folder` (see the harness for how it reads
 // them). OSError when a file cannot be written.
 ProgramNames write_program_files(const std::string& folder, const program::LoweredProgram& program);
 
-// The names `place` says program.bin of `folder` holds, in order. RuntimeError when the file does
-// not hold them (it is not the file written, or they do not split into `place.count` names).
-std::vector<std::string_view> read_program_names(const std::string& folder,
-                                                 const ProgramNames& place, std::string& storage);
+// The names `place` says the run folder's program.bin holds, in order, read as RunFiles reads.
+// unreadable_result when the file does not hold them (it is no regular file, not of the size
+// written, or they do not split into `place.count` names).
+std::vector<std::string_view> read_program_names(const RunFiles& files, const ProgramNames& place,
+                                                 std::string& storage);
 
 }  // namespace zelmar::platform::detail

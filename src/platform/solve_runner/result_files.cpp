@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/files/text_file.hpp"
+#include "platform/solve_runner/run_files.hpp"
 #include "shared_types/errors.hpp"
 #include "shared_types/json.hpp"
 #include "shared_types/utf8.hpp"
@@ -217,16 +218,47 @@ class OutcomeReader : public nlohmann::json_sax<nlohmann::json> {
   std::vector<Value> open_;
 };
 
-// The solution's values the script wrote beside its outcome (`count` doubles in the program's
-// order), checked against the count the outcome states.
-std::string solution_values(const Value& value, const Value& count,
-                            const std::string& outcome_path) {
+// The value at `k` of a solution's values.
+Value value_at(const std::string& values, std::size_t k) {
+  double x;
+  std::memcpy(&x, values.data() + k * sizeof(double), sizeof(double));
+  return Value(x);
+}
+
+// The count of values the outcome announces, checked before any file of the solution is read.
+std::size_t solution_count(const Value& value, const Value& count) {
   if (!count.is_int() || count.as_int() < 1 || !value.is_dict() || !value.has(Value("solution")))
-    throw RuntimeError("the solver script's result could not be read back (bad outcome)");
-  std::string values = read_file_bytes(outcome_path + ".values");
-  if (values.size() != static_cast<std::size_t>(count.as_int()) * sizeof(double))
-    throw RuntimeError("the solver script's result could not be read back (solution values)");
-  return values;
+    throw unreadable_result("bad outcome");
+  const auto n = static_cast<std::uint64_t>(count.as_int());
+  if (n > kMaxSolutionFileBytes / sizeof(double)) {
+    throw unreadable_result(
+        "the outcome announces " + std::to_string(n) + " values, more than the " +
+        std::to_string(kMaxSolutionFileBytes / sizeof(double)) + " a result may hold");
+  }
+  return static_cast<std::size_t>(n);
+}
+
+// The solution's values the script wrote beside its outcome (`n` doubles in the program's
+// order): a file of exactly their size.
+std::string solution_values(const RunFiles& files, std::size_t n) {
+  return files.read_exactly(
+      kValuesFile, std::uint64_t{n} * sizeof(double),
+      "not the " + std::to_string(n * sizeof(double)) + " of its " + std::to_string(n) + " values");
+}
+
+// The names the script wrote beside its outcome, joined by line feeds: a file of the size the
+// outcome announces.
+std::string solution_names(const RunFiles& files, const Value& outcome) {
+  const Value bytes = outcome.get(Value("names_bytes"));
+  if (!bytes.is_int() || bytes.as_int() < 0) throw unreadable_result("bad outcome");
+  const auto size = static_cast<std::uint64_t>(bytes.as_int());
+  if (size > kMaxSolutionFileBytes) {
+    throw unreadable_result("the outcome announces " + std::to_string(size) +
+                            " bytes of names, more than the " +
+                            std::to_string(kMaxSolutionFileBytes >> 20) + " MiB a result may take");
+  }
+  return files.read_exactly(kNamesFile, size,
+                            "not the " + std::to_string(size) + " the outcome announces");
 }
 
 }  // namespace
@@ -239,21 +271,26 @@ Value read_outcome(const std::string& text) {
   return reader.take();
 }
 
+Value read_outcome_file(const RunFiles& files) {
+  const RunFile file = files.open(kOutcomeFile);
+  if (file.size > kMaxOutcomeBytes) {
+    throw unreadable_result(std::string(kOutcomeFile) + " holds " + std::to_string(file.size) +
+                            " bytes, more than the " + std::to_string(kMaxOutcomeBytes >> 20) +
+                            " MiB an outcome may take");
+  }
+  std::string bytes;
+  files.read(file, 0, static_cast<std::size_t>(file.size), bytes);
+  return read_outcome(text_from_bytes(std::move(bytes)));
+}
+
 Value result_value(
-    const Value& outcome, const std::string& outcome_path,
+    const Value& outcome, const RunFiles& files,
     const std::function<std::vector<std::string_view>(std::string&)>& program_names) {
   Value value = outcome.get(Value("value"));
   Value count = outcome.get(Value("solution"));
   if (count.is_none()) return value;
-  const std::string values = solution_values(value, count, outcome_path);
-  const auto n = static_cast<std::size_t>(count.as_int());
-  auto value_at = [&values](std::size_t k) {
-    double x;
-    std::memcpy(&x, values.data() + k * sizeof(double), sizeof(double));
-    return Value(x);
-  };
+  const std::size_t n = solution_count(value, count);
   std::vector<std::pair<Value, Value>> entries;
-  entries.reserve(n);
   const Value names_from = outcome.get(Value("names"));
   if (names_from.is_str() && names_from.as_str() == "program") {
     // The program's own names, in its order. The generator makes them distinct; a program made
@@ -261,9 +298,10 @@ Value result_value(
     std::string storage;
     const std::vector<std::string_view> names =
         program_names ? program_names(storage) : std::vector<std::string_view>();
-    if (names.size() != n)
-      throw RuntimeError("the solver script's result could not be read back (solution names)");
-    for (std::size_t k = 0; k < n; ++k) entries.emplace_back(Value(names[k]), value_at(k));
+    if (names.size() != n) throw unreadable_result("solution names");
+    const std::string values = solution_values(files, n);
+    entries.reserve(n);
+    for (std::size_t k = 0; k < n; ++k) entries.emplace_back(Value(names[k]), value_at(values, k));
     auto solution = Dict::make();
     solution->assign_unique(std::move(entries));
     bool distinct = true;
@@ -278,16 +316,18 @@ Value result_value(
     value.set(Value("solution"), Value(solution));
     return value;
   }
-  const std::string names = read_file_bytes(outcome_path + ".names");
+  const std::string names = solution_names(files, outcome);
+  const std::string values = solution_values(files, n);
   // Names that are the keys of one Python dict are distinct; others (the columns' names) may
   // repeat, and then the later value goes in the first place, as in a dict.
   const bool distinct = outcome.get(Value("distinct")).truthy();
+  entries.reserve(n);
   std::size_t start = 0;
   for (std::size_t k = 0; k < n; ++k) {
     std::size_t end = k + 1 < n ? names.find('\n', start) : names.size();
-    if (end == std::string::npos)
-      throw RuntimeError("the solver script's result could not be read back (solution names)");
-    entries.emplace_back(Value(std::string_view(names).substr(start, end - start)), value_at(k));
+    if (end == std::string::npos) throw unreadable_result("solution names");
+    entries.emplace_back(Value(std::string_view(names).substr(start, end - start)),
+                         value_at(values, k));
     start = end + 1;
   }
   auto solution = Dict::make();
@@ -328,30 +368,27 @@ const std::vector<std::uint32_t>& NamesOrder::order() {
 }
 
 std::string result_json(
-    const Value& outcome, const std::string& outcome_path,
+    const Value& outcome, const RunFiles& files,
     const std::function<std::vector<std::string_view>(std::string&)>& program_names,
     NamesOrder* order) {
   const Value names_from = outcome.get(Value("names"));
   const bool from_program = names_from.is_str() && names_from.as_str() == "program";
   if (!from_program || !program_names || order == nullptr || order->order().empty())
-    return py_json_dumps(result_value(outcome, outcome_path, program_names));
+    return py_json_dumps(result_value(outcome, files, program_names));
   const Value value = outcome.get(Value("value"));
-  const Value count = outcome.get(Value("solution"));
-  const std::string values = solution_values(value, count, outcome_path);
-  const auto n = static_cast<std::size_t>(count.as_int());
+  const std::size_t n = solution_count(value, outcome.get(Value("solution")));
   std::string storage;
   const std::vector<std::string_view> names = program_names(storage);
   const std::vector<std::uint32_t>& sorted = order->order();
-  if (names.size() != n || sorted.size() != n)
-    throw RuntimeError("the solver script's result could not be read back (solution names)");
+  if (names.size() != n || sorted.size() != n) throw unreadable_result("solution names");
+  const std::string values = solution_values(files, n);
   // The mapping without its solution, then the solution written where it stands: the top-level
   // key "solution" is the only line of its kind (nested keys are indented further, and no text
   // holds a bare line feed).
   std::string text = py_json_dumps(value);
   constexpr std::string_view kPlace = "\n  \"solution\": null";
   const std::size_t at = text.find(kPlace);
-  if (at == std::string::npos)
-    throw RuntimeError("the solver script's result could not be read back (bad outcome)");
+  if (at == std::string::npos) throw unreadable_result("bad outcome");
   // The entries are written in parts on threads of their own (shortest repr of millions of
   // floats), then joined in order.
   const std::size_t parts =

@@ -1,5 +1,6 @@
 // The result mapping of a finished run, from the harness's outcome file and, when the harness
-// sent the solution apart (names and float64 values in two files beside the outcome), from those.
+// sent the solution apart (names and float64 values in two files beside the outcome), from those;
+// each read as RunFiles reads the run folder's files.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/solve_runner/run_files.hpp"
 #include "shared_types/value.hpp"
 
 namespace zelmar::platform::detail {
@@ -20,12 +22,17 @@ namespace zelmar::platform::detail {
 // OverflowError for an integer beyond 64 bits, ValueError for text that is not such JSON.
 Value read_outcome(const std::string& text);
 
-// The mapping of an outcome of kind "result" read from `outcome_path`; a solution sent as its
-// values alone ("names": "program") is paired with the names `program_names` gives (the names
-// the host sent with the program, in the columns' order). RuntimeError when the solution files do
-// not hold what the outcome announces.
+// The value of the run folder's outcome file (at most kMaxOutcomeBytes); unreadable_result when it
+// is no regular file or larger, UnicodeDecodeError, OverflowError and ValueError as read_outcome.
+Value read_outcome_file(const RunFiles& files);
+
+// The mapping of an outcome of kind "result", with the solution files of `files` where it sent
+// its solution apart; a solution sent as its values alone ("names": "program") is paired with the
+// names `program_names` gives (the names the host sent with the program, in the columns' order).
+// The size of each file is checked against the outcome's count (and its "names_bytes") before it
+// is read. unreadable_result when the files do not hold what the outcome announces.
 Value result_value(
-    const Value& outcome, const std::string& outcome_path,
+    const Value& outcome, const RunFiles& files,
     const std::function<std::vector<std::string_view>(std::string&)>& program_names = {});
 
 // The order of the names of a program sent as data, found while its solver runs: the result's
@@ -51,7 +58,7 @@ class NamesOrder {
 // result_value reads it; a solution sent as its values alone is written straight from them and
 // the program's names in `order` (NamesOrder), where that order is known.
 std::string result_json(
-    const Value& outcome, const std::string& outcome_path,
+    const Value& outcome, const RunFiles& files,
     const std::function<std::vector<std::string_view>(std::string&)>& program_names,
     NamesOrder* order);
 

@@ -34,6 +34,7 @@ Value solve_as(const std::string& model_path, const std::optional<std::string>& 
     code = std::move(compiled.code);
     program = std::move(compiled.program);
     places = std::move(compiled.script_places);
+    run.name_model_variables(std::move(compiled.variable_targets));
   }
   // The data is not needed once compiled (a big model's is tens of megabytes); the model's text
   // shows a fault the script finds, at its line.

@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "platform/files/text_file.hpp"
@@ -22,6 +24,7 @@
 #include "platform/solve_runner/program_files.hpp"
 #include "platform/solve_runner/python_finder.hpp"
 #include "platform/solve_runner/result_files.hpp"
+#include "platform/solve_runner/run_files.hpp"
 #include "platform/solve_runner/stop_signals.hpp"
 #include "shared_types/errors.hpp"
 #include "shared_types/pytext.hpp"
@@ -32,7 +35,9 @@ namespace fs = std::filesystem;
 
 namespace detail {
 
-// A fresh private folder (mkdtemp creates it with mode 0700), removed with all it holds.
+// A fresh private folder (mkdtemp creates it with mode 0700), removed with all it holds; held open
+// from its making, so that what is read back from it is read from this folder, whatever its name
+// comes to stand for.
 class RunFolder {
  public:
   explicit RunFolder(FolderJanitor& janitor) {
@@ -41,6 +46,12 @@ class RunFolder {
     // The harness is told the folder in one line.
     if (ec || base.string().find('\n') != std::string::npos) base = "/tmp";
     path_ = make_watched_folder(janitor, base.string(), "zelmar-run-");
+    try {
+      root_.emplace(path_);
+    } catch (...) {
+      fs::remove_all(path_, ec);
+      throw;
+    }
   }
   RunFolder(const RunFolder&) = delete;
   RunFolder& operator=(const RunFolder&) = delete;
@@ -50,11 +61,12 @@ class RunFolder {
     ::chmod(path_.c_str(), 0700);
     fs::remove_all(path_, ec);
   }
-  std::string file(const char* name) const { return path_ + "/" + name; }
   const std::string& path() const { return path_; }
+  const RootFolder& root() const { return *root_; }
 
  private:
   std::string path_;
+  std::optional<RootFolder> root_;
 };
 
 }  // namespace detail
@@ -63,11 +75,6 @@ namespace {
 
 void write_to_stderr(std::string_view text) {
   write_fully(2, text);  // a failure leaves nowhere to report it
-}
-
-bool exists(const std::string& path) {
-  std::error_code ec;
-  return fs::exists(path, ec);
 }
 
 std::string no_python_message(const std::string& requirement,
@@ -117,6 +124,50 @@ bool is_size_limit_error(const Value& outcome) {
   if (text_of(outcome, "type") != "GurobiError") return false;
   const std::string message = text_of(outcome, "message");
   return message.find("size-limited") != std::string::npos;
+}
+
+// "1 variable", "2001 constraints".
+std::string counted(std::int64_t n, const std::string& noun) {
+  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
+// The message for a model beyond gurobipy's size-limited licence: the limit; the size the script
+// built (the harness's report, python/harness.py size_limit_report) beside the model's own
+// decision columns, where the run knows the names that hold them; how to lift the limit.
+std::string size_limit_message(const Value& outcome, const std::vector<std::string>& variables) {
+  const Value report = outcome.get(Value("size_limit"));
+  const Value built = report.is_dict() ? report.get(Value("built")) : Value();
+  // A count the report lacks reads as -1.
+  auto number = [](const Value& from, const std::string& key) -> std::int64_t {
+    const Value v = from.is_dict() ? from.get(Value(key)) : Value();
+    return v.is_int() ? v.as_int() : -1;
+  };
+  const std::int64_t vars = number(built, "variables");
+  const std::int64_t rows = number(built, "constraints");
+  const std::int64_t general = number(built, "general_constraints");
+  std::string size;
+  if (vars >= 0 && rows >= 0) {
+    size = ": the script built " + counted(vars, "variable") + (general > 0 ? ", " : " and ") +
+           counted(rows, "constraint") +
+           (general > 0 ? " and " + counted(general, "general constraint") : "");
+    const Value columns = report.get(Value("columns"));
+    if (!variables.empty() && columns.is_dict()) {
+      std::int64_t declared = 0;
+      for (const std::string& name : variables)
+        declared += std::max<std::int64_t>(0, number(columns, name));
+      size += " for the model's " + counted(declared, "declared decision column");
+      if (vars > declared)
+        size +=
+            " (the other variables are the script's own, such as a truth column for each "
+            "comparison, and come with rows of their own)";
+    }
+  }
+  return "the model is too large for the size-limited Gurobi licence that comes with gurobipy, "
+         "which allows at most 2000 variables and 2000 constraints" +
+         size +
+         "; point GRB_LICENSE_FILE at your own full Gurobi licence file to lift the limit "
+         "(gurobipy: " +
+         text_of(outcome, "message") + ")";
 }
 
 // The harness's exit status for a run folder it cannot write in: 90 + the place of the error
@@ -173,11 +224,14 @@ PreparedRun::PreparedRun(const std::string& solver, const SolveOptions& options,
 PreparedRun::~PreparedRun() = default;
 
 StartedChild PreparedRun::start(const std::string& python) const {
-  // The harness learns the run folder from the line that starts the run.
+  // The harness learns the run folder from the line that starts the run. The scripts do no dense
+  // linear algebra, so OpenBLAS gets one thread (unless the user chose a number): the thread per
+  // core it starts by default costs more processor time than a small solve itself.
+  static const std::vector<std::string> defaults = {"OPENBLAS_NUM_THREADS=1"};
   std::vector<std::string> argv = {python, "-c", std::string(py_harness), solver_ + "_output",
                                    solver_};
   if (generated_) argv.emplace_back("generated");
-  return start_child(argv, true, own_group_, is_provider_key);
+  return start_child(argv, true, own_group_, is_provider_key, defaults);
 }
 
 Value PreparedRun::run(const std::string& script, const ScriptPlaces* places) {
@@ -190,8 +244,9 @@ Value PreparedRun::run(const std::string& script, const ScriptPlaces* places) {
       [&script](const std::string& folder) { write_text_file(folder + "/script.py", script); });
 }
 
-std::vector<std::string_view> PreparedRun::program_names(std::string& storage) const {
-  return read_program_names(folder_->path(), *program_names_, storage);
+std::vector<std::string_view> PreparedRun::program_names(const RunFiles& files,
+                                                         std::string& storage) const {
+  return read_program_names(files, *program_names_, storage);
 }
 
 std::string PreparedRun::run_json(program::LoweredProgram program) {
@@ -232,7 +287,6 @@ Value PreparedRun::run_with(const std::function<void(const std::string&)>& write
   const auto& sink =
       options_.output ? options_.output : std::function<void(std::string_view)>(write_to_stderr);
 
-  const std::string outcome_path = folder_->file("outcome.json");
   write_input(folder_->path());
 
   const bool foreground = foreground_stop_signals_active();
@@ -251,16 +305,31 @@ Value PreparedRun::run_with(const std::function<void(const std::string&)>& write
     if (!control.own_group) return;
     if (int sig = control.stop_requested()) throw SolveStopped(sig);
   };
+  // What the child leaves in the folder, read back piece by piece with a look for a stop between.
+  const RunFiles files(folder_->root(), stop_if_asked);
+  // Whatever reading back meets, a stop asked for meanwhile ends the run as a stop.
+  auto read_back = [&stop_if_asked](const auto& read) {
+    try {
+      return read();
+    } catch (const SolveStopped&) {
+      throw;
+    } catch (...) {
+      stop_if_asked();
+      throw;
+    }
+  };
 
   // The names' order for the result's text is found while the solver runs.
   std::optional<NamesOrder> order;
-  if (json && program_names_)
-    order.emplace([this](std::string& storage) { return program_names(storage); });
+  if (json && program_names_) {
+    order.emplace([this, unstopped = files.without_stop()](std::string& storage) {
+      return program_names(unstopped, storage);
+    });
+  }
 
   std::vector<std::string> tried;
   for (std::size_t i = 0; i < candidates_.size(); ++i) {
     const std::string& python = candidates_[i];
-    std::error_code ec;
     if (i == 0 && first_error_) {
       tried.push_back(python + ": " + *first_error_);
       continue;
@@ -271,8 +340,8 @@ Value PreparedRun::run_with(const std::function<void(const std::string&)>& write
       if (i == 0) {
         child = std::move(first_);
       } else {
-        fs::remove(outcome_path, ec);
-        fs::remove(outcome_path + ".started", ec);
+        files.remove(kOutcomeFile);
+        files.remove(kStartedFile);
         child = start(python);
       }
     } catch (const OSError& e) {
@@ -284,15 +353,15 @@ Value PreparedRun::run_with(const std::function<void(const std::string&)>& write
     EscapedOutput escaped(sink);
     ChildOutcome outcome_of_child = wait_child(
         child, [&escaped](std::string_view text) { escaped.write(text); }, control,
-        [&] { return exists(outcome_path); });
+        [&files] { return files.has(kOutcomeFile); });
     escaped.finish();
     if (outcome_of_child.stopped_by != 0) throw SolveStopped(outcome_of_child.stopped_by);
     if (outcome_of_child.timed_out) {
       throw TimeoutError("the solver script did not finish within " +
                          py_float_repr(*options_.timeout_seconds) + " seconds and was stopped");
     }
-    if (!exists(outcome_path)) {
-      if (exists(outcome_path + ".started")) {
+    if (!files.has(kOutcomeFile)) {
+      if (files.has(kStartedFile)) {
         throw RuntimeError("the Python process running the solver script (" + python + ") " +
                            describe_wait_status(outcome_of_child.wait_status) +
                            " before it stored a result");
@@ -302,7 +371,7 @@ Value PreparedRun::run_with(const std::function<void(const std::string&)>& write
                       describe_wait_status(outcome_of_child.wait_status) + ")");
       continue;
     }
-    Value outcome = read_outcome(read_text_file(outcome_path));
+    Value outcome = read_back([&files] { return read_outcome_file(files); });
     std::string kind = text_of(outcome, "kind");
     if (kind == "unsuitable") {
       tried.push_back(python + ": " + text_of(outcome, "reason"));
@@ -313,10 +382,17 @@ Value PreparedRun::run_with(const std::function<void(const std::string&)>& write
     if (options_.run_mode) *options_.run_mode = text_of(outcome, "mode");
     if (kind == "result") {
       std::function<std::vector<std::string_view>(std::string&)> names;
-      if (program_names_) names = [this](std::string& storage) { return program_names(storage); };
-      if (!json) return result_value(outcome, outcome_path, names);
-      *json = result_json(outcome, outcome_path, names, order ? &*order : nullptr);
-      return Value();
+      if (program_names_) {
+        names = [this, &files](std::string& storage) { return program_names(files, storage); };
+      }
+      Value result = read_back([&] {
+        if (!json) return result_value(outcome, files, names);
+        *json = result_json(outcome, files, names, order ? &*order : nullptr);
+        return Value();
+      });
+      // A stop asked for while the result was read back ends the run as a stop.
+      stop_if_asked();
+      return result;
     }
     if (kind == "model_fault") {
       const std::optional<int> line = place_number(outcome, "line");
@@ -326,13 +402,8 @@ Value PreparedRun::run_with(const std::function<void(const std::string&)>& write
       throw fault;
     }
     if (kind == "error") {
-      if (solver_ == "gurobi" && is_size_limit_error(outcome)) {
-        throw RuntimeError(
-            "the model is too large for the size-limited Gurobi licence that comes with "
-            "gurobipy, which allows at most 2000 variables and 2000 constraints; point "
-            "GRB_LICENSE_FILE at your own Gurobi licence file to lift the limit (gurobipy: " +
-            text_of(outcome, "message") + ")");
-      }
+      if (solver_ == "gurobi" && is_size_limit_error(outcome))
+        throw RuntimeError(size_limit_message(outcome, model_variables_));
       RuntimeError raised("the solver script raised " + text_of(outcome, "type") + ": " +
                           text_of(outcome, "message"));
       if (std::optional<int> line = place_number(outcome, "line"); line && places_)

@@ -141,6 +141,9 @@ async function main() {
     await page.click("#model-open");
     await page.waitForFunction(() => document.getElementById("model-text").value.includes("dvar boolean take"));
     check((await page.inputValue("#model-text")) === knapsack, "model text is the file's");
+    // The data file beside the model, of the same name, is opened with it.
+    await page.waitForFunction(() => document.getElementById("data-text").value.includes("capacity = 5"));
+    check((await page.inputValue("#data-path")) === "knapsack.dat", "the data beside the model is selected");
     await page.fill("#data-path", "knapsack.dat");
     await page.click("#data-open");
     await page.waitForFunction(() => document.getElementById("data-text").value.includes("capacity = 5"));
@@ -170,7 +173,9 @@ async function main() {
     await page.fill("#model-path", "broken.mod");
     await page.click("#model-open");
     await page.waitForFunction(() => document.getElementById("model-text").value.includes("undeclared_bound"));
-    await page.fill("#data-text", "");
+    // No broken.dat lies beside it: the data of the model opened before is not kept.
+    await page.waitForFunction(() => document.getElementById("data-text").value === "");
+    check((await page.inputValue("#data-path")) === "", "no data selected for a model without one");
     await page.click("#solve");
     await page.waitForSelector("#error-box", { state: "visible", timeout: 60000 });
     await page.waitForSelector("#model-error-line", { state: "visible" });

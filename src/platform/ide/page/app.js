@@ -51,6 +51,8 @@
       this.lines = 1;
       this.errorLine = null;
       this.modified = false;
+      // Called with the path once a file has been opened into this editor.
+      this.onOpened = null;
       this.text.addEventListener("input", () => {
         this.setModified(true);
         this.clearError();
@@ -161,6 +163,7 @@
       this.modified = false;
       this.say("opened");
       hideError();
+      if (this.onOpened) await this.onOpened(path);
     }
 
     async save() {
@@ -185,6 +188,27 @@
   const model = new Editor("model", ".mod");
   const data = new Editor("data", ".dat");
   const editors = { model, data };
+
+  // Opening a model opens the data file beside it, of the same name with ".dat", or empties the
+  // data editor where there is none: the data of the model opened before would be solved with it.
+  model.onOpened = async (modelPath) => {
+    const dot = modelPath.lastIndexOf(".");
+    const stem = dot > modelPath.lastIndexOf("/") ? modelPath.slice(0, dot) : modelPath;
+    const beside = stem + data.extension;
+    if (data.modified && !confirm("Discard the unsaved changes to the data?")) return;
+    const r = await api("GET", "/api/files");
+    const root = r.ok ? r.data.root + "/" : null;
+    const listed = root && beside.startsWith(root) ? beside.slice(root.length) : beside.replace(/^(\.\/)+/, "");
+    data.modified = false;
+    if (r.ok && r.data.files.includes(listed)) {
+      data.path.value = beside;
+      await data.open();
+      return;
+    }
+    data.path.value = "";
+    data.setValue("");
+    data.say("no " + beside + " beside the model");
+  };
 
   // --- Errors ----------------------------------------------------------------------------------
 

@@ -380,8 +380,9 @@ def emit_result(outcome_path, value, report):
         return
     write_file(outcome_path + '.names', names)
     write_file(outcome_path + '.values', values)
+    # The host reads each file only when it has the size the outcome gives.
     emit(outcome_path, dict(report, kind='result', value=rest, solution=len(values) // 8,
-                            distinct=distinct))
+                            names_bytes=len(names), distinct=distinct))
 
 
 def print_script_error(error, script_path):
@@ -416,10 +417,11 @@ def model_fault(error):
     return None
 
 
-def error_outcome(error, script_path, generated):
+def error_outcome(error, script_path, generated, show_traceback=True):
     """The outcome of a script that raised. A generated script's own lines mean nothing to the
     user: its error goes without a traceback, with the line it stopped at, which the host knows
-    the model's place of. A fault of the model goes as the model's fault, at its place."""
+    the model's place of. A fault of the model goes as the model's fault, at its place. Any other
+    script shows its traceback, unless `show_traceback` is false."""
     fault = model_fault(error)
     if fault is not None:
         return {'kind': 'model_fault', 'message': fault[0], 'line': fault[1], 'column': fault[2]}
@@ -428,9 +430,43 @@ def error_outcome(error, script_path, generated):
         line = script_line(error, script_path)
         if line is not None:
             outcome['line'] = line
-    else:
+    elif show_traceback:
         print_script_error(error, script_path)
     return outcome
+
+
+# gurobipy's error number for a model beyond its size-limited licence (GRB.Error.SIZE_LIMIT_EXCEEDED).
+SIZE_LIMIT_EXCEEDED = 10010
+
+
+def size_limit_report(error, namespace):
+    """What the host needs to tell the user about gurobipy's refusal of a model beyond its
+    size-limited licence: the size the script built (gurobipy's model `model`: its variables,
+    constraints and general constraints) and how many columns each of the script's names holds (a
+    Var, or a tupledict of them), among which the host finds the model's own decision variables.
+    None for any other error; a size that cannot be read is left out."""
+    gp = sys.modules.get('gurobipy')
+    if (gp is None or not isinstance(error, gp.GurobiError) or
+            getattr(error, 'errno', None) != SIZE_LIMIT_EXCEEDED):
+        return None
+    report = {}
+    model = namespace.get('model')
+    if isinstance(model, gp.Model):
+        try:
+            report['built'] = {'variables': model.NumVars, 'constraints': model.NumConstrs,
+                               'general_constraints': model.NumGenConstrs}
+        except Exception:
+            pass
+    columns = {}
+    for name, value in list(namespace.items()):
+        if isinstance(value, gp.Var):
+            columns[name] = 1
+        elif isinstance(value, gp.tupledict):
+            count = sum(1 for v in value.values() if isinstance(v, gp.Var))
+            if count:
+                columns[name] = count
+    report['columns'] = columns
+    return report
 
 
 # The errors of a run folder that cannot be written, told to the host as the exit status 90 + their
@@ -504,7 +540,13 @@ def main():
         raise
     except BaseException as e:
         sys.stdout.flush()
-        outcome = error_outcome(e, block_path if program else script_path, generated)
+        # A model beyond the licence is no fault of the script: the host says what was built
+        # and how to lift the limit, and the script's traceback would only hide that.
+        size = size_limit_report(e, namespace)
+        outcome = error_outcome(e, block_path if program else script_path, generated,
+                                show_traceback=size is None)
+        if size is not None:
+            outcome['size_limit'] = size
         emit(outcome_path, dict(report, **outcome))
         return
     sys.stdout.flush()
