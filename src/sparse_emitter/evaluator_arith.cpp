@@ -7,6 +7,7 @@
 #include <cmath>
 #include <optional>
 
+#include "shared_types/refusal_text.hpp"
 #include "sparse_emitter/eval_support.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
 
@@ -179,7 +180,8 @@ EvalResult ExpressionEvaluator::_handle_binop_div(const Value& left, const Value
     } catch (const PyError&) {
       throw parent._unsupported_type_error("division", "non-numeric divisor");
     }
-    if (std::fabs(rc) < 1e-12) throw SemanticError("Division by zero");
+    if (std::fabs(rc) < refusal_text::kZeroDivisor)
+      throw SemanticError(refusal_text::kDivisionByZero);
     if (!is_symbolic_const(l.value)) {
       double inv = 1.0 / rc;
       return EvalResult(scaled(l.coef_dict, inv), Value(l.value.as_float() * inv));

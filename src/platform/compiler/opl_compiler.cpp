@@ -72,6 +72,7 @@ CompileResult compile_here(const std::string& model_text,
   if (solver == "gurobi") {
     grb_emitter::GurobiCodeGenerator gen(result.ast, parsed.data_dict);
     result.code = generate(gen, model_text);
+    result.script_places = std::move(gen.script_places);
     for (const auto& kv : gen.gurobi_var_map) result.variable_targets.push_back(kv.second.as_str());
     return result;
   }

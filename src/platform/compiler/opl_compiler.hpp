@@ -10,6 +10,7 @@
 
 #include "program/lowered_program.hpp"
 #include "shared_types/errors.hpp"
+#include "shared_types/source_pos.hpp"
 #include "shared_types/value.hpp"
 
 namespace zelmar::platform {
@@ -23,6 +24,9 @@ struct CompileResult {
   std::string code;
   Value data_dict;
   std::optional<program::LoweredProgram> program;
+  // Where each stretch of the script stands in the model (the Gurobi back end's; empty for the
+  // other), for placing an error the script raises.
+  ScriptPlaces script_places;
   // Of a Gurobi script: the names by which it holds the model's decision variables (a Var or a
   // tupledict of them each), in declaration order.
   std::vector<std::string> variable_targets;

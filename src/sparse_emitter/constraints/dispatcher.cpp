@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "shared_types/numeric_rules.hpp"
+#include "shared_types/refusal_text.hpp"
 #include "shared_types/source_pos.hpp"
 #include "sparse_emitter/constraints/bool_support.hpp"
 #include "sparse_emitter/constraints/constraint_forms.hpp"
@@ -486,11 +487,7 @@ void ConstraintLowering::finish_row(const SparseRow& entries, double rhs_value) 
     const NormalComparison n = std::isfinite(r)
                                    ? normal_comparison(gen, a, -r, o, 0.0, ImpliedIntegers::Ignore)
                                    : NormalComparison{};
-    if (!n.whole)
-      throw SemanticError("Semantic Error: Strict comparison '" + o +
-                          "' over continuous variables or fractional coefficients cannot be "
-                          "stated exactly; use '" +
-                          (o == "<" ? "<=" : ">=") + "'");
+    if (!n.whole) throw SemanticError(refusal_text::strict_comparison(o));
     // n: n.a.x + n.c (<= or >=) 0 with whole n.a and n.c.
     const double sign = n.op == "<=" ? 1.0 : -1.0;
     RowBuilder scaled = build.new_row();

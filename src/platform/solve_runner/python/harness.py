@@ -394,6 +394,47 @@ def print_script_error(error, script_path):
     sys.stderr.flush()
 
 
+def script_line(error, script_path):
+    """The line of the script where `error` was raised: its innermost frame in the script's own
+    code, or None when it has none."""
+    line = None
+    tb = error.__traceback__
+    while tb is not None:
+        if tb.tb_frame.f_code.co_filename == script_path:
+            line = tb.tb_lineno
+        tb = tb.tb_next
+    return line
+
+
+def model_fault(error):
+    """(message, line, column) of a fault of the model that the script found where the model's
+    text says it (the generators' checks that only the script can make); None for any other
+    error."""
+    fault = getattr(error, 'model_fault', None)
+    if (type(fault) is tuple and len(fault) == 3 and type(fault[0]) is str and
+            all(type(n) is int for n in fault[1:])):
+        return fault
+    return None
+
+
+def error_outcome(error, script_path, generated, show_traceback=True):
+    """The outcome of a script that raised. A generated script's own lines mean nothing to the
+    user: its error goes without a traceback, with the line it stopped at, which the host knows
+    the model's place of. A fault of the model goes as the model's fault, at its place. Any other
+    script shows its traceback, unless `show_traceback` is false."""
+    fault = model_fault(error)
+    if fault is not None:
+        return {'kind': 'model_fault', 'message': fault[0], 'line': fault[1], 'column': fault[2]}
+    outcome = {'kind': 'error', 'type': type(error).__name__, 'message': str(error)}
+    if generated:
+        line = script_line(error, script_path)
+        if line is not None:
+            outcome['line'] = line
+    elif show_traceback:
+        print_script_error(error, script_path)
+    return outcome
+
+
 # gurobipy's error number for a model beyond its size-limited licence (GRB.Error.SIZE_LIMIT_EXCEEDED).
 SIZE_LIMIT_EXCEEDED = 10010
 
@@ -443,6 +484,8 @@ def folder_fault_status(number):
 def main():
     global RUN_FOLDER
     key, requirement = sys.argv[1:3]
+    # "generated": the script is one the host generated from a model, not the user's own.
+    generated = sys.argv[3:4] == ['generated']
     try:
         problem = check(requirement)
     except Exception as e:
@@ -497,15 +540,14 @@ def main():
         raise
     except BaseException as e:
         sys.stdout.flush()
-        failure = dict(report, kind='error', type=type(e).__name__, message=str(e))
         # A model beyond the licence is no fault of the script: the host says what was built
         # and how to lift the limit, and the script's traceback would only hide that.
         size = size_limit_report(e, namespace)
-        if size is None:
-            print_script_error(e, block_path if program else script_path)
-        else:
-            failure['size_limit'] = size
-        emit(outcome_path, failure)
+        outcome = error_outcome(e, block_path if program else script_path, generated,
+                                show_traceback=size is None)
+        if size is not None:
+            outcome['size_limit'] = size
+        emit(outcome_path, dict(report, **outcome))
         return
     sys.stdout.flush()
     if key not in results_container:
