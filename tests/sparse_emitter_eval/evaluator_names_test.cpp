@@ -444,7 +444,7 @@ TEST(EvaluatorSums, FailuresAreErrors) {
       {sum({iter("i", range_spec(num(1), num(2)))}, num(1), bin("<", name("q"), num(1))),
        "SemanticError: Parameter or variable 'q' with indices None not found in environment."},
       {sum({iter("i", range_spec(num(1), num(2)))}, num(1), name("s")),
-       "SemanticError: Index condition of sum cannot be decided while the model is generated: t"},
+       "SemanticError: Index condition of sum cannot be decided while the model is generated: s"},
       // A bound that names nothing known is an error, not the value 1.
       {sum({iter("i", range_spec(num(1), name("m")))}, num(1)),
        "SemanticError: Semantic Error: Unsupported name in index bound type: m"},
