@@ -43,6 +43,10 @@ class BoolLowering {
     }
     if (is_comparison_node(node)) return relation(node);
     if (t == "not") return st_.negation_column(operand(node.at("value")));
+    // A connective its left operand decides over data alone: the constant's column, without
+    // reading the right operand.
+    if (std::optional<bool> decided = st_.decided_connective(node, env_))
+      return st_.constant_column(*decided);
     if (t == "and" || t == "or") {
       const Value& left = node.at("left");
       const Value& right = node.at("right");
