@@ -191,6 +191,14 @@ std::string GurobiCodeGenerator::_boolean_expr_to_binary(const Value& node_in,
     row(b + " + " + inner + " == 1", "_notlink_", b);
     return b;
   }
+  if ((type == Value("and") || type == Value("or")) &&
+      !mentions_decision_variable(*this, node.at("left"))) {
+    // A left side over data alone decides first, where Python evaluates the script's value of
+    // the connective; the right side is read only where it leaves the answer open.
+    const std::string b = _new_bool_aux(type == Value("and") ? "and" : "or", constr_name_prefix);
+    row(b + " == " + _logic_truth_text(node, iterators), "_aux_val_", b);
+    return b;
+  }
   if (type == Value("and") || type == Value("or")) {
     const std::string left =
         _boolean_expr_to_binary(node.at("left"), iterators, constr_name_prefix);
