@@ -52,7 +52,7 @@ std::optional<bool> literal_value(const Value& node_in) {
 // A side of an implication as the condition it states, for Python to decide: `X == true` is X,
 // any other comparison the comparison itself.
 Value as_condition(const Value& side_in) {
-  const Value side = unwrap_parens(side_in);
+  Value side = unwrap_parens(side_in);
   if (!type_is(side, "constraint")) return side;
   const Value right = unwrap_parens(side.get("right"));
   if (side.get("op") == Value("==") && type_is(right, "boolean_literal") &&
@@ -94,7 +94,7 @@ std::string GurobiCodeGenerator::_side_truth_text(const Value& side, const Itera
   const Value node = unwrap_parens(side);
   if (auto literal = literal_value(node)) return *literal ? "1" : "0";
   if (auto polarity = _boolean_polarity(node)) {
-    const std::string inner = _side_truth_text(polarity->first, iterators, constr_name_prefix);
+    std::string inner = _side_truth_text(polarity->first, iterators, constr_name_prefix);
     if (polarity->second) return inner;
     if (inner == "1" || inner == "0") return inner == "1" ? "0" : "1";
     return "(1 - " + inner + ")";

@@ -133,8 +133,8 @@ TEST(EvaluatorArithmetic, RefusedTerms) {
       {node({{"type", "binop"}, {"left", bool_lit(true)}, {"right", bool_lit(false)}}),
        "KeyError: 'op'"},
   };
-  for (const auto& [expr, text] : cases)
-    EXPECT_EQ(error_of([&] { gen->_eval_expr(expr); }), text) << py_repr(expr);
+  for (const auto& c : cases)
+    EXPECT_EQ(error_of([&] { gen->_eval_expr(c.first); }), c.second) << py_repr(c.first);
 }
 
 TEST(EvaluatorComparisons, GroundOperandsFold) {
@@ -389,8 +389,8 @@ TEST(EvaluatorMinMax, GroundArguments) {
       {maxl({tuple_lit({num(1)})}),
        "SemanticError: Unsupported argument type in maxl(): <class 'tuple'>"},
   };
-  for (const auto& [expr, text] : errors)
-    EXPECT_EQ(error_of([&] { gen->_eval_expr(expr); }), text) << py_repr(expr);
+  for (const auto& c : errors)
+    EXPECT_EQ(error_of([&] { gen->_eval_expr(c.first); }), c.second) << py_repr(c.first);
 }
 
 TEST(EvaluatorCore, RefusedNodesAndResults) {
@@ -413,8 +413,8 @@ TEST(EvaluatorCore, RefusedNodesAndResults) {
        "dict value: ({}, {'a': 1}), which is not allowed by type signature."},
       {node({{"type", "number"}}), "KeyError: 'value'"},
   };
-  for (const auto& [expr, text] : cases)
-    EXPECT_EQ(error_of([&] { gen->_eval_expr(expr); }), text) << py_repr(expr);
+  for (const auto& c : cases)
+    EXPECT_EQ(error_of([&] { gen->_eval_expr(c.first); }), c.second) << py_repr(c.first);
   // A loop variable bound to a list is a value no handler may return.
   EXPECT_EQ(error_of([&] {
               gen->_eval_expr(name("lst"), Value::dict({{"lst", list({1, 2})}}));

@@ -68,8 +68,8 @@ TEST(EvaluatorIndexedNames, VariableElements) {
        "the "
        "model is generated"},
   };
-  for (const auto& [expr, text] : errors)
-    EXPECT_EQ(error_of([&] { gen->_eval_expr(expr, env); }), text) << py_repr(expr);
+  for (const auto& c : errors)
+    EXPECT_EQ(error_of([&] { gen->_eval_expr(c.first, env); }), c.second) << py_repr(c.first);
 }
 
 TEST(EvaluatorIndexedNames, ParameterElementsOverRanges) {
@@ -107,8 +107,8 @@ TEST(EvaluatorIndexedNames, ParameterElementsOverRanges) {
       {idx("d", {lit_idx(2), lit_idx(2)}),
        "SemanticError: Parameter or variable 'd' with indices [2, 2] not found in environment."},
   };
-  for (const auto& [expr, text] : errors)
-    EXPECT_EQ(error_of([&] { gen->_eval_expr(expr, env); }), text) << py_repr(expr);
+  for (const auto& c : errors)
+    EXPECT_EQ(error_of([&] { gen->_eval_expr(c.first, env); }), c.second) << py_repr(c.first);
 }
 
 TEST(EvaluatorIndexedNames, ParameterElementsOverSets) {
@@ -277,8 +277,9 @@ TEST(EvaluatorIndexExpressions, Rows) {
       {node({}), "SemanticError: Semantic Error: Unsupported index expr type: None"},
       {node({{"type", "binop"}, {"left", lit_idx(1)}, {"right", lit_idx(1)}}), "KeyError: 'op'"},
   };
-  for (const auto& [n, text] : errors)
-    EXPECT_EQ(error_of([&] { gen->_eval_index_expr(n, Value::dict()); }), text) << py_repr(n);
+  for (const auto& c : errors)
+    EXPECT_EQ(error_of([&] { gen->_eval_index_expr(c.first, Value::dict()); }), c.second)
+        << py_repr(c.first);
   EXPECT_EQ(error_of([&] { gen->_eval_index_expr(lit_idx(1), Value()); }).rfind("TypeError", 0),
             0u);
 }
@@ -450,8 +451,8 @@ TEST(EvaluatorSums, FailuresAreErrors) {
        "SemanticError: Semantic Error: Unsupported name in index bound type: m"},
       {sum({iter("i", named_range("Q"))}, num(1)), "SemanticError: Not found: range or set 'Q'"},
   };
-  for (const auto& [expr, text] : cases)
-    EXPECT_EQ(error_of([&] { gen->_eval_expr(expr); }), text) << py_repr(expr);
+  for (const auto& c : cases)
+    EXPECT_EQ(error_of([&] { gen->_eval_expr(c.first); }), c.second) << py_repr(c.first);
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ class BoolLowering {
 
   std::string register_aux(const Value& node) {
     const Value& id = node.at("name");
-    const std::string vname = id.is_str() ? id.as_str() : printed(id);
+    std::string vname = id.is_str() ? id.as_str() : printed(id);
     if (const std::int64_t* pos = gen_.var_indices.find(vname)) {
       module_logger().debug("[DEBUG] aux_var node already registered: " + vname +
                             " (idx=" + std::to_string(*pos) + ")");
