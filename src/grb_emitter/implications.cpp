@@ -121,9 +121,10 @@ void GurobiCodeGenerator::_constraint_implication_constraint(const Value& constr
 
   // An antecedent over data alone: Python decides it, and where it holds the consequent is a
   // constraint of its own; elsewhere nothing is asked and the consequent is never read
-  // (`t > 1 => x[t] >= x[t-1]` at t = 1 reads no x[0]).
+  // (`t > 1 => x[t] >= x[t-1]` at t = 1 reads no x[0]). Literal sides keep their forms below.
   const Value& antecedent_in = constraint_node.at("antecedent");
-  if (!mentions_decision_variable(*this, antecedent_in) && !literal_value(antecedent_in)) {
+  if (!mentions_decision_variable(*this, antecedent_in) && !literal_value(antecedent_in) &&
+      !literal_value(constraint_node.at("consequent"))) {
     _add_code_line("if " + _emit_index_condition(as_condition(antecedent_in), current_iterators) +
                    ":");
     struct Indent {
