@@ -55,8 +55,9 @@ TEST(ConditionNotation, ReadsAsWritten) {
 TEST(ConditionNotation, ALongConditionIsCut) {
   std::string condition = "t == 1";
   for (int k = 2; k < 40; ++k) condition += " || t == " + std::to_string(k);
-  const std::string model = std::string(kDeclarations) + "subject to {\n  forall(t in T : " +
-                            condition + ") x[\"a\"] >= 1;\n}\n";
+  const std::string model = std::string(kDeclarations) +
+                            "subject to {\n  forall(t in T : " + condition +
+                            ") x[\"a\"] >= 1;\n}\n";
   ParsedModel parsed = parse_model(model, std::nullopt);
   const std::string text =
       sparse_emitter::model_notation(parsed.ast.at("constraints")[0].at("index_constraint"));
@@ -84,9 +85,8 @@ TEST(TextComparisons, WithANumberAreRefusedAlikeByBothBackEnds) {
   for (const Mixed& m : kMixed) {
     const std::string model = std::string(kDeclarations) + "subject to {\n" + m.statement + "\n}\n";
     const std::string expected = "Model error at line 9, column " + std::to_string(m.column) +
-                                 ": " + m.message + "\n    " + m.statement +
-                                 "\n    " + std::string(static_cast<std::size_t>(m.column - 1), ' ') +
-                                 "^";
+                                 ": " + m.message + "\n    " + m.statement + "\n    " +
+                                 std::string(static_cast<std::size_t>(m.column - 1), ' ') + "^";
     for (const char* solver : {"scipy", "gurobi"}) {
       try {
         OPLCompiler().compile_model(model, std::nullopt, solver);
