@@ -140,6 +140,15 @@ void ConstraintLowering::asserted_disjunction(const Value& tree) {
       leaves.push_back(n.at("left"));
       continue;
     }
+    // The leaves are read left to right, and one over data alone is decided now: a true one makes
+    // the disjunction hold, so nothing is asked and the leaves after it are never read (`t == 1 ||
+    // x[t-1] >= 1` at t = 1 reads no x[0]); a false one adds no literal.
+    std::optional<bool> known = build.data_truth(n, env);
+    if (!known) known = build.decided_connective(n, env);
+    if (known) {
+      if (*known) return;
+      continue;
+    }
     const bool negated = node_type(n) == "not";
     const Value v = negated ? _local_unwrap_paren(n.get("value")) : n;
     if (_is_var(v)) {
