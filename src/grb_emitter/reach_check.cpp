@@ -152,6 +152,17 @@ class ReachCheck::Walk {
       statement_frames_ = outer_statement;
       return;
     }
+    if (type == Value("implication_constraint") && over_data(node.at("antecedent"))) {
+      // The script states the consequent only where the antecedent, over data, holds.
+      current_ = key_of(node);
+      const Value& antecedent = node.at("antecedent");
+      walk(antecedent);
+      scope_.push_back(Frame{nullptr, nullptr, &antecedent, true});
+      walk(node.at("consequent"));
+      scope_.pop_back();
+      current_ = nullptr;
+      return;
+    }
     if (type == Value("constraint") || type == Value("implication_constraint")) {
       current_ = key_of(node);
       for (const char* key : {"left", "right", "antecedent", "consequent"})
@@ -322,9 +333,10 @@ class ReachCheck::Walk {
       return;
     }
     if ((type == Value("and") || type == Value("or") || type == Value("implies")) &&
-        over_data(node)) {
+        over_data(node.at("left"))) {
       // Python's `and` and `or` evaluate their right side only where the left one does not
-      // decide.
+      // decide, and a connective whose left side is over data is written as a conditional on it
+      // where its right side holds decision variables.
       const Value& left = node.at("left");
       walk(left);
       scope_.push_back(Frame{nullptr, nullptr, &left, type != Value("or")});
