@@ -302,3 +302,13 @@ def script_own_names():
 
     return best(product(range(5), range(4), range(3), range(6), range(2)),
                 lambda p: 10 * (p[0] >= 3) + sum(p), ok, maximize=True)
+
+
+@enumeration("loops_that_ask_nothing")
+def loops_that_ask_nothing():
+    # Only x[t] >= 1, x[4] >= 3 (where t > 3 holds) and y >= 3 ask anything.
+    def ok(p):
+        *x, y = p
+        return all(v >= 1 for v in x) and x[3] >= 3 and y >= 3
+
+    return best(product(range(6), repeat=5), sum, ok)
