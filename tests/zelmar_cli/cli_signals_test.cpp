@@ -226,16 +226,24 @@ TEST_F(SolveSignals, EveryStopWhileWritingTheOutFileLeavesNoTemporary) {
 
 // SIGKILL the moment the --out-file temporary is created (inotify on its folder): no handler
 // runs, yet the cleanup helper was told the temporary's name before it was made and removes it;
-// the earlier file stays as it was.
+// the earlier file stays as it was. The write takes milliseconds, and on a busy machine the kill
+// may come only after it is done and renamed: such an attempt says nothing and is made again
+// (with the earlier file put back), until a kill lands while the file is written.
 TEST_F(SolveSignals, AKillWhileWritingTheOutFileLeavesNoTemporary) {
   write("rows.mod",
         "range R = 1..100000;\ndvar float+ x[R];\nminimize sum(i in R) x[i];\n"
         "subject to {\n  forall(i in R) x[i] >= i;\n}\n");
   const std::string out_dir = dir_.file("out");
   std::filesystem::create_directory(out_dir);
-  std::ofstream(out_dir + "/script.py") << "EARLIER";
-  for (int attempt = 0; attempt < 3; ++attempt) {
+  auto contents = [&] {
+    std::stringstream written;
+    written << std::ifstream(out_dir + "/script.py", std::ios::binary).rdbuf();
+    return written.str();
+  };
+  int landed = 0;
+  for (int attempt = 0; attempt < 30 && landed < 2; ++attempt) {
     SCOPED_TRACE(attempt);
+    std::ofstream(out_dir + "/script.py", std::ios::trunc) << "EARLIER";
     const std::string pid_file = dir_.file("pid");
     std::filesystem::remove(pid_file);
     const int watch = ::inotify_init1(IN_CLOEXEC);
@@ -257,7 +265,6 @@ TEST_F(SolveSignals, AKillWhileWritingTheOutFileLeavesNoTemporary) {
     ::kill(pid, SIGKILL);
     ::close(watch);
     auto result = running.get();
-    EXPECT_EQ(result.signal, SIGKILL);
     bool gone = false;
     // The helper removes it once it sees zelmar gone (the wait bounds a hang).
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -266,10 +273,18 @@ TEST_F(SolveSignals, AKillWhileWritingTheOutFileLeavesNoTemporary) {
       if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_TRUE(gone);
-    std::stringstream written;
-    written << std::ifstream(out_dir + "/script.py", std::ios::binary).rdbuf();
-    EXPECT_EQ(written.str(), "EARLIER");
+    const std::string written = contents();
+    if (written == "EARLIER") {
+      // The kill landed before the rename.
+      EXPECT_EQ(result.signal, SIGKILL);
+      ++landed;
+      continue;
+    }
+    // Too late: the whole script was written and renamed over the earlier file.
+    EXPECT_EQ(written.rfind("import ", 0), 0u) << written.substr(0, 200);
+    EXPECT_NE(written.find("results_container['scipy_output']"), std::string::npos);
   }
+  EXPECT_GE(landed, 1) << "no kill landed while the file was written";
 }
 
 // The program a process runs and its parent's id, from /proc (empty and 0 once it is gone).
