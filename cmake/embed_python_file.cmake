@@ -1,9 +1,8 @@
 # Writes one C++ source that holds the text of a Python file as a std::string_view, run at build
 # time by zelmar_embed_python (EmbedPython.cmake) with -DIN=... -DOUT=... -DSYMBOL=... -DNAMESPACE=...
 #
-# Lines up to and including a line "# zelmar-embed: begin" are for Python tools only (imports and
-# stand-ins for the names the script binds before the text, so a linter reads the file whole) and
-# are not embedded; a file without that line is embedded whole.
+# Lines up to and including a line "# zelmar-embed: begin" are for Python tools only and are not
+# embedded; a file without that line is embedded whole.
 file(READ "${IN}" text)
 set(marker "# zelmar-embed: begin\n")
 string(FIND "${text}" "${marker}" at)

@@ -1,9 +1,21 @@
 """Loads the Python text that zelmar embeds in its scripts, as the scripts see it."""
+import os
 import pathlib
+import sys
 
 import pytest
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
+
+# The modules the scripts carry import each other and the numerical rules by name: their folders,
+# and the folder of numeric_rules.py, which the build makes from the table (CTest names it).
+MODULE_FOLDERS = [ROOT / "src" / "sparse_emitter" / "python", ROOT / "src" / "grb_emitter" / "python",
+                  ROOT / "src" / "shared_types" / "python"]
+RULES_FOLDER = pathlib.Path(os.environ.get("ZELMAR_NUMERIC_RULES_DIR")
+                            or ROOT / "build" / "src" / "shared_types" / "numeric_rules")
+for folder in MODULE_FOLDERS + [RULES_FOLDER]:
+    if str(folder) not in sys.path:
+        sys.path.insert(0, str(folder))
 MARKER = "# zelmar-embed: begin\n"
 RULES_TABLE = ROOT / "src" / "shared_types" / "numeric_rules.tsv"
 

@@ -1,0 +1,73 @@
+"""The branch and bound of the searches after the solve: the solve of a node, its pruning, and
+the loop over the open nodes that both searches run.
+
+HiGHS's presolve has called nodes infeasible that hold a point at whole values: a node whose LP
+relaxation is feasible is given up only when a solve without presolve agrees. An unbounded answer
+(or "unbounded or infeasible") is decided by a solve for any point (a zero objective), whose point
+the search then checks at whole values: without presolve HiGHS has taken a point that holds only
+within its integrality tolerance for one of the node. HiGHS has called an unbounded LP
+infeasible, so an infeasible relaxation stands where a solve for any point agrees."""
+import numpy as np
+from scipy.optimize import linprog
+
+from numeric_rules import _ZMR_OBJECTIVE_IMPROVEMENT, _ZMR_SEARCH_SOLVE_LIMIT
+
+
+def node_solve(program, keywords):
+    """The solve of a node's program (linprog keywords) as a mixed-integer problem, and the point
+    to check."""
+    c, integrality = program.c, program.integrality
+    for options in (program.options, {**program.options, 'presolve': False}):
+        again = linprog(c, **keywords, integrality=integrality, options=options)
+        point = again.x
+        if again.status == 3 or (again.status == 4 and 'unbounded or infeasible' in again.message):
+            probe = linprog(np.zeros(len(c)), **keywords, integrality=integrality, options=options)
+            again.status, point = (3 if probe.status == 0 else probe.status), probe.x
+        if again.status != 2 or options.get('presolve', True) is False:
+            break
+    return again, point
+
+
+def infeasible(program, relaxation, keywords):
+    """Whether the LP `relaxation` of a node's program (its keywords) proves it infeasible."""
+    return relaxation.status == 2 and linprog(np.zeros(len(program.c)), **keywords).status == 2
+
+
+def pruned(program, answer, keywords, bar):
+    """Whether a node holds no point better than `bar` (the best objective known, or None): its
+    LP relaxation (or its own solve) `answer` is infeasible, or solved and no lower than `bar` by
+    more than rounding."""
+    return infeasible(program, answer, keywords) or (answer.status == 0 and not (
+        bar is None or answer.fun < bar - _ZMR_OBJECTIVE_IMPROVEMENT * max(1.0, abs(bar))))
+
+
+class Search:
+    """The open nodes of a branch and bound (maps of columns to the (lo, hi) they hold them to; the
+    last is searched first), how many mixed-integer solves it has made, and whether it stopped at
+    the limit of solves."""
+
+    def __init__(self):
+        self.nodes, self.solves, self.stopped = [{}], 0, False
+
+
+def solved_nodes(program, search, frame_of, bar_of):
+    """The open nodes of `search` that its loop reaches, each as (node, keywords, rows, bar,
+    answer, point): `frame_of(node)` gives the node's linprog keywords and the rows it keeps,
+    `bar_of()` the best objective known. A node whose LP relaxation prunes it, or whose
+    mixed-integer solve is infeasible, is passed over; past the limit of solves the search
+    stops. The caller adds the children of a node to `search.nodes`."""
+    while search.nodes:
+        node = search.nodes.pop()
+        keywords, rows = frame_of(node)
+        bar = bar_of()
+        relaxation = linprog(program.c, **keywords)
+        if pruned(program, relaxation, keywords, bar):
+            continue
+        search.solves += 1
+        if search.solves > _ZMR_SEARCH_SOLVE_LIMIT:
+            search.stopped = True
+            return
+        answer, point = node_solve(program, keywords)
+        if answer.status == 2:
+            continue
+        yield node, keywords, rows, bar, answer, point
