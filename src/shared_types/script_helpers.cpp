@@ -193,7 +193,8 @@ class Scanner {
         // The format of an f-string's field: to its closing brace (a field inside it is rare
         // enough in these files to refuse).
         while (pos_ < text_.size() && text_[pos_] != '}') {
-          if (text_[pos_] == '{' || text_[pos_] == '\n') fail("an f-string format this cannot read");
+          if (text_[pos_] == '{' || text_[pos_] == '\n')
+            fail("an f-string format this cannot read");
           ++pos_;
         }
         if (pos_ >= text_.size()) fail("an f-string field without its closing brace");
@@ -365,8 +366,8 @@ void ScriptHelpers::read_module(const PythonModule& module, Reading& reading) {
     const std::string_view after = trimmed(first.substr(end));
     if (bound.empty() || !identifier_start(bound[0]) ||
         (at == 0 && (!after.starts_with("=") || after.starts_with("=="))))
-      fail(line.first, "a statement other than an import, a constant or a definition: " +
-                           std::string(first));
+      fail(line.first,
+           "a statement other than an import, a constant or a definition: " + std::string(first));
     items_.push_back(std::move(item));
     bind(bound, module, line.first, reading);
   }

@@ -9,12 +9,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "shared_types/numeric_rules.hpp"
 #include "shared_types/pytext.hpp"
 #include "shared_types/script_helpers.hpp"
-#include "sparse_emitter/script_python.hpp"
+#include "sparse_emitter/solver_block_text.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
 #include "sparse_emitter_python.hpp"
 
@@ -23,23 +24,58 @@ namespace zelmar::sparse_emitter {
 namespace {
 
 // The names of the script that the lines after the block read: no helper may bind them.
-constexpr std::string_view kScriptNames[] = {
-    "results",  "res",        "c",         "A_ub", "b_ub",          "A_eq",
-    "b_eq",     "bounds",     "integrality", "highs_options", "var_names", "sense",
-    "objective_offset", "results_container", "np", "time", "linprog", "csr_matrix", "scipy"};
+constexpr std::string_view kScriptNames[] = {"results",
+                                             "res",
+                                             "c",
+                                             "A_ub",
+                                             "b_ub",
+                                             "A_eq",
+                                             "b_eq",
+                                             "bounds",
+                                             "integrality",
+                                             "highs_options",
+                                             "var_names",
+                                             "sense",
+                                             "objective_offset",
+                                             "results_container",
+                                             "np",
+                                             "time",
+                                             "linprog",
+                                             "csr_matrix",
+                                             "scipy"};
 
-// The imports the script's own lines make before the helpers run (the prologue's, and the solver
-// block's own import of SciPy).
-constexpr std::string_view kScriptImports[] = {
-    "import numpy as np", "import time", "from scipy.optimize import linprog",
-    "from scipy.sparse import csr_matrix", "import scipy"};
+// The constraints that the rows of a check name, each once in the order first named, for the
+// Python list that a check reads them from by index ("the model" for rows outside any).
+class PlaceList {
+ public:
+  // The index of `context` in the list, added where it is new.
+  std::size_t add(const std::string& context) {
+    const auto [it, added] = index_.try_emplace(context, places_.size());
+    if (added) places_.push_back(context);
+    return it->second;
+  }
+  // The list as Python text.
+  std::string text() const {
+    std::string where = "[";
+    for (const std::string& place : places_) {
+      if (where.size() > 1) where += ", ";
+      where += py_repr(Value(place.empty() ? std::string("the model") : place));
+    }
+    return where + "]";
+  }
+
+ private:
+  std::vector<std::string> places_;
+  std::unordered_map<std::string, std::size_t> index_;
+};
 
 const ScriptHelpers& helpers() {
   static const ScriptHelpers table = [] {
     std::vector<PythonModule> modules = {{"numeric_rules", rules::py_numeric_rules}};
     for (const python::EmbeddedModule& module : python::embedded_modules)
       modules.push_back({module.name, *module.text});
-    return ScriptHelpers(modules, kScriptImports, kScriptNames);
+    const std::vector<std::string_view> imports(kScriptImports.begin(), kScriptImports.end());
+    return ScriptHelpers(modules, imports, kScriptNames);
   }();
   return table;
 }
@@ -82,15 +118,13 @@ std::vector<SolverBlockLine> checks_after_solve_lines(const SciPyCSCCodeGenerato
   // tenth, and beside coefficients of mixed magnitude HiGHS's tolerance on the rows it scales lets
   // a row break there. Models whose conditions rest on an assumed bound get the search over those
   // instead.
-  const bool whole_check =
-      any_integral && assumed.empty() &&
-      (gen._rows_may_break_at_whole_values || !gen._tie_rows.empty());
+  const bool whole_check = any_integral && assumed.empty() &&
+                           (gen._rows_may_break_at_whole_values || !gen._tie_rows.empty());
   if (!assumed_search && !whole_check && margins.empty()) return {};
   Calls calls;
   const std::string& R = gen.results_varname;
   auto program = [&calls, any_integral] {
-    return calls.call("Program") +
-           "(c, A_ub, b_ub, A_eq, b_eq, bounds, integrality, " +
+    return calls.call("Program") + "(c, A_ub, b_ub, A_eq, b_eq, bounds, integrality, " +
            (any_integral ? "highs_options" : "{}") + ", var_names, sense, objective_offset)";
   };
   if (assumed_search) {
@@ -123,8 +157,7 @@ std::vector<SolverBlockLine> checks_after_solve_lines(const SciPyCSCCodeGenerato
       }
       ties += "])";
     }
-    calls.line(calls.call("check_at_whole_values") + "(" + R + ", res, " + program() + ties +
-               ")");
+    calls.line(calls.call("check_at_whole_values") + "(" + R + ", res, " + program() + ties + ")");
   }
   if (!margins.empty()) {
     // (row, margin, index of its constraint among the places).
@@ -142,8 +175,9 @@ std::vector<SolverBlockLine> checks_after_solve_lines(const SciPyCSCCodeGenerato
   }
   std::vector<SolverBlockLine> out;
   out.push_back({0, std::string()});
-  out.push_back({0, "# zelmar's checks after the solve: what the lines at the end call to check "
-                    "the answer"});
+  out.push_back({0,
+                 "# zelmar's checks after the solve: what the lines at the end call to check "
+                 "the answer"});
   out.push_back({0, "# above and to search again where it does not hold."});
   for (std::string& text : helpers().lines(calls.entries())) out.push_back(block_line(text));
   out.push_back({0, std::string()});

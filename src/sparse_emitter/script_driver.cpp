@@ -13,10 +13,8 @@
 #include "sparse_emitter/big_blocks.hpp"
 #include "sparse_emitter/code_line.hpp"
 #include "sparse_emitter/lookup_caches.hpp"
-#include "sparse_emitter/script_python.hpp"
 #include "sparse_emitter/solver_block_text.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
-#include "sparse_emitter_frame.hpp"
 
 namespace zelmar::sparse_emitter {
 
@@ -250,7 +248,7 @@ std::string SciPyCSCCodeGenerator::generate_code() {
       caches.c_joined = false;
     }
     const int base = indent_level;
-    for (SolverBlockLine& line : python_lines(frame::py_prologue, {}, {})) {
+    for (SolverBlockLine& line : prologue_lines()) {
       indent_level = base + line.level;
       _add_code_line(std::move(line.text));
     }

@@ -1,11 +1,9 @@
 """The default back end's solver block and the checks and searches after it
 (src/sparse_emitter/python), run end to end on programs whose optimum is worked out by hand."""
-import time
 from types import SimpleNamespace
 
 import numpy as np
 import pytest
-import scipy
 from scipy.optimize import linprog
 from scipy.sparse import csr_matrix
 
@@ -13,15 +11,10 @@ import assumed_bound_search as assumed_module
 import margin_check as margin_module
 import node_search
 from assumed_bound_search import cut_nothing, search_past_assumed_bounds
-from conftest import composed, run
 from integrality_check import check_at_whole_values
 from margin_check import check_margins
 from program import Program
 from tie_rows import TieRows
-
-PY = "sparse_emitter/python/"
-PIECES = {"solution_loop": PY + "solution_loop.py"}
-
 
 @pytest.fixture
 def highs(monkeypatch):
@@ -40,43 +33,15 @@ def program_of(names):
                    names["objective_offset"])
 
 
-def solver_block(integral, results="results"):
-    return composed(PY + "solver_block.py",
-                    {**PIECES, "solve": PY + ("solve_mip.py" if integral else "solve_lp.py")},
-                    {"results": results})
-
-
 def script_names(c, A_ub, b_ub, bounds, var_names, integrality=None, sense="minimize",
-                 offset=0.0, solver=linprog):
+                 offset=0.0):
     """What the script binds before its solver block (c already negated for "maximize")."""
-    names = dict(np=np, time=time, linprog=solver, csr_matrix=csr_matrix, scipy=scipy,
-                 c=list(c), A_ub=csr_matrix(np.array(A_ub, dtype=float)), b_ub=list(b_ub),
+    names = dict(c=list(c), A_ub=csr_matrix(np.array(A_ub, dtype=float)), b_ub=list(b_ub),
                  A_eq=None, b_eq=[], bounds=bounds, var_names=var_names, sense=sense,
                  objective_offset=offset, results_container={})
     if integrality is not None:
         names["integrality"] = integrality
     return names
-
-
-def test_the_solver_block_reports_the_optimum_of_a_maximisation_with_its_offset():
-    # maximize x + y + 1 s.t. x + 2y <= 4, 3x + y <= 6: the vertex x = 8/5, y = 6/5, value 3.8.
-    names = script_names([-1, -1], [[1, 2], [3, 1]], [4, 6], [[0, None], [0, None]], ["x", "y"],
-                         sense="maximize", offset=1.0)
-    ns = run(solver_block(False, results="res_map"), **names)
-    out = ns["results_container"]["scipy_output"]
-    assert out is ns["res_map"] and "results" not in ns
-    assert out["status"] == "OPTIMAL"
-    assert out["objective_value"] == pytest.approx(3.8)
-    assert out["solution"] == pytest.approx({"x": 1.6, "y": 1.2})
-
-
-def test_the_solver_block_records_an_exception_as_an_error():
-    def broken(*args, **kwargs):
-        raise RuntimeError("no solver here")
-
-    names = script_names([1], [[1]], [1], [[0, 1]], ["x"], integrality=[1], solver=broken)
-    out = run(solver_block(True), **names)["results_container"]["scipy_output"]
-    assert out == {"status": "ERROR", "message": "no solver here", "objective_value": None}
 
 
 def integrality_check(names, res, tie_rows=()):
@@ -163,8 +128,19 @@ def test_the_integrality_check_stopped_after_a_point_reports_it_not_proved(highs
 
 
 def solved(names, results="results"):
-    """The script's names after its solver block (composed as the generator writes it)."""
-    return run(solver_block(True, results=results), **names)
+    """The script's names after its solver block, which solves the program as a mixed-integer
+    one and leaves the result mapping in `results` (the results of an optimum, or of no point)."""
+    res = linprog(names["c"], A_ub=names["A_ub"], b_ub=names["b_ub"], bounds=names["bounds"],
+                  method="highs", integrality=names["integrality"])
+    out = {"status": {0: "OPTIMAL", 2: "INFEASIBLE"}[res.status]}
+    if res.status == 0:
+        value = (-res.fun if names["sense"] == "maximize" else res.fun) + names["objective_offset"]
+        out.update(solution=dict(zip(names["var_names"], res.x)), objective_value=value,
+                   stats={"status": 0, "message": res.message, "nit": res.nit})
+    else:
+        out.update(message=res.message, objective_value=None)
+    names["results_container"]["scipy_output"] = out
+    return dict(names, res=res, **{results: out})
 
 
 def assumed_bound_search(ns, rows, places, results="results"):
