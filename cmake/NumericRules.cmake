@@ -46,7 +46,11 @@ function(zelmar_numeric_rules)
     endif()
     string(APPEND cpp "// ${what}.\ninline constexpr ${ctype} ${name} = ${value};\n")
     string(APPEND entries "    Rule{\"${name}\", static_cast<double>(${name}), \"${where}\"},\n")
-    string(APPEND py "# ${what}.\n_ZMR_${name} = ${value}\n")
+    # The comment above the constant begins as a sentence does.
+    string(SUBSTRING "${what}" 0 1 initial)
+    string(SUBSTRING "${what}" 1 -1 rest)
+    string(TOUPPER "${initial}" initial)
+    string(APPEND py "# ${initial}${rest}.\n_ZMR_${name} = ${value}\n")
   endforeach()
   file(CONFIGURE OUTPUT ${dir}/shared_types/numeric_rules.hpp CONTENT
 "// Generated from ${RULES_TABLE} by zelmar_numeric_rules (cmake/NumericRules.cmake): edit the

@@ -476,17 +476,29 @@ std::vector<std::string> ScriptHelpers::lines(std::span<const std::string_view> 
     todo.pop_back();
     for (std::string_view name : items_[at].reads) want(name);
   }
+  // A blank line between two definitions, unless both are constants (one line each, below
+  // their comment lines): a run of constants reads as one block.
+  auto constant = [this](std::size_t i) {
+    const Item& item = items_[i];
+    return item.lines.empty() || item.lines.back().empty() ||
+           (item.lines.back()[0] != ' ' && item.lines.back()[0] != ')' &&
+            std::none_of(item.lines.begin(), item.lines.end(),
+                         [](std::string_view line) {
+                           return line.starts_with("def ") || line.starts_with("class ");
+                         }) &&
+            item.lines.back().find_first_of("([{") == std::string_view::npos);
+  };
   std::vector<std::string> out;
   for (bool imports : {true, false}) {
-    bool any = false;
+    std::size_t last = items_.size();
     for (std::size_t i = 0; i < items_.size(); ++i) {
       if (!wanted[i] || items_[i].import != imports) continue;
       written[i] = true;
-      if (!imports && any) out.emplace_back();
-      any = true;
+      if (!imports && last != items_.size() && !(constant(last) && constant(i))) out.emplace_back();
+      last = i;
       for (std::string_view text : items_[i].lines) out.emplace_back(text);
     }
-    if (imports && any) out.emplace_back();
+    if (imports && last != items_.size()) out.emplace_back();
   }
   // A blank line the last definition's body held at its end is not the script's.
   while (!out.empty() && trimmed(out.back()).empty()) out.pop_back();

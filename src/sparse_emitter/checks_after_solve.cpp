@@ -179,6 +179,7 @@ std::vector<SolverBlockLine> checks_after_solve_lines(const SciPyCSCCodeGenerato
                  "# zelmar's checks after the solve: what the lines at the end call to check "
                  "the answer"});
   out.push_back({0, "# above and to search again where it does not hold."});
+  out.push_back({0, std::string()});
   for (std::string& text : helpers().lines(calls.entries())) out.push_back(block_line(text));
   out.push_back({0, std::string()});
   for (std::string& text : calls.lines()) out.push_back({0, std::move(text)});

@@ -7,14 +7,17 @@ import pathlib
 
 import pytest
 
-from conftest import ROOT, load_all
+from conftest import ROOT
 
 gp = pytest.importorskip("gurobipy")
 GRB = gp.GRB
 
+from columns import _zmr_range, _zmr_state  # noqa: E402
+from margins import _zmr_norm_terms  # noqa: E402
+from numeric_rules import _ZMR_GUROBI_FEAS_TOL, _ZMR_INTEGRALITY_SLIP_SHARE  # noqa: E402
+from truth import _zmr_tie  # noqa: E402
+
 CASES = ROOT / "tests" / "rules" / "cases.tsv"
-HELPERS = ["columns", "implied_bounds", "lattice", "margins", "big_m", "connectives", "truth",
-           "rows"]
 KINDS = {"int": GRB.INTEGER, "bin": GRB.BINARY, "cont": GRB.CONTINUOUS}
 
 
@@ -50,8 +53,6 @@ def close(actual, expected, rel=1e-9):
 @pytest.mark.parametrize("columns, c, op, coefficients, stated_op, stated_c, margin, lo, hi",
                          read_cases())
 def test_rule_case(env, columns, c, op, coefficients, stated_op, stated_c, margin, lo, hi):
-    ns = load_all(["grb_emitter/python/%s.py" % f for f in HELPERS],
-                  fills={"_ZMT_WHOLE_COLUMN": "_zmr_box(v)[2]"}, math=math, gp=gp, GRB=GRB)
     model = gp.Model("case", env=env)
     terms = []
     for column in columns.split(";"):
@@ -60,8 +61,8 @@ def test_rule_case(env, columns, c, op, coefficients, stated_op, stated_c, margi
                          vtype=KINDS[kind])
         terms.append((number(coef), v))
     model.update()
-    ns["_zmr_model"][0] = model
-    stated, c2, op2, g = ns["_zmr_norm_terms"](terms, number(c), op)
+    state = _zmr_state(model)
+    stated, c2, op2, g = _zmr_norm_terms(state, terms, number(c), op)
     assert op2 == stated_op
     if stated_op == "never":
         return
@@ -70,7 +71,7 @@ def test_rule_case(env, columns, c, op, coefficients, stated_op, stated_c, margi
     assert all(close(a, e, 1e-12) for (a, _), e in zip(stated, expected)), (stated, expected)
     assert close(c2, number(stated_c)), c2
     assert close(g, number(margin)), g
-    low, high = ns["_zmr_range"](stated, c2)
+    low, high = _zmr_range(state, stated, c2)
     assert (low == number(lo) or close(low, number(lo))) and (high == number(hi)
                                                               or close(high, number(hi)))
     # Each row that ties the truth column: a big-M row where a 0/1 column off by the integrality
@@ -83,14 +84,14 @@ def test_rule_case(env, columns, c, op, coefficients, stated_op, stated_c, margi
     else:
         rooms = [high, -low, g - low, high + g]
     rooms = [r for r in rooms if r > 0]  # a side the bounds already keep needs no row
-    tol = ns["_ZMR_INT_TOL"]
+    tol = state.int_tol
     whole = all(float(x).is_integer() for x in [c2, g] + [a for a, _ in stated])
     rows = sum(1 for r in rooms if math.isfinite(r) and (math.ceil(r) if whole else r) * tol
-               + ns["_ZMR_GUROBI_FEAS_TOL"] <= ns["_ZMR_INTEGRALITY_SLIP_SHARE"] * g)
+               + _ZMR_GUROBI_FEAS_TOL <= _ZMR_INTEGRALITY_SLIP_SHARE * g)
     z = model.addVar(vtype=GRB.BINARY)
     model.update()
     before = model.NumConstrs
-    ns["_zmr_tie"](model, z, stated, c2, op2, g)
+    _zmr_tie(state, z, stated, c2, op2, g)
     model.update()
     # '==' adds the row that picks the side its negation lies on.
     assert model.NumConstrs - before == rows + (stated_op == "==")

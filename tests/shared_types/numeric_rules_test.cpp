@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -51,7 +52,8 @@ TEST(NumericRules, TheCppConstantsHoldEveryRuleOfTheTable) {
 TEST(NumericRules, ThePythonModuleHoldsEveryRuleBelowWhatItDecides) {
   std::string expected;
   for (const Row& row : table_rows())
-    expected += "# " + row.what + ".\n_ZMR_" + row.name + " = " + row.value + "\n";
+    expected += "# " + std::string(1, static_cast<char>(std::toupper(row.what[0]))) +
+                row.what.substr(1) + ".\n_ZMR_" + row.name + " = " + row.value + "\n";
   const std::string module(py_numeric_rules);
   // The module's docstring, then the rules.
   ASSERT_TRUE(module.starts_with("\"\"\"")) << module;

@@ -63,21 +63,18 @@ results_container['scipy_output'] = results
 
 # zelmar's checks after the solve: what the lines at the end call to check the answer
 # above and to search again where it does not hold.
+
 from functools import cached_property
 
 # HiGHS holds a row within this of its side.
 _ZMR_HIGHS_ROW_TOLERANCE = 1e-7
-
-# the rounding of a sum of n terms stays below n + 2 of these of their magnitudes.
+# The rounding of a sum of n terms stays below n + 2 of these of their magnitudes.
 _ZMR_SUM_ROUNDING_UNIT = 4.5e-16
-
-# a point beats the best known only by more than this share of it.
+# A point beats the best known only by more than this share of it.
 _ZMR_OBJECTIVE_IMPROVEMENT = 1e-9
-
-# the mixed-integer solves a search after the solve makes before it stops.
+# The mixed-integer solves a search after the solve makes before it stops.
 _ZMR_SEARCH_SOLVE_LIMIT = 200
-
-# a column of the solution is printed where it is farther than this from 0.
+# A column of the solution is printed where it is farther than this from 0.
 _ZMR_PRINT_THRESHOLD = 1e-8
 
 class Program:
