@@ -1,5 +1,7 @@
 #include "sparse_emitter/solver_block_text.hpp"
 
+#include "shared_types/numeric_rules.hpp"
+
 namespace zelmar::sparse_emitter {
 
 namespace {
@@ -76,6 +78,9 @@ SolverBlock solver_block(const std::string& R, bool any_integral) {
   block.solution_loop = block.lines.size();
   line(2, "for i, name in enumerate(var_names):");
   line(3, "solution[name] = res.x[i]");
+  // The loop's text is fixed, threshold included: the table's rule must read as it does (the
+  // runner's fill of this loop is told the table's value).
+  static_assert(rules::PRINT_THRESHOLD == 1e-8, "the solution loop prints beyond 1e-8");
   line(3, "if abs(res.x[i]) > 1e-8:");
   line(4, "print(f'{name}: {res.x[i]}')");
   line(2, "# Patch: Fix objective sign for maximization");
