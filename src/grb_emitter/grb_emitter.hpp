@@ -25,10 +25,6 @@
 
 namespace zelmar::grb_emitter {
 
-// Margin of strict comparisons between continuous sides.
-inline constexpr double EPS = 1e-5;
-// Tolerance of equalities stated through a flag.
-inline constexpr double EQ_TOL = 1e-6;
 // Big-M used when no bound of the difference is known.
 using rules::BIG_M_DEFAULT;
 

@@ -113,11 +113,12 @@ std::vector<SolverBlockLine> checks_after_solve_lines(const SciPyCSCCodeGenerato
   const auto& assumed = gen._assumed_big_m_rows;
   const auto& margins = gen._margin_rows;
   const bool assumed_search = any_integral && !assumed.empty();
-  // A mixed-integer optimum is checked wherever a row may break at whole values: beside a
-  // coefficient of 1e5 or more a column within HiGHS's integrality tolerance moves a row by a
-  // tenth, and beside coefficients of mixed magnitude HiGHS's tolerance on the rows it scales lets
-  // a row break there. Models whose conditions rest on an assumed bound get the search over those
-  // instead.
+  // A mixed-integer optimum is checked wherever a row may break at whole values: every model but
+  // one whose rows are all exact there (rows_exact_at_whole_values), or that has tie rows. A
+  // column within HiGHS's integrality tolerance moves a row by that tolerance times its
+  // coefficient, and beside coefficients of mixed magnitude HiGHS's tolerance on the rows it
+  // scales lets a row break there. Models whose conditions rest on an assumed bound get the
+  // search over those instead.
   const bool whole_check = any_integral && assumed.empty() &&
                            (gen._rows_may_break_at_whole_values || !gen._tie_rows.empty());
   if (!assumed_search && !whole_check && margins.empty()) return {};

@@ -65,7 +65,7 @@ def test_the_integrality_check_finds_the_optimum_at_whole_values():
     assert out["status"] == "OPTIMAL"
     assert out["objective_value"] == pytest.approx(7.0)
     assert out["solution"] == pytest.approx({"b": 1.0, "y": 10.0})
-    assert "integrality tolerance (1e-6)" in out["stats"]["message"]
+    assert "integrality tolerance (1e-06)" in out["stats"]["message"]
 
 
 def test_the_integrality_check_leaves_an_optimum_that_holds_at_whole_values():

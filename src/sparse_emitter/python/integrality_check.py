@@ -30,7 +30,8 @@ same search, which branches on its 0/1 column too.
 import numpy as np
 
 from node_search import Search, pruned, solved_nodes
-from numeric_rules import _ZMR_HIGHS_ROW_TOLERANCE, _ZMR_SEARCH_SOLVE_LIMIT, _ZMR_SUM_ROUNDING_UNIT
+from numeric_rules import (_ZMR_HIGHS_INTEGRALITY_TOLERANCE, _ZMR_HIGHS_ROW_TOLERANCE,
+                           _ZMR_SEARCH_SOLVE_LIMIT, _ZMR_SUM_ROUNDING_UNIT)
 from search_result import search_failed, search_found
 from whole_values import branches, node_bounds, slipped
 
@@ -108,7 +109,8 @@ def integrality_check(results, res, program, ties=None):
     """The check of `check_at_whole_values`, which answers in `results` where the optimum
     breaks a row at whole values."""
     every = list(range(len(program.b)))
-    note = 'the point first found held its rows only within HiGHS\'s integrality tolerance (1e-6)'
+    note = ('the point first found held its rows only within HiGHS\'s integrality tolerance ('
+            + repr(_ZMR_HIGHS_INTEGRALITY_TOLERANCE) + ')')
     first, off = broken_rows(program, res.x, ties), slipped(program, res.x, every)
     if off is None and not first:
         return
