@@ -26,7 +26,7 @@ constexpr std::string_view kScriptNames[] = {
 
 const ScriptHelpers& helpers() {
   static const ScriptHelpers table = [] {
-    std::vector<PythonModule> modules = {{"numeric_rules", rules::py_numeric_rules}};
+    std::vector<PythonModule> modules = shared_modules();
     for (const python::EmbeddedModule& module : python::embedded_modules)
       modules.push_back({module.name, *module.text});
     return ScriptHelpers(modules, kScriptImports, kScriptNames);

@@ -4,6 +4,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "shared_types/numeric_rules.hpp"
+#include "shared_types_python.hpp"
+
 namespace zelmar {
 
 namespace {
@@ -283,6 +286,13 @@ std::string_view trimmed(std::string_view s) {
 }
 
 }  // namespace
+
+std::vector<PythonModule> shared_modules() {
+  std::vector<PythonModule> modules = {{"numeric_rules", rules::py_numeric_rules}};
+  for (const shared_python::EmbeddedModule& module : shared_python::embedded_modules)
+    modules.push_back({module.name, *module.text});
+  return modules;
+}
 
 ScriptHelpers::ScriptHelpers(std::span<const PythonModule> modules,
                              std::span<const std::string_view> script_imports,

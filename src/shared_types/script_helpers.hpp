@@ -26,6 +26,11 @@ struct PythonModule {
   std::string_view text;
 };
 
+// The modules that both back ends' helpers import, first among every family's modules: the
+// numerical rules (numeric_rules.py, made from the table) and the test of a row at a point
+// (python/row_check.py).
+std::vector<PythonModule> shared_modules();
+
 // The definitions of one family of modules, read once.
 class ScriptHelpers {
  public:

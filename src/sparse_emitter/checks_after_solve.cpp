@@ -71,7 +71,7 @@ class PlaceList {
 
 const ScriptHelpers& helpers() {
   static const ScriptHelpers table = [] {
-    std::vector<PythonModule> modules = {{"numeric_rules", rules::py_numeric_rules}};
+    std::vector<PythonModule> modules = shared_modules();
     for (const python::EmbeddedModule& module : python::embedded_modules)
       modules.push_back({module.name, *module.text});
     const std::vector<std::string_view> imports(kScriptImports.begin(), kScriptImports.end());

@@ -10,8 +10,9 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 
 # The modules the scripts carry import each other and the numerical rules by name: their folders,
 # and the folder of numeric_rules.py, which the build makes from the table (CTest names it).
-MODULE_FOLDERS = [ROOT / "src" / "sparse_emitter" / "python", ROOT / "src" / "grb_emitter" / "python",
-                  ROOT / "src" / "platform" / "solve_runner" / "python"]
+MODULE_FOLDERS = [ROOT / "src" / folder / "python"
+                  for folder in ("sparse_emitter", "grb_emitter", "shared_types",
+                                 "platform/solve_runner")]
 RULES_FOLDER = pathlib.Path(os.environ.get("ZELMAR_NUMERIC_RULES_DIR")
                             or ROOT / "build" / "src" / "shared_types" / "numeric_rules")
 for folder in MODULE_FOLDERS + [RULES_FOLDER]:

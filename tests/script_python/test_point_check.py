@@ -141,8 +141,8 @@ def test_a_broken_optimum_is_solved_again_with_tighter_tolerances(env, solved):
     assert (columns["x"].X, columns["y"].X) == (20, 0)
     assert _zmk_note_of(first) == (" (the first optimum found: constraint 'cap' (1.0 x + 1.0 y <= "
                                    "20.0) breaks by 1 at whole values of its integer columns; "
-                                   "solved again with IntFeasTol and FeasibilityTol 1e-9 and "
-                                   "NumericFocus 3.)")
+                                   "solved again with IntFeasTol 1e-09 and FeasibilityTol "
+                                   "1e-09 and NumericFocus 3.)")
 
 
 def test_an_optimum_that_still_breaks_a_row_is_no_optimum(env, solved, capsys):
@@ -192,8 +192,8 @@ def test_a_solve_again_that_finds_no_point_says_why(env, solved):
     assert model.Status in (GRB.INFEASIBLE, GRB.INF_OR_UNBD) and left == []
     assert _zmk_note_of(first).endswith("(the first optimum found: constraint 'cap' (1.0 x + 1.0 y "
                                         "<= 20.0) breaks by 1 at whole values of its integer "
-                                        "columns; solved again with IntFeasTol and FeasibilityTol "
-                                        "1e-9 and NumericFocus 3.)")
+                                        "columns; solved again with IntFeasTol 1e-09 and "
+                                        "FeasibilityTol 1e-09 and NumericFocus 3.)")
 
 
 @pytest.mark.parametrize("op, g, point, amount", [

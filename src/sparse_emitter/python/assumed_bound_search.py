@@ -44,10 +44,9 @@ from scipy.optimize import linprog
 
 from node_search import Search, pruned, solved_nodes
 from numeric_rules import (_ZMR_ASSUMED_ROWS_READ_LIMIT, _ZMR_BIG_M_DEFAULT,
-                           _ZMR_HIGHS_ROW_TOLERANCE, _ZMR_MAX_LATTICE_BIG_M,
-                           _ZMR_SEARCH_SOLVE_LIMIT)
+                           _ZMR_MAX_LATTICE_BIG_M, _ZMR_SEARCH_SOLVE_LIMIT)
 from search_result import search_failed, search_found
-from whole_values import branches, node_bounds, slipped
+from whole_values import branches, breaking_rows, node_bounds, slipped
 
 
 def search_past_assumed_bounds(results, res, program, rows, where):
@@ -122,18 +121,16 @@ def cut_nothing(program, rows, restated):
 def broken_at(program, rows_of, flags_of, relaxed_at_zero, point, node):
     """The point with every 0/1 column of an assumed row (`rows_of` maps each to its rows,
     `flags_of` each row to its columns) at its rounded value, and the open columns (not in `node`)
-    whose rows at that value do not hold there, with the tolerance of HiGHS's own rows relative to
-    the terms other than the 0/1 columns, whose big-M terms are exact at their rounded values."""
-    A_ub, b = program.A_ub, program.b
+    whose rows at that value do not hold there (breaking_rows, with HiGHS's tolerance over every
+    term but those of the 0/1 columns, whose big-M terms are exact at their rounded values)."""
     x = np.array(point, dtype=float)
     for j in rows_of:
         x[j] = round(x[j])
-    ax = A_ub @ x
-    others = abs(x)
-    others[list(rows_of)] = 0.0
-    size = abs(A_ub) @ others
     active = [r for r, flags in flags_of.items() if all(relaxed_at_zero[(r, j)] != (x[j] == 0) for j in flags)]
-    return x, sorted({j for r in active if ax[r] > b[r] + _ZMR_HIGHS_ROW_TOLERANCE * (1.0 + size[r]) for j in flags_of[r] if j not in node})
+    others = np.ones(len(x))
+    others[list(rows_of)] = 0.0
+    bad = breaking_rows(program.A_ub[active], program.b[active], False, x, others)[0] if active else []
+    return x, sorted({j for k in bad for j in flags_of[active[k]] if j not in node})
 
 
 def assumed_bound_search(results, res, program, rows, where, restated):

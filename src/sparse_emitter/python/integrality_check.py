@@ -30,10 +30,9 @@ same search, which branches on its 0/1 column too.
 import numpy as np
 
 from node_search import Search, pruned, solved_nodes
-from numeric_rules import (_ZMR_HIGHS_INTEGRALITY_TOLERANCE, _ZMR_HIGHS_ROW_TOLERANCE,
-                           _ZMR_SEARCH_SOLVE_LIMIT, _ZMR_SUM_ROUNDING_UNIT)
+from numeric_rules import _ZMR_HIGHS_INTEGRALITY_TOLERANCE, _ZMR_SEARCH_SOLVE_LIMIT
 from search_result import search_failed, search_found
-from whole_values import branches, node_bounds, slipped
+from whole_values import branches, breaking_rows, node_bounds, slipped
 
 
 def check_at_whole_values(results, res, program, ties=None):
@@ -56,26 +55,15 @@ def row_blocks(program):
 
 
 def broken_rows(program, point, ties=None):
-    """The rows that break at `point` with its integer columns rounded: over integer columns only
-    by more than rounding, else by more than HiGHS's tolerance over their continuous terms. Each as
+    """The rows that break at `point` with its integer columns rounded (breaking_rows). Each as
     (gap, matrix, row, kind, whether the row has a continuous column), worst first; a tie row is
     read as its condition where its column says so."""
     x = np.array(point, dtype=float)
     x[program.ints] = np.round(x[program.ints])
-    cont = program.cont
     out = []
     for A, rhs, kind, two_sided in row_blocks(program):
-        gap = A @ x - rhs
-        gap = abs(gap) if two_sided else gap
-        M = abs(A)
-        size = M @ abs(x) + abs(rhs)
-        mixed = (M @ cont) > 0
-        # Rounding of a sum of n terms stays below (n + 2) units of its last place.
-        room = np.where(mixed,
-                        _ZMR_HIGHS_ROW_TOLERANCE * (1.0 + M @ (abs(x) * cont)) + 1e-12 * size,
-                        (np.diff(A.indptr) + 2) * _ZMR_SUM_ROUNDING_UNIT * size)
-        for i in np.flatnonzero(gap > room):
-            out.append((float(gap[i]), A, int(i), kind, bool(mixed[i])))
+        for i, gap, mixed in zip(*breaking_rows(A, rhs, two_sided, x, program.cont)):
+            out.append((float(gap), A, int(i), kind, bool(mixed)))
     if ties is not None:
         out = ties.broken_rows(program, x, out)
     return sorted(out, key=lambda item: -item[0])

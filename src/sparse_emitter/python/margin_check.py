@@ -15,7 +15,7 @@ names `where`.
 import numpy as np
 from scipy.optimize import linprog
 
-from numeric_rules import _ZMR_HIGHS_ROW_TOLERANCE
+from whole_values import breaking_rows
 
 
 def check_margins(results, program, rows, where):
@@ -38,10 +38,13 @@ def margin_check(results, program, rows, where):
     again = linprog(np.zeros(len(program.c)), A_ub=program.A_ub, b_ub=b, A_eq=program.A_eq, b_eq=program.b_eq if program.b_eq else None, bounds=program.bounds, method='highs', options=program.options, **integers)
     if again.status != 0:
         return
-    # The margins that point needs: the rows it holds only with their margin taken off.
-    given = np.asarray(program.b_ub, dtype=float)
-    beyond = program.A_ub @ np.asarray(again.x, dtype=float) - given
-    needed = [(r, m, w) for r, m, w in rows if beyond[r] > _ZMR_HIGHS_ROW_TOLERANCE * (1.0 + abs(given[r]))]
+    # The margins that point needs: the rows it holds only with their margin taken off (rows over
+    # continuous terms, whole_values.breaking_rows).
+    at = [r for r, m, w in rows]
+    given = np.asarray(program.b_ub, dtype=float)[at]
+    x = np.asarray(again.x, dtype=float)
+    bad = set(breaking_rows(program.A_ub[at], given, False, x, np.ones(len(x)))[0].tolist())
+    needed = [row for k, row in enumerate(rows) if k in bad]
     if not needed:
         return
     margins = {}

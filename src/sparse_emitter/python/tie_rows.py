@@ -15,7 +15,7 @@ then is.
 import numpy as np
 from scipy.sparse import csr_matrix
 
-from numeric_rules import _ZMR_HIGHS_ROW_TOLERANCE, _ZMR_SUM_ROUNDING_UNIT
+from whole_values import breaking_rows
 
 
 class TieRows:
@@ -47,16 +47,9 @@ class TieRows:
         at = np.flatnonzero(x[self.column] == self.value)
         read = set(self.at[at].tolist())
         out = [item for item in broken if item[3] != 'A_ub' or item[2] not in read]
-        T, threshold = self.terms[at], self.threshold[at]
-        gap = T @ x - threshold
-        M = abs(T)
-        size = M @ abs(x) + abs(threshold)
-        mixed = (M @ program.cont) > 0
-        room = np.where(mixed,
-                        _ZMR_HIGHS_ROW_TOLERANCE * (1.0 + M @ (abs(x) * program.cont)) + 1e-12 * size,
-                        (np.diff(T.indptr) + 2) * _ZMR_SUM_ROUNDING_UNIT * size)
-        for k in np.flatnonzero(gap > room):
-            out.append((float(gap[k]), program.A_ub, int(self.at[at[k]]), 'condition', bool(mixed[k])))
+        bad, gaps, mixed = breaking_rows(self.terms[at], self.threshold[at], False, x, program.cont)
+        for k, gap, m in zip(bad, gaps, mixed):
+            out.append((float(gap), program.A_ub, int(self.at[at[k]]), 'condition', bool(m)))
         return out
 
     def said(self, program, broken):

@@ -6,15 +6,32 @@ above and at its rounded value (the last is searched first), a partition of its 
 import numpy as np
 
 from numeric_rules import _ZMR_HIGHS_ROW_TOLERANCE
+from row_check import row_room
+
+
+def breaking_rows(A, rhs, two_sided, x, cont):
+    """The rows of the CSR matrix A (sides `rhs`, each held as an equality where `two_sided`) that
+    break at the point x (row_room with HiGHS's row tolerance; `cont`, 1.0 at each continuous
+    column, 0.0 at each integer one), as (their indices, by how much each breaks, whether each has
+    a continuous column)."""
+    M = abs(A)
+    gap = A @ x - rhs
+    if two_sided:
+        gap = abs(gap)
+    continuous = M @ (np.maximum(1.0, abs(x)) * cont)
+    room = row_room(np.diff(A.indptr), M @ abs(x) + abs(rhs), continuous,
+                    _ZMR_HIGHS_ROW_TOLERANCE)
+    bad = np.flatnonzero(gap > room)
+    return bad, gap[bad], continuous[bad] > 0
 
 
 def slipped(program, point, keep):
     """None where no inequality row of `keep` (and no equality) of `program` breaks at `point`
-    with all integer columns rounded, else the integer columns whose slip from their whole values
-    in `point` moves the broken rows, 0/1 columns first (fixing one is exact whatever rows it
-    holds, where a general integer column needs three branches), each kind by how far it moves
-    them: beside a coefficient of 1e10 a slip of 1e-10 is a whole unit. The tolerance is HiGHS's
-    for rows over the continuous terms, and rounding over all."""
+    with all integer columns rounded (as `breaking_rows` reads them), else the integer columns
+    whose slip from their whole values in `point` moves the broken rows, 0/1 columns first (fixing
+    one is exact whatever rows it holds, where a general integer column needs three branches),
+    each kind by how far it moves them: beside a coefficient of 1e10 a slip of 1e-10 is a whole
+    unit."""
     ints, cont = program.ints, program.cont
     x = np.array(point, dtype=float)
     x[ints] = np.round(x[ints])
@@ -24,10 +41,7 @@ def slipped(program, point, keep):
     for A, rhs, two_sided in rows:
         if A is None or not len(rhs):
             continue
-        gap = A @ x - rhs
-        room = (_ZMR_HIGHS_ROW_TOLERANCE * (1.0 + abs(A) @ (abs(x) * cont))
-                + 1e-12 * (abs(A) @ abs(x) + abs(rhs)))
-        bad = np.flatnonzero((abs(gap) if two_sided else gap) > room)
+        bad = breaking_rows(A, rhs, two_sided, x, cont)[0]
         if len(bad):
             moved, broken = moved + np.asarray(abs(A[bad]).sum(axis=0)).ravel(), True
     if not broken:

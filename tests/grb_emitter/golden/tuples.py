@@ -94,6 +94,22 @@ if model.status == GRB.INF_OR_UNBD:
 
 from fractions import Fraction as _zmkF
 
+# The least IntFeasTol Gurobi accepts.
+_ZMR_GUROBI_LEAST_INT_FEAS_TOL = 1e-9
+# The least FeasibilityTol Gurobi accepts.
+_ZMR_GUROBI_LEAST_FEAS_TOL = 1e-9
+# The rounding of a sum of n terms stays below n + 2 of these of their magnitudes.
+_ZMR_SUM_ROUNDING_UNIT = 4.5e-16
+
+def row_room(count, size, continuous, tolerance):
+    """How far a row of `count` terms may pass its side at a point and still hold there: the
+    rounding of its sum (`size`, the magnitudes of its terms at the point and of its side; n + 2
+    units of SUM_ROUNDING_UNIT for n terms) and, where it has a continuous term, `tolerance` of 1
+    plus `continuous` (the magnitudes of its continuous terms, each column read as at least 1 in
+    magnitude; 0 for a row without one). Numbers, or NumPy arrays of them with one entry a row."""
+    return (tolerance * (1.0 + continuous) * (continuous > 0)
+            + (count + 2) * _ZMR_SUM_ROUNDING_UNIT * size)
+
 # The model name of each column of the declared variables ((name, Var or tupledict) pairs), by
 # its index.
 def _zm_model_names(declared):
@@ -118,8 +134,9 @@ def _zmk_text(pairs, sense, rhs):
     op = {'<': '<=', '>': '>=', '=': '=='}[sense]
     return f'{shown or 0} {op} {rhs!r}'
 
-# By how much the terms (a, column index) at the point x break `sense rhs`, 0 where they hold:
-# exact over integer columns, within `tol` over continuous terms.
+# By how much the terms (a, column index) at the point x break `sense rhs`, 0 where they hold
+# (row_check.row_room, with the feasibility tolerance `tol`); over integer columns only, a break
+# beyond rounding is confirmed in exact fractions.
 def _zmk_gap(pairs, sense, rhs, x, whole, tol):
     s = size = cont = 0.0
     for a, j in pairs:
@@ -129,9 +146,7 @@ def _zmk_gap(pairs, sense, rhs, x, whole, tol):
         if not whole[j]:
             cont += abs(a) * max(1.0, abs(x[j]))
     gap = abs(s - rhs) if sense == '=' else (s - rhs if sense == '<' else rhs - s)
-    # Rounding of a sum of n terms stays below n + 1 units in the last place of its size.
-    room = (tol * (1.0 + cont) if cont else 0.0) + (len(pairs) + 2) * 4.5e-16 * (size + abs(rhs))
-    if gap <= room:
+    if gap <= row_room(len(pairs), size + abs(rhs), cont, tol):
         return 0.0
     if cont:
         return gap
@@ -204,9 +219,14 @@ def _zmk_truth_gap(pairs, c, op, g, t, x, whole, tol):
 
 # Gurobi's tightest tolerances and most careful numerics, for the solve again.
 def _zmk_tighten(model):
-    model.Params.IntFeasTol = 1e-9
-    model.Params.FeasibilityTol = 1e-9
+    model.Params.IntFeasTol = _ZMR_GUROBI_LEAST_INT_FEAS_TOL
+    model.Params.FeasibilityTol = _ZMR_GUROBI_LEAST_FEAS_TOL
     model.Params.NumericFocus = 3
+
+# How the result's message names the solve again.
+def _zmk_tightened():
+    return ('IntFeasTol ' + repr(_ZMR_GUROBI_LEAST_INT_FEAS_TOL) + ' and FeasibilityTol '
+            + repr(_ZMR_GUROBI_LEAST_FEAS_TOL) + ' and NumericFocus 3')
 
 # The check of the optimum of `model`, and its solve again where a row breaks; the truth columns
 # of comparisons are those the comparison helpers stated in it (truth.py), where it has any.
@@ -241,7 +261,7 @@ def _zmk_note_of(first):
     if not first:
         return ''
     return (' (the first optimum found: ' + _zmk_said(first) + ' at whole values of its integer '
-            'columns; solved again with IntFeasTol and FeasibilityTol 1e-9 and NumericFocus 3.)')
+            'columns; solved again with ' + _zmk_tightened() + '.)')
 
 # The result where the optimum Gurobi reports still breaks a row (`left`, from _zmk_recheck):
 # no optimum is known.
@@ -249,7 +269,7 @@ def _zmk_unproved(results, left):
     results['status'] = 'ERROR'
     results['message'] = ('No optimum is known: the point Gurobi calls optimal breaks a row of '
                           'the model at whole values of its integer columns, also when solved '
-                          'again with IntFeasTol and FeasibilityTol 1e-9 and NumericFocus 3: '
+                          'again with ' + _zmk_tightened() + ': '
                           + _zmk_said(left) + '. The model is not proved infeasible either.')
     results['objective_value'] = None
     print('Optimization failed: ' + results['message'])

@@ -66,6 +66,8 @@ results_container['scipy_output'] = results
 
 from functools import cached_property
 
+# HiGHS takes a column this close to a whole value for whole.
+_ZMR_HIGHS_INTEGRALITY_TOLERANCE = 1e-6
 # HiGHS holds a row within this of its side.
 _ZMR_HIGHS_ROW_TOLERANCE = 1e-7
 # The rounding of a sum of n terms stays below n + 2 of these of their magnitudes.
@@ -76,6 +78,15 @@ _ZMR_OBJECTIVE_IMPROVEMENT = 1e-9
 _ZMR_SEARCH_SOLVE_LIMIT = 200
 # A column of the solution is printed where it is farther than this from 0.
 _ZMR_PRINT_THRESHOLD = 1e-8
+
+def row_room(count, size, continuous, tolerance):
+    """How far a row of `count` terms may pass its side at a point and still hold there: the
+    rounding of its sum (`size`, the magnitudes of its terms at the point and of its side; n + 2
+    units of SUM_ROUNDING_UNIT for n terms) and, where it has a continuous term, `tolerance` of 1
+    plus `continuous` (the magnitudes of its continuous terms, each column read as at least 1 in
+    magnitude; 0 for a row without one). Numbers, or NumPy arrays of them with one entry a row."""
+    return (tolerance * (1.0 + continuous) * (continuous > 0)
+            + (count + 2) * _ZMR_SUM_ROUNDING_UNIT * size)
 
 class Program:
     """The script's lists and matrices (`c`, `A_ub`, `b_ub`, `A_eq`, `b_eq`, `bounds`,
@@ -163,13 +174,28 @@ def search_found(results, program, point, heading, stats_message):
     stats['nit'] = point.nit
     stats['scipy_version'] = scipy.__version__
 
+def breaking_rows(A, rhs, two_sided, x, cont):
+    """The rows of the CSR matrix A (sides `rhs`, each held as an equality where `two_sided`) that
+    break at the point x (row_room with HiGHS's row tolerance; `cont`, 1.0 at each continuous
+    column, 0.0 at each integer one), as (their indices, by how much each breaks, whether each has
+    a continuous column)."""
+    M = abs(A)
+    gap = A @ x - rhs
+    if two_sided:
+        gap = abs(gap)
+    continuous = M @ (np.maximum(1.0, abs(x)) * cont)
+    room = row_room(np.diff(A.indptr), M @ abs(x) + abs(rhs), continuous,
+                    _ZMR_HIGHS_ROW_TOLERANCE)
+    bad = np.flatnonzero(gap > room)
+    return bad, gap[bad], continuous[bad] > 0
+
 def slipped(program, point, keep):
     """None where no inequality row of `keep` (and no equality) of `program` breaks at `point`
-    with all integer columns rounded, else the integer columns whose slip from their whole values
-    in `point` moves the broken rows, 0/1 columns first (fixing one is exact whatever rows it
-    holds, where a general integer column needs three branches), each kind by how far it moves
-    them: beside a coefficient of 1e10 a slip of 1e-10 is a whole unit. The tolerance is HiGHS's
-    for rows over the continuous terms, and rounding over all."""
+    with all integer columns rounded (as `breaking_rows` reads them), else the integer columns
+    whose slip from their whole values in `point` moves the broken rows, 0/1 columns first (fixing
+    one is exact whatever rows it holds, where a general integer column needs three branches),
+    each kind by how far it moves them: beside a coefficient of 1e10 a slip of 1e-10 is a whole
+    unit."""
     ints, cont = program.ints, program.cont
     x = np.array(point, dtype=float)
     x[ints] = np.round(x[ints])
@@ -179,10 +205,7 @@ def slipped(program, point, keep):
     for A, rhs, two_sided in rows:
         if A is None or not len(rhs):
             continue
-        gap = A @ x - rhs
-        room = (_ZMR_HIGHS_ROW_TOLERANCE * (1.0 + abs(A) @ (abs(x) * cont))
-                + 1e-12 * (abs(A) @ abs(x) + abs(rhs)))
-        bad = np.flatnonzero((abs(gap) if two_sided else gap) > room)
+        bad = breaking_rows(A, rhs, two_sided, x, cont)[0]
         if len(bad):
             moved, broken = moved + np.asarray(abs(A[bad]).sum(axis=0)).ravel(), True
     if not broken:
@@ -286,26 +309,15 @@ def row_blocks(program):
     return [block for block in blocks if block[0] is not None and len(block[1])]
 
 def broken_rows(program, point, ties=None):
-    """The rows that break at `point` with its integer columns rounded: over integer columns only
-    by more than rounding, else by more than HiGHS's tolerance over their continuous terms. Each as
+    """The rows that break at `point` with its integer columns rounded (breaking_rows). Each as
     (gap, matrix, row, kind, whether the row has a continuous column), worst first; a tie row is
     read as its condition where its column says so."""
     x = np.array(point, dtype=float)
     x[program.ints] = np.round(x[program.ints])
-    cont = program.cont
     out = []
     for A, rhs, kind, two_sided in row_blocks(program):
-        gap = A @ x - rhs
-        gap = abs(gap) if two_sided else gap
-        M = abs(A)
-        size = M @ abs(x) + abs(rhs)
-        mixed = (M @ cont) > 0
-        # Rounding of a sum of n terms stays below (n + 2) units of its last place.
-        room = np.where(mixed,
-                        _ZMR_HIGHS_ROW_TOLERANCE * (1.0 + M @ (abs(x) * cont)) + 1e-12 * size,
-                        (np.diff(A.indptr) + 2) * _ZMR_SUM_ROUNDING_UNIT * size)
-        for i in np.flatnonzero(gap > room):
-            out.append((float(gap[i]), A, int(i), kind, bool(mixed[i])))
+        for i, gap, mixed in zip(*breaking_rows(A, rhs, two_sided, x, program.cont)):
+            out.append((float(gap), A, int(i), kind, bool(mixed)))
     if ties is not None:
         out = ties.broken_rows(program, x, out)
     return sorted(out, key=lambda item: -item[0])
@@ -336,7 +348,8 @@ def integrality_check(results, res, program, ties=None):
     """The check of `check_at_whole_values`, which answers in `results` where the optimum
     breaks a row at whole values."""
     every = list(range(len(program.b)))
-    note = 'the point first found held its rows only within HiGHS\'s integrality tolerance (1e-6)'
+    note = ('the point first found held its rows only within HiGHS\'s integrality tolerance ('
+            + repr(_ZMR_HIGHS_INTEGRALITY_TOLERANCE) + ')')
     first, off = broken_rows(program, res.x, ties), slipped(program, res.x, every)
     if off is None and not first:
         return
