@@ -8,13 +8,15 @@ from fractions import Fraction as _zmrF
 
 from columns import _zmr_box, _zmr_state
 from lattice import _zmr_exact
+from numeric_rules import (_ZMR_LATTICE_FINEST_STEP, _ZMR_LATTICE_LARGEST_PART,
+                           _ZMR_MAX_COMMON_SCALE, _ZMR_MAX_LATTICE_COEFFICIENT)
 
 # Continuous columns that the equality rows pin to a lattice, as MIP presolvers find them:
 # a*v + sum(c*u) == r with every u an integer column or a column on a lattice o + g*k puts v
 # on the lattice of offset (r - sum(c*o)) / a and step gcd(|c*g|) / |a| (a row of v alone
 # fixes it: step 1 through its value), in exact fractions of the written decimals, run to a
-# fixed point (u == x / 3; v == 2 * u + 0.5 puts v on 0.5 + 2k/3). A lattice finer than 1e-6,
-# or whose fractions pass 10**15, is left alone. Columns on a whole lattice count as whole
+# fixed point (u == x / 3; v == 2 * u + 0.5 puts v on 0.5 + 2k/3). A lattice finer than
+# _ZMR_LATTICE_FINEST_STEP, or whose fractions pass _ZMR_LATTICE_LARGEST_PART, is left alone. Columns on a whole lattice count as whole
 # (_zmr_pins); comparisons over the others are read over their counts k (_zmr_pin_form). On
 # a lattice finer than the continuous margin of a wide box, that margin would cut the lattice
 # points next to the threshold. Rows are read again only once they have doubled; each row is
@@ -46,9 +48,10 @@ class _ZmrPins:
 def _zmr_read_pins(model):
     _zmr_state(model).pins = _ZmrPins()
 
-# f where its numerator and denominator stay within 10**15, else None.
+# f where its numerator and denominator stay within _ZMR_LATTICE_LARGEST_PART, else None.
 def _zmr_pin_small(f):
-    if f is None or abs(f.numerator) > 10**15 or f.denominator > 10**15:
+    if (f is None or abs(f.numerator) > _ZMR_LATTICE_LARGEST_PART
+            or f.denominator > _ZMR_LATTICE_LARGEST_PART):
         return None
     return f
 
@@ -87,7 +90,7 @@ def _zmr_pin_row(state, i):
             return None
     base = _zmr_pin_small(base / a)
     step = _zmr_pin_small(step / abs(a)) if step else _zmrF(1)
-    if base is None or step is None or step < 1e-6:
+    if base is None or step is None or step < _ZMR_LATTICE_FINEST_STEP:
         return None
     return v, base - math.floor(base / step) * step, step
 
@@ -145,7 +148,7 @@ def _zmr_pinned(state, v):
 # phi the fractional part of s * sum(a*o). Returned as (s * terms, s * c + phi, s, phi): the
 # second entry is the constant beside the whole part, which _zmr_norm_terms states on a whole
 # threshold before it takes phi off again. None where a column is continuous on no lattice,
-# or the scaled coefficients pass 1e9: the comparison then takes the continuous margin, as
+# or the scaled coefficients pass _ZMR_MAX_LATTICE_COEFFICIENT: the comparison then takes the continuous margin, as
 # over any continuous column.
 def _zmr_pin_form(state, terms, c):
     if all(_zmr_box(state, v)[2] for _, v in terms):
@@ -172,9 +175,9 @@ def _zmr_pin_form(state, terms, c):
         s = 1
         for q in counts:
             s = s * q.denominator // math.gcd(s, q.denominator)
-            if s > 10**12:
+            if s > _ZMR_MAX_COMMON_SCALE:
                 return None
-    if max(abs(s * f) for f in exact + counts) > 1e9:
+    if max(abs(s * f) for f in exact + counts) > _ZMR_MAX_LATTICE_COEFFICIENT:
         return None
     phi = s * shift - math.floor(s * shift)
     cf = _zmr_exact(c)
