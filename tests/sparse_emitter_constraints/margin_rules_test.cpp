@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "constraint_test_support.hpp"
+#include "shared_types/logger.hpp"
+#include "sparse_emitter/sparse_emitter.hpp"
 
 namespace zelmar::sparse_emitter::ctest {
 namespace {
@@ -205,6 +207,43 @@ TEST(MarginRules, NoSatisfyingPointIsCutAndEveryFarPointIsCut) {
         EXPECT_GT(least_far, kFeasibility) << "the tolerances keep a far point";
       }
     }
+  }
+}
+
+// The margin of a continuous comparison is said in a warning only where it passes 1e-3, that is
+// where its terms pass 1000 in size at the threshold: never for a small threshold however wide the
+// box. x >= 2500000 (one term of size 2.5e6 there) has the margin 2.5; x - y >= 0 with y in
+// 0..10^6 has terms of size up to 2e6 where x = y, so the margin 2.
+TEST(MarginRules, OnlyALargeMarginIsSaidInAWarning) {
+  const struct {
+    const char* constraint;
+    const char* margin;  // in the warning, or null for none
+  } cases[] = {
+      {"b == (x >= 2);", nullptr},
+      {"b == (x > 100);", nullptr},
+      {"b == (x >= 2500000);", "margin 2.5:"},
+      {"b == (x - y >= 0);", "margin 2.0:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.constraint);
+    auto gen = generator_for(
+        std::string("dvar float x in 0..5000000; dvar float y in 0..1000000; dvar boolean b;") +
+        "minimize 0; subject to { " + c.constraint + " }");
+    logging::Logger& log = module_logger();
+    auto handler = std::make_shared<logging::MemoryHandler>();
+    log.add_handler(handler);
+    const std::string error = error_of([&] { gen->_build_constraints(); });
+    log.remove_handler(handler);
+    ASSERT_EQ(error, "no error");
+    if (!c.margin) {
+      EXPECT_TRUE(handler->lines.empty()) << handler->lines.front();
+      continue;
+    }
+    ASSERT_EQ(handler->lines.size(), 1u);
+    EXPECT_NE(handler->lines[0].find("its terms are large where it meets its threshold"),
+              std::string::npos)
+        << handler->lines[0];
+    EXPECT_NE(handler->lines[0].find(c.margin), std::string::npos) << handler->lines[0];
   }
 }
 
