@@ -137,17 +137,24 @@ def assumed_bound_search(rows, where):
         size = abs(A_ub) @ others
         active = [r for r, flags in flags_of.items() if all(relaxed_at_zero[(r, j)] != (x[j] == 0) for j in flags)]
         return x, sorted({j for r in active if ax[r] > b[r] + 1e-7 * (1.0 + size[r]) for j in flags_of[r] if j not in node})
-    slipped = pruned = node_bounds = branches = None  # zelmar-include: whole_values
+    slipped = pruned = node_bounds = branches = children = None  # zelmar-include: whole_values
     incumbent = res.fun if results.get('status') == 'OPTIMAL' and not broken_at(res.x, {})[1] and slipped(res.x, list(range(len(b)))) is None else None
     if not rows and not widened and incumbent is not None:
         return
     best = None
     solves, stopped = 0, False
     nodes = [{}]
+    # The rows a node keeps (an assumed row only where its flag is fixed at the value that makes
+    # it the condition) and its LP.
+    def kept_rows(node):
+        return sorted(set(range(len(b))) - {r for r, j, w in rows if j not in node or relaxed_at_zero[(r, j)] == (node[j][0] == 0)})
+    def program_of(node):
+        keep = kept_rows(node)
+        return dict(A_ub=A_ub[keep] if keep else None, b_ub=b[keep] if keep else None, A_eq=A_eq, b_eq=b_eq if b_eq else None, bounds=node_bounds(node), method='highs')
     while nodes:
         node = nodes.pop()
-        keep = sorted(set(range(len(b))) - {r for r, j, w in rows if j not in node or relaxed_at_zero[(r, j)] == (node[j][0] == 0)})
-        program = dict(A_ub=A_ub[keep] if keep else None, b_ub=b[keep] if keep else None, A_eq=A_eq, b_eq=b_eq if b_eq else None, bounds=node_bounds(node), method='highs')
+        keep = kept_rows(node)
+        program = program_of(node)
         bar = best.fun if best is not None else incumbent
         relaxation = linprog(c, **program)
         if pruned(relaxation, program, bar):
@@ -165,7 +172,7 @@ def assumed_bound_search(rows, where):
             continue
         columns = slipped(point, keep) if again.status == 3 else None
         if columns:
-            nodes += branches(node, columns[0], point)
+            nodes += children(node, columns, point, program_of)
             continue
         if again.status == 3:
             search_failed('UNBOUNDED', 'The problem is unbounded. (' + without + ', the objective has no limit.)', 'failed')
@@ -181,7 +188,7 @@ def assumed_bound_search(rows, where):
             continue
         columns = slipped(again.x, keep)
         if columns:
-            nodes += branches(node, columns[0], again.x)
+            nodes += children(node, columns, again.x, program_of)
             continue
         best = again
     if stopped:
