@@ -131,8 +131,7 @@ std::optional<std::pair<Value, bool>> GurobiCodeGenerator::_boolean_polarity(con
 std::string GurobiCodeGenerator::_new_bool_aux(const std::string& prefix,
                                                const std::string& constr_name_prefix) {
   ++_bool_aux_counter;
-  const std::string name =
-      prefix + "_b" + std::to_string(_bool_aux_counter) + "_" + constr_name_prefix;
+  std::string name = prefix + "_b" + std::to_string(_bool_aux_counter) + "_" + constr_name_prefix;
   _add_code_line(name + " = model.addVar(vtype=GRB.BINARY, name='" + name + "')");
   return name;
 }
@@ -159,7 +158,7 @@ void GurobiCodeGenerator::_bind_comparison_to_binary(const std::string& binvar,
 std::string GurobiCodeGenerator::_boolean_expr_to_binary(const Value& node_in,
                                                          const Iterators& iterators,
                                                          const std::string& constr_name_prefix) {
-  Value node = node_in;
+  const Value& node = node_in;
   auto row = [&](const std::string& body, const std::string& tag, const std::string& b) {
     _add_code_line("model.addConstr(" + body +
                    ", name=" + _format_name_expr(constr_name_prefix, tag + b) + " )");
@@ -167,10 +166,9 @@ std::string GurobiCodeGenerator::_boolean_expr_to_binary(const Value& node_in,
   // A truth value compared with true or false: the value itself, or its negation.
   if (!type_is(node, "parenthesized_expression")) {
     if (auto polarity = _boolean_polarity(node)) {
-      const std::string inner =
-          _boolean_expr_to_binary(polarity->first, iterators, constr_name_prefix);
+      std::string inner = _boolean_expr_to_binary(polarity->first, iterators, constr_name_prefix);
       if (polarity->second) return inner;
-      const std::string b = _new_bool_aux("not", constr_name_prefix);
+      std::string b = _new_bool_aux("not", constr_name_prefix);
       row(b + " + " + inner + " == 1", "_notlink_", b);
       return b;
     }
@@ -180,15 +178,23 @@ std::string GurobiCodeGenerator::_boolean_expr_to_binary(const Value& node_in,
     return _boolean_expr_to_binary(node.at("expression"), iterators, constr_name_prefix);
   if ((type == Value("constraint") || type == Value("binop")) &&
       is_comparison_operator(node.get("op"))) {
-    const std::string b = _new_bool_aux("cmp", constr_name_prefix);
+    std::string b = _new_bool_aux("cmp", constr_name_prefix);
     _bind_comparison_to_binary(b, node, iterators, constr_name_prefix);
     return b;
   }
   if (type == Value("not")) {
     const std::string inner =
         _boolean_expr_to_binary(node.at("value"), iterators, constr_name_prefix);
-    const std::string b = _new_bool_aux("not", constr_name_prefix);
+    std::string b = _new_bool_aux("not", constr_name_prefix);
     row(b + " + " + inner + " == 1", "_notlink_", b);
+    return b;
+  }
+  if ((type == Value("and") || type == Value("or")) &&
+      !mentions_decision_variable(*this, node.at("left"))) {
+    // A left side over data alone decides first, where Python evaluates the script's value of
+    // the connective; the right side is read only where it leaves the answer open.
+    std::string b = _new_bool_aux(type == Value("and") ? "and" : "or", constr_name_prefix);
+    row(b + " == " + _logic_truth_text(node, iterators), "_aux_val_", b);
     return b;
   }
   if (type == Value("and") || type == Value("or")) {
@@ -197,7 +203,7 @@ std::string GurobiCodeGenerator::_boolean_expr_to_binary(const Value& node_in,
     const std::string right =
         _boolean_expr_to_binary(node.at("right"), iterators, constr_name_prefix);
     const bool conj = type == Value("and");
-    const std::string b = _new_bool_aux(conj ? "and" : "or", constr_name_prefix);
+    std::string b = _new_bool_aux(conj ? "and" : "or", constr_name_prefix);
     if (conj) {
       row(b + " <= " + left, "_and1_", b);
       row(b + " <= " + right, "_and2_", b);
@@ -210,7 +216,7 @@ std::string GurobiCodeGenerator::_boolean_expr_to_binary(const Value& node_in,
     return b;
   }
   if (type == Value("boolean_literal")) {
-    const std::string b = _new_bool_aux("lit", constr_name_prefix);
+    std::string b = _new_bool_aux("lit", constr_name_prefix);
     row(b + " == " + std::string(node.get("value").truthy() ? "1" : "0"), "_lit_", b);
     return b;
   }
@@ -218,7 +224,7 @@ std::string GurobiCodeGenerator::_boolean_expr_to_binary(const Value& node_in,
   if (is_binary_var(node)) return _expression_text(node, iterators);
   // An implication inside a side, or a condition over data alone: a binary equal to its value.
   if (type == Value("implies") || !mentions_decision_variable(*this, node)) {
-    const std::string b = _new_bool_aux("cmp", constr_name_prefix);
+    std::string b = _new_bool_aux("cmp", constr_name_prefix);
     row(b + " == " + _logic_operand_truth(node, iterators), "_aux_val_", b);
     return b;
   }

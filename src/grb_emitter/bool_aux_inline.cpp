@@ -59,6 +59,16 @@ std::string GurobiCodeGenerator::_logic_truth_text(const Value& node_in,
     return "_zmi_not(" + inner + ")";
   }
   if (type == Value("and") || type == Value("or") || type == Value("implies")) {
+    const Value left_node = unwrap_parens(node.at("left"));
+    if (!type_is(left_node, "constraint") && !mentions_decision_variable(*this, left_node)) {
+      // A left side over data alone: Python decides it first, and reads the right side only where
+      // it leaves the answer open (`t == 1 || x[t-1] >= 1` at t = 1 reads no x[0]).
+      const std::string condition = _expression_text(left_node, iterators);
+      const std::string right = _logic_operand_truth(node.at("right"), iterators);
+      if (type == Value("or")) return "(1 if (" + condition + ") else " + right + ")";
+      return "(" + right + " if (" + condition + ") else " + (type == Value("and") ? "0" : "1") +
+             ")";
+    }
     std::string left = _logic_operand_truth(node.at("left"), iterators);
     const std::string right = _logic_operand_truth(node.at("right"), iterators);
     _ensure_connective_helpers();

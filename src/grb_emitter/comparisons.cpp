@@ -27,6 +27,7 @@
 #include "grb_emitter/python_text.hpp"
 #include "grb_emitter_python.hpp"
 #include "shared_types/pytext.hpp"
+#include "shared_types/refusal_text.hpp"
 
 namespace zelmar::grb_emitter {
 
@@ -43,13 +44,15 @@ bool is_one_of(const std::string& op, std::initializer_list<const char*> ops) {
 // coefficients without a lattice the solver can use), as the default back end does.
 void emit_strict_rows(GurobiCodeGenerator& gen, const std::string& op, const std::string& left,
                       const std::string& right, const std::string& name) {
-  const std::string refusal = "Semantic Error: Strict comparison '" + op +
-                              "' over continuous variables or fractional coefficients cannot be "
-                              "stated exactly; use '" +
-                              (op == "<" ? "<=" : ">=") + "'";
+  const std::string refusal = refusal_text::strict_comparison(op);
   gen._ensure_strict_row_helper();
+  // Where the refusal stands in the model, for the message the script raises.
+  std::string place;
+  if (gen._statement_place)
+    place = ", place=(" + std::to_string(gen._statement_place->line) + ", " +
+            std::to_string(gen._statement_place->column) + ")";
   gen._add_code_line("_zmr_strict(model, " + left + ", " + py_repr(Value(op)) + ", " + right +
-                     ", " + py_repr(Value(refusal)) + ", name=" + name + ")");
+                     ", " + py_repr(Value(refusal)) + ", name=" + name + place + ")");
 }
 
 // Whether every number inside a data value is whole (bools and texts count as whole).

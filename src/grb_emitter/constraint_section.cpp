@@ -1,5 +1,6 @@
 // The constraints section of the script: top-level names, labels and dispatch by type.
 #include "grb_emitter/grb_emitter.hpp"
+#include "grb_emitter/reach_check.hpp"
 #include "shared_types/pytext.hpp"
 #include "shared_types/script_text.hpp"
 #include "shared_types/source_pos.hpp"
@@ -39,8 +40,10 @@ class LabelScope {
 void GurobiCodeGenerator::_generate_constraints(const Value& constraints) {
   _add_code_line("# Constraints");
   const std::vector<Value>& nodes = constraints.items();
-  for (std::size_t i = 0; i < nodes.size(); ++i)
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (_reach_check) _reach_check->constraint(nodes[i]);
     _generate_single_constraint(nodes[i], "c" + std::to_string(i), IteratorMap());
+  }
   _add_code_line("");
 }
 
@@ -48,6 +51,7 @@ void GurobiCodeGenerator::_generate_single_constraint(const Value& constraint_no
                                                       const std::string& constr_name_prefix,
                                                       const IteratorMap& current_iterators) {
   LabelScope scope(_active_label_name_expr);
+  StatementLines lines(*this, constraint_node);
   // The outermost label wins: a label inside a labelled block is not applied.
   if (constraint_node.is_dict() && constraint_node.has("label") &&
       (!scope.saved() || scope.saved()->empty()))

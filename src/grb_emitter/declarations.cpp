@@ -232,6 +232,7 @@ void GurobiCodeGenerator::_generate_declarations(const Value& declarations) {
   tuple_types = Dict();
   module_logger().debug("Entering _generate_declarations");
   for (const Value& decl : declarations.items()) {
+    StatementLines lines(*this, decl);
     lowering_node(decl, [&] {
       const Value type = decl.get("type");
       const std::string type_text = type.is_str() ? type.as_str() : "";

@@ -1,5 +1,6 @@
 // The generator object: construction, the line emitter, the tuple-set reader.
 #include "grb_emitter/grb_emitter.hpp"
+#include "shared_types/source_pos.hpp"
 #include "shared_types/tuple_sets.hpp"
 
 namespace zelmar::grb_emitter {
@@ -14,7 +15,7 @@ Value TupleSetHelper::get_tuple_set(const std::string& set_name, const Value& as
   return tuple_set_elements(set_name, ast, data_dict);
 }
 
-GurobiCodeGenerator::GurobiCodeGenerator(Value ast_in, Value data_dict_in)
+GurobiCodeGenerator::GurobiCodeGenerator(Value ast_in, const Value& data_dict_in)
     : ast(std::move(ast_in)), data_dict(Value::dict()) {
   // A copy of the top level only: entries are added and replaced here, never in the caller's
   // mapping, while the values themselves are shared.
@@ -31,6 +32,21 @@ GurobiCodeGenerator::GurobiCodeGenerator(Value ast_in, Value data_dict_in)
       if (!data_dict.has(name)) data_dict.set(name, decl.get("value"));
     }
   }
+}
+
+StatementLines::StatementLines(GurobiCodeGenerator& gen, const Value& node) : gen_(gen) {
+  std::optional<SourcePos> pos = source_pos_of(node);
+  if (!pos) return;
+  outer_ = gen_._statement_place;
+  gen_._statement_place = pos;
+  gen_._line_places.emplace_back(gen_.gurobi_code_lines.size(), *pos);
+  placed_ = true;
+}
+
+StatementLines::~StatementLines() {
+  if (!placed_) return;
+  gen_._statement_place = outer_;
+  gen_._line_places.emplace_back(gen_.gurobi_code_lines.size(), outer_.value_or(SourcePos{}));
 }
 
 void GurobiCodeGenerator::_add_code_line(const std::string& line) {

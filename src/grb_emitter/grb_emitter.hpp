@@ -20,6 +20,7 @@
 #include "shared_types/errors.hpp"
 #include "shared_types/logger.hpp"
 #include "shared_types/numeric_rules.hpp"
+#include "shared_types/source_pos.hpp"
 #include "shared_types/value.hpp"
 
 namespace zelmar::grb_emitter {
@@ -46,9 +47,28 @@ class TupleSetHelper {
   static Value get_tuple_set(const std::string& set_name, const Value& ast, const Value& data_dict);
 };
 
+class ReachCheck;
+class GurobiCodeGenerator;
+
+// While it lives, the lines the generator writes state `node` (a declaration, the objective or a
+// constraint, when it has a place in the model): the statement's place is the generator's
+// _statement_place and its lines are marked with it; afterwards the enclosing one's again.
+class StatementLines {
+ public:
+  StatementLines(GurobiCodeGenerator& gen, const Value& node);
+  ~StatementLines();
+  StatementLines(const StatementLines&) = delete;
+  StatementLines& operator=(const StatementLines&) = delete;
+
+ private:
+  GurobiCodeGenerator& gen_;
+  std::optional<SourcePos> outer_;
+  bool placed_ = false;
+};
+
 class GurobiCodeGenerator {
  public:
-  explicit GurobiCodeGenerator(Value ast, Value data_dict = Value());
+  explicit GurobiCodeGenerator(Value ast, const Value& data_dict = Value());
   GurobiCodeGenerator(const GurobiCodeGenerator&) = delete;
   GurobiCodeGenerator& operator=(const GurobiCodeGenerator&) = delete;
 
@@ -67,6 +87,17 @@ class GurobiCodeGenerator {
   void _add_code_line(const std::string& line);
   // Script expression giving the name of the constraint being emitted, or none.
   std::optional<std::string> _active_label_name_expr;
+  // The place in the model of the statement being written (the innermost one that has a place),
+  // and where each stretch of lines states which: (index in gurobi_code_lines, place; line 0
+  // for none), kept current by _insert_code_lines. generate_code turns them into script_places.
+  std::optional<SourcePos> _statement_place;
+  std::vector<std::pair<std::size_t, SourcePos>> _line_places;
+  // Filled by generate_code: where each stretch of the script stands in the model.
+  ScriptPlaces script_places;
+  // While generate_code runs: the check of what each statement reads at the points it reaches
+  // (reach_check.hpp), made before the data section rewrites the data for the script. Sections
+  // written on their own (as tests write them) go unchecked.
+  ReachCheck* _reach_check = nullptr;
 
   // ---- State the sections create (read as empty / 0 until then) ----
   std::set<std::string> dict_params;

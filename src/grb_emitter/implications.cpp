@@ -49,6 +49,21 @@ std::optional<bool> literal_value(const Value& node_in) {
   return op == Value("==") ? same : !same;
 }
 
+// A side of an implication as the condition it states, for Python to decide: `X == true` is X,
+// any other comparison the comparison itself.
+Value as_condition(const Value& side_in) {
+  Value side = unwrap_parens(side_in);
+  if (!type_is(side, "constraint")) return side;
+  const Value right = unwrap_parens(side.get("right"));
+  if (side.get("op") == Value("==") && type_is(right, "boolean_literal") &&
+      right.get("value").truthy())
+    return side.get("left");
+  return Value::dict({{Value("type"), Value("binop")},
+                      {Value("op"), side.get("op")},
+                      {Value("left"), side.get("left")},
+                      {Value("right"), side.get("right")}});
+}
+
 // A number node's value as a double, or nullopt when it is not a number node with a number.
 std::optional<double> number_value(const Value& node) {
   if (type_is(node, "number") && node.get("value").is_number()) return node.get("value").as_float();
@@ -79,7 +94,7 @@ std::string GurobiCodeGenerator::_side_truth_text(const Value& side, const Itera
   const Value node = unwrap_parens(side);
   if (auto literal = literal_value(node)) return *literal ? "1" : "0";
   if (auto polarity = _boolean_polarity(node)) {
-    const std::string inner = _side_truth_text(polarity->first, iterators, constr_name_prefix);
+    std::string inner = _side_truth_text(polarity->first, iterators, constr_name_prefix);
     if (polarity->second) return inner;
     if (inner == "1" || inner == "0") return inner == "1" ? "0" : "1";
     return "(1 - " + inner + ")";
@@ -103,6 +118,24 @@ void GurobiCodeGenerator::_constraint_implication_constraint(const Value& constr
   auto name = [&](const std::string& suffix) {
     return _format_name_expr(constr_name_prefix, suffix);
   };
+
+  // An antecedent over data alone: Python decides it, and where it holds the consequent is a
+  // constraint of its own; elsewhere nothing is asked and the consequent is never read
+  // (`t > 1 => x[t] >= x[t-1]` at t = 1 reads no x[0]). Literal sides keep their forms below.
+  const Value& antecedent_in = constraint_node.at("antecedent");
+  if (!mentions_decision_variable(*this, antecedent_in) && !literal_value(antecedent_in) &&
+      !literal_value(constraint_node.at("consequent"))) {
+    _add_code_line("if " + _emit_index_condition(as_condition(antecedent_in), current_iterators) +
+                   ":");
+    struct Indent {
+      int& level;
+      explicit Indent(int& l) : level(++l) {}
+      ~Indent() { --level; }
+    } indent(indent_level);
+    _generate_single_constraint(constraint_node.at("consequent"), constr_name_prefix,
+                                current_iterators);
+    return;
+  }
 
   // Composite sides: one 0/1 column each, the antecedent's at most the consequent's.
   if (is_composite_boolean(constraint_node.at("antecedent")) ||

@@ -9,6 +9,7 @@
 // a later domain reads an earlier loop variable of the same block (j in i+1..n), the product would
 // evaluate that domain before i is bound; such a block is written as one nested `for` per
 // iterator instead, in iterator order, so each domain is evaluated under the variables before it.
+#include <algorithm>
 #include <optional>
 #include <set>
 
@@ -191,8 +192,15 @@ void GurobiCodeGenerator::_constraint_forall_constraint(const Value& constraint_
   _materialized_loop_depth = previous_materialized_loop_depth + 1;
   const std::size_t body_start = gurobi_code_lines.size();
   _emit_forall_inner_constraints(constraint_node, constr_name_prefix, loop_vars, new_iterators);
-  // An empty body (an empty constraint list) still has to be a statement of the loop.
-  if (gurobi_code_lines.size() == body_start) _add_code_line("pass");
+  // An empty body (an empty constraint list, or only the comments of constraints that ask
+  // nothing) still has to be a statement of the loop.
+  const bool has_statement =
+      std::any_of(gurobi_code_lines.begin() + static_cast<std::ptrdiff_t>(body_start),
+                  gurobi_code_lines.end(), [](const std::string& line) {
+                    const std::size_t at = line.find_first_not_of(' ');
+                    return at != std::string::npos && line[at] != '#';
+                  });
+  if (!has_statement) _add_code_line("pass");
   if (nest_function) {
     indent_level = outer_indent;
     _add_code_line(*nest_function + "()");

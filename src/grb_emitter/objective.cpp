@@ -5,6 +5,7 @@
 namespace zelmar::grb_emitter {
 
 void GurobiCodeGenerator::_generate_objective(const Value& objective) {
+  StatementLines lines(*this, objective);
   lowering_node(objective, [&] {
     // Exactly "maximize" maximises; every other sense text minimises.
     const std::string sense =

@@ -59,6 +59,7 @@
 #include "grb_emitter_python.hpp"
 #include "shared_types/numeric_rules.hpp"
 #include "shared_types/pytext.hpp"
+#include "shared_types/refusal_text.hpp"
 
 namespace zelmar::grb_emitter {
 
@@ -205,7 +206,10 @@ void GurobiCodeGenerator::_ensure_strict_row_helper() {
   if (_strict_row_helper_written) return;
   _strict_row_helper_written = true;
   _ensure_logic_helpers();
-  _insert_code_lines(_plain_rows_at, python_lines(python::py_strict_row));
+  std::vector<std::string> lines = python_lines(python::py_model_fault);
+  const std::vector<std::string> strict = python_lines(python::py_strict_row);
+  lines.insert(lines.end(), strict.begin(), strict.end());
+  _insert_code_lines(_plain_rows_at, lines);
 }
 
 void GurobiCodeGenerator::_ensure_plain_row_helper() {
@@ -254,10 +258,7 @@ bool GurobiCodeGenerator::_constraint_logic_form(const std::string& op, const Va
     // without an exact margin, as in a plain comparison.
     if (continuous_outside_comparisons(*this, left_node) ||
         continuous_outside_comparisons(*this, right_node))
-      throw SemanticError("Semantic Error: Strict comparison '" + op +
-                          "' over continuous variables or fractional coefficients cannot be "
-                          "stated exactly; use '" +
-                          (op == "<" ? "<=" : ">=") + "'");
+      throw SemanticError(refusal_text::strict_comparison(op));
   }
   const std::string left = side_text(*this, left_node, current_iterators);
   const std::string right = side_text(*this, right_node, current_iterators);

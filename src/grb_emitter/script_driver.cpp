@@ -1,7 +1,10 @@
 // generate_code: the script's prologue, its sections in order, and the optimisation and result
 // epilogue (python/prologue.py, point_check.py, solve.py and result.py).
+#include <algorithm>
+
 #include "grb_emitter/grb_emitter.hpp"
 #include "grb_emitter/python_text.hpp"
+#include "grb_emitter/reach_check.hpp"
 #include "grb_emitter_python.hpp"
 #include "shared_types/script_text.hpp"
 
@@ -43,9 +46,22 @@ void GurobiCodeGenerator::_insert_code_lines(std::size_t at,
   for (std::size_t* place : {&_helpers_at, &_connectives_at, &_plain_rows_at})
     if (*place >= at) *place += lines.size();
   if (_declarations_end && *_declarations_end >= at) *_declarations_end += lines.size();
+  for (auto& [index, pos] : _line_places)
+    if (index >= at) index += lines.size();
 }
 
 std::string GurobiCodeGenerator::generate_code() {
+  // The data as the compiler core gave it: a copy of the top level, whose entries the data
+  // section replaces in the generator's own mapping.
+  Value given = Value::dict();
+  for (const auto& [key, value] : data_dict.as_dict()) given.set(key, value);
+  ReachCheck reach(ast, given);
+  _reach_check = &reach;
+  struct Forget {
+    ReachCheck*& check;
+    ~Forget() { check = nullptr; }
+  } forget{_reach_check};
+
   _emit_prologue();
   _generate_data_declarations(data_dict);
   _add_code_line("model = gp.Model('OPLModel')");
@@ -57,6 +73,8 @@ std::string GurobiCodeGenerator::generate_code() {
   // truth columns wait for.
   const Value& objective = ast.at("objective");
   const bool after_rows = _holds_variable_comparison(objective.get("expression"));
+  // The objective's reads are checked where the model states it, before the constraints.
+  reach.objective(objective);
   if (!after_rows) _generate_objective(objective);
   _collect_variable_bounds(ast.get("constraints", Value::list()));
   _generate_constraints(ast.at("constraints"));
@@ -71,9 +89,18 @@ std::string GurobiCodeGenerator::generate_code() {
   for (const std::string& line : gurobi_code_lines) size += line.size() + 1;
   std::string script;
   script.reserve(size);
-  for (std::size_t i = 0; i < gurobi_code_lines.size(); ++i) {
+  // Each stretch's first line in the script (a line of gurobi_code_lines may hold several).
+  script_places.clear();
+  std::size_t next = 0;
+  std::size_t script_line = 1;
+  for (std::size_t i = 0; i <= gurobi_code_lines.size(); ++i) {
+    for (; next < _line_places.size() && _line_places[next].first <= i; ++next)
+      script_places.emplace_back(static_cast<int>(script_line), _line_places[next].second);
+    if (i == gurobi_code_lines.size()) break;
     if (i) script += '\n';
     script += gurobi_code_lines[i];
+    script_line += 1 + static_cast<std::size_t>(std::count(gurobi_code_lines[i].begin(),
+                                                           gurobi_code_lines[i].end(), '\n'));
   }
   return script;
 }

@@ -23,18 +23,20 @@ std::optional<std::string> text_or_none(const Value& v) {
 
 std::string _read_text(const std::string& path) { return platform::read_source_file(path); }
 
-std::string _compile_to_python(const Value& model_text, const Value& data_text,
-                               const Value& solver) {
+std::string _compile_to_python(const Value& model_text, const Value& data_text, const Value& solver,
+                               const platform::SourceNames& names) {
   check_text_argument("model_text", model_text);
   check_text_argument("data_text", data_text, true);
   check_text_argument("solver", solver);
   platform::OPLCompiler compiler;
+  compiler.names = names;
   std::string key = _normalize_solver(solver);
   return compiler.compile_model(model_text.as_str(), text_or_none(data_text), key).code;
 }
 
 Value solve_from_files(const std::string& model_path, const std::optional<std::string>& data_path,
-                       const Value& solver, double time_limit_seconds) {
+                       const Value& solver, double time_limit_seconds,
+                       const std::optional<platform::SourceNames>& names) {
   check_text_argument("solver", solver);
   std::string model_p = path_text(model_path);
   std::optional<std::string> data_p;
@@ -43,7 +45,8 @@ Value solve_from_files(const std::string& model_path, const std::optional<std::s
   platform::SolveOptions limits;
   if (time_limit_seconds > 0) limits.timeout_seconds = time_limit_seconds;
   Value result = solve_or_stop(
-      [&](const platform::SolveOptions& options) {
+      [&](platform::SolveOptions options) {
+        options.names = names;
         return platform::solve(model_p, data_p, key, options);
       },
       limits);
@@ -52,7 +55,7 @@ Value solve_from_files(const std::string& model_path, const std::optional<std::s
 }
 
 Value solve_from_strings(const Value& model_text, const Value& data_text, const Value& solver,
-                         double time_limit_seconds) {
+                         double time_limit_seconds, const platform::SourceNames& names) {
   check_text_argument("model_text", model_text);
   check_text_argument("data_text", data_text, true);
   check_text_argument("solver", solver);
@@ -67,7 +70,7 @@ Value solve_from_strings(const Value& model_text, const Value& data_text, const 
       data_file = tmp_dir.path() + "/data.dat";
       platform::write_text_file(*data_file, data_text.as_str());
     }
-    result = solve_from_files(model_file, data_file, solver, time_limit_seconds);
+    result = solve_from_files(model_file, data_file, solver, time_limit_seconds, names);
     check_result("dict", result);
   } catch (...) {
     failure = std::current_exception();
@@ -80,18 +83,22 @@ Value solve_from_strings(const Value& model_text, const Value& data_text, const 
 std::string export_py_from_files(const std::string& model_path,
                                  const std::optional<std::string>& data_path, const Value& solver) {
   check_text_argument("solver", solver);
-  std::string model_code = _read_text(path_text(model_path));
+  platform::SourceNames names{path_text(model_path), ""};
+  std::string model_code = _read_text(names.model);
   Value data_code;
-  if (data_path && !data_path->empty()) data_code = Value(_read_text(path_text(*data_path)));
-  return _compile_to_python(Value(std::move(model_code)), data_code, solver);
+  if (data_path && !data_path->empty()) {
+    names.data = path_text(*data_path);
+    data_code = Value(_read_text(names.data));
+  }
+  return _compile_to_python(Value(std::move(model_code)), data_code, solver, names);
 }
 
 std::string export_py_from_strings(const Value& model_text, const Value& data_text,
-                                   const Value& solver) {
+                                   const Value& solver, const platform::SourceNames& names) {
   check_text_argument("model_text", model_text);
   check_text_argument("data_text", data_text, true);
   check_text_argument("solver", solver);
-  return _compile_to_python(model_text, data_text, solver);
+  return _compile_to_python(model_text, data_text, solver, names);
 }
 
 }  // namespace zelmar::mcp_servers

@@ -2,9 +2,11 @@
 // node in the model text, so that the compiler core can show the line.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "shared_types/errors.hpp"
 #include "shared_types/value.hpp"
@@ -36,6 +38,22 @@ decltype(auto) lowering_node(const Value& node, Work&& work) {
       if (std::optional<SourcePos> pos = source_pos_of(node)) e.mark_source_pos(*pos);
     throw;
   }
+}
+
+// The places in the model of the stretches of a generated script: (the stretch's first line,
+// 1-based; the place of the statement it states, line 0 where it states none), in script order.
+using ScriptPlaces = std::vector<std::pair<int, SourcePos>>;
+
+// The place of the statement that script line `line` belongs to: that of the last stretch
+// starting at or before it; none where that stretch states no statement, or before the first.
+inline std::optional<SourcePos> place_of_line(const ScriptPlaces& places, int line) {
+  auto after =
+      std::upper_bound(places.begin(), places.end(), line,
+                       [](int l, const std::pair<int, SourcePos>& p) { return l < p.first; });
+  if (after == places.begin()) return std::nullopt;
+  const SourcePos& pos = std::prev(after)->second;
+  if (pos.line < 1) return std::nullopt;
+  return pos;
 }
 
 }  // namespace zelmar

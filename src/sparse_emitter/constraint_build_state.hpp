@@ -123,6 +123,14 @@ class ConstraintBuildState {
   // Whether an expression mentions a decision variable (a column, a declared variable or an
   // aux_var), read from the same scan.
   bool mentions_variables(const Value& expr);
+  // The truth of a condition over data alone (no decision variable in it), decided now; nullopt
+  // for a condition that mentions a decision variable or whose value only the script knows.
+  std::optional<bool> data_truth(const Value& node, const Value& env);
+  // The value of a connective ("and", "or", "implies") whose left operand is over data alone and
+  // decides it (false for "and", true for "or", false for "implies"); nullopt otherwise. The
+  // right operand is not read, as the model's language reads it: `t == 1 || x[t-1] >= 1` at
+  // t = 1 never reads x[0].
+  std::optional<bool> decided_connective(const Value& node, const Value& env);
   // The linear form of an expression in which conditions over decision variables stand as
   // numbers (their truth columns), by column name: sums of conditions count the instances that
   // hold, weights scale them. Products need a factor without columns.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <optional>
 
+#include "shared_types/refusal_text.hpp"
 #include "sparse_emitter/eval_support.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
 
@@ -179,7 +180,8 @@ EvalResult ExpressionEvaluator::_handle_binop_div(const Value& left, const Value
     } catch (const PyError&) {
       throw parent._unsupported_type_error("division", "non-numeric divisor");
     }
-    if (std::fabs(rc) < 1e-12) throw SemanticError("Division by zero");
+    if (std::fabs(rc) < refusal_text::kZeroDivisor)
+      throw SemanticError(refusal_text::kDivisionByZero);
     if (!is_symbolic_const(l.value)) {
       double inv = 1.0 / rc;
       return EvalResult(scaled(l.coef_dict, inv), Value(l.value.as_float() * inv));
@@ -206,8 +208,16 @@ EvalResult ExpressionEvaluator::_handle_binop_cmp(const Value& left, const Value
   EvalResult r = _eval_comparison_operand(right, env);
   const Value& lc = l.value;
   const Value& rc = r.value;
-  if (lc.is_str() && rc.is_str() && op == "!=")
-    return EvalResult(CoefMap(), Value(lc.as_str() != rc.as_str() ? 1.0 : 0.0));
+  if (lc.is_str() && rc.is_str()) {
+    // Two labels (elements of a set of texts, text data, text literals), decided now in every
+    // phase as the script's Python decides them: by their code points.
+    const bool holds = op == "!="   ? lc.as_str() != rc.as_str()
+                       : op == "<"  ? py_lt(lc, rc)
+                       : op == "<=" ? py_le(lc, rc)
+                       : op == ">"  ? py_gt(lc, rc)
+                                    : py_ge(lc, rc);
+    return EvalResult(CoefMap(), Value(holds ? 1.0 : 0.0));
+  }
   auto symbolic_text = [&] { return "(" + printed(lc) + ") " + op + " (" + printed(rc) + ")"; };
   if (!l.coef_dict.empty() || !r.coef_dict.empty()) raise_non_ground_columns(parent, "comparison");
   // Tuples (loop variables over a set of tuples, tuples written in the model, fields that hold

@@ -30,6 +30,14 @@ void check_connective(const SciPyCSCCodeGenerator& gen, Groundness g, const char
                         " depends on decision variables and cannot be evaluated to a constant");
 }
 
+// The connectives read their right operand only when the left one leaves the answer open, as the
+// model's language does: `t > 1 && d[t-1] > 0` never reads d[0]. A left operand that is known now
+// and decides (false for "and", true for "or") is the answer; one over columns or script text
+// decides nothing here, so the right operand is read and the pair is judged as before.
+bool decides(const EvalResult& left, bool deciding_truth) {
+  return groundness({&left}) == Groundness::Ground && left.value.truthy() == deciding_truth;
+}
+
 }  // namespace
 
 EvalResult ExpressionEvaluator::_eval_not(const Value& expr, const Value& env) {
@@ -42,6 +50,7 @@ EvalResult ExpressionEvaluator::_eval_not(const Value& expr, const Value& env) {
 
 EvalResult ExpressionEvaluator::_eval_and(const Value& expr, const Value& env) {
   EvalResult l = eval(expr.at("left"), env);
+  if (decides(l, false)) return EvalResult(CoefMap(), Value(0.0));
   EvalResult r = eval(expr.at("right"), env);
   Groundness g = groundness({&l, &r});
   check_connective(parent, g, "AND");
@@ -52,6 +61,7 @@ EvalResult ExpressionEvaluator::_eval_and(const Value& expr, const Value& env) {
 
 EvalResult ExpressionEvaluator::_eval_or(const Value& expr, const Value& env) {
   EvalResult l = eval(expr.at("left"), env);
+  if (decides(l, true)) return EvalResult(CoefMap(), Value(1.0));
   EvalResult r = eval(expr.at("right"), env);
   Groundness g = groundness({&l, &r});
   check_connective(parent, g, "OR");

@@ -1,6 +1,7 @@
 // ExpressionEvaluator: names, indexed names, tuple-indexed access and index expressions.
 #include <limits>
 
+#include "shared_types/refusal_text.hpp"
 #include "sparse_emitter/eval_support.hpp"
 #include "sparse_emitter/index_arith.hpp"
 #include "sparse_emitter/lookup_caches.hpp"
@@ -269,15 +270,11 @@ EvalResult ExpressionEvaluator::_eval_indexed_name(const Value& expr, const Valu
           if (pos) {
             remapped[i] = Value(static_cast<std::int64_t>(*pos + 1));
           } else {
-            outside.push_back(printed(remapped[i]) + " not in " + printed(set_name));
+            outside.push_back(refusal_text::outside_set(remapped[i], set_name));
           }
         }
-        if (!outside.empty()) {
-          std::string details;
-          for (std::size_t i = 0; i < outside.size(); ++i) details += (i ? "; " : "") + outside[i];
-          throw SemanticError("Index " + py_repr(Value::list(indices)) + " for '" + printed(name) +
-                              "' is out of declared domain (" + details + ")");
-        }
+        if (!outside.empty())
+          throw SemanticError(refusal_text::out_of_domain(printed(name), indices, outside));
       }
     }
   }
@@ -388,7 +385,7 @@ EvalResult ExpressionEvaluator::_handle_tuple_indexed(const Value& expr, const V
       }
     }
   }
-  throw parent._not_found_error("tuple-indexed variable or parameter", vname_tuple);
+  throw SemanticError(refusal_text::tuple_key_not_found(base, tuple_key));
 }
 
 EvalResult ExpressionEvaluator::_eval_index_expr(const Value& dim_expr, const Value& env) {

@@ -1,6 +1,7 @@
 // ExpressionEvaluator: sums over iterator domains, with their index conditions.
 #include "sparse_emitter/eval_support.hpp"
 #include "sparse_emitter/iteration.hpp"
+#include "sparse_emitter/model_notation.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
 
 namespace zelmar::sparse_emitter {
@@ -41,7 +42,7 @@ bool ExpressionEvaluator::_sum_index_constraint_satisfied(const Value& expr, con
     throw SemanticError("Non-ground index condition in sum: it depends on decision variables");
   if (r.value.is_str())
     throw SemanticError("Index condition of sum cannot be decided while the model is generated: " +
-                        r.value.as_str());
+                        model_notation(cond));
   return r.value.truthy();
 }
 

@@ -1,5 +1,6 @@
 // Parameter values from the data mapping, and the evaluation of one parameter index.
 #include "shared_types/pytext.hpp"
+#include "shared_types/refusal_text.hpp"
 #include "shared_types/script_text.hpp"
 #include "sparse_emitter/eval_support.hpp"
 #include "sparse_emitter/index_arith.hpp"
@@ -274,9 +275,8 @@ class ParameterLookup {
                    std::to_string(offset) + "] (len=" + std::to_string(len) + ")");
       // Positions outside the list are outside the domain, never counted from the end.
       if (offset < 0 || offset >= len)
-        throw DomainError("Index " + printed(indices_) + " for '" + name_ +
-                          "' is out of declared domain (" + printed(e) + " not in [" +
-                          std::to_string(start) + ".." + std::to_string(start + len - 1) + "])");
+        throw DomainError(refusal_text::out_of_domain(
+            name_, indices_.items(), {refusal_text::outside_range(e, start, start + len - 1)}));
       return cur[static_cast<std::size_t>(offset)];
     }
     if (debug_)

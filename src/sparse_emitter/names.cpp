@@ -1,5 +1,6 @@
 // Name lookup: the chain environment -> decision-variable columns -> data mapping -> parameters
 // declared with values, the column resolver with its domain check, and the declared parameters.
+#include "shared_types/refusal_text.hpp"
 #include "sparse_emitter/eval_support.hpp"
 #include "sparse_emitter/iteration.hpp"
 #include "sparse_emitter/lookup_caches.hpp"
@@ -142,7 +143,7 @@ DomainCheck check_declared_domain(SciPyCSCCodeGenerator& gen, const std::string&
         if (members.is_sequence()) {
           std::optional<std::size_t> pos = first_position(lookup_caches(gen), members, v);
           if (!pos) {
-            check.details.push_back(printed(v) + " not in " + printed(set_name));
+            check.details.push_back(refusal_text::outside_set(v, set_name));
           } else if (!members[*pos].is_str() && py_str(members[*pos]) != py_str(v)) {
             check.held[i] = members[*pos];
             check.respelled = true;
@@ -154,8 +155,7 @@ DomainCheck check_declared_domain(SciPyCSCCodeGenerator& gen, const std::string&
         bool inside =
             (v.is_int() || v.is_bool()) && v.as_int() >= span->first && v.as_int() <= span->second;
         if (!inside)
-          check.details.push_back(printed(v) + " not in [" + std::to_string(span->first) + ".." +
-                                  std::to_string(span->second) + "]");
+          check.details.push_back(refusal_text::outside_range(v, span->first, span->second));
       }
     }
   } catch (const SemanticError&) {
@@ -243,10 +243,7 @@ std::optional<LookupResult> resolve_indexed_variable(SciPyCSCCodeGenerator& gen,
     }
   }
   if (!details.empty()) {
-    std::string joined;
-    for (std::size_t i = 0; i < details.size(); ++i) joined += (i ? "; " : "") + details[i];
-    std::string message = "Index " + printed(norm_list()) + " for '" + name +
-                          "' is out of declared domain (" + joined + ")";
+    std::string message = refusal_text::out_of_domain(name, norm, details);
     if (debug) log.debug("[resolve_variable] " + message);
     throw DomainError(message);
   }

@@ -157,6 +157,22 @@ const char* kShapeData = "p = [1, 2, 3];";
 // p holds two values for the three of I once the compiler has checked the data.
 void shorten_p(Value& data) { data.set("p", Value::list({Value(1), Value(2)})); }
 
+// Conditions over a parameter the data turns into a text once the compiler has checked it: their
+// value is only script text, so they cannot be decided, and the message quotes them as written.
+const std::string kUndecidedHead =
+    "{string} S = {\"a\", \"b\"};\n"
+    "int ok = ...;\n"
+    "dvar float+ x[S];\n"
+    "minimize sum(i in S) x[i];\n"
+    "subject to {\n";
+const std::string kUndecidedFilter =
+    kUndecidedHead + "  forall(i in S : ok < 2 && i < \"b\")\n    x[i] >= 1;\n}\n";
+const std::string kUndecidedSumFilter =
+    kUndecidedHead + "  x[\"a\"] >=\n    sum(i in S : i != \"b\" && ok < 2) 1;\n}\n";
+const std::string kUndecidedAntecedent = kUndecidedHead + "  ok < 2 => x[\"b\"] >= 1;\n}\n";
+
+void ok_is_text(Value& data) { data.set("ok", Value("yes")); }
+
 const LoweringFault kFaults[] = {
     {"scipy_product_of_variables", "scipy", kNonlinear, nullptr, nullptr,
      "Semantic Error: Unsupported nonlinear term type: variable * variable", 5, 7,
@@ -180,6 +196,18 @@ const LoweringFault kFaults[] = {
      "minimize cost * x;"},
     {"scipy_data_section_length", "scipy", kShape, kShapeData, shorten_p,
      "Parameter 'p' has 2 items but declared range 'I' expects 3.", 2, 1, "float p[I] = ...;"},
+    {"scipy_undecided_filter_as_written", "scipy", kUndecidedFilter.c_str(), "ok = 1;", ok_is_text,
+     "Index condition of forall cannot be decided while the model is generated: "
+     "ok < 2 && i < \"b\"",
+     6, 3, "  forall(i in S : ok < 2 && i < \"b\")"},
+    {"scipy_undecided_sum_filter_as_written", "scipy", kUndecidedSumFilter.c_str(), "ok = 1;",
+     ok_is_text,
+     "Index condition of sum cannot be decided while the model is generated: "
+     "i != \"b\" && ok < 2",
+     6, 3, "  x[\"a\"] >="},
+    {"scipy_undecided_antecedent_as_written", "scipy", kUndecidedAntecedent.c_str(), "ok = 1;",
+     ok_is_text, "Semantic Error: The condition before '=>' cannot be decided: ok < 2", 6, 3,
+     "  ok < 2 => x[\"b\"] >= 1;"},
     {"gurobi_strict_comparison_with_a_count", "gurobi", kCountStrict, nullptr, nullptr,
      "Semantic Error: Strict comparison '<' over continuous variables or fractional coefficients "
      "cannot be stated exactly; use '<='",

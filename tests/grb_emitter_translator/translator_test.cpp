@@ -488,10 +488,20 @@ TEST_F(TranslatorTest, ConstructsOverDecisionVariablesAreRefused) {
               std::string("SemanticError: Semantic Error: ").append(construct).append(tail))
         << node;
   // Connectives over decision variables are the 0/1 values of the script's helpers, their
-  // operands 0/1 values too (a condition over data as 1 or 0).
+  // operands 0/1 values too (a condition over data as 1 or 0). A left side over data alone is
+  // decided by Python first, and the right side read only where it leaves the answer open.
+  EXPECT_EQ(
+      text("{'type': 'and', 'left': " BIN(">=", NAME("z"), NUM("1")) ", 'right': " NAME("n") "}"),
+      "_zmi_and(model, _zmr_truth(model, z, '>=', 1), (1 if (n) else 0))");
   EXPECT_EQ(
       text("{'type': 'and', 'left': " NAME("n") ", 'right': " BIN(">=", NAME("z"), NUM("1")) "}"),
-      "_zmi_and(model, (1 if (n) else 0), _zmr_truth(model, z, '>=', 1))");
+      "(_zmr_truth(model, z, '>=', 1) if (n) else 0)");
+  EXPECT_EQ(
+      text("{'type': 'or', 'left': " NAME("n") ", 'right': " BIN(">=", NAME("z"), NUM("1")) "}"),
+      "(1 if (n) else _zmr_truth(model, z, '>=', 1))");
+  EXPECT_EQ(text("{'type': 'implies', 'left': " NAME("n") ", 'right': " BIN(">=", NAME("z"),
+                                                                            NUM("1")) "}"),
+            "(_zmr_truth(model, z, '>=', 1) if (n) else 1)");
   EXPECT_EQ(text("{'type': 'or', 'left': " AT("x", IDX("i")) ", 'right': " NAME("n") "}"),
             "_zmi_or(model, x[i], (1 if (n) else 0))");
   EXPECT_EQ(text("{'type': 'not', 'value': " PAREN(NAME("z")) "}"), "_zmi_not(z)");

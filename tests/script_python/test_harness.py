@@ -3,6 +3,8 @@ the outcome and what it does with a script that fails."""
 import errno
 import json
 import os
+import pathlib
+import signal
 import struct
 import subprocess
 import sys
@@ -143,12 +145,16 @@ def test_check_reads_the_scipy_version_as_numbers(monkeypatch, version, problem)
     assert harness()["check"]("scipy") == problem
 
 
-def run_harness(folder, line=None, solver="scipy"):
-    """Runs the harness as the host does ("python -c", the key and the requirement) and sends
-    it the line that starts the run in `folder`."""
+def run_harness(folder, line=None, solver="scipy", generated=False, env=None):
+    """Runs the harness as the host does ("python -c", the key and the requirement, and
+    "generated" for a script generated from a model) and sends it the line that starts the run
+    in `folder`; `env`: variables set for it besides ours."""
     line = ("run %s\n" % folder).encode() if line is None else line
-    return subprocess.run([sys.executable, "-c", embedded_text(HARNESS), solver + "_output", solver],
-                          input=line, capture_output=True, cwd=folder, timeout=60)
+    argv = [sys.executable, "-c", embedded_text(HARNESS), solver + "_output", solver]
+    if generated:
+        argv.append("generated")
+    return subprocess.run(argv, input=line, capture_output=True, cwd=folder, timeout=60,
+                          env=None if env is None else {**os.environ, **env})
 
 
 def outcome(folder):
@@ -167,6 +173,44 @@ def test_a_script_that_raises_is_reported_with_its_own_traceback(tmp_path):
                           % (tmp_path / "script.py"))
     assert "<string>" not in err
     assert (tmp_path / "outcome.json.started").exists()
+
+
+def test_a_generated_script_that_raises_shows_no_traceback_and_names_its_line(tmp_path):
+    # The host knows where each stretch of its script stands in the model; the user never saw
+    # the script.
+    (tmp_path / "script.py").write_text("print('before')\n\n"
+                                        "def f(d):\n    return d[4]\n\nf({})\n")
+    run = run_harness(tmp_path, generated=True)
+    assert outcome(tmp_path) == {"mode": "whole", "kind": "error", "type": "KeyError",
+                                 "message": "4", "line": 4}
+    assert run.stdout == b"before\n"
+    assert run.stderr == b""
+
+
+MODEL_FAULT = ("class Fault(ValueError):\n"
+               "    def __init__(self):\n"
+               "        super().__init__('Model error at line 7, column 5: no exact form')\n"
+               "        self.model_fault = ('no exact form', 7, 5)\n"
+               "raise Fault()\n")
+
+
+@pytest.mark.parametrize("generated", [False, True])
+def test_a_fault_of_the_model_goes_as_such_with_its_place(tmp_path, generated):
+    (tmp_path / "script.py").write_text(MODEL_FAULT)
+    run = run_harness(tmp_path, generated=generated)
+    assert outcome(tmp_path) == {"mode": "whole", "kind": "model_fault",
+                                 "message": "no exact form", "line": 7, "column": 5}
+    assert run.stderr == b""
+
+
+@pytest.mark.parametrize("fault", ["('no exact form', 7)", "('no exact form', 7, '5')",
+                                   "['no exact form', 7, 5]", "(3, 7, 5)"])
+def test_anything_else_named_model_fault_is_an_error(tmp_path, fault):
+    (tmp_path / "script.py").write_text("e = ValueError('x')\ne.model_fault = %s\nraise e\n"
+                                        % fault)
+    run_harness(tmp_path, generated=True)
+    assert outcome(tmp_path) == {"mode": "whole", "kind": "error", "type": "ValueError",
+                                 "message": "x", "line": 3}
 
 
 # A model past gurobipy's size-limited licence (2000 variables): 1200 + 1 + 900 = 2101 columns,
@@ -344,3 +388,30 @@ def test_a_layout_that_does_not_match_the_file_is_refused(tmp_path, change, mess
     (errno.EDQUOT, 94), (errno.EIO, 95), (errno.ENAMETOOLONG, 96)])
 def test_a_folder_fault_is_told_by_the_exit_status(number, status):
     assert harness()["folder_fault_status"](number) == status
+
+
+# The start-up hook that makes the interpreter's writes of its outcome files fail as on a full disk.
+DISK_FULL = {"PYTHONPATH": str(pathlib.Path(__file__).resolve().parents[1] / "support" /
+                               "harness_faults"),
+             "ZELMAR_TEST_DISK_FULL": "refuse"}
+
+
+@pytest.mark.parametrize("script", [
+    "results_container['scipy_output'] = {'solution': {'x': 1.5}}\n",
+    "results_container['scipy_output'] = {'status': 'OPTIMAL'}\n",
+    "x = 1\n",
+    "raise ValueError('no such row')\n",
+])
+def test_an_outcome_that_meets_a_full_disk_ends_it_with_the_status_of_enospc(tmp_path, script):
+    (tmp_path / "script.py").write_text("print('before')\n" + script)
+    run = run_harness(tmp_path, generated=True, env=DISK_FULL)
+    assert (run.returncode, run.stdout, run.stderr) == (92, b"before\n", b"")
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["outcome.json.started", "script.py"]
+
+
+@pytest.mark.parametrize("generated", [False, True])
+def test_a_keyboard_interrupt_ends_it_by_sigint_without_a_traceback(tmp_path, generated):
+    (tmp_path / "script.py").write_text("print('before')\nraise KeyboardInterrupt\n")
+    run = run_harness(tmp_path, generated=generated)
+    assert (run.returncode, run.stdout, run.stderr) == (-signal.SIGINT, b"before\n", b"")
+    assert not (tmp_path / "outcome.json").exists()

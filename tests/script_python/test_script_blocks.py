@@ -11,17 +11,17 @@ GRB = gp.GRB
 
 
 STRICT_HELPERS = ["columns", "implied_bounds", "lattice", "margins", "big_m", "connectives", "truth",
-                  "rows", "strict_row"]
+                  "rows", "model_fault", "strict_row"]
 
 
-def strict_row(model, difference, refusal="refused", name="r", **names):
+def strict_row(model, difference, refusal="refused", name="r", place=None, **names):
     """States the strict row d < 0 for the script text `difference` of d, as the script's
     _zmr_strict line does."""
     ns = load_all(["grb_emitter/python/%s.py" % f for f in STRICT_HELPERS],
                   fills={"_ZMT_WHOLE_COLUMN": "_zmr_box(v)[2]"}, math=math, gp=gp, GRB=GRB,
                   **names)
     d = eval(difference, ns)
-    ns["_zmr_strict"](model, d, "<", 0, refusal, name)
+    ns["_zmr_strict"](model, d, "<", 0, refusal, name, place=place)
     ns["_zmr_settle"](model)
 
 
@@ -101,6 +101,18 @@ def test_strict_row_refuses_a_continuous_column(env):
     model.update()
     strict_row(model, "(x + y - y) - (4)", x=x, y=y)
     assert extremes(model, x) == (0, 3)
+
+
+def test_strict_row_refuses_at_the_place_of_its_statement(env):
+    # The refusal names the model's statement, for the host to show with the model's line; run
+    # directly, the script says where too.
+    model = gp.Model(env=env)
+    y = model.addVar(lb=0, ub=10)
+    model.update()
+    with pytest.raises(ValueError) as refused:
+        strict_row(model, "(y) - (4)", refusal="no strict rows here", place=(7, 5), y=y)
+    assert refused.value.model_fault == ("no strict rows here", 7, 5)
+    assert str(refused.value) == "Model error at line 7, column 5: no strict rows here"
 
 
 def solved(env, build):

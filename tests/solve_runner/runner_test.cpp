@@ -5,9 +5,11 @@
 #include <cmath>
 #include <filesystem>
 
+#include "platform/solve_runner/prepared_run.hpp"
 #include "platform/solve_runner/solve_runner.hpp"
 #include "shared_types/errors.hpp"
 #include "shared_types/pytext.hpp"
+#include "shared_types/source_pos.hpp"
 #include "test_support.hpp"
 
 namespace zelmar {
@@ -169,6 +171,60 @@ TEST(RunScript, ShowsTheTracebackFromTheScriptsOwnFrames) {
   EXPECT_NE(output.find("script.py\", line 2, in f\n"), std::string::npos) << output;
   EXPECT_NE(output.find("ZeroDivisionError: division by zero\n"), std::string::npos) << output;
   EXPECT_EQ(output.find("harness"), std::string::npos) << output;
+}
+
+// A script generated from a model: its lines mean nothing to the user, so a script that raises
+// shows no traceback, and its error is marked with the place of the statement whose lines raised
+// it (here lines 3 to 5 state the statement at line 5, column 3 of the model; line 6 on, none).
+TEST(RunScript, AGeneratedScriptsErrorIsPlacedAtTheStatementThatRaisedIt) {
+  const std::string script =
+      "x = {}\n"
+      "\n"
+      "def f(d):\n"
+      "    return d[4]\n"
+      "f(x)\n"
+      "results_container['scipy_output'] = {}\n";
+  const ScriptPlaces places = {{3, SourcePos{5, 3}}, {6, SourcePos{}}};
+  std::string output;
+  platform::detail::PreparedRun run("scipy", options_into(output), /*generated=*/true);
+  try {
+    run.run(script, &places);
+    ADD_FAILURE() << "no error";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(std::string(e.what()), "the solver script raised KeyError: 4");
+    ASSERT_TRUE(e.source_pos());
+    EXPECT_EQ(e.source_pos()->line, 5);
+    EXPECT_EQ(e.source_pos()->column, 3);
+  }
+  EXPECT_EQ(output, "");
+}
+
+// A fault of the model that the script finds comes back as the model's fault, at the place the
+// script names (generated or not), without a traceback.
+TEST(RunScript, AFaultOfTheModelComesBackAtItsPlace) {
+  const std::string script =
+      "class Fault(ValueError):\n"
+      "    def __init__(self):\n"
+      "        super().__init__('Model error at line 7, column 5: no exact form')\n"
+      "        self.model_fault = ('no exact form', 7, 5)\n"
+      "raise Fault()\n";
+  for (bool generated : {false, true}) {
+    SCOPED_TRACE(generated ? "generated" : "as written");
+    std::string output;
+    platform::detail::PreparedRun run("scipy", options_into(output), generated);
+    try {
+      run.run(script);
+      ADD_FAILURE() << "no error";
+    } catch (const SemanticError& e) {
+      EXPECT_EQ(std::string(e.what()), "no exact form");
+      EXPECT_EQ(e.lineno(), 7);
+      EXPECT_EQ(e.column(), 5);
+      ASSERT_TRUE(e.source_pos());
+      EXPECT_EQ(e.source_pos()->line, 7);
+      EXPECT_EQ(e.source_pos()->column, 5);
+    }
+    EXPECT_EQ(output, "");
+  }
 }
 
 TEST(RunScript, StopsAScriptThatRunsPastTheTimeLimit) {

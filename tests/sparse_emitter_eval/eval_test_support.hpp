@@ -22,9 +22,9 @@ namespace zelmar::sparse_emitter::test {
 using namespace test_support;
 
 // A generator over `decls` and `data` with the given columns.
-inline std::unique_ptr<SciPyCSCCodeGenerator> make_gen(std::vector<Value> decls,
-                                                       Value data = Value::dict(),
-                                                       std::vector<std::string> columns = {}) {
+inline std::unique_ptr<SciPyCSCCodeGenerator> make_gen(
+    std::vector<Value> decls, const Value& data = Value::dict(),
+    const std::vector<std::string>& columns = {}) {
   auto gen = std::make_unique<SciPyCSCCodeGenerator>(model(list(std::move(decls))), data);
   for (const auto& c : columns) {
     gen->var_indices.set(c, static_cast<std::int64_t>(gen->var_names.size()));

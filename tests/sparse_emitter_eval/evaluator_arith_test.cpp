@@ -133,8 +133,8 @@ TEST(EvaluatorArithmetic, RefusedTerms) {
       {node({{"type", "binop"}, {"left", bool_lit(true)}, {"right", bool_lit(false)}}),
        "KeyError: 'op'"},
   };
-  for (const auto& [expr, text] : cases)
-    EXPECT_EQ(error_of([&] { gen->_eval_expr(expr); }), text) << py_repr(expr);
+  for (const auto& c : cases)
+    EXPECT_EQ(error_of([&] { gen->_eval_expr(c.first); }), c.second) << py_repr(c.first);
 }
 
 TEST(EvaluatorComparisons, GroundOperandsFold) {
@@ -197,8 +197,6 @@ TEST(EvaluatorComparisons, NonGroundOperands) {
       {bin("!=", bin(">=", name("x"), num(1)), bin(">=", name("y"), num(1))),
        "SemanticError: Non-ground boolean comparison outside constraint build context",
        "SemanticError: Non-ground boolean comparison" + cols},
-      {bin("<", str_lit("a"), str_lit("b")),
-       "SemanticError: Non-ground boolean comparison outside constraint build context", "no error"},
       {bin("!=", str_lit("a"), num(1)),
        "SemanticError: Non-ground boolean comparison outside constraint build context", "no error"},
       {bin("==", str_lit("a"), num(1)),
@@ -218,7 +216,6 @@ TEST(EvaluatorComparisons, SymbolicTextDuringBuild) {
   gen->_allow_symbolic_bool = true;
   run_cases(*gen,
             {
-                {"texts under <", bin("<", str_lit("a"), str_lit("b")), {}, Value("(a) < (b)")},
                 {"text against number", bin("!=", name("s"), num(1)), {}, Value("(lbl) != (1.0)")},
                 {"text == number is false", bin("==", str_lit("a"), num(1)), {}, Value(0.0)},
                 {"tuple <= number",
@@ -227,6 +224,40 @@ TEST(EvaluatorComparisons, SymbolicTextDuringBuild) {
                  Value("((1.0,)) <= (2.0)")},
                 {"ground comparison unchanged", bin("<", num(1), num(2)), {}, Value(1.0)},
             });
+}
+
+// Two texts (set elements, text data, literals) compare as the script's Python compares them, by
+// their code points, in every phase: digits before capitals before small letters before accented
+// ones, a prefix before the longer text, "10" before "9".
+TEST(EvaluatorComparisons, TextsCompareByCodePoints) {
+  auto gen = arith_gen();
+  struct Order {
+    const char* a;
+    const char* op;
+    const char* b;
+    double holds;
+  };
+  const Order cases[] = {
+      {"a", "<", "b", 1.0},    {"b", "<", "a", 0.0},        {"a", "<", "a", 0.0},
+      {"a", "<=", "a", 1.0},   {"b", "<=", "a", 0.0},       {"b", ">", "a", 1.0},
+      {"a", ">", "a", 0.0},    {"a", ">=", "a", 1.0},       {"a", ">=", "b", 0.0},
+      {"B", "<", "b", 1.0},    {"10", "<", "9", 1.0},       {"Z", "<", "a", 1.0},
+      {"ab", "<", "abc", 1.0}, {"b", "<", "\xc3\xa9", 1.0}, {"\xc3\xa9", "<", "z", 0.0},
+      {"a", "!=", "b", 1.0},   {"a", "!=", "a", 0.0},       {"a", "==", "a", 1.0},
+  };
+  for (bool during_build : {false, true}) {
+    if (during_build)
+      gen->_allow_symbolic_bool = true;
+    else
+      gen->_allow_symbolic_bool.reset();
+    for (const Order& c : cases) {
+      const std::string label = std::string(c.a) + " " + c.op + " " + c.b;
+      run_cases(*gen, {{label, bin(c.op, str_lit(c.a), str_lit(c.b)), {}, Value(c.holds)}});
+    }
+  }
+  // A text of the data against a loop variable bound to a text.
+  run_cases(*gen, {{"s < i", bin("<", name("s"), name("i")), {}, Value(1.0)}},
+            Value::dict({{"i", "m"}}));
 }
 
 TEST(EvaluatorLogic, GroundConnectivesFold) {
@@ -272,10 +303,14 @@ TEST(EvaluatorLogic, NonGroundConnectives) {
       {or_(name("x"), num(0)),
        "SemanticError: Non-ground boolean OR outside constraint build context",
        "SemanticError: Non-ground boolean OR" + cols},
-      {and_(num(0), name("s")),
+      {and_(num(1), name("s")),
        "SemanticError: Non-ground boolean AND outside constraint build context", "no error"},
-      // A false left side does not spare the right one.
-      {and_(num(0), name("missing")),
+      // A left side that leaves the answer open does not spare the right one.
+      {and_(num(1), name("missing")),
+       "SemanticError: Parameter or variable 'missing' with indices None not found in environment.",
+       "SemanticError: Parameter or variable 'missing' with indices None not found in "
+       "environment."},
+      {or_(num(0), name("missing")),
        "SemanticError: Parameter or variable 'missing' with indices None not found in environment.",
        "SemanticError: Parameter or variable 'missing' with indices None not found in "
        "environment."},
@@ -290,6 +325,30 @@ TEST(EvaluatorLogic, NonGroundConnectives) {
   run_cases(*gen, {{"not text", not_(name("s")), {}, Value("!(lbl)")},
                    {"and text", and_(name("s"), num(1)), {}, Value("(lbl) && (1.0)")},
                    {"or text", or_(num(0), str_lit("t")), {}, Value("(0.0) || (t)")}});
+}
+
+// A left side known now that decides the connective is its answer: the right side is never read,
+// so neither a missing name, a text nor a column there matters, in either phase.
+TEST(EvaluatorLogic, LeftSideDecides) {
+  auto gen = arith_gen();
+  for (bool during_build : {false, true}) {
+    if (during_build)
+      gen->_allow_symbolic_bool = true;
+    else
+      gen->_allow_symbolic_bool.reset();
+    run_cases(
+        *gen,
+        {
+            {"0 and missing", and_(num(0), name("missing")), {}, Value(0.0)},
+            {"0 and text", and_(num(0), name("s")), {}, Value(0.0)},
+            {"0 and column", and_(num(0), name("x")), {}, Value(0.0)},
+            {"2 or missing", or_(num(2), name("missing")), {}, Value(1.0)},
+            {"1 or column", or_(num(1), name("x")), {}, Value(1.0)},
+            {"0 => missing", implies(num(0), name("missing")), {}, Value(1.0)},
+            {"tuple or missing", or_(tuple_lit({num(0)}), name("missing")), {}, Value(1.0)},
+            {"1 < 0 and missing", and_(bin("<", num(1), num(0)), name("missing")), {}, Value(0.0)},
+        });
+  }
 }
 
 TEST(EvaluatorLogic, Conditionals) {
@@ -330,8 +389,8 @@ TEST(EvaluatorMinMax, GroundArguments) {
       {maxl({tuple_lit({num(1)})}),
        "SemanticError: Unsupported argument type in maxl(): <class 'tuple'>"},
   };
-  for (const auto& [expr, text] : errors)
-    EXPECT_EQ(error_of([&] { gen->_eval_expr(expr); }), text) << py_repr(expr);
+  for (const auto& c : errors)
+    EXPECT_EQ(error_of([&] { gen->_eval_expr(c.first); }), c.second) << py_repr(c.first);
 }
 
 TEST(EvaluatorCore, RefusedNodesAndResults) {
@@ -354,8 +413,8 @@ TEST(EvaluatorCore, RefusedNodesAndResults) {
        "dict value: ({}, {'a': 1}), which is not allowed by type signature."},
       {node({{"type", "number"}}), "KeyError: 'value'"},
   };
-  for (const auto& [expr, text] : cases)
-    EXPECT_EQ(error_of([&] { gen->_eval_expr(expr); }), text) << py_repr(expr);
+  for (const auto& c : cases)
+    EXPECT_EQ(error_of([&] { gen->_eval_expr(c.first); }), c.second) << py_repr(c.first);
   // A loop variable bound to a list is a value no handler may return.
   EXPECT_EQ(error_of([&] {
               gen->_eval_expr(name("lst"), Value::dict({{"lst", list({1, 2})}}));

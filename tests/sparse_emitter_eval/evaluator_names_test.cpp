@@ -68,8 +68,8 @@ TEST(EvaluatorIndexedNames, VariableElements) {
        "the "
        "model is generated"},
   };
-  for (const auto& [expr, text] : errors)
-    EXPECT_EQ(error_of([&] { gen->_eval_expr(expr, env); }), text) << py_repr(expr);
+  for (const auto& c : errors)
+    EXPECT_EQ(error_of([&] { gen->_eval_expr(c.first, env); }), c.second) << py_repr(c.first);
 }
 
 TEST(EvaluatorIndexedNames, ParameterElementsOverRanges) {
@@ -107,8 +107,8 @@ TEST(EvaluatorIndexedNames, ParameterElementsOverRanges) {
       {idx("d", {lit_idx(2), lit_idx(2)}),
        "SemanticError: Parameter or variable 'd' with indices [2, 2] not found in environment."},
   };
-  for (const auto& [expr, text] : errors)
-    EXPECT_EQ(error_of([&] { gen->_eval_expr(expr, env); }), text) << py_repr(expr);
+  for (const auto& c : errors)
+    EXPECT_EQ(error_of([&] { gen->_eval_expr(c.first, env); }), c.second) << py_repr(c.first);
 }
 
 TEST(EvaluatorIndexedNames, ParameterElementsOverSets) {
@@ -277,8 +277,9 @@ TEST(EvaluatorIndexExpressions, Rows) {
       {node({}), "SemanticError: Semantic Error: Unsupported index expr type: None"},
       {node({{"type", "binop"}, {"left", lit_idx(1)}, {"right", lit_idx(1)}}), "KeyError: 'op'"},
   };
-  for (const auto& [n, text] : errors)
-    EXPECT_EQ(error_of([&] { gen->_eval_index_expr(n, Value::dict()); }), text) << py_repr(n);
+  for (const auto& c : errors)
+    EXPECT_EQ(error_of([&] { gen->_eval_index_expr(c.first, Value::dict()); }), c.second)
+        << py_repr(c.first);
   EXPECT_EQ(error_of([&] { gen->_eval_index_expr(lit_idx(1), Value()); }).rfind("TypeError", 0),
             0u);
 }
@@ -444,14 +445,14 @@ TEST(EvaluatorSums, FailuresAreErrors) {
       {sum({iter("i", range_spec(num(1), num(2)))}, num(1), bin("<", name("q"), num(1))),
        "SemanticError: Parameter or variable 'q' with indices None not found in environment."},
       {sum({iter("i", range_spec(num(1), num(2)))}, num(1), name("s")),
-       "SemanticError: Index condition of sum cannot be decided while the model is generated: t"},
+       "SemanticError: Index condition of sum cannot be decided while the model is generated: s"},
       // A bound that names nothing known is an error, not the value 1.
       {sum({iter("i", range_spec(num(1), name("m")))}, num(1)),
        "SemanticError: Semantic Error: Unsupported name in index bound type: m"},
       {sum({iter("i", named_range("Q"))}, num(1)), "SemanticError: Not found: range or set 'Q'"},
   };
-  for (const auto& [expr, text] : cases)
-    EXPECT_EQ(error_of([&] { gen->_eval_expr(expr); }), text) << py_repr(expr);
+  for (const auto& c : cases)
+    EXPECT_EQ(error_of([&] { gen->_eval_expr(c.first); }), c.second) << py_repr(c.first);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "solve_runner/long_solve.hpp"
+#include "support/harness_faults.hpp"
 #include "zelmar_cli/scratch_program_fixture.hpp"
 
 namespace zelmar {
@@ -73,6 +74,39 @@ TEST_F(SolveSignals, EndTheChildAndRemoveTheRunFolder) {
     // Three seconds before the signal and a grace of one; a run that went on would solve for
     // minutes, into the time limit.
     EXPECT_LT(seconds, 60.0);
+    EXPECT_TRUE(nothing_left(tmp.path(), 60)) << testing::processes_mentioning(tmp.path()).size();
+  }
+}
+
+// Ctrl-C (SIGINT to the whole group, as a terminal sends it) while the interpreter runs Python
+// code of the solve (held there until the signal comes, both solvers): the interrupt is told by
+// zelmar ending as SIGINT ends a program, with no traceback of the interpreter's KeyboardInterrupt
+// above it; nothing is left.
+TEST_F(SolveSignals, ACtrlCInThePythonCodeOfTheSolveShowsNoTraceback) {
+  // max x with x <= 2: 2 (the solve never gets that far).
+  write("small.mod", "dvar float+ x;\nmaximize x;\nsubject to {\n  x <= 2;\n}\n");
+  for (const char* solver : {"highs", "gurobi"}) {
+    SCOPED_TRACE(solver);
+    testing::ScratchDir tmp;
+    testing::RunOptions options;
+    options.cwd = dir_.path();
+    options.env = testing::holding_environment();
+    options.env.emplace_back("TMPDIR", tmp.path());
+    options.own_process_group = true;
+    options.signal_after = std::make_pair(0.0, SIGINT);
+    options.signal_after_text = "holding";
+    // The interpreter holds for minutes: a run that missed the signal runs into this bound.
+    options.timeout_seconds = 60;
+    auto run =
+        testing::run_program({ZELMAR_PROGRAM, "solve", "small.mod", "--solver", solver}, options);
+    if (run.err.find("no Python 3 interpreter with gurobipy") != std::string::npos)
+      GTEST_SKIP() << "gurobipy is not installed: " << run.err;
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.signal, SIGINT) << "exit code " << run.exit_code << "; " << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("holding\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Traceback"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("KeyboardInterrupt"), std::string::npos) << run.err;
     EXPECT_TRUE(nothing_left(tmp.path(), 60)) << testing::processes_mentioning(tmp.path()).size();
   }
 }
@@ -226,16 +260,24 @@ TEST_F(SolveSignals, EveryStopWhileWritingTheOutFileLeavesNoTemporary) {
 
 // SIGKILL the moment the --out-file temporary is created (inotify on its folder): no handler
 // runs, yet the cleanup helper was told the temporary's name before it was made and removes it;
-// the earlier file stays as it was.
+// the earlier file stays as it was. The write takes milliseconds, and on a busy machine the kill
+// may come only after it is done and renamed: such an attempt says nothing and is made again
+// (with the earlier file put back), until a kill lands while the file is written.
 TEST_F(SolveSignals, AKillWhileWritingTheOutFileLeavesNoTemporary) {
   write("rows.mod",
         "range R = 1..100000;\ndvar float+ x[R];\nminimize sum(i in R) x[i];\n"
         "subject to {\n  forall(i in R) x[i] >= i;\n}\n");
   const std::string out_dir = dir_.file("out");
   std::filesystem::create_directory(out_dir);
-  std::ofstream(out_dir + "/script.py") << "EARLIER";
-  for (int attempt = 0; attempt < 3; ++attempt) {
+  auto contents = [&] {
+    std::stringstream written;
+    written << std::ifstream(out_dir + "/script.py", std::ios::binary).rdbuf();
+    return written.str();
+  };
+  int landed = 0;
+  for (int attempt = 0; attempt < 30 && landed < 2; ++attempt) {
     SCOPED_TRACE(attempt);
+    std::ofstream(out_dir + "/script.py", std::ios::trunc) << "EARLIER";
     const std::string pid_file = dir_.file("pid");
     std::filesystem::remove(pid_file);
     const int watch = ::inotify_init1(IN_CLOEXEC);
@@ -257,7 +299,6 @@ TEST_F(SolveSignals, AKillWhileWritingTheOutFileLeavesNoTemporary) {
     ::kill(pid, SIGKILL);
     ::close(watch);
     auto result = running.get();
-    EXPECT_EQ(result.signal, SIGKILL);
     bool gone = false;
     // The helper removes it once it sees zelmar gone (the wait bounds a hang).
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -266,10 +307,18 @@ TEST_F(SolveSignals, AKillWhileWritingTheOutFileLeavesNoTemporary) {
       if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_TRUE(gone);
-    std::stringstream written;
-    written << std::ifstream(out_dir + "/script.py", std::ios::binary).rdbuf();
-    EXPECT_EQ(written.str(), "EARLIER");
+    const std::string written = contents();
+    if (written == "EARLIER") {
+      // The kill landed before the rename.
+      EXPECT_EQ(result.signal, SIGKILL);
+      ++landed;
+      continue;
+    }
+    // Too late: the whole script was written and renamed over the earlier file.
+    EXPECT_EQ(written.rfind("import ", 0), 0u) << written.substr(0, 200);
+    EXPECT_NE(written.find("results_container['scipy_output']"), std::string::npos);
   }
+  EXPECT_GE(landed, 1) << "no kill landed while the file was written";
 }
 
 // The program a process runs and its parent's id, from /proc (empty and 0 once it is gone).

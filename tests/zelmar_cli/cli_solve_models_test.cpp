@@ -141,6 +141,52 @@ TEST_F(SolveCommand, AModelBeyondGurobisSizeLimitedLicenceFailsWithItsLimits) {
   EXPECT_NE(r.err.find("GRB_LICENSE_FILE"), std::string::npos) << r.err;
 }
 
+// A strict comparison whose terms only the script gathers (x[i] and x[3-i] are one column or two
+// as i goes): at i = 1 its row is x[2] + y < 3, a continuous column with a coefficient, which has
+// no exact form. The Gurobi script finds it where the default back end does and says so the same
+// way, at the statement's line, with no traceback of the script; the script itself is exported.
+TEST_F(SolveCommand, AFaultOnlyTheGurobiScriptFindsIsShownAtItsStatement) {
+  write("s.mod",
+        "float c[1..2] = [0, 1];\ndvar float x[1..2];\ndvar int y in 0..5;\nminimize y;\n"
+        "subject to {\n  forall(i in 1..2)\n    c[i] * x[i] + x[3-i] + y < 3;\n  y >= 1;\n}\n");
+  const std::string shown =
+      "Error during solve/export: Model error at s.mod:7:5: Semantic Error: Strict "
+      "comparison '<' over continuous variables or fractional coefficients cannot be stated "
+      "exactly; use '<='\n        c[i] * x[i] + x[3-i] + y < 3;\n        ^\n";
+  auto highs = run({"solve", "s.mod"});
+  EXPECT_EQ(highs.exit_code, 1);
+  EXPECT_EQ(highs.err, shown);
+  auto gurobi = run({"solve", "s.mod", "--solver", "gurobi"});
+  if (gurobi.err.find("no Python 3 interpreter with gurobipy") != std::string::npos)
+    GTEST_SKIP() << "gurobipy is not installed: " << gurobi.err;
+  EXPECT_EQ(gurobi.exit_code, 1);
+  EXPECT_EQ(gurobi.out, "");
+  // Only gurobipy's banner stands before it.
+  ASSERT_GE(gurobi.err.size(), shown.size()) << gurobi.err;
+  EXPECT_EQ(gurobi.err.substr(gurobi.err.size() - shown.size()), shown) << gurobi.err;
+  EXPECT_EQ(gurobi.err.find("Traceback"), std::string::npos) << gurobi.err;
+  EXPECT_EQ(gurobi.err.find("script.py"), std::string::npos) << gurobi.err;
+  auto exported = run({"solve", "s.mod", "--solver", "gurobi", "--out", "py"});
+  EXPECT_EQ(exported.exit_code, 0) << exported.err;
+}
+
+// x < 3 over a continuous x has no exact form: the Gurobi back end refuses it while it generates
+// the script, at the statement, as the default back end does; nothing is exported.
+TEST_F(SolveCommand, AStrictComparisonOverAContinuousVariableIsNotExported) {
+  write("x.mod", "dvar float x;\nminimize x;\nsubject to {\n  x < 3;\n}\n");
+  const std::string shown =
+      "Error during solve/export: Model error at x.mod:4:3: Semantic Error: Strict "
+      "comparison '<' over continuous variables or fractional coefficients cannot be stated "
+      "exactly; use '<='\n      x < 3;\n      ^\n";
+  for (const char* solver : {"highs", "gurobi"}) {
+    SCOPED_TRACE(solver);
+    auto r = run({"solve", "x.mod", "--solver", solver, "--out", "py"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, shown);
+  }
+}
+
 // Past the licence, the message gives the size the script built beside the model's own columns,
 // and no traceback of the temporary script comes before it.
 //   (1) 500 integer columns in 0..3, each compared with 2: the bounds are two rows a column

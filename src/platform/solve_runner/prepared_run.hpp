@@ -16,6 +16,7 @@
 #include "platform/solve_runner/solve_runner.hpp"
 #include "platform/solve_runner/stop_signals.hpp"
 #include "program/lowered_program.hpp"
+#include "shared_types/source_pos.hpp"
 
 namespace zelmar::platform::detail {
 
@@ -23,16 +24,21 @@ class RunFolder;
 
 class PreparedRun {
  public:
-  // ValueError for an unknown back end; OSError when the run folder cannot be made.
-  PreparedRun(const std::string& solver, const SolveOptions& options);
+  // ValueError for an unknown back end; OSError when the run folder cannot be made. `generated`:
+  // the script (or program) is generated from a model, so a script that raises shows no
+  // traceback of its own lines, and its error is placed in the model where the script says.
+  PreparedRun(const std::string& solver, const SolveOptions& options, bool generated = false);
   // A run not made stops its interpreter and removes its folder.
   ~PreparedRun();
   PreparedRun(const PreparedRun&) = delete;
   PreparedRun& operator=(const PreparedRun&) = delete;
 
   // Runs `script` (once) with the first interpreter that has what the back end needs, as
-  // run_script describes.
-  Value run(const std::string& script);
+  // run_script describes. A fault of the model the script finds is a SemanticError with its place
+  // in the model (line and column, marked too); with `places` (where each stretch of a generated
+  // script stands in the model), any other error of the script is marked with the place of the
+  // statement whose lines raised it.
+  Value run(const std::string& script, const ScriptPlaces* places = nullptr);
   // Runs the solver block of a SciPy script on its program, sent as data: the same linprog
   // calls on the same arrays, the same printed lines and result mapping as the script's own run.
   // The program is given back once the child has it.
@@ -54,6 +60,8 @@ class PreparedRun {
 
   std::string solver_;
   SolveOptions options_;
+  bool generated_ = false;
+  const ScriptPlaces* places_ = nullptr;
   bool own_group_ = false;
   std::optional<ForegroundRun> foreground_;  // declared before the folder: it outlives it
   // Removes the folder should this process be killed; declared before the folder: it outlives it.

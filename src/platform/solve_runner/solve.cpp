@@ -21,30 +21,40 @@ Value solve_as(const std::string& model_path, const std::optional<std::string>& 
   std::optional<std::string> data_text;
   if (data_path) data_text = read_source_file(*data_path);
   // The interpreter starts (and loads NumPy and SciPy) while the model compiles.
-  detail::PreparedRun run(solver, options);
+  detail::PreparedRun run(solver, options, /*generated=*/true);
+  const SourceNames names =
+      options.names ? *options.names : SourceNames{model_path, data_path.value_or("")};
   std::string code;
   std::optional<program::LoweredProgram> program;
+  ScriptPlaces places;
   {
     OPLCompiler compiler;
     compiler.max_size = options.max_size;
     // A SciPy program goes to the interpreter as data: no script text to write and read back.
     compiler.program_as_data = solver == "scipy";
+    compiler.names = names;
     CompileResult compiled = compiler.compile_model(model_text, data_text, solver);
     code = std::move(compiled.code);
     program = std::move(compiled.program);
+    places = std::move(compiled.script_places);
     run.name_model_variables(std::move(compiled.variable_targets));
   }
-  // The sources are not needed once compiled; the data of a big model is tens of megabytes.
-  std::string().swap(model_text);
+  // The data is not needed once compiled (a big model's is tens of megabytes); the model's text
+  // shows a fault the script finds, at its line.
   data_text.reset();
-  if (program && json) {
-    *json = run.run_json(std::move(*program));
-    return Value();
+  try {
+    if (program && json) {
+      *json = run.run_json(std::move(*program));
+      return Value();
+    }
+    if (program) return run.run(std::move(*program));
+    Value result = run.run(code, &places);
+    if (json) *json = py_json_dumps(result);
+    return result;
+  } catch (PyError& e) {
+    show_model_place(e, model_text, names.model);
+    throw;
   }
-  if (program) return run.run(std::move(*program));
-  Value result = run.run(code);
-  if (json) *json = py_json_dumps(result);
-  return result;
 }
 
 }  // namespace

@@ -112,6 +112,13 @@ std::string text_of(const Value& outcome, const char* key) {
   return out;
 }
 
+// A line or column number of the outcome file (1 or more); none when it holds no such number.
+std::optional<int> place_number(const Value& outcome, const char* key) {
+  const Value v = outcome.get(Value(key));
+  if (!v.is_int() || v.as_int() < 1 || v.as_int() > INT32_MAX) return std::nullopt;
+  return static_cast<int>(v.as_int());
+}
+
 // gurobipy's refusal of a model beyond its size-limited licence (error code 10010).
 bool is_size_limit_error(const Value& outcome) {
   if (text_of(outcome, "type") != "GurobiError") return false;
@@ -175,7 +182,7 @@ void folder_fault(const std::string& folder, int wait_status) {
   const int at = WEXITSTATUS(wait_status) - kFirstFolderFault;
   constexpr int kKnown = static_cast<int>(std::size(kFolderFaults));
   if (at < 0 || at > kKnown) return;
-  std::string why = "the Python process could not create a file in it";
+  std::string why = "the Python process could not write a file in it";
   if (at < kKnown)
     why = "[Errno " + std::to_string(kFolderFaults[at]) + "] " + std::strerror(kFolderFaults[at]);
   throw OSError("the run folder " + py_str_repr(folder) + " cannot be written: " + why);
@@ -185,8 +192,8 @@ void folder_fault(const std::string& folder, int wait_status) {
 
 namespace detail {
 
-PreparedRun::PreparedRun(const std::string& solver, const SolveOptions& options)
-    : solver_(solver), options_(options) {
+PreparedRun::PreparedRun(const std::string& solver, const SolveOptions& options, bool generated)
+    : solver_(solver), options_(options), generated_(generated) {
   if (solver != "scipy" && solver != "gurobi") {
     throw ValueError("unknown solver back end " + py_str_repr(solver) +
                      " (expected 'scipy' or 'gurobi')");
@@ -221,11 +228,18 @@ StartedChild PreparedRun::start(const std::string& python) const {
   // linear algebra, so OpenBLAS gets one thread (unless the user chose a number): the thread per
   // core it starts by default costs more processor time than a small solve itself.
   static const std::vector<std::string> defaults = {"OPENBLAS_NUM_THREADS=1"};
-  return start_child({python, "-c", std::string(py_harness), solver_ + "_output", solver_}, true,
-                     own_group_, is_provider_key, defaults);
+  std::vector<std::string> argv = {python, "-c", std::string(py_harness), solver_ + "_output",
+                                   solver_};
+  if (generated_) argv.emplace_back("generated");
+  return start_child(argv, true, own_group_, is_provider_key, defaults);
 }
 
-Value PreparedRun::run(const std::string& script) {
+Value PreparedRun::run(const std::string& script, const ScriptPlaces* places) {
+  places_ = places;
+  struct Forget {
+    const ScriptPlaces*& places;
+    ~Forget() { places = nullptr; }
+  } forget{places_};
   return run_with(
       [&script](const std::string& folder) { write_text_file(folder + "/script.py", script); });
 }
@@ -347,12 +361,14 @@ Value PreparedRun::run_with(const std::function<void(const std::string&)>& write
                          py_float_repr(*options_.timeout_seconds) + " seconds and was stopped");
     }
     if (!files.has(kOutcomeFile)) {
+      // Whether before the script ran or when its outcome was written (a disk that filled during
+      // the solve), a run folder the harness could not write in is told by its exit status.
+      folder_fault(folder_->path(), outcome_of_child.wait_status);
       if (files.has(kStartedFile)) {
         throw RuntimeError("the Python process running the solver script (" + python + ") " +
                            describe_wait_status(outcome_of_child.wait_status) +
                            " before it stored a result");
       }
-      folder_fault(folder_->path(), outcome_of_child.wait_status);
       tried.push_back(python + ": could not run the harness (it " +
                       describe_wait_status(outcome_of_child.wait_status) + ")");
       continue;
@@ -380,11 +396,22 @@ Value PreparedRun::run_with(const std::function<void(const std::string&)>& write
       stop_if_asked();
       return result;
     }
+    if (kind == "model_fault") {
+      const std::optional<int> line = place_number(outcome, "line");
+      const std::optional<int> column = place_number(outcome, "column");
+      SemanticError fault(text_of(outcome, "message"), line, column);
+      if (line && column) fault.mark_source_pos(SourcePos{*line, *column});
+      throw fault;
+    }
     if (kind == "error") {
       if (solver_ == "gurobi" && is_size_limit_error(outcome))
         throw RuntimeError(size_limit_message(outcome, model_variables_));
-      throw RuntimeError("the solver script raised " + text_of(outcome, "type") + ": " +
-                         text_of(outcome, "message"));
+      RuntimeError raised("the solver script raised " + text_of(outcome, "type") + ": " +
+                          text_of(outcome, "message"));
+      if (std::optional<int> line = place_number(outcome, "line"); line && places_)
+        if (std::optional<SourcePos> pos = place_of_line(*places_, *line))
+          raised.mark_source_pos(*pos);
+      throw raised;
     }
     if (kind == "no_result") {
       throw RuntimeError(

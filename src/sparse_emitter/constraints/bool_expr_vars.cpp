@@ -43,6 +43,10 @@ class BoolLowering {
     }
     if (is_comparison_node(node)) return relation(node);
     if (t == "not") return st_.negation_column(operand(node.at("value")));
+    // A connective its left operand decides over data alone: the constant's column, without
+    // reading the right operand.
+    if (std::optional<bool> decided = st_.decided_connective(node, env_))
+      return st_.constant_column(*decided);
     if (t == "and" || t == "or") {
       const Value& left = node.at("left");
       const Value& right = node.at("right");
@@ -67,7 +71,7 @@ class BoolLowering {
 
   std::string register_aux(const Value& node) {
     const Value& id = node.at("name");
-    const std::string vname = id.is_str() ? id.as_str() : printed(id);
+    std::string vname = id.is_str() ? id.as_str() : printed(id);
     if (const std::int64_t* pos = gen_.var_indices.find(vname)) {
       module_logger().debug("[DEBUG] aux_var node already registered: " + vname +
                             " (idx=" + std::to_string(*pos) + ")");

@@ -63,6 +63,9 @@ class KeyMaker {
     if (t == "name" || t == "indexed_name")
       return intern(Value::tuple({tag("var"), _bound_key(st_.generator, n, env_)}));
     if (t == "not") return negation(key(n.at("value")));
+    // A connective its left operand decides is that constant; its right operand is never read.
+    if (std::optional<bool> decided = st_.decided_connective(n, env_))
+      return intern(Value::tuple({tag("const"), Value(*decided)}));
     if (t == "and" || t == "or") {
       std::int64_t l = key(n.at("left"));
       std::int64_t r = key(n.at("right"));

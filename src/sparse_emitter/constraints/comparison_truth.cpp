@@ -22,6 +22,7 @@
 
 #include "shared_types/numeric_rules.hpp"
 #include "shared_types/pytext.hpp"
+#include "shared_types/whole_bounds.hpp"
 #include "sparse_emitter/constraint_build_state.hpp"
 #include "sparse_emitter/constraints/constraint_support.hpp"
 #include "sparse_emitter/eval_support.hpp"
@@ -76,12 +77,7 @@ bool is_integral(double v) { return std::isfinite(v) && v == std::trunc(v); }
 // few hundred units in the last place, no more: a threshold divided by a five-decimal coefficient
 // (51817.999994 / 1.03636 = 49999.9999942) lies a few 1e-6 from a whole number, and read as that
 // number it turns a strict comparison that holds there into one that does not.
-double nearly_whole(double v) {
-  if (std::isfinite(v) &&
-      std::fabs(v - std::round(v)) <= rules::WHOLE_TOLERANCE * std::max(1.0, std::fabs(v)))
-    return std::round(v);
-  return v;
-}
+using rules::nearly_whole;
 
 // Whether a column takes whole values only: an integer column, or (where `implied` counts) a
 // continuous one that top-level equalities pin to whole values.

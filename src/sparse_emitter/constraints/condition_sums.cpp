@@ -5,6 +5,7 @@
 // sum(i in I) (x[i] >= 1), is the sum of the instances' truth columns, a weighted sum of
 // conditions scales each column by its weight, and a condition may stand in any linear
 // expression. Parts without such a condition go through the ordinary linear accumulation.
+#include "sparse_emitter/constraints/bool_support.hpp"
 #include "sparse_emitter/constraints/constraint_support.hpp"
 #include "sparse_emitter/eval_support.hpp"
 #include "sparse_emitter/iteration.hpp"
@@ -25,8 +26,11 @@ bool is_condition_type(const Value& node) {
   return false;
 }
 
-// Bits kVars and kCondition of a node, from its children (iteratively over deep trees).
-int scan(SciPyCSCCodeGenerator& gen, const Value& root) {
+// Bits kVars and kCondition of a node, from its children (iteratively over deep trees). The
+// bits of every condition met on the way are kept in `memo` and read from it: the operands of a
+// chain of connectives are asked about one by one, and each answer is then found at once.
+int scan(SciPyCSCCodeGenerator& gen, const Value& root,
+         std::unordered_map<const void*, std::pair<Value, int>>& memo) {
   struct Frame {
     Value node;
     bool expanded;
@@ -40,6 +44,10 @@ int scan(SciPyCSCCodeGenerator& gen, const Value& root) {
     const Value& n = f.node;
     if (!f.expanded) {
       if (n.is_dict()) {
+        if (auto hit = memo.find(n.identity()); hit != memo.end()) {
+          results.push_back(hit->second.second);
+          continue;
+        }
         const std::string& t = node_type(n);
         if (t == "name" || t == "indexed_name") {
           results.push_back(
@@ -69,7 +77,10 @@ int scan(SciPyCSCCodeGenerator& gen, const Value& root) {
     int bits = 0;
     for (std::size_t k = from; k < results.size(); ++k) bits |= results[k];
     results.resize(from);
-    if ((bits & kVars) && n.is_dict() && is_condition_type(n)) bits |= kCondition;
+    if (n.is_dict() && is_condition_type(n)) {
+      if (bits & kVars) bits |= kCondition;
+      memo.emplace(n.identity(), std::make_pair(n, bits));
+    }
     results.push_back(bits);
   }
   return results.empty() ? 0 : results.back();
@@ -100,7 +111,7 @@ int scan_bits(ConstraintBuildState& st, const Value& expr) {
   if (!expr.is_dict()) return 0;
   auto hit = st.condition_scan_memo.find(expr.identity());
   if (hit != st.condition_scan_memo.end()) return hit->second.second;
-  const int bits = scan(st.generator, expr);
+  const int bits = scan(st.generator, expr, st.condition_scan_memo);
   st.condition_scan_memo.emplace(expr.identity(), std::make_pair(expr, bits));
   return bits;
 }
@@ -113,6 +124,28 @@ bool ConstraintBuildState::has_condition(const Value& expr) {
 
 bool ConstraintBuildState::mentions_variables(const Value& expr) {
   return (scan_bits(*this, expr) & kVars) != 0;
+}
+
+std::optional<bool> ConstraintBuildState::data_truth(const Value& node_in, const Value& env) {
+  const Value node = _local_unwrap_paren(node_in);
+  if (!node.is_dict() || mentions_variables(node)) return std::nullopt;
+  EvalResult r = generator._eval_expr(is_comparison_node(node) ? as_comparison_binop(node) : node,
+                                      env.is_dict() ? env : Value::dict());
+  if (!r.coef_dict.empty() || !(r.value.is_number() || r.value.is_bool())) return std::nullopt;
+  return r.value.truthy();
+}
+
+std::optional<bool> ConstraintBuildState::decided_connective(const Value& node_in,
+                                                             const Value& env) {
+  const Value node = _local_unwrap_paren(node_in);
+  const std::string& t = node_type(node);
+  if (t != "and" && t != "or" && t != "implies") return std::nullopt;
+  const std::optional<bool> left = data_truth(node.at("left"), env);
+  if (!left) return std::nullopt;
+  if (t == "and" && !*left) return false;
+  if (t == "or" && *left) return true;
+  if (t == "implies" && !*left) return true;
+  return std::nullopt;
 }
 
 std::pair<CoefMap, double> ConstraintBuildState::linear_form(const Value& expr, const Value& env) {

@@ -234,8 +234,12 @@ void ConstraintLowering::_emit_conj(const Value& node_in) {
       stack.push_back(node.get("left"));
       continue;
     }
+    // Conjuncts are read left to right: one over data alone that fails makes the conjunction
+    // fail, which its own row states, and the conjuncts after it are never read.
+    const bool fails = build.data_truth(node, env) == false;
     if (t == "constraint") {
       build.handle_constraint(node, env);
+      if (fails) return;
       continue;
     }
     Value pseudo;
@@ -252,6 +256,7 @@ void ConstraintLowering::_emit_conj(const Value& node_in) {
       throw gen._unsupported_type_error("boolean leaf", node);
     }
     build.handle_constraint(pseudo, env);
+    if (fails) return;
   }
 }
 

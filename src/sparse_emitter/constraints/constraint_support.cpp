@@ -3,6 +3,7 @@
 
 #include "sparse_emitter/eval_support.hpp"
 #include "sparse_emitter/lookup_caches.hpp"
+#include "sparse_emitter/model_notation.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
 
 namespace zelmar::sparse_emitter {
@@ -54,8 +55,9 @@ bool index_filter_passes(SciPyCSCCodeGenerator& gen, const Value& condition, con
     throw SemanticError("Non-ground index condition in " + what +
                         ": it depends on decision variables");
   if (!r.value.is_number() && !r.value.is_none())
-    throw SemanticError("Index condition of " + what +
-                        " cannot be decided while the model is generated: " + printed(r.value));
+    throw SemanticError(
+        "Index condition of " + what +
+        " cannot be decided while the model is generated: " + model_notation(condition));
   return r.value.truthy();
 }
 

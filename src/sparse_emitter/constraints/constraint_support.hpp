@@ -166,7 +166,8 @@ std::optional<LatticeRow> scaled_lattice_row(const SciPyCSCCodeGenerator& gen, c
                                              double r);
 
 // Records the bound that `coef * column + c op 0` (op "<=", ">=", "==") states for the column in
-// the generator's recorded bounds, where the tightest bound of a column wins.
+// the generator's recorded bounds, where the tightest bound of a column wins; an integer column's
+// bound as the whole value it allows.
 void record_bound(SciPyCSCCodeGenerator& gen, const std::string& column, double coef, double c,
                   const std::string& op);
 

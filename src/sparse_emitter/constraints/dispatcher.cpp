@@ -14,7 +14,9 @@
 #include <utility>
 
 #include "shared_types/numeric_rules.hpp"
+#include "shared_types/refusal_text.hpp"
 #include "shared_types/source_pos.hpp"
+#include "shared_types/whole_bounds.hpp"
 #include "sparse_emitter/constraints/bool_support.hpp"
 #include "sparse_emitter/constraints/constraint_forms.hpp"
 #include "sparse_emitter/constraints/constraint_support.hpp"
@@ -137,6 +139,15 @@ void ConstraintLowering::asserted_disjunction(const Value& tree) {
     if (node_type(n) == "or") {
       leaves.push_back(n.at("right"));
       leaves.push_back(n.at("left"));
+      continue;
+    }
+    // The leaves are read left to right, and one over data alone is decided now: a true one makes
+    // the disjunction hold, so nothing is asked and the leaves after it are never read (`t == 1 ||
+    // x[t-1] >= 1` at t = 1 reads no x[0]); a false one adds no literal.
+    std::optional<bool> known = build.data_truth(n, env);
+    if (!known) known = build.decided_connective(n, env);
+    if (known) {
+      if (*known) return;
       continue;
     }
     const bool negated = node_type(n) == "not";
@@ -368,10 +379,7 @@ void ConstraintLowering::finish_row(const SparseRow& entries, double rhs_value) 
   // A right-hand side within rounding noise of a whole number (0.1 * 30) counts as that number.
   // The window is a few hundred units in its last place: 1974721.999992, a six-place threshold,
   // is 8e-6 from a whole number and stays where it is.
-  double r = rhs_value;
-  if (std::isfinite(r) &&
-      std::fabs(r - std::round(r)) <= rules::WHOLE_TOLERANCE * std::max(1.0, std::fabs(r)))
-    r = std::round(r);
+  const double r = rules::nearly_whole(rhs_value);
   // Over integer columns with whole coefficients the row takes whole values only: row <= r is
   // row <= floor(r), row >= r is row >= ceil(r) (a count >= 2.5 is a count >= 3), row < r is
   // row <= ceil(r) - 1 and row > r is row >= floor(r) + 1.
@@ -486,11 +494,7 @@ void ConstraintLowering::finish_row(const SparseRow& entries, double rhs_value) 
     const NormalComparison n = std::isfinite(r)
                                    ? normal_comparison(gen, a, -r, o, 0.0, ImpliedIntegers::Ignore)
                                    : NormalComparison{};
-    if (!n.whole)
-      throw SemanticError("Semantic Error: Strict comparison '" + o +
-                          "' over continuous variables or fractional coefficients cannot be "
-                          "stated exactly; use '" +
-                          (o == "<" ? "<=" : ">=") + "'");
+    if (!n.whole) throw SemanticError(refusal_text::strict_comparison(o));
     // n: n.a.x + n.c (<= or >=) 0 with whole n.a and n.c.
     const double sign = n.op == "<=" ? 1.0 : -1.0;
     RowBuilder scaled = build.new_row();

@@ -16,6 +16,7 @@
 #include "sparse_emitter/constraints/constraint_support.hpp"
 #include "sparse_emitter/constraints/dispatcher.hpp"
 #include "sparse_emitter/eval_support.hpp"
+#include "sparse_emitter/model_notation.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
 
 namespace zelmar::sparse_emitter {
@@ -50,18 +51,19 @@ void ConstraintLowering::implication_branch() {
   const Value cons_in = constr.get("consequent");
   if (!ant_in.is_dict() || !cons_in.is_dict())
     throw SemanticError("Semantic Error: An implication needs a condition on each side of '=>'");
-  auto [ant, cons] = _normalize_implication_nodes(ant_in, Value());
-  (void)cons;
-  if (!build.mentions_variables(ant)) {
-    // A condition over data alone (a loop index, a parameter): decided now; when it holds the
-    // consequent is a constraint of its own, when it fails nothing is asked.
-    EvalResult truth = gen._eval_expr(as_comparison_binop(ant), env);
-    if (!truth.coef_dict.empty() || !(truth.value.is_number() || truth.value.is_bool()))
+  if (!build.mentions_variables(ant_in)) {
+    // A condition over data alone (a loop index, a parameter, any connective of them): decided
+    // now; when it holds the consequent is a constraint of its own, when it fails nothing is
+    // asked and the consequent is never read (`t > 1 => x[t] >= x[t-1]` at t = 1).
+    const std::optional<bool> truth = build.data_truth(ant_in, env);
+    if (!truth)
       throw SemanticError("Semantic Error: The condition before '=>' cannot be decided: " +
-                          printed(ant_in));
-    if (truth.value.truthy()) build.handle_constraint(cons_in, env);
+                          model_notation(_unwrap_bool_eq_true(ant_in)));
+    if (*truth) build.handle_constraint(cons_in, env);
     return;
   }
+  auto [ant, cons] = _normalize_implication_nodes(ant_in, Value());
+  (void)cons;
   // An antecedent `b == 1` or `b == 0` over a 0/1 column is that column or its negation; any
   // other condition is its truth column.
   std::optional<std::string> literal = zero_one_literal_column(ant);
@@ -82,7 +84,10 @@ void ConstraintLowering::enforce_under_flag(const Value& node_in) {
     if (node_type(r) == "and" && _is_true(l)) conj = r;
   }
   if (!conj.is_none()) {
+    // Left to right: a conjunct over data alone that fails holds the flag at 0 by its own row,
+    // and the conjunct after it is never read.
     enforce_under_flag(conj.get("left"));
+    if (build.data_truth(conj.get("left"), env) == false) return;
     enforce_under_flag(conj.get("right"));
     return;
   }

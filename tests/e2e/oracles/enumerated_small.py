@@ -267,6 +267,19 @@ def infeasible_int():
     return best(product(range(11), repeat=2), sum, lambda p: 2 * p[0] + 2 * p[1] == 5)
 
 
+@enumeration("int_box_without_whole_value")
+def int_box_without_whole_value():
+    # x whole with 0.2 <= x <= 0.8: no such x, whatever y is.
+    return best(product(range(-2, 3), range(0, 4)), sum,
+                lambda p: frac("0.2") <= p[0] <= frac("0.8") and p[0] + p[1] >= 1)
+
+
+@enumeration("int_fractional_upper_bound")
+def int_fractional_upper_bound():
+    return best(range(0, 1001), lambda x: frac("0.25") * x,
+                lambda x: x <= frac("185.100471") and (x >= 3 or x == 2))
+
+
 @enumeration("int_set_gaps")
 def int_set_gaps():
     S = [2, 5, 9]
@@ -302,3 +315,13 @@ def script_own_names():
 
     return best(product(range(5), range(4), range(3), range(6), range(2)),
                 lambda p: 10 * (p[0] >= 3) + sum(p), ok, maximize=True)
+
+
+@enumeration("loops_that_ask_nothing")
+def loops_that_ask_nothing():
+    # Only x[t] >= 1, x[4] >= 3 (where t > 3 holds) and y >= 3 ask anything.
+    def ok(p):
+        *x, y = p
+        return all(v >= 1 for v in x) and x[3] >= 3 and y >= 3
+
+    return best(product(range(6), repeat=5), sum, ok)

@@ -60,6 +60,20 @@ def float_set_whole(m):
         m += y[1, f] + y[2, f] <= 1
 
 
+@restatement("guarded_reads")
+def guarded_reads(m):
+    # Periods 1..4 as 0..3: the stock before the first period is s0 = 2.
+    d = [3, 1, 4, 9]
+    make = [m.var(f"make{t}", lo=0) for t in range(4)]
+    stock = [m.var(f"stock{t}", lo=0) for t in range(4)]
+    m.minimize(sum(2 * make[t] + stock[t] for t in range(4)))
+    for t in range(4):
+        m += (2 if t == 0 else stock[t - 1]) + make[t] == d[t] + stock[t]
+    for t in range(1, 4):
+        m += stock[t - 1] <= 5
+        m += make[t] <= (5 if d[t - 1] >= 4 else 100)
+
+
 @restatement("infeasible")
 def infeasible(m):
     x = m.var("x", lo=0)

@@ -22,9 +22,23 @@ RUN_FOLDER = None
 
 def write_file(path, data):
     part = path + '.part'
-    with open(part, 'wb') as f:
-        f.write(data)
-    os.replace(part, path)
+    try:
+        with open(part, 'wb') as f:
+            f.write(data)
+        os.replace(part, path)
+    except OSError as e:
+        leave_unwritten(e, part)
+
+
+def leave_unwritten(error, part):
+    """Ends the harness when a file of the run folder cannot be written (its disk filled during the
+    solve, say): the exit status tells the host the error, which it reports with the folder (see
+    FOLDER_FAULTS); a traceback would only hide that."""
+    try:
+        os.unlink(part)
+    except OSError:
+        pass
+    raise SystemExit(folder_fault_status(error.errno))
 
 
 def emit(path, outcome):
@@ -394,6 +408,47 @@ def print_script_error(error, script_path):
     sys.stderr.flush()
 
 
+def script_line(error, script_path):
+    """The line of the script where `error` was raised: its innermost frame in the script's own
+    code, or None when it has none."""
+    line = None
+    tb = error.__traceback__
+    while tb is not None:
+        if tb.tb_frame.f_code.co_filename == script_path:
+            line = tb.tb_lineno
+        tb = tb.tb_next
+    return line
+
+
+def model_fault(error):
+    """(message, line, column) of a fault of the model that the script found where the model's
+    text says it (the generators' checks that only the script can make); None for any other
+    error."""
+    fault = getattr(error, 'model_fault', None)
+    if (type(fault) is tuple and len(fault) == 3 and type(fault[0]) is str and
+            all(type(n) is int for n in fault[1:])):
+        return fault
+    return None
+
+
+def error_outcome(error, script_path, generated, show_traceback=True):
+    """The outcome of a script that raised. A generated script's own lines mean nothing to the
+    user: its error goes without a traceback, with the line it stopped at, which the host knows
+    the model's place of. A fault of the model goes as the model's fault, at its place. Any other
+    script shows its traceback, unless `show_traceback` is false."""
+    fault = model_fault(error)
+    if fault is not None:
+        return {'kind': 'model_fault', 'message': fault[0], 'line': fault[1], 'column': fault[2]}
+    outcome = {'kind': 'error', 'type': type(error).__name__, 'message': str(error)}
+    if generated:
+        line = script_line(error, script_path)
+        if line is not None:
+            outcome['line'] = line
+    elif show_traceback:
+        print_script_error(error, script_path)
+    return outcome
+
+
 # gurobipy's error number for a model beyond its size-limited licence (GRB.Error.SIZE_LIMIT_EXCEEDED).
 SIZE_LIMIT_EXCEEDED = 10010
 
@@ -428,8 +483,9 @@ def size_limit_report(error, namespace):
     return report
 
 
-# The errors of a run folder that cannot be written, told to the host as the exit status 90 + their
-# place here (96: another error); nothing else of the harness or of Python exits with these.
+# The errors of a run folder that cannot be written, at the start or when the outcome is written,
+# told to the host as the exit status 90 + their place here (96: another error); nothing else of
+# the harness or of Python exits with these.
 FOLDER_FAULTS = ('EACCES', 'EPERM', 'ENOSPC', 'EROFS', 'EDQUOT', 'EIO')
 
 
@@ -443,6 +499,8 @@ def folder_fault_status(number):
 def main():
     global RUN_FOLDER
     key, requirement = sys.argv[1:3]
+    # "generated": the script is one the host generated from a model, not the user's own.
+    generated = sys.argv[3:4] == ['generated']
     try:
         problem = check(requirement)
     except Exception as e:
@@ -497,15 +555,14 @@ def main():
         raise
     except BaseException as e:
         sys.stdout.flush()
-        failure = dict(report, kind='error', type=type(e).__name__, message=str(e))
         # A model beyond the licence is no fault of the script: the host says what was built
         # and how to lift the limit, and the script's traceback would only hide that.
         size = size_limit_report(e, namespace)
-        if size is None:
-            print_script_error(e, block_path if program else script_path)
-        else:
-            failure['size_limit'] = size
-        emit(outcome_path, failure)
+        outcome = error_outcome(e, block_path if program else script_path, generated,
+                                show_traceback=size is None)
+        if size is not None:
+            outcome['size_limit'] = size
+        emit(outcome_path, dict(report, **outcome))
         return
     sys.stdout.flush()
     if key not in results_container:
@@ -545,9 +602,25 @@ def remove_run_folder():
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def end_interrupted():
+    """Ends the harness after a Ctrl-C (or the host's SIGINT on a stop) without a traceback: the
+    host reports the stop itself. The process ends by SIGINT, as an uncaught KeyboardInterrupt
+    ends Python."""
+    import signal
+    signal.signal(signal.SIGINT, signal.SIG_IGN)  # a second Ctrl-C meanwhile changes nothing
+    remove_run_folder()
+    for stream in (sys.stdout, sys.stderr):
+        try:
+            stream.flush()
+        except Exception:
+            pass
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+    os.kill(os.getpid(), signal.SIGINT)
+    os._exit(128 + signal.SIGINT)
+
+
 if __name__ == '__main__':
     try:
         main()
     except KeyboardInterrupt:
-        remove_run_folder()
-        raise
+        end_interrupted()
