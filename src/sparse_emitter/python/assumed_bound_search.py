@@ -14,7 +14,9 @@ exact as written and stays out of the search, and where every row passes, the so
 stands (INFEASIBLE, or a point that holds at whole values). A row of one 0/1 column whose terms
 that LP bounds beyond the assumption (`w - u <= 3e6` beside `2u - w <= 0`) is stated again with the
 LP's bound as its big-M, which makes it exact too; the model is then solved once more, with no
-row left to search over where every row was settled so.
+row left to search over where every row was settled so. Where the solve's point is a point of the
+model, the LP also holds the objective at most that point's: only better points are searched for,
+and for them the objective bounds terms the rows leave open (start times without a horizon).
 
 Fixing the 0/1 columns of those rows makes the rows exact: at the value that relaxes a row it
 states nothing but the assumption and is dropped; at the other value its big-M term is a constant
@@ -52,6 +54,7 @@ for Python tools what they bind).
 # solver block's names, and what the generator fills in.
 import numpy as np
 from scipy.optimize import linprog
+from scipy.sparse import csr_matrix
 
 c = A_ub = b_ub = A_eq = b_eq = bounds = integrality = res = None
 highs_options, results = {}, {}
@@ -66,15 +69,25 @@ search_failed = search_found = None  # zelmar-include: search_result
 # point of the model and is exact as written. A row of one 0/1 column whose terms that LP bounds
 # beyond the assumption (up to MAX_BIG_M) is stated again with that bound as its big-M, in `b`
 # and A_ub: it then cuts no point either, and states the same condition at the other value.
+# Where the solve's point is a point of the model (`known`, its objective), only points below it
+# matter: the LP then holds the objective at most `known` too, which bounds terms that the rows
+# alone leave open (start times without a horizon, bounded by a weighted sum of completions), and
+# a row so settled cuts no point better than the one known.
 # One LP per row, for at most 200 rows; gives the exact rows and whether any was stated again.
-def cut_nothing(rows, b):
+def cut_nothing(rows, b, known=None):
     flags_of = {}
     for r, j, w in rows:
         flags_of.setdefault(r, []).append(j)
     if len(flags_of) > 200:
         return set(), False
     others = sorted(set(range(len(b))) - set(flags_of))
-    program = dict(A_ub=A_ub[others] if others else None, b_ub=b[others] if others else None, A_eq=A_eq, b_eq=b_eq if b_eq else None, bounds=bounds, method='highs')
+    lhs, rhs = (A_ub[others], b[others]) if others else (None, None)
+    if known is not None:
+        from scipy.sparse import vstack
+        below = csr_matrix(np.asarray(c, dtype=float).reshape(1, -1))
+        lhs = below if lhs is None else vstack([lhs, below], format='csr')
+        rhs = np.append([] if rhs is None else rhs, known)
+    program = dict(A_ub=lhs, b_ub=rhs, A_eq=A_eq, b_eq=b_eq if b_eq else None, bounds=bounds, method='highs')
     exact, widened = set(), False
     for r, flags in flags_of.items():
         row = A_ub.getrow(r).toarray().ravel()
@@ -116,18 +129,16 @@ def assumed_bound_search(rows, where):
     note = 'the rows of ' + places + ' assume the bound ' + repr(BIG_M_DEFAULT) + ' (BIG_M_DEFAULT) for a variable without bounds'
     without = note + '; solved again over the truth values of their conditions without it'
     b = np.array(b_ub, dtype=float)
-    exact, widened = cut_nothing(rows, b)
-    rows = [(r, j, w) for r, j, w in rows if r not in exact]
-    # A row stated again with the bound the other rows give may hold points the solve did not
-    # see: the model is solved once more (the search below, with no row left to search over).
-    if not rows and not widened and results.get('status') == 'INFEASIBLE':
-        return
-    relaxed_at_zero = {(r, j): A_ub[r, j] > 0 for r, j, w in rows}
-    rows_of, flags_of = {}, {}
-    for r, j, w in rows:
-        rows_of.setdefault(j, []).append(r)
-        flags_of.setdefault(r, []).append(j)
-    def broken_at(point, node):
+    slipped = pruned = node_bounds = branches = children = None  # zelmar-include: whole_values
+    def shape_of(rows):
+        relaxed_at_zero = {(r, j): A_ub[r, j] > 0 for r, j, w in rows}
+        rows_of, flags_of = {}, {}
+        for r, j, w in rows:
+            rows_of.setdefault(j, []).append(r)
+            flags_of.setdefault(r, []).append(j)
+        return relaxed_at_zero, rows_of, flags_of
+    def broken_at(point, node, rows):
+        relaxed_at_zero, rows_of, flags_of = shape_of(rows)
         x = np.array(point, dtype=float)
         for j in rows_of:
             x[j] = round(x[j])
@@ -137,17 +148,31 @@ def assumed_bound_search(rows, where):
         size = abs(A_ub) @ others
         active = [r for r, flags in flags_of.items() if all(relaxed_at_zero[(r, j)] != (x[j] == 0) for j in flags)]
         return x, sorted({j for r in active if ax[r] > b[r] + 1e-7 * (1.0 + size[r]) for j in flags_of[r] if j not in node})
-    slipped = pruned = node_bounds = branches = None  # zelmar-include: whole_values
-    incumbent = res.fun if results.get('status') == 'OPTIMAL' and not broken_at(res.x, {})[1] and slipped(res.x, list(range(len(b)))) is None else None
+    # The solve's point counts where it is a point of the model: every row holds at whole values.
+    incumbent = res.fun if results.get('status') == 'OPTIMAL' and not broken_at(res.x, {}, rows)[1] and slipped(res.x, list(range(len(b)))) is None else None
+    exact, widened = cut_nothing(rows, b, incumbent)
+    rows = [(r, j, w) for r, j, w in rows if r not in exact]
+    # A row stated again with the bound the other rows give may hold points the solve did not
+    # see: the model is solved once more (the search below, with no row left to search over).
+    if not rows and not widened and results.get('status') == 'INFEASIBLE':
+        return
+    relaxed_at_zero, rows_of, flags_of = shape_of(rows)
     if not rows and not widened and incumbent is not None:
         return
     best = None
     solves, stopped = 0, False
     nodes = [{}]
+    # The rows a node keeps (an assumed row only where its flag is fixed at the value that makes
+    # it the condition) and its LP.
+    def kept_rows(node):
+        return sorted(set(range(len(b))) - {r for r, j, w in rows if j not in node or relaxed_at_zero[(r, j)] == (node[j][0] == 0)})
+    def program_of(node):
+        keep = kept_rows(node)
+        return dict(A_ub=A_ub[keep] if keep else None, b_ub=b[keep] if keep else None, A_eq=A_eq, b_eq=b_eq if b_eq else None, bounds=node_bounds(node), method='highs')
     while nodes:
         node = nodes.pop()
-        keep = sorted(set(range(len(b))) - {r for r, j, w in rows if j not in node or relaxed_at_zero[(r, j)] == (node[j][0] == 0)})
-        program = dict(A_ub=A_ub[keep] if keep else None, b_ub=b[keep] if keep else None, A_eq=A_eq, b_eq=b_eq if b_eq else None, bounds=node_bounds(node), method='highs')
+        keep = kept_rows(node)
+        program = program_of(node)
         bar = best.fun if best is not None else incumbent
         relaxation = linprog(c, **program)
         if pruned(relaxation, program, bar):
@@ -165,7 +190,7 @@ def assumed_bound_search(rows, where):
             continue
         columns = slipped(point, keep) if again.status == 3 else None
         if columns:
-            nodes += branches(node, columns[0], point)
+            nodes += children(node, columns, point, program_of)
             continue
         if again.status == 3:
             search_failed('UNBOUNDED', 'The problem is unbounded. (' + without + ', the objective has no limit.)', 'failed')
@@ -175,13 +200,13 @@ def assumed_bound_search(rows, where):
             return
         if not (bar is None or again.fun < bar - 1e-9 * max(1.0, abs(bar))):
             continue
-        x, broken = broken_at(again.x, node)
+        x, broken = broken_at(again.x, node, rows)
         if broken:
             nodes += branches(node, broken[0], x)
             continue
         columns = slipped(again.x, keep)
         if columns:
-            nodes += branches(node, columns[0], again.x)
+            nodes += children(node, columns, again.x, program_of)
             continue
         best = again
     if stopped:

@@ -49,7 +49,7 @@ def integrality_check():
     b = np.asarray(b_ub, dtype=float)
     every = list(range(len(b)))
     note = 'the point first found held its rows only within HiGHS\'s integrality tolerance (1e-6)'
-    slipped = pruned = node_bounds = branches = ints = cont = be = None  # zelmar-include: whole_values
+    slipped = pruned = node_bounds = branches = children = ints = cont = be = None  # zelmar-include: whole_values
     rows = [(A, rhs, kind, two_sided) for A, rhs, kind, two_sided in ((A_ub if len(b) else None, b, 'A_ub', False), (A_eq, be, 'A_eq', True)) if A is not None and len(rhs)]
     # The rows that break at whole values of the integer columns: over integer columns only by
     # more than rounding, else as slipped() reads them. Each as (gap, matrix, row, kind, whether
@@ -119,10 +119,12 @@ def integrality_check():
     if not off:
         note = 'the point first found broke a row at whole values of its integer columns: ' + said(first)
         searched = 'searched again over the integer columns of the rows that broke'
+    def program_of(node):
+        return dict(A_ub=A_ub if len(b) else None, b_ub=b if len(b) else None, A_eq=A_eq, b_eq=b_eq if b_eq else None, bounds=node_bounds(node), method='highs')
     best, nodes, solves, stopped, unsure = None, [{}], 0, False, None
     while nodes:
         node = nodes.pop()
-        program = dict(A_ub=A_ub if len(b) else None, b_ub=b if len(b) else None, A_eq=A_eq, b_eq=b_eq if b_eq else None, bounds=node_bounds(node), method='highs')
+        program = program_of(node)
         bar = None if best is None else best.fun
         relaxation = linprog(c, **program)
         if pruned(relaxation, program, bar):
@@ -136,7 +138,7 @@ def integrality_check():
             continue
         columns = slipped(point, every) if again.status == 3 else None
         if columns:
-            nodes += branches(node, columns[0], point)
+            nodes += children(node, columns, point, program_of)
             continue
         if again.status == 3:
             failed('UNBOUNDED', 'The problem is unbounded. (' + note + '; ' + searched + ', the objective has no limit.)')
@@ -149,7 +151,7 @@ def integrality_check():
         columns = slipped(again.x, every)
         broken = broken_rows(again.x)
         if columns:
-            nodes += branches(node, columns[0], again.x)
+            nodes += children(node, columns, again.x, program_of)
         elif not broken:
             best = again
         elif free_columns(node, broken):

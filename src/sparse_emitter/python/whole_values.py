@@ -16,6 +16,14 @@ function's own b_ub as floats).
 - A node maps columns to the (lo, hi) it holds them to: `node_bounds(node)` gives its bounds,
   `branches(node, j, point)` its children, holding integer column j below, above and at its
   rounded value in `point` (the last is searched first): a partition of its whole values.
+- `children(node, columns, point, program_of)`: the nodes to search in place of `node`, whose
+  point slipped on `columns` (as `slipped` gives them); `program_of(node)` is the LP of a node
+  (the arguments of linprog but its objective). A point of a model with many conditions over wide
+  boxes may slip on hundreds of 0/1 columns at once, each of which a branch would cost a solve
+  of its own; so first each slipped 0/1 column (up to 64) whose rounded value leaves the node's
+  LP relaxation without a point is fixed at its other value (every point of the node has it
+  there), and the node so narrowed is searched again. Where none is, the node branches on the
+  first column.
 """
 # What the script binds before these lines, for Python tools only.
 import numpy as np
@@ -52,6 +60,14 @@ def node_bounds(node):
     for j, pair in node.items():
         fixed[j] = list(pair)
     return fixed
+def children(node, columns, point, program_of):
+    narrowed, fixed = dict(node), node_bounds(node)
+    for j in [j for j in columns if fixed[j] == [0, 1]][:64]:
+        v = int(round(point[j]))
+        program = program_of({**narrowed, j: (v, v)})
+        if infeasible(linprog(c, **program), program):
+            narrowed[j] = (1 - v, 1 - v)
+    return [narrowed] if len(narrowed) > len(node) else branches(node, columns[0], point)
 def branches(node, j, point):
     lo, hi = node.get(j, bounds[j])
     v = int(round(point[j]))

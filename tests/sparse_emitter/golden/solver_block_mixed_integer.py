@@ -97,6 +97,14 @@ def integrality_check():
         for j, pair in node.items():
             fixed[j] = list(pair)
         return fixed
+    def children(node, columns, point, program_of):
+        narrowed, fixed = dict(node), node_bounds(node)
+        for j in [j for j in columns if fixed[j] == [0, 1]][:64]:
+            v = int(round(point[j]))
+            program = program_of({**narrowed, j: (v, v)})
+            if infeasible(linprog(c, **program), program):
+                narrowed[j] = (1 - v, 1 - v)
+        return [narrowed] if len(narrowed) > len(node) else branches(node, columns[0], point)
     def branches(node, j, point):
         lo, hi = node.get(j, bounds[j])
         v = int(round(point[j]))
@@ -172,10 +180,12 @@ def integrality_check():
     if not off:
         note = 'the point first found broke a row at whole values of its integer columns: ' + said(first)
         searched = 'searched again over the integer columns of the rows that broke'
+    def program_of(node):
+        return dict(A_ub=A_ub if len(b) else None, b_ub=b if len(b) else None, A_eq=A_eq, b_eq=b_eq if b_eq else None, bounds=node_bounds(node), method='highs')
     best, nodes, solves, stopped, unsure = None, [{}], 0, False, None
     while nodes:
         node = nodes.pop()
-        program = dict(A_ub=A_ub if len(b) else None, b_ub=b if len(b) else None, A_eq=A_eq, b_eq=b_eq if b_eq else None, bounds=node_bounds(node), method='highs')
+        program = program_of(node)
         bar = None if best is None else best.fun
         relaxation = linprog(c, **program)
         if pruned(relaxation, program, bar):
@@ -196,7 +206,7 @@ def integrality_check():
             continue
         columns = slipped(point, every) if again.status == 3 else None
         if columns:
-            nodes += branches(node, columns[0], point)
+            nodes += children(node, columns, point, program_of)
             continue
         if again.status == 3:
             failed('UNBOUNDED', 'The problem is unbounded. (' + note + '; ' + searched + ', the objective has no limit.)')
@@ -209,7 +219,7 @@ def integrality_check():
         columns = slipped(again.x, every)
         broken = broken_rows(again.x)
         if columns:
-            nodes += branches(node, columns[0], again.x)
+            nodes += children(node, columns, again.x, program_of)
         elif not broken:
             best = again
         elif free_columns(node, broken):
