@@ -13,7 +13,10 @@
 //
 // The script reads the bounds of its columns when it ties truth columns to comparisons, so the
 // bounds found here are written as column bounds (after the declarations, before the objective)
-// in scripts that have truth columns; the constraints themselves stay as they are.
+// in scripts that have truth columns; the constraints themselves stay as they are. An integer
+// variable's bound is written and recorded as the whole value it allows (x <= 185.100471 is
+// x.UB 185.0), as the default back end writes it: the helpers that read the columns' bounds size
+// their big-M and margins from the values the column can take.
 #include <cmath>
 #include <string>
 
@@ -21,6 +24,7 @@
 #include "grb_emitter/loops_support.hpp"
 #include "shared_types/pytext.hpp"
 #include "shared_types/script_text.hpp"
+#include "shared_types/whole_bounds.hpp"
 
 namespace zelmar::grb_emitter {
 
@@ -65,6 +69,25 @@ struct OneBound {
   std::string op;
   double value;
 };
+
+// The sides a one-variable bound sets: the lower for ">=" and "==", the upper for "<=" and "==";
+// over a variable that takes whole values only, each as the whole value it allows.
+struct BoundSides {
+  std::optional<double> lower;
+  std::optional<double> upper;
+};
+
+bool whole_declaration(const Value& decl) {
+  const Value var_type = decl.is_dict() ? decl.get("var_type") : Value();
+  return var_type == Value("boolean") || var_type == Value("int") || var_type == Value("int+");
+}
+
+BoundSides sides_of(const OneBound& b, bool whole) {
+  BoundSides out;
+  if (b.op != "<=") out.lower = whole ? rules::whole_lower_bound(b.value) : b.value;
+  if (b.op != ">=") out.upper = whole ? rules::whole_upper_bound(b.value) : b.value;
+  return out;
+}
 
 std::optional<OneBound> one_bound(const Value& node) {
   if (!node.is_dict() || node.get("type") != Value("constraint")) return std::nullopt;
@@ -144,9 +167,9 @@ class VariableBoundCollector {
       bounds.set(Value(name), Value(value));
   }
 
-  void record_both(const std::string& name, const OneBound& b) {
-    if (b.op != "<=") record(name, b.value, true);
-    if (b.op != ">=") record(name, b.value, false);
+  void record_both(const std::string& name, const BoundSides& b) {
+    if (b.lower) record(name, *b.lower, true);
+    if (b.upper) record(name, *b.upper, false);
   }
 
   // The numbers start..end of a range written with numbers, directly or through its
@@ -179,13 +202,13 @@ class VariableBoundCollector {
   }
 
   // `target` is the script text of one column (or "_zmr_v" inside a loop over all of them).
-  void bound_lines(const std::string& target, const std::string& op, double value,
-                   const std::string& indent) {
-    const std::string v = float_literal(value);
-    if (op == ">=" || op == "==")
-      lines_.push_back(indent + target + ".LB = max(" + target + ".LB, " + v + ")");
-    if (op == "<=" || op == "==")
-      lines_.push_back(indent + target + ".UB = min(" + target + ".UB, " + v + ")");
+  void bound_lines(const std::string& target, const BoundSides& b, const std::string& indent) {
+    if (b.lower)
+      lines_.push_back(indent + target + ".LB = max(" + target + ".LB, " + float_literal(*b.lower) +
+                       ")");
+    if (b.upper)
+      lines_.push_back(indent + target + ".UB = min(" + target + ".UB, " + float_literal(*b.upper) +
+                       ")");
   }
 
   // A bound on a scalar variable, or on one element named by literal indices (that element only).
@@ -195,18 +218,21 @@ class VariableBoundCollector {
     const Value dims = var.get("dimensions");
     if (!name.is_str()) return;
     if (var.get("type") == Value("name") || (dims.is_list() && dims.size() == 0)) {
-      record_both(name.as_str(), b);
-      if (var.get("type") == Value("name") &&
-          gen_._find_declaration_by_name(name.as_str(), {"dvar"}).is_dict())
-        bound_lines(gen_._expression_text(var, IteratorMap()), b.op, b.value, "");
+      const Value decl = gen_._find_declaration_by_name(name.as_str(), {"dvar"});
+      const BoundSides sides = sides_of(b, whole_declaration(decl));
+      record_both(name.as_str(), sides);
+      if (var.get("type") == Value("name") && decl.is_dict())
+        bound_lines(gen_._expression_text(var, IteratorMap()), sides, "");
       return;
     }
     if (!dims.is_list()) return;
-    if (!gen_._find_declaration_by_name(name.as_str(), {"dvar_indexed"}).is_dict()) return;
+    const Value decl = gen_._find_declaration_by_name(name.as_str(), {"dvar_indexed"});
+    if (!decl.is_dict()) return;
     bool literal = true;
     for (const Value& d : dims.items()) literal = literal && is_literal_index(d);
     if (!literal) return;
-    bound_lines(gen_._expression_text(var, IteratorMap()), b.op, b.value, "");
+    bound_lines(gen_._expression_text(var, IteratorMap()), sides_of(b, whole_declaration(decl)),
+                "");
   }
 
   // A loop body x[i][j] op number that bounds every element: its indices are the loop's
@@ -233,11 +259,12 @@ class VariableBoundCollector {
               same_domain(it.get("range"), decl.get("dimensions")[k]);
     }
     if (!whole) return;
-    record_both(name.as_str(), *b);
+    const BoundSides sides = sides_of(*b, whole_declaration(decl));
+    record_both(name.as_str(), sides);
     const auto it = gen_.gurobi_var_map.find(name);
     const std::string var_text = it ? py_str(*it) : script_name(name.as_str());
     lines_.push_back("for _zmr_v in " + var_text + ".values():");
-    bound_lines("_zmr_v", b->op, b->value, "    ");
+    bound_lines("_zmr_v", sides, "    ");
   }
 
   GurobiCodeGenerator& gen_;

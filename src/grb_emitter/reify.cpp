@@ -25,10 +25,13 @@
 //   model's integer columns, each off by Gurobi's integrality tolerance, could move k*d by a
 //   quarter, the script tightens the model's IntFeasTol (to 1e-9 at least): with 1.000001 * x over
 //   x in 0..10^6 (k = 10^6) the default 1e-5 admits x = 2.000003 as whole and as "> 2.000003".
-//   Otherwise the margin is the continuous one, max(1e-4, 1e-5 * R) over the bound range R of d
-//   (1e-4 without finite bounds), the rule the SciPy back end uses, so both back ends state every
-//   comparison alike (where R > 10 it is read from the bounds that the rows built so far imply, by
-//   interval propagation, so a point pinned by equalities inside a wide box keeps a small margin).
+//   Otherwise the margin is the continuous one, max(1e-4, 1e-6 * S) over the size S that the
+//   terms of d can have where d = 0 (|c| for one term; 1e-4 where S is open), the rule the SciPy
+//   back end uses, so both back ends state every comparison alike (where S > 100 over several
+//   terms it is read from the bounds that the rows imply, by interval propagation). It does not
+//   grow with the range of d: the rows below keep a slip of the truth column within Gurobi's
+//   integrality tolerance under a quarter of the margin, and the check of the optimum reads the
+//   comparison itself.
 //   A continuous column that the equality rows pin to a lattice (z == x + 3 over an integer x,
 //   z == 0.5 * x + 0.25, also through chains) moves on it: on a whole lattice it counts as an
 //   integer column here (_zmr_pinned), on any other the comparison is stated over its count

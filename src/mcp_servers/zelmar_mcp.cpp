@@ -111,14 +111,25 @@ std::optional<std::string> optional_path(const Value& v) {
   return v.as_str();
 }
 
-// The texts of the model file and of the data file (none when no data file is named), each read
-// from the one descriptor its checks looked at: the compiler gets those texts, never the names.
-std::pair<Value, Value> read_files(const FileAccess& files, const std::vector<Value>& args) {
-  Value model(files.read_text(path_text(args[0].as_str())));
-  Value data;
-  if (std::optional<std::string> path = optional_path(args[1]))
-    data = Value(files.read_text(path_text(*path)));
-  return {model, data};
+// The files a model tool names: their texts and the paths its messages cite them by.
+struct ModelFiles {
+  Value model;
+  Value data;  // none when no data file is named
+  platform::SourceNames names;
+};
+
+// The texts of the model file and of the data file, each read from the one descriptor its checks
+// looked at: the compiler gets those texts, never the files; its messages name them as the client
+// did.
+ModelFiles read_files(const FileAccess& files, const std::vector<Value>& args) {
+  ModelFiles out;
+  out.names.model = path_text(args[0].as_str());
+  out.model = Value(files.read_text(out.names.model));
+  if (std::optional<std::string> path = optional_path(args[1])) {
+    out.names.data = path_text(*path);
+    out.data = Value(files.read_text(out.names.data));
+  }
+  return out;
 }
 
 Value read_zelmar_grammar_tool(const std::vector<Value>&) {
@@ -152,16 +163,17 @@ platform::mcp::FastMCP make_zelmar_mcp(const FileAccess& files, const ZelmarMcpS
   mcp.tool(Tool{"solve_files_tool", SOLVE_FILES_TOOL_DOC, model_params("model_path", "data_path"),
                 [files, limit](const std::vector<Value>& args) {
                   check_model_args("model_path", "data_path", args);
-                  auto [model, data] = read_files(files, args);
-                  Value result = solve_from_strings(model, data, args[2], limit);
+                  ModelFiles read = read_files(files, args);
+                  Value result =
+                      solve_from_strings(read.model, read.data, args[2], limit, read.names);
                   check_result("dict", result);
                   return result;
                 }});
   mcp.tool(Tool{"export_py_files_tool", EXPORT_PY_FILES_TOOL_DOC,
                 model_params("model_path", "data_path"), [files](const std::vector<Value>& args) {
                   check_model_args("model_path", "data_path", args);
-                  auto [model, data] = read_files(files, args);
-                  return Value(export_py_from_strings(model, data, args[2]));
+                  ModelFiles read = read_files(files, args);
+                  return Value(export_py_from_strings(read.model, read.data, args[2], read.names));
                 }});
   mcp.tool(Tool{"solve_strings_tool", SOLVE_STRINGS_TOOL_DOC,
                 model_params("model_text", "data_text"), [limit](const std::vector<Value>& args) {

@@ -21,18 +21,20 @@ std::optional<std::string> text_or_none(const Value& v) {
 
 }  // namespace
 
-std::string _compile_to_python(const Value& model_text, const Value& data_text,
-                               const Value& solver) {
+std::string _compile_to_python(const Value& model_text, const Value& data_text, const Value& solver,
+                               const platform::SourceNames& names) {
   check_text_argument("model_text", model_text);
   check_text_argument("data_text", data_text, true);
   check_text_argument("solver", solver);
   platform::OPLCompiler compiler;
+  compiler.names = names;
   std::string key = _normalize_solver(solver);
   return compiler.compile_model(model_text.as_str(), text_or_none(data_text), key).code;
 }
 
 Value solve_from_files(const std::string& model_path, const std::optional<std::string>& data_path,
-                       const Value& solver, double time_limit_seconds) {
+                       const Value& solver, double time_limit_seconds,
+                       const std::optional<platform::SourceNames>& names) {
   check_text_argument("solver", solver);
   std::string model_p = path_text(model_path);
   std::optional<std::string> data_p;
@@ -41,7 +43,8 @@ Value solve_from_files(const std::string& model_path, const std::optional<std::s
   platform::SolveOptions limits;
   if (time_limit_seconds > 0) limits.timeout_seconds = time_limit_seconds;
   Value result = solve_or_stop(
-      [&](const platform::SolveOptions& options) {
+      [&](platform::SolveOptions options) {
+        options.names = names;
         return platform::solve(model_p, data_p, key, options);
       },
       limits);
@@ -50,7 +53,7 @@ Value solve_from_files(const std::string& model_path, const std::optional<std::s
 }
 
 Value solve_from_strings(const Value& model_text, const Value& data_text, const Value& solver,
-                         double time_limit_seconds) {
+                         double time_limit_seconds, const platform::SourceNames& names) {
   check_text_argument("model_text", model_text);
   check_text_argument("data_text", data_text, true);
   check_text_argument("solver", solver);
@@ -65,7 +68,7 @@ Value solve_from_strings(const Value& model_text, const Value& data_text, const 
       data_file = tmp_dir.path() + "/data.dat";
       platform::write_text_file(*data_file, data_text.as_str());
     }
-    result = solve_from_files(model_file, data_file, solver, time_limit_seconds);
+    result = solve_from_files(model_file, data_file, solver, time_limit_seconds, names);
     check_result("dict", result);
   } catch (...) {
     failure = std::current_exception();
@@ -76,11 +79,11 @@ Value solve_from_strings(const Value& model_text, const Value& data_text, const 
 }
 
 std::string export_py_from_strings(const Value& model_text, const Value& data_text,
-                                   const Value& solver) {
+                                   const Value& solver, const platform::SourceNames& names) {
   check_text_argument("model_text", model_text);
   check_text_argument("data_text", data_text, true);
   check_text_argument("solver", solver);
-  return _compile_to_python(model_text, data_text, solver);
+  return _compile_to_python(model_text, data_text, solver, names);
 }
 
 }  // namespace zelmar::mcp_servers

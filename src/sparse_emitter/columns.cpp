@@ -8,6 +8,7 @@
 #include "shared_types/pytext.hpp"
 #include "shared_types/source_pos.hpp"
 #include "shared_types/utf8.hpp"
+#include "shared_types/whole_bounds.hpp"
 #include "sparse_emitter/columns_support.hpp"
 #include "sparse_emitter/eval_support.hpp"
 #include "sparse_emitter/lookup_caches.hpp"
@@ -125,6 +126,20 @@ bool is_one_of(const std::string& t, std::initializer_list<std::string_view> tex
   return std::find(texts.begin(), texts.end(), t) != texts.end();
 }
 
+// An integer column takes whole values only, and its bounds say so: a bound that a constraint
+// gave it (x <= 185.100471) is written as the whole value it allows (185.0), a bound within
+// rounding noise of a whole number as that number. A side keeps its kind (the script writes 0 and
+// 0.0 differently); an int side is whole already. A box without a whole value comes out crossed,
+// which the solver reports as the model's infeasibility.
+void settle_whole_bounds(std::vector<BoundPair>& entries, const std::vector<int>& flags) {
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    if (flags[k] != 1) continue;
+    BoundPair& b = entries[k];
+    if (b.lower.is_float()) b.lower = Value(rules::whole_lower_bound(b.lower.as_float()));
+    if (b.upper.is_float()) b.upper = Value(rules::whole_upper_bound(b.upper.as_float()));
+  }
+}
+
 }  // namespace
 
 ColumnKind column_kind(const Value& var_type) {
@@ -210,6 +225,10 @@ void SciPyCSCCodeGenerator::_build_variables() {
   bool any_constraint =
       !constraints.is_none() && !(constraints.is_sequence() && constraints.size() == 0);
   if (any_constraint) _tighten_bounds_from_constraints(entries, names, var_indices, constraints);
+  // The column bounds of integer columns are made whole here, once: the script's bounds, big-M
+  // sizing and the searches after the solve read them from here (the bounds recorded for big-M
+  // sizing alone are rounded the same way, in record_bound).
+  settle_whole_bounds(entries, flags);
 
   var_names = std::move(names);
   bounds = std::move(entries);

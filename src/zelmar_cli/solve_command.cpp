@@ -134,6 +134,7 @@ std::string _export_py(const std::string& model_path, const std::optional<std::s
   if (data_path) data_text = _read_text(*data_path);
   platform::OPLCompiler compiler;
   compiler.max_size = max_size;
+  compiler.names = platform::SourceNames{model_path, data_path.value_or("")};
   return std::move(compiler.compile_model(model_text, data_text, solver_key).code);
 }
 

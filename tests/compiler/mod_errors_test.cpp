@@ -21,10 +21,10 @@ struct ErrorCase {
 };
 
 const ErrorCase kCases[] = {
-    {"missing semicolon", "int n = 5\ndvar float x;", nullptr, 2, 1,
-     "Syntax error at line 2, column 1: expected ';' after the declaration of 'n' but found "
-     "'dvar'\n"
-     "    dvar float x;\n    ^"},
+    {"missing semicolon", "int n = 5\ndvar float x;", nullptr, 1, 10,
+     "Syntax error at line 1, column 10: expected ';' after the declaration of 'n', at the end of "
+     "this line (found 'dvar' on line 2)\n"
+     "    int n = 5\n             ^"},
     {"unknown character", "int n = 5 $;", nullptr, 1, 11,
      "Syntax error at line 1, column 11: unexpected '$'\n    int n = 5 $;\n              ^"},
     {"single ampersand", "dvar boolean a;\nsubject to { a & a; }", nullptr, 2, 16,
@@ -66,15 +66,16 @@ const ErrorCase kCases[] = {
      "Model error at line 2, column 7: duplicate declaration of 'n' (first declared at line 1)\n"
      "    float n = 2;\n          ^"},
     {"name used before its declaration", "int a = b;\nint b = 1;", nullptr, 1, 9,
-     "Model error at line 1, column 9: 'b' is used before its declaration (line 2)\n    int a = "
-     "b;\n            ^"},
+     "Model error at line 1, column 9: 'b' is used before its declaration (line 2): move that "
+     "declaration above this line\n    int a = b;\n            ^"},
     {"Python keyword as a name", "int lambda = 1;", nullptr, 1, 5,
      "Model error at line 1, column 5: 'lambda' cannot be used as a name: it is a keyword of "
      "Python, the "
      "language of the generated script\n    int lambda = 1;\n        ^"},
     {"no data for an external parameter", "int n = ...;", nullptr, 1, 5,
      "Model error at line 1, column 5: no data for 'n': it is declared with '= ...', so the data "
-     "must give it\n"
+     "must give it, but there is no data: give a data file (.dat) that sets 'n', or write its "
+     "value in the model\n"
      "    int n = ...;\n        ^"},
     {"no data for a parameter without a value", "float c[1..2];", "", 1, 7,
      "Model error at line 1, column 7: no data for 'c': it is declared without a value, so the "
@@ -99,26 +100,26 @@ const ErrorCase kCases[] = {
      "Data error at line 1, column 5: the data for 'c' has 2 items, but the range 'R' (1..3) has 3 "
      "values\n"
      "    c = [1, 2];\n        ^"},
-    {"row of the wrong length", "float d[1..2][1..2] = ...;", "d = [[1, 2], [3]];", 1, 5,
-     "Data error at line 1, column 5: the data for 'd[2]' has 1 item, but the range 1..2 has 2 "
+    {"row of the wrong length", "float d[1..2][1..2] = ...;", "d = [[1, 2], [3]];", 1, 14,
+     "Data error at line 1, column 14: the data for 'd[2]' has 1 item, but the range 1..2 has 2 "
      "values\n"
-     "    d = [[1, 2], [3]];\n        ^"},
+     "    d = [[1, 2], [3]];\n                 ^"},
     {"text for an integer", "int n = ...;", "n = \"a\";", 1, 5,
      "Data error at line 1, column 5: wrong value for 'n': \"a\" is not an integer (it is declared "
      "int)\n"
      "    n = \"a\";\n        ^"},
-    {"real for an integer array item", "int c[1..2] = ...;", "c = [1, 2.5];", 1, 5,
-     "Data error at line 1, column 5: wrong value for 'c[2]': 2.5 is not an integer\n    c = [1, "
-     "2.5];\n        ^"},
+    {"real for an integer array item", "int c[1..2] = ...;", "c = [1, 2.5];", 1, 9,
+     "Data error at line 1, column 9: wrong value for 'c[2]': 2.5 is not an integer\n    c = [1, "
+     "2.5];\n            ^"},
     {"negative value for float+", "float+ cap = ...;", "cap = -1;", 1, 7,
      "Data error at line 1, column 7: wrong value for 'cap': -1 is negative, but the type is "
      "float+ (it is "
      "declared float+)\n    cap = -1;\n          ^"},
     {"key outside the index set", "{string} S = {\"a\", \"b\"};\nfloat c[S] = ...;",
-     "c = #[a: 1, z: 2]#;", 1, 5,
-     "Data error at line 1, column 5: the data for 'c' has the key \"z\", which is not in the set "
+     "c = #[a: 1, z: 2]#;", 1, 13,
+     "Data error at line 1, column 13: the data for 'c' has the key \"z\", which is not in the set "
      "'S'\n"
-     "    c = #[a: 1, z: 2]#;\n        ^"},
+     "    c = #[a: 1, z: 2]#;\n                ^"},
     {"keyed array missing a key", "{string} S = {\"a\", \"b\"};\nfloat c[S] = ...;",
      "c = #[a: 1]#;", 1, 5,
      "Data error at line 1, column 5: the data for 'c' gives 1 of the 2 values over the set 'S'\n"
@@ -135,10 +136,10 @@ const ErrorCase kCases[] = {
      "set {...}\n"
      "    c = {1, 2};\n        ^"},
     {"tuple field of the wrong type", "tuple T { int a; int b; }\n{T} S = ...;",
-     "S = {<1, \"x\">};", 1, 5,
-     "Data error at line 1, column 5: wrong element of the set 'S': the field 'b' of <1, \"x\">: "
+     "S = {<1, \"x\">};", 1, 6,
+     "Data error at line 1, column 6: wrong element of the set 'S': the field 'b' of <1, \"x\">: "
      "\"x\" is not "
-     "an integer\n    S = {<1, \"x\">};\n        ^"},
+     "an integer\n    S = {<1, \"x\">};\n         ^"},
     {"range given as a number", "range R = ...;", "R = 3;", 1, 5,
      "Data error at line 1, column 5: 'R' is a range: give it as lo..hi with integers (e.g. R = "
      "1..10;)\n"

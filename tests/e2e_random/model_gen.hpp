@@ -43,7 +43,7 @@ struct GenOptions {
   bool logic_forms = false;
   // With the conditions, comparisons whose sides are multiplied by a decimal of five or six places
   // (`0.31623 * (x + 2) >= 0.31623 * (y)`, `2e-06 * (...)`): the same truth on a far finer lattice,
-  // whose steps lie well below any margin taken from the range of the expression.
+  // whose steps lie well below the continuous margin (1e-4 at least).
   bool fine_coefficients = false;
   // With the conditions, conditions counted in the objective (`+ 3 * (x[1] <= y)`).
   bool objective_conditions = false;

@@ -51,7 +51,7 @@ P linear(const std::vector<std::pair<Rational, std::string>>& terms) {
 RandomModel Gen::run_wide() {
   // Within zelmar's stated assumptions: comparisons over the open column keep within 10^6 of its
   // small values, and the pinned column follows a narrow integer column, so that the margins of
-  // its comparisons (sized from the range the model implies) stay below its steps.
+  // its comparisons stay below its steps.
   const bool assume = !opt.beyond_assumptions;
   std::vector<WideColumn> cols;
   auto declare = [&](WideColumn w, const std::string& type, std::optional<Rational> lo,

@@ -271,8 +271,8 @@ TEST(RandomModels, GurobiSmokeBatchWithConditionsInShuffledOrderAgreesWithBruteF
   EXPECT_LT(skipped, count / 10);
 }
 
-// Comparisons with both sides times a decimal of five or six places (steps far below a margin taken
-// from the range), and conditions counted in the objective.
+// Comparisons with both sides times a decimal of five or six places (steps far below the continuous
+// margin), and conditions counted in the objective.
 TEST(RandomModels, ShortBatchWithFineLogicAgreesWithBruteForce) {
   GenOptions options;
   options.conditions = options.logic_forms = true;

@@ -250,7 +250,8 @@ INSTANTIATE_TEST_SUITE_P(Shapes, DatShapes, ::testing::ValuesIn(kShapes),
                            return std::string(info.param.name);
                          });
 
-// Data that does not fit its declaration is refused by both back ends with one message.
+// Data that does not fit its declaration is refused by both back ends with one message, at the
+// item that does not fit.
 TEST(DatShapes, BothBackEndsRefuseTheSameData) {
   const char* two_sets =
       "{string} A = ...; {string} B = ...; float c[A][B] = ...;\n"
@@ -268,20 +269,20 @@ TEST(DatShapes, BothBackEndsRefuseTheSameData) {
   };
   const Refused cases[] = {
       {two_sets, "A = {p q}; B = {x y}; c = [#[x: 1]#, #[x: 3, y: 4]#];",
-       "Data error at line 1, column 27: the data for 'c[\"p\"]' gives 1 of the 2 values over the "
+       "Data error at line 1, column 28: the data for 'c[\"p\"]' gives 1 of the 2 values over the "
        "set 'B'\n    A = {p q}; B = {x y}; c = [#[x: 1]#, #[x: 3, y: 4]#];\n"
-       "                              ^"},
+       "                               ^"},
       {two_sets, "A = {p q}; B = {x y}; c = #[p: [1 2 3], q: [3 4]]#;",
-       "Data error at line 1, column 27: the data for 'c[\"p\"]' has 3 items, but the set 'B' "
+       "Data error at line 1, column 32: the data for 'c[\"p\"]' has 3 items, but the set 'B' "
        "has 2 elements\n    A = {p q}; B = {x y}; c = #[p: [1 2 3], q: [3 4]]#;\n"
-       "                              ^"},
+       "                                   ^"},
       {two_sets, "A = {p q}; B = {x y}; c = [#[x: 1, z: 2]#, [3 4]];",
-       "Data error at line 1, column 27: the data for 'c[\"p\"]' has the key \"z\", which is not "
+       "Data error at line 1, column 36: the data for 'c[\"p\"]' has the key \"z\", which is not "
        "in the set 'B'\n    A = {p q}; B = {x y}; c = [#[x: 1, z: 2]#, [3 4]];\n"
-       "                              ^"},
+       "                                       ^"},
       {ranges, "c = [#[1: 2, 2: 1]#, [3 4]];",
-       "Data error at line 1, column 5: the data for 'c[1]' has the key 2, which is not in the "
-       "range 'B' (0..1)\n    c = [#[1: 2, 2: 1]#, [3 4]];\n        ^"},
+       "Data error at line 1, column 14: the data for 'c[1]' has the key 2, which is not in the "
+       "range 'B' (0..1)\n    c = [#[1: 2, 2: 1]#, [3 4]];\n                 ^"},
       {tuples, "T = {<x 1> <y 2>}; w = [3];",
        "Data error at line 1, column 24: the data for 'w' has 1 item, but the set 'T' has 2 "
        "elements\n    T = {<x 1> <y 2>}; w = [3];\n                           ^"},

@@ -69,6 +69,45 @@ TEST(BoundPrePass, BoundsOnlyTheColumnsWhereTheConstraintHolds) {
   }
 }
 
+// An integer variable's bound is written and recorded as the whole value it allows, as the
+// default back end writes its column bounds; a continuous variable's as stated.
+TEST(BoundPrePass, AnIntegerVariablesBoundsAreWhole) {
+  const std::string head =
+      "dvar int x in 0..10;\ndvar int y[1..3] in 0..5;\ndvar float z;\ndvar boolean b;\n"
+      "maximize (x >= 1) + (z >= 1);\nsubject to {\n";
+  const std::string y_all_ub = "    _zmr_v.UB = min(_zmr_v.UB, 2.0)";
+  const BoundCase cases[] = {
+      {"a fraction above", "x <= 7.5;", {"x.UB = min(x.UB, 7.0)"}, {"x.UB = min(x.UB, 7.5)"}},
+      {"a fraction below", "x >= 2.5;", {"x.LB = max(x.LB, 3.0)"}, {}},
+      {"rounding noise", "x >= 3.0000000000000004;", {"x.LB = max(x.LB, 3.0)"}, {}},
+      {"a boolean", "b <= 0.5;", {"b.UB = min(b.UB, 0.0)"}, {}},
+      {"an equality off the whole values",
+       "x == 2.5;",
+       {"x.LB = max(x.LB, 3.0)", "x.UB = min(x.UB, 2.0)"},
+       {}},
+      {"one element", "y[2] >= 0.5;", {"y[2].LB = max(y[2].LB, 1.0)"}, {}},
+      {"the whole domain", "forall(i in 1..3) y[i] <= 2.5;", {y_all_ub}, {}},
+      {"a continuous variable", "z <= 7.5;", {"z.UB = min(z.UB, 7.5)"}, {}},
+  };
+  for (const BoundCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto lines = script_lines(head + c.constraint + "\n}");
+    for (const std::string& line : c.present) EXPECT_TRUE(has_line(lines, line)) << line;
+    for (const std::string& line : c.absent) EXPECT_FALSE(has_line(lines, line)) << line;
+  }
+  ParsedGenerator p = parsed_generator(head + "x <= 7.5;\nx >= 2.5;\nz <= 7.5;\n}");
+  p.gen->generate_code();
+  EXPECT_EQ(p.gen->_collected_ubs->find(Value("x"))->as_float(), 10.0);  // the loosest: 0..10
+  EXPECT_EQ(p.gen->_collected_ubs->find(Value("z"))->as_float(), 7.5);
+  ParsedGenerator q = parsed_generator(
+      "dvar int x;\ndvar int y[1..3];\nmaximize 2 * (x >= 1);\nsubject to {\nx <= 7.5;\n"
+      "x >= 2.5;\nforall(i in 1..3) y[i] >= 0.5;\n}");
+  q.gen->generate_code();
+  EXPECT_EQ(q.gen->_collected_lbs->find(Value("x"))->as_float(), 3.0);
+  EXPECT_EQ(q.gen->_collected_ubs->find(Value("x"))->as_float(), 7.0);
+  EXPECT_EQ(q.gen->_collected_lbs->find(Value("y"))->as_float(), 1.0);
+}
+
 TEST(BoundPrePass, AScriptWithoutTruthColumnsIsUnchanged) {
   const auto lines = script_lines("dvar int x in 0..10;\nmaximize x;\nsubject to { x <= 7; }");
   for (const std::string& line : lines) EXPECT_EQ(line.find(".UB = min("), std::string::npos);

@@ -72,8 +72,9 @@ TEST_F(IdeRealBackend, FaultsAreReportedWhereTheyAre) {
   const std::vector<Case> cases = {
       // The name starts at column 19 of line 3.
       {fixture("broken.mod"), std::nullopt, 3, 19, "model"},
-      // The missing ';' after the objective is noticed at the next token, line 3 column 1.
-      {"dvar float+ x;\nmaximize x\nsubject to { x <= 3; }\n", std::nullopt, 3, 1, "model"},
+      // The ';' missing after the objective is asked for where it belongs: at the end of line 2,
+      // column 11, not at the next line's first token.
+      {"dvar float+ x;\nmaximize x\nsubject to { x <= 3; }\n", std::nullopt, 2, 11, "model"},
       // The array on line 2 is not closed: the ';' at column 18 is where the ']' should be.
       {knapsack, "n = 3;\nweight = [2, 3, 4;\nvalue = [3, 4, 5];\ncapacity = 5;\n", 2, 18, "data"},
       // Two weights for three items: the data's value on line 2, column 10, is the fault.

@@ -1,18 +1,22 @@
 // zelmar_mcp's solve tool while the files its interpreter sends back are swapped the moment they
 // are in place (a link to /dev/zero, a sparse file of 1 TiB, a FIFO): the call is answered with
 // the read-back error, a cancel leaves the server free for the next call, and the end of its
-// input ends it.
+// input ends it. And a disk that fills while the interpreter writes its files back, and a SIGINT
+// that meets the interpreter in Python code.
 #include "support/run_file_swap.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <thread>
 
 #include "mcp/mcp_session.hpp"
 #include "solve_runner/long_solve.hpp"
+#include "support/harness_faults.hpp"
 
 namespace zelmar::testing {
 namespace {
@@ -130,6 +134,54 @@ TEST(McpRunFiles, TheEndOfInputOnceTheValuesAreAFifoEndsTheServer) {
   server.close_input();
   EXPECT_EQ(server.wait_exit(kAnswerSeconds), 0) << server.stderr_text();
   EXPECT_TRUE(nothing_left(tmp, kAnswerSeconds));
+}
+
+// The interpreter's writes of the files it sends back fail with ENOSPC: the call is answered with
+// the run folder and the error, as when the folder cannot be written at the start, and the
+// server's standard error holds no traceback.
+TEST(McpRunFiles, ADiskFullDuringTheSolveIsAnsweredAsSuch) {
+  ScratchDir tmp;
+  SessionOptions options{{"--jobs", "1"}, disk_full_environment(), tmp.path()};
+  options.env.emplace_back("TMPDIR", tmp.path());
+  McpSession server(ZELMAR_MCP_PROGRAM, options);
+  server.initialize();
+  ASSERT_TRUE(server.send(solve_call(1)));
+  const json refused = answer_to(server, 1);
+  EXPECT_EQ(refused["result"].value("isError", false), true) << refused.dump();
+  const std::string text = first_text(refused["result"]);
+  const std::string start = "OSError: the run folder '" + tmp.path() + "/zelmar-run-";
+  const std::string end = "' cannot be written: [Errno 28] No space left on device";
+  EXPECT_EQ(text.rfind(start, 0), 0u) << text;
+  EXPECT_EQ(text.size(), start.size() + 6 + end.size()) << text;
+  EXPECT_EQ(text.substr(text.size() - std::min(text.size(), end.size())), end) << text;
+  server.close_input();
+  EXPECT_EQ(server.wait_exit(kAnswerSeconds), 0) << server.stderr_text();
+  EXPECT_EQ(server.stderr_text().find("Traceback"), std::string::npos) << server.stderr_text();
+  EXPECT_TRUE(nothing_left(tmp, kAnswerSeconds));
+}
+
+// SIGINT to the server while its interpreter runs Python code of the solve (held there until the
+// signal comes): the server ends by the signal and its standard error holds no traceback of the
+// interpreter's KeyboardInterrupt.
+TEST(McpRunFiles, ASigintInThePythonCodeOfASolveShowsNoTraceback) {
+  ScratchDir tmp;
+  SessionOptions options{{"--jobs", "1"}, holding_environment(), tmp.path()};
+  options.env.emplace_back("TMPDIR", tmp.path());
+  McpSession server(ZELMAR_MCP_PROGRAM, options);
+  server.initialize();
+  ASSERT_TRUE(server.send(solve_call(1)));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (server.stderr_text().find("holding\n") == std::string::npos &&
+         std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_NE(server.stderr_text().find("holding\n"), std::string::npos) << server.stderr_text();
+  ::kill(server.pid(), SIGINT);
+  EXPECT_EQ(server.wait_exit(60), -1);
+  EXPECT_EQ(server.exit_signal(), SIGINT) << server.stderr_text();
+  EXPECT_EQ(server.stderr_text().find("Traceback"), std::string::npos) << server.stderr_text();
+  EXPECT_EQ(server.stderr_text().find("KeyboardInterrupt"), std::string::npos)
+      << server.stderr_text();
+  EXPECT_TRUE(nothing_left(tmp, 60));
 }
 
 }  // namespace

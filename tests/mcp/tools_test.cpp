@@ -79,9 +79,9 @@ TEST(McpTools, BindingAndTypeFaultsAreToolErrorsInPythonsWords) {
       {"a syntax error names its line",
        "solve_strings_tool",
        {{"model_text", "dvar float+ x;\nmaximize x\nsubject to { x <= 1; }"}},
-       "SemanticError: Syntax error at line 3, column 1: expected ';' after the objective but "
-       "found 'subject'\n"
-       "    subject to { x <= 1; }\n    ^"},
+       "SemanticError: Syntax error at line 2, column 11: expected ';' after the objective, at "
+       "the end of this line (found 'subject' on line 3)\n"
+       "    maximize x\n              ^"},
       // A back end's refusal, shown at the constraint it was lowering.
       {"a back end's error names the line of its constraint",
        "export_py_strings_tool",
@@ -111,6 +111,39 @@ TEST(McpTools, BindingAndTypeFaultsAreToolErrorsInPythonsWords) {
     EXPECT_EQ(result.value("isError", false), true) << result.dump();
     EXPECT_EQ(first_text(result), c.message);
   }
+}
+
+// The file tools name the file at fault as the client gave its path, the model's or the data's;
+// the text tools, which have no files, give the line and column.
+TEST(McpTools, ModelAndDataErrorsNameTheirFile) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir.file("models"));
+  write_file(dir, "models/bad.mod", "dvar float+ x;\nminimise x;\n");
+  write_file(dir, "models/plan.mod", "float c[1..3] = ...;\ndvar float+ x;\nminimize x;\n");
+  write_file(dir, "models/plan.dat", "c = [1, 2, x];\n");
+  McpSession server(kProgram, {{}, {}, dir.path()});
+  server.initialize();
+  const std::string model_error =
+      "Syntax error at models/bad.mod:2:1: unknown word 'minimise'; did you mean 'minimize'?\n"
+      "    minimise x;\n    ^";
+  const std::string data_error =
+      "Data error at models/plan.dat:1:12: wrong value for 'c[3]': \"x\" is not a number\n"
+      "    c = [1, 2, x];\n               ^";
+  for (const char* tool : {"solve_files_tool", "export_py_files_tool"}) {
+    SCOPED_TRACE(tool);
+    json bad = server.call_tool(tool, {{"model_path", "./models//bad.mod"}});
+    EXPECT_EQ(bad.value("isError", false), true) << bad.dump();
+    EXPECT_EQ(first_text(bad), "SemanticError: " + model_error);
+    json plan = server.call_tool(
+        tool, {{"model_path", "models/plan.mod"}, {"data_path", "models/plan.dat"}});
+    EXPECT_EQ(first_text(plan), "SemanticError: " + data_error);
+  }
+  json text = server.call_tool("solve_strings_tool", {{"model_text", "float c[1..3] = ...;"},
+                                                      {"data_text", "c = [1, 2, x];"}});
+  EXPECT_EQ(
+      first_text(text),
+      "SemanticError: Data error at line 1, column 12: wrong value for 'c[3]': \"x\" is not a "
+      "number\n    c = [1, 2, x];\n               ^");
 }
 
 TEST(McpTools, ArgumentsNestedAMillionDeepAreRefusedWithoutRecursion) {

@@ -4,6 +4,8 @@ import errno
 import importlib.util
 import json
 import os
+import pathlib
+import signal
 import struct
 import subprocess
 import sys
@@ -149,15 +151,16 @@ def test_check_reads_the_scipy_version_as_numbers(monkeypatch, version, problem)
     assert harness().check("scipy") == problem
 
 
-def run_harness(folder, line=None, solver="scipy", generated=False):
+def run_harness(folder, line=None, solver="scipy", generated=False, env=None):
     """Runs the harness as the host does ("python -c", the key and the requirement, and
     "generated" for a script generated from a model) and sends it the line that starts the run
-    in `folder`."""
+    in `folder`; `env`: variables set for it besides ours."""
     line = ("run %s\n" % folder).encode() if line is None else line
     argv = [sys.executable, "-c", HARNESS.read_text(encoding="utf-8"), solver + "_output", solver]
     if generated:
         argv.append("generated")
-    return subprocess.run(argv, input=line, capture_output=True, cwd=folder, timeout=60)
+    return subprocess.run(argv, input=line, capture_output=True, cwd=folder, timeout=60,
+                          env=None if env is None else {**os.environ, **env})
 
 
 def outcome(folder):
@@ -409,3 +412,30 @@ def test_a_layout_that_does_not_match_the_file_is_refused(tmp_path, change, mess
     (errno.EDQUOT, 94), (errno.EIO, 95), (errno.ENAMETOOLONG, 96)])
 def test_a_folder_fault_is_told_by_the_exit_status(number, status):
     assert harness().folder_fault_status(number) == status
+
+
+# The start-up hook that makes the interpreter's writes of its outcome files fail as on a full disk.
+DISK_FULL = {"PYTHONPATH": str(pathlib.Path(__file__).resolve().parents[1] / "support" /
+                               "harness_faults"),
+             "ZELMAR_TEST_DISK_FULL": "refuse"}
+
+
+@pytest.mark.parametrize("script", [
+    "results_container['scipy_output'] = {'solution': {'x': 1.5}}\n",
+    "results_container['scipy_output'] = {'status': 'OPTIMAL'}\n",
+    "x = 1\n",
+    "raise ValueError('no such row')\n",
+])
+def test_an_outcome_that_meets_a_full_disk_ends_it_with_the_status_of_enospc(tmp_path, script):
+    (tmp_path / "script.py").write_text("print('before')\n" + script)
+    run = run_harness(tmp_path, generated=True, env=DISK_FULL)
+    assert (run.returncode, run.stdout, run.stderr) == (92, b"before\n", b"")
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["outcome.json.started", "script.py"]
+
+
+@pytest.mark.parametrize("generated", [False, True])
+def test_a_keyboard_interrupt_ends_it_by_sigint_without_a_traceback(tmp_path, generated):
+    (tmp_path / "script.py").write_text("print('before')\nraise KeyboardInterrupt\n")
+    run = run_harness(tmp_path, generated=generated)
+    assert (run.returncode, run.stdout, run.stderr) == (-signal.SIGINT, b"before\n", b"")
+    assert not (tmp_path / "outcome.json").exists()

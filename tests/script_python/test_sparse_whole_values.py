@@ -9,7 +9,7 @@ import pytest
 from scipy.sparse import csr_matrix
 
 import node_search
-from node_search import infeasible, node_solve, pruned
+from node_search import children, infeasible, node_solve, pruned
 from program import Program
 from whole_values import branches, node_bounds, slipped
 
@@ -103,6 +103,41 @@ def test_branches_partition_the_whole_values_of_the_column(lo, hi, v):
 def test_branches_read_the_nodes_own_bounds_of_the_column():
     p = program(A_ub=None, b_ub=[], bounds=[[0, 10]], integrality=[1])
     assert branches(p, {0: (4, 10)}, 0, [4.4]) == [{0: (5, 10)}, {0: (4, 4)}]
+
+
+# Three conditions x[i] >= 100 over boxes of 10^6, each a 0/1 column z[i] with its false side
+# x[i] - 1e6 z[i] <= 99.9999; rows ask x[1], x[2] >= 100.5 and x[3] >= 50. A point with z[1] and
+# z[2] at 5e-7 (0 within HiGHS's integrality tolerance) holds every row as written.
+WIDE_CONDITIONS = dict(
+    A_ub=[[1, 0, 0, -1e6, 0, 0], [0, 1, 0, 0, -1e6, 0], [0, 0, 1, 0, 0, -1e6],
+          [-1, 0, 0, 0, 0, 0], [0, -1, 0, 0, 0, 0], [0, 0, -1, 0, 0, 0]],
+    b_ub=[99.9999, 99.9999, 99.9999, -100.5, -100.5, -50.0],
+    bounds=[[0, 1e6]] * 3 + [[0, 1]] * 3, integrality=[0, 0, 0, 1, 1, 1])
+
+
+def keywords_of(p):
+    """A node's linprog keywords in `p`, as a search gives them to `children`."""
+    return lambda node: p.keywords(node_bounds(p, node))
+
+
+def test_children_fix_every_slipped_column_that_cannot_stand_at_its_rounded_value():
+    p = program(**WIDE_CONDITIONS)
+    point = [100.5, 100.5, 50.0, 5e-7, 5e-7, 0.0]
+    assert slipped(p, point, list(range(6))) == [3, 4]
+    # z[1] = 0 and z[2] = 0 each leave the LP without a point: both are 1 in every point of the
+    # node, which is searched again as one node (z[3] is no slipped column and stays free).
+    assert children(p, {}, [3, 4], point, keywords_of(p)) == [{3: (1, 1), 4: (1, 1)}]
+    # A column the node fixes already is left as it is.
+    assert children(p, {3: (1, 1)}, [3, 4], point, keywords_of(p)) == [{3: (1, 1), 4: (1, 1)}]
+
+
+def test_children_branch_where_no_slipped_column_is_forced():
+    # x[1] >= 100.5 dropped: z[1] = 0 holds a point, so the node branches on z[1] as before.
+    rows = dict(WIDE_CONDITIONS, A_ub=WIDE_CONDITIONS["A_ub"][:3] + WIDE_CONDITIONS["A_ub"][4:],
+                b_ub=WIDE_CONDITIONS["b_ub"][:3] + WIDE_CONDITIONS["b_ub"][4:])
+    p = program(**rows)
+    point = [100.5, 0.0, 50.0, 5e-7, 0.0, 0.0]
+    assert children(p, {}, [3], point, keywords_of(p)) == branches(p, {}, 3, point)
 
 
 def test_node_bounds_hold_the_nodes_columns_and_leave_the_models_bounds_alone():

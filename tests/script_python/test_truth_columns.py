@@ -146,14 +146,20 @@ def test_propagate_narrows_boxes_by_the_rows(env):
 def test_continuous_margin_is_read_from_implied_bounds(env):
     model = new_model(env)
     y = model.addVar(lb=0, ub=1e6)
+    w = model.addVar(lb=0, ub=1e6)
     model.update()
-    # y - 5 over y in 0..10^6 spans 10^6: margin 1e-5 * 10^6 = 10.
+    # y > 5 over y in 0..10^6: one term, of size 5 at its threshold whatever the box, so the
+    # margin is 1e-4.
     terms, c, op, g = _zmr_norm(_zmr_state(model), y, ">", 5)
-    assert (op, g) == (">=", pytest.approx(10.0)) and c == pytest.approx(-15.0)
-    # Once a row bounds y by 20, y - 5 spans [-5, 15]: margin max(1e-4, 1e-5 * 20) = 2e-4.
-    model.addConstr(y <= 20)
-    terms, c, op, g = _zmr_norm(_zmr_state(model), y, ">", 5)
-    assert (op, g) == (">=", pytest.approx(2e-4, rel=1e-6)) and c == pytest.approx(-5.0002)
+    assert (op, g) == (">=", 1e-4) and c == pytest.approx(-5.0001)
+    # y - w > 5: where y - w = 5, y + w = 2w + 5 reaches 2 * (10^6 - 5) + 5 = 1999995, so the
+    # margin is 1e-6 * 1999995.
+    terms, c, op, g = _zmr_norm(_zmr_state(model), y - w, ">", 5)
+    assert (op, g) == (">=", pytest.approx(1.999995)) and c == pytest.approx(-6.999995)
+    # Once a row bounds y by 1000, y + w = 2y - 5 reaches 1995 there: margin 1.995e-3.
+    model.addConstr(y <= 1000)
+    terms, c, op, g = _zmr_norm(_zmr_state(model), y - w, ">", 5)
+    assert (op, g) == (">=", pytest.approx(1.995e-3, rel=1e-6)) and c == pytest.approx(-5.001995)
 
 
 @pytest.mark.parametrize("ub, indicator", [(10, False), (20000, False), (10**6, True)])

@@ -45,6 +45,8 @@ std::string script_of(const std::string& model) {
   std::optional<std::string> data;
   if (auto dat = data_file(model)) data = read_file(*dat);
   platform::OPLCompiler compiler;
+  // Named as solve() names the files.
+  compiler.names = platform::SourceNames{model_file(model).string(), data_file(model).value_or("")};
   return compiler.compile_model(read_file(model_file(model)), data, "scipy").code;
 }
 

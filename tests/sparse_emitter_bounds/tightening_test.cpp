@@ -52,7 +52,7 @@ TEST(BoundTightening, SimpleConstraintsOnOneColumn) {
       {"x <= 3; x <= 5; x <= 7;", {{"x", "[None, 3.0]"}}},
       {"n >= 2;", {{"n", "[2.0, None]"}}},
       {"n >= -4;", {}},
-      {"b <= 0.5;", {{"b", "[0, 0.5]"}}},
+      {"b <= 0.5;", {{"b", "[0, 0.0]"}}},
       {"b >= 0;", {}},
       {"x >= -2; x <= 3.5;", {{"x", "[-2.0, 3.5]"}}},
       {"x <= p;", {{"x", "[None, 7.0]"}}},
@@ -77,14 +77,15 @@ TEST(BoundTightening, SimpleConstraintsOnOneColumn) {
 
 TEST(BoundTightening, AnEqualityIntersectsInsteadOfReplacing) {
   // An equality can only narrow: x >= 6 and x == 4 leave [6, 4], an empty box, and a boolean (or
-  // a non-negative column) fixed outside its type keeps its type's side. Crossed bounds make the
-  // solver report the model infeasible, which it is.
+  // a non-negative column) fixed outside its type keeps its type's side; an integer column fixed
+  // to 2.5 has the whole values 3..2, none. Crossed bounds make the solver report the model
+  // infeasible, which it is.
   const TightenCase cases[] = {
       {"x == 4;", {{"x", "[4.0, 4.0]"}}},         {"x == 4; x <= 2;", {{"x", "[4.0, 2.0]"}}},
       {"x >= 6; x == 4;", {{"x", "[6.0, 4.0]"}}}, {"x == 4; x == 4;", {{"x", "[4.0, 4.0]"}}},
       {"x == 4; x == 5;", {{"x", "[5.0, 4.0]"}}}, {"b == 5;", {{"b", "[5.0, 1]"}}},
       {"b == 1;", {{"b", "[1.0, 1]"}}},           {"b == 0;", {{"b", "[0, 0.0]"}}},
-      {"n == -3;", {{"n", "[0, -3.0]"}}},         {"n == 2.5;", {{"n", "[2.5, 2.5]"}}},
+      {"n == -3;", {{"n", "[0, -3.0]"}}},         {"n == 2.5;", {{"n", "[3.0, 2.0]"}}},
   };
   for (const TightenCase& c : cases) {
     SCOPED_TRACE(c.constraints);

@@ -1,8 +1,9 @@
-// Boolean expression columns against their truth tables, solved for real: for every shape of the
-// table and every combination of its inputs (two 0/1 variables, two integers in 0..2), the inputs
-// are fixed through their bounds and HiGHS minimises and then maximises the expression's column.
-// Both optima must be the expression's truth value: the rows neither allow the column to be 1
-// where the expression is false, nor 0 where it is true, nor cut any combination off.
+// Boolean expression columns against their truth tables: for every shape of the table and every
+// combination of its inputs (two 0/1 variables, two integers in 0..2), the inputs are fixed and
+// the least and the greatest value the expression's column takes at a point of the rows are found
+// (by trying every point of the other columns' boxes, or by HiGHS where a box is too wide). Both
+// must be the expression's truth value: the rows neither allow the column to be 1 where the
+// expression is false, nor 0 where it is true, nor cut any combination off.
 #include <functional>
 
 #include "constraint_test_support.hpp"
@@ -86,8 +87,12 @@ std::vector<Shape> shapes() {
 }
 
 // For every shape: the rows of its column, and per input combination the (minimum, maximum) of
-// the column with the inputs fixed; null where the rows cut the combination off.
+// the column with the inputs fixed; null where the rows cut the combination off. Where every other
+// column is a whole number in a small box (the truth and connective columns are 0/1), every point
+// of the box is tried, exactly; otherwise HiGHS minimises and maximises the column.
 const char* kSolveAll = R"(
+import itertools
+
 import numpy as np
 from scipy.optimize import linprog
 from scipy.sparse import csr_matrix
@@ -96,7 +101,44 @@ def matrix(part, n):
     rows, cols, data, rhs = part
     if not rhs:
         return None, None
-    return csr_matrix((data, (rows, cols)), shape=(len(rhs), n)), rhs
+    return csr_matrix((data, (rows, cols)), shape=(len(rhs), n)), np.array(rhs, dtype=float)
+
+def holds(A, b, X, equal):
+    if A is None:
+        return np.ones(len(X), dtype=bool)
+    gap = A @ X.T - b[:, None]
+    return np.all(np.abs(gap) <= 1e-9 if equal else gap <= 1e-9, axis=0)
+
+def enumerated(shape, A_eq, b_eq, A_ub, b_ub, combo):
+    n, target = shape['n'], shape['target']
+    free = [j for j in range(n) if j not in shape['inputs']]
+    ranges = []
+    for j in free:
+        lo, hi = shape['bounds'][j]
+        if not shape['integrality'][j] or lo is None or hi is None or hi - lo > 20:
+            return False, None
+        ranges.append(range(int(round(lo)), int(round(hi)) + 1))
+    grid = np.array(list(itertools.product(*ranges)), dtype=float).reshape(-1, len(free))
+    X = np.zeros((len(grid), n))
+    X[:, free] = grid
+    X[:, shape['inputs']] = combo
+    ok = holds(A_eq, b_eq, X, True) & holds(A_ub, b_ub, X, False)
+    values = X[ok, target]
+    return True, ([int(values.min()), int(values.max())] if len(values) else [None, None])
+
+def solved(shape, A_eq, b_eq, A_ub, b_ub, combo):
+    n = shape['n']
+    bounds = [tuple(b) for b in shape['bounds']]
+    for col, value in zip(shape['inputs'], combo):
+        bounds[col] = (value, value)
+    found = []
+    for sign in (1, -1):
+        c = np.zeros(n)
+        c[shape['target']] = sign
+        r = linprog(c, A_ub=A_ub, b_ub=b_ub, A_eq=A_eq, b_eq=b_eq, bounds=bounds,
+                    integrality=shape['integrality'], method='highs', options={'presolve': False})
+        found.append(int(round(r.x[shape['target']])) if r.status == 0 else None)
+    return found
 
 out = []
 for shape in shapes:
@@ -105,18 +147,8 @@ for shape in shapes:
     A_ub, b_ub = matrix(shape['ub'], n)
     per_combo = []
     for combo in combos:
-        bounds = [tuple(b) for b in shape['bounds']]
-        for col, value in zip(shape['inputs'], combo):
-            bounds[col] = (value, value)
-        found = []
-        for sign in (1, -1):
-            c = np.zeros(n)
-            c[shape['target']] = sign
-            r = linprog(c, A_ub=A_ub, b_ub=b_ub, A_eq=A_eq, b_eq=b_eq, bounds=bounds,
-                        integrality=shape['integrality'], method='highs',
-                        options={'presolve': False})
-            found.append(int(round(r.x[shape['target']])) if r.status == 0 else None)
-        per_combo.append(found)
+        done, found = enumerated(shape, A_eq, b_eq, A_ub, b_ub, combo)
+        per_combo.append(found if done else solved(shape, A_eq, b_eq, A_ub, b_ub, combo))
     out.append(per_combo)
 results_container['scipy_output'] = out
 )";

@@ -336,35 +336,53 @@ TEST(LogicForms, WholeComparisonsWithFractionalThresholdsOverWideRanges) {
   }
 }
 
-// A 0/1 column within HiGHS's integrality tolerance (1e-6) of 0 or 1 counts as whole there. At a
-// point the constraint forbids, the rows must stay violated by clearly more than the solver's
-// feasibility tolerance for every such value of the auxiliary columns, or the solver reports the
-// point as feasible (or ends in a solve error): the margin of a continuous comparison must exceed
-// what its big-M coefficient times 1e-6 gives back.
+// A 0/1 column within HiGHS's integrality tolerance (1e-6) of 0 or 1 counts as whole there, and
+// moves a big-M row by up to 1e-6 times its M. Where that stays below the margin (a narrow range),
+// the rows at a point the constraint forbids stay violated by clearly more than the solver's
+// feasibility tolerance for every such value of the auxiliary columns. Over a wide range the slip
+// can pass the margin, and the check after the solve rounds the 0/1 columns: there, at every
+// whole value of them, some row breaks by several times what that check lets a row with a
+// continuous column keep (1e-7 times 1 plus the size of its continuous terms, and 1e-12 of the
+// row's size), so the check finds the point and searches again.
 TEST(LogicForms, ContinuousMarginsStayClearOfSolverTolerances) {
   struct Case {
     const char* model;
     std::vector<double> forbidden;  // a point just inside the forbidden region
+    bool slip_within_margin;        // the big-M coefficients times 1e-6 stay below the margin
   };
   const std::vector<Case> cases = {
       // x = 2.5 makes the antecedent hold: y = 3 breaks y <= 1.
       {"dvar float x in 0..5; dvar float y in 0..3; minimize 0;"
        "subject to { x >= 2.5 => y <= 1; }",
-       {2.5, 3.0}},
+       {2.5, 3.0},
+       true},
       {"dvar float x in 0..5; dvar float y in 0..3; minimize 0;"
        "subject to { (x >= 2.5 => y <= 1) == true; }",
-       {2.5, 3.0}},
+       {2.5, 3.0},
+       true},
       // z = 1.5 is no z > 1.5, so only x >= 1 can hold the disjunction.
       {"dvar float z in 0..5; dvar float x in 0..3; minimize 0;"
        "subject to { z > 1.5 || x >= 1; }",
-       {1.5, 0.0}},
-      // A wide range: the big-M coefficients are about 1000.
+       {1.5, 0.0},
+       true},
+      // A wide range: the big-M coefficients are about 1000, the margins those of 500 (5e-4).
       {"dvar float x in 0..1000; dvar float y in 0..3; minimize 0;"
        "subject to { x >= 500 => y <= 1; }",
-       {500.0, 3.0}},
+       {500.0, 3.0},
+       false},
       {"dvar float x in 0..1000; dvar int y in 0..3; minimize 0;"
        "subject to { y >= 1 => x < 500; }",
-       {500.0, 1.0}},
+       {500.0, 1.0},
+       false},
+      // Wider still: a big-M of about 10^6 beside the margin 1e-4 of the threshold 2.
+      {"dvar float x in 0..1000000; dvar float y in 0..3; minimize 0;"
+       "subject to { x >= 2 => y <= 1; }",
+       {2.0, 3.0},
+       false},
+      {"dvar float x in 0..1000000; dvar float y in 0..3; minimize 0;"
+       "subject to { x > 2 || y >= 1; }",
+       {2.0, 0.0},
+       false},
   };
   constexpr double kIntegrality = 1e-6, kFeasibility = 1e-6;
   for (const Case& c : cases) {
@@ -372,20 +390,42 @@ TEST(LogicForms, ContinuousMarginsStayClearOfSolverTolerances) {
     auto gen = generator_for(c.model);
     ASSERT_EQ(error_of([&] { gen->_build_constraints(); }), "no error");
     const Rows rows = rows_of(*gen);
+    const std::vector<int>& integrality = *gen->integrality;
     const std::size_t n = gen->var_names.size(), first = c.forbidden.size();
     ASSERT_LE(n - first, 12u);
+    ASSERT_EQ(integrality.size(), n);
     std::vector<double> point = c.forbidden;
     point.resize(n);
-    // The largest row violation is what the solver would have to accept.
+    auto value = [&](const std::map<std::int64_t, double>& row) {
+      double v = 0.0;
+      for (const auto& [j, coef] : row) v += coef * point[static_cast<std::size_t>(j)];
+      return v;
+    };
+    // The largest of a row's violation over what the check after the solve lets it keep.
+    auto beyond_check = [&](const std::map<std::int64_t, double>& row, double rhs, bool two_sided) {
+      double gap = value(row) - rhs;
+      if (two_sided) gap = std::fabs(gap);
+      double continuous = 0.0, size = std::fabs(rhs);
+      for (const auto& [j, coef] : row) {
+        const double term = std::fabs(coef * point[static_cast<std::size_t>(j)]);
+        size += term;
+        if (integrality[static_cast<std::size_t>(j)] == 0) continuous += term;
+      }
+      return gap / (1e-7 * (1.0 + continuous) + 1e-12 * size);
+    };
     for (std::size_t mask = 0; mask < (std::size_t{1} << (n - first)); ++mask) {
+      for (std::size_t j = first; j < n; ++j) point[j] = (mask >> (j - first)) & 1 ? 1.0 : 0.0;
+      double most = 0.0;
+      for (std::size_t i = 0; i < rows.ub.size(); ++i)
+        most = std::max(most, beyond_check(rows.ub[i], rows.b_ub[i], false));
+      for (std::size_t i = 0; i < rows.eq.size(); ++i)
+        most = std::max(most, beyond_check(rows.eq[i], rows.b_eq[i], true));
+      EXPECT_GT(most, 5.0) << "the check after the solve keeps it, auxiliary values " << mask;
+      if (!c.slip_within_margin) continue;
+      // The largest row violation is what the solver would have to accept.
       for (std::size_t j = first; j < n; ++j)
         point[j] = (mask >> (j - first)) & 1 ? 1.0 - kIntegrality : kIntegrality;
       double worst = 0.0;
-      auto value = [&](const std::map<std::int64_t, double>& row) {
-        double v = 0.0;
-        for (const auto& [j, coef] : row) v += coef * point[static_cast<std::size_t>(j)];
-        return v;
-      };
       for (std::size_t i = 0; i < rows.ub.size(); ++i)
         worst = std::max(worst, value(rows.ub[i]) - rows.b_ub[i]);
       for (std::size_t i = 0; i < rows.eq.size(); ++i)

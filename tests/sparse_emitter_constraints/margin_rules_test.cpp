@@ -1,11 +1,12 @@
 // The margin rules, checked on the rows they build: at every point of a model's integer lattice
 // (and of a grid over a continuous box) that satisfies the constraint, some 0/1 values of the
 // auxiliary columns satisfy every row; at every point that breaks it, none do; and at every point
-// that breaks it by more than the margin, the rows stay broken by more than the solver's
-// feasibility tolerance even with each 0/1 column (the model's own and the auxiliary ones) moved
-// by the solver's integrality tolerance toward the other value. Each case's truth is worked out by
-// hand in exact integer arithmetic (a decimal coefficient read as the integer it is times a power
-// of ten).
+// that breaks it by more than the margin and by more than a 0/1 column off by the solver's
+// integrality tolerance can move a big-M row (a slip the check after the solve rounds away), the
+// rows stay broken by more than the solver's feasibility tolerance even with each 0/1 column (the
+// model's own and the auxiliary ones) moved by that tolerance toward the other value. Each case's
+// truth is worked out by hand in exact integer arithmetic (a decimal coefficient read as the
+// integer it is times a power of ten).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "constraint_test_support.hpp"
+#include "shared_types/logger.hpp"
+#include "sparse_emitter/sparse_emitter.hpp"
 
 namespace zelmar::sparse_emitter::ctest {
 namespace {
@@ -135,15 +138,26 @@ const std::vector<MarginCase>& cases() {
          const double s = p[0] + 2 * p[1];
          return (p[2] == 1 && s <= 5) || (p[2] == 0 && s >= 7);
        }},
-      {"a continuous comparison over a wide box: z > 2 with margin 1e-05 * 200000",
+      {"a continuous comparison over a wide box: z > 2 with the margin 1e-4 of its size at 2",
        "dvar float z in 0..200000; dvar boolean y; minimize 0;"
        "subject to { z > 2 => y == 1; }",
-       grid({{0, 1, 1.5, 2, 4.5, 10, 1000, 199999, 200000}, {0, 1}}),
+       grid({{0, 1, 1.5, 2, 2.00005, 2.0002, 2.1, 2.5, 4.5, 10, 1000, 199999, 200000}, {0, 1}}),
        {1},
        [](const Point& p) { return !(p[0] > 2) || p[1] == 1; },
-       [](const Point& p) { return p[0] > 2 + 2 * 2.0 && p[1] == 0; },
+       // The flag's big-M spans the box (about 2e5): within the integrality tolerance it lets z
+       // up to about 2.2 pass for false, a slip the check after the solve rounds away.
+       [](const Point& p) { return p[0] >= 2.5 && p[1] == 0; },
        // The rule: points strictly inside the margin above 2 fit neither side.
-       [](const Point& p) { return p[0] > 2 && p[0] < 2 + 2.0; }},
+       [](const Point& p) { return p[0] > 2 && p[0] < 2.0001; }},
+      {"a large continuous threshold: z >= 1000000 with the margin 1 of its size",
+       "dvar float z in 0..2000000; dvar boolean y; minimize 0;"
+       "subject to { z >= 1000000 => y == 1; }",
+       grid({{0, 999998.5, 999999, 999999.5, 1000000, 1000000.5, 1000002, 2000000}, {0, 1}}),
+       {1},
+       [](const Point& p) { return !(p[0] >= 1000000) || p[1] == 1; },
+       // A slip of the flag moves its false side by up to about 1 (a big-M near 10^6).
+       [](const Point& p) { return p[0] >= 1000002 && p[1] == 0; },
+       [](const Point& p) { return p[0] > 999999 && p[0] < 1000000; }},
       {"a pinned continuous point inside a wide box is read with the margin of its pinned range",
        "dvar float z in 0..200000; dvar float x in 0..10; dvar boolean y; minimize 0;"
        "subject to { z == x + 1; x == 2; z > 2 => y == 1; }",
@@ -193,6 +207,43 @@ TEST(MarginRules, NoSatisfyingPointIsCutAndEveryFarPointIsCut) {
         EXPECT_GT(least_far, kFeasibility) << "the tolerances keep a far point";
       }
     }
+  }
+}
+
+// The margin of a continuous comparison is said in a warning only where it passes 1e-3, that is
+// where its terms pass 1000 in size at the threshold: never for a small threshold however wide the
+// box. x >= 2500000 (one term of size 2.5e6 there) has the margin 2.5; x - y >= 0 with y in
+// 0..10^6 has terms of size up to 2e6 where x = y, so the margin 2.
+TEST(MarginRules, OnlyALargeMarginIsSaidInAWarning) {
+  const struct {
+    const char* constraint;
+    const char* margin;  // in the warning, or null for none
+  } cases[] = {
+      {"b == (x >= 2);", nullptr},
+      {"b == (x > 100);", nullptr},
+      {"b == (x >= 2500000);", "margin 2.5:"},
+      {"b == (x - y >= 0);", "margin 2.0:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.constraint);
+    auto gen = generator_for(
+        std::string("dvar float x in 0..5000000; dvar float y in 0..1000000; dvar boolean b;") +
+        "minimize 0; subject to { " + c.constraint + " }");
+    logging::Logger& log = module_logger();
+    auto handler = std::make_shared<logging::MemoryHandler>();
+    log.add_handler(handler);
+    const std::string error = error_of([&] { gen->_build_constraints(); });
+    log.remove_handler(handler);
+    ASSERT_EQ(error, "no error");
+    if (!c.margin) {
+      EXPECT_TRUE(handler->lines.empty()) << handler->lines.front();
+      continue;
+    }
+    ASSERT_EQ(handler->lines.size(), 1u);
+    EXPECT_NE(handler->lines[0].find("its terms are large where it meets its threshold"),
+              std::string::npos)
+        << handler->lines[0];
+    EXPECT_NE(handler->lines[0].find(c.margin), std::string::npos) << handler->lines[0];
   }
 }
 

@@ -117,7 +117,7 @@ TEST_F(LongExpressions, ExpressionHigherThanTheLimitIsAClearErrorNotACrash) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(
       r.err.substr(0, r.err.find('\n')),
-      "Error during solve/export: Syntax error at line 2, column 400009: this expression is nested "
+      "Error during solve/export: Syntax error at deep.mod:2:400009: this expression is nested "
       "too deeply or is too long (more than 200000 levels); split it, for example with sum(...) or "
       "a dexpr");
 }

@@ -2,7 +2,7 @@
 // place: the solution's values for a link to /dev/zero, a link to a copy outside the run folder,
 // a sparse file of 1 TiB or a FIFO, the program file it reads the names from for a FIFO. Each is
 // refused at once with the read-back error, and nothing is left; a stop signal ends zelmar
-// however far it got.
+// however far it got. And a disk that fills while the interpreter writes its files back.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,8 +12,10 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "solve_runner/long_solve.hpp"
+#include "support/harness_faults.hpp"
 #include "support/run_file_swap.hpp"
 #include "zelmar_cli/scratch_program_fixture.hpp"
 
@@ -107,6 +109,66 @@ TEST_F(SolveRunFiles, SigtermEndsItOnceTheValuesAreAFifo) {
                                                                     "FIFO)\n");
   EXPECT_TRUE(run.signal == SIGTERM || refused) << run.exit_code << "; " << run.err;
   EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
+}
+
+// Whether `err` ends with the line that says the run folder in `tmp` (zelmar-run- and six
+// letters) cannot be written because its disk is full, as when it cannot be written at the start,
+// and shows no traceback.
+void expect_disk_full(const std::string& err, const std::string& tmp) {
+  const std::string start = "Error during solve/export: the run folder '" + tmp + "/zelmar-run-";
+  const std::string end = "' cannot be written: [Errno 28] No space left on device\n";
+  const std::size_t at = err.rfind(start);
+  ASSERT_NE(at, std::string::npos) << err;
+  EXPECT_EQ(at == 0 || err[at - 1] == '\n', true) << err;
+  EXPECT_EQ(err.size(), at + start.size() + 6 + end.size()) << err;
+  EXPECT_TRUE(ends_with(err, end)) << err;
+  EXPECT_EQ(err.find("Traceback"), std::string::npos) << err;
+}
+
+// The disk of the run folder, a small tmpfs, is filled the moment the interpreter has solved and
+// opens its first file to write the solution back (a real full disk: its writes fail with ENOSPC
+// when they reach it). The last line names the folder and the error; the run folder is gone, the
+// filler alone is left. Both solvers: the writing back is the harness's, whichever script ran.
+TEST_F(SolveRunFiles, ADiskThatFillsDuringTheSolveIsReportedAsSuch) {
+  for (const char* solver : {"highs", "gurobi"}) {
+    SCOPED_TRACE(solver);
+    testing::SmallTmpfs tmp;
+    if (!tmp.mounted()) GTEST_SKIP() << tmp.why_not();
+    testing::RunOptions options;
+    options.cwd = dir_.path();
+    options.env = testing::disk_filling_environment(tmp.file("filler"));
+    options.env.emplace_back("TMPDIR", tmp.path());
+    options.timeout_seconds = 30;  // a run takes about a second on a quiet machine
+    auto run =
+        testing::run_program({ZELMAR_PROGRAM, "solve", "lp.mod", "--solver", solver}, options);
+    if (run.err.find("no Python 3 interpreter with gurobipy") != std::string::npos)
+      GTEST_SKIP() << "gurobipy is not installed: " << run.err;
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.out, "");
+    expect_disk_full(run.err, tmp.path());
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(tmp.path()))
+      left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"filler"});
+  }
+}
+
+// Where no tmpfs can be mounted: the interpreter's writes of the files it sends back fail with
+// ENOSPC themselves.
+TEST_F(SolveRunFiles, WritesRefusedByAFullDiskAreReportedAsSuch) {
+  testing::ScratchDir tmp;
+  testing::RunOptions options;
+  options.cwd = dir_.path();
+  options.env = testing::disk_full_environment();
+  options.env.emplace_back("TMPDIR", tmp.path());
+  options.timeout_seconds = 30;
+  auto run = testing::run_program({ZELMAR_PROGRAM, "solve", "lp.mod"}, options);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out, "");
+  expect_disk_full(run.err, tmp.path());
   EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
 }
 

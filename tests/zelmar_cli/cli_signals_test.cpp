@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "solve_runner/long_solve.hpp"
+#include "support/harness_faults.hpp"
 #include "zelmar_cli/scratch_program_fixture.hpp"
 
 namespace zelmar {
@@ -73,6 +74,39 @@ TEST_F(SolveSignals, EndTheChildAndRemoveTheRunFolder) {
     // Three seconds before the signal and a grace of one; a run that went on would solve for
     // minutes, into the time limit.
     EXPECT_LT(seconds, 60.0);
+    EXPECT_TRUE(nothing_left(tmp.path(), 60)) << testing::processes_mentioning(tmp.path()).size();
+  }
+}
+
+// Ctrl-C (SIGINT to the whole group, as a terminal sends it) while the interpreter runs Python
+// code of the solve (held there until the signal comes, both solvers): the interrupt is told by
+// zelmar ending as SIGINT ends a program, with no traceback of the interpreter's KeyboardInterrupt
+// above it; nothing is left.
+TEST_F(SolveSignals, ACtrlCInThePythonCodeOfTheSolveShowsNoTraceback) {
+  // max x with x <= 2: 2 (the solve never gets that far).
+  write("small.mod", "dvar float+ x;\nmaximize x;\nsubject to {\n  x <= 2;\n}\n");
+  for (const char* solver : {"highs", "gurobi"}) {
+    SCOPED_TRACE(solver);
+    testing::ScratchDir tmp;
+    testing::RunOptions options;
+    options.cwd = dir_.path();
+    options.env = testing::holding_environment();
+    options.env.emplace_back("TMPDIR", tmp.path());
+    options.own_process_group = true;
+    options.signal_after = std::make_pair(0.0, SIGINT);
+    options.signal_after_text = "holding";
+    // The interpreter holds for minutes: a run that missed the signal runs into this bound.
+    options.timeout_seconds = 60;
+    auto run =
+        testing::run_program({ZELMAR_PROGRAM, "solve", "small.mod", "--solver", solver}, options);
+    if (run.err.find("no Python 3 interpreter with gurobipy") != std::string::npos)
+      GTEST_SKIP() << "gurobipy is not installed: " << run.err;
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.signal, SIGINT) << "exit code " << run.exit_code << "; " << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("holding\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Traceback"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("KeyboardInterrupt"), std::string::npos) << run.err;
     EXPECT_TRUE(nothing_left(tmp.path(), 60)) << testing::processes_mentioning(tmp.path()).size();
   }
 }

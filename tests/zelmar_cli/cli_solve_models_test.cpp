@@ -150,7 +150,7 @@ TEST_F(SolveCommand, AFaultOnlyTheGurobiScriptFindsIsShownAtItsStatement) {
         "float c[1..2] = [0, 1];\ndvar float x[1..2];\ndvar int y in 0..5;\nminimize y;\n"
         "subject to {\n  forall(i in 1..2)\n    c[i] * x[i] + x[3-i] + y < 3;\n  y >= 1;\n}\n");
   const std::string shown =
-      "Error during solve/export: Model error at line 7, column 5: Semantic Error: Strict "
+      "Error during solve/export: Model error at s.mod:7:5: Semantic Error: Strict "
       "comparison '<' over continuous variables or fractional coefficients cannot be stated "
       "exactly; use '<='\n        c[i] * x[i] + x[3-i] + y < 3;\n        ^\n";
   auto highs = run({"solve", "s.mod"});
@@ -175,7 +175,7 @@ TEST_F(SolveCommand, AFaultOnlyTheGurobiScriptFindsIsShownAtItsStatement) {
 TEST_F(SolveCommand, AStrictComparisonOverAContinuousVariableIsNotExported) {
   write("x.mod", "dvar float x;\nminimize x;\nsubject to {\n  x < 3;\n}\n");
   const std::string shown =
-      "Error during solve/export: Model error at line 4, column 3: Semantic Error: Strict "
+      "Error during solve/export: Model error at x.mod:4:3: Semantic Error: Strict "
       "comparison '<' over continuous variables or fractional coefficients cannot be stated "
       "exactly; use '<='\n      x < 3;\n      ^\n";
   for (const char* solver : {"highs", "gurobi"}) {

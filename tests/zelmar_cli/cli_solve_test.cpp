@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -12,6 +13,7 @@
 #include "shared_types/json.hpp"
 #include "solve_runner/test_support.hpp"
 #include "support/files.hpp"
+#include "support/python_json.hpp"
 #include "support/run_program.hpp"
 #include "zelmar_cli/scratch_program_fixture.hpp"
 
@@ -60,7 +62,8 @@ TEST_F(SolveCommand, ReportsACompileErrorWithExitCodeOne) {
 
 TEST_F(SolveCommand, ReportsModelAndDataMistakesWithTheirPlace) {
   // Each mistake ends with exit code 1, nothing on standard output and one message whose first
-  // line names the place, for the JSON result and for the exported script alike.
+  // line names the place, in the model file or in the data file (as the command line gives it),
+  // for the JSON result and for the exported script alike.
   write("plain.mod", "dvar int x in 0..3;\nmaximize x;\n");
   write("needs.mod", "int n = ...;\nint m = ...;\ndvar int x in 0..n;\nmaximize x + m;\n");
   write("n.dat", "n = 3;\n");
@@ -77,35 +80,36 @@ TEST_F(SolveCommand, ReportsModelAndDataMistakesWithTheirPlace) {
   };
   const Case cases[] = {
       {{"plain.mod", "n.dat"},
-       "Data error at line 1, column 5: 'n' is given in the data, but the model does not declare "
-       "it"},
+       "Data error at n.dat:1:5: 'n' is given in the data, but the model does not declare it"},
       {{"needs.mod"},
-       "Model error at line 1, column 5: no data for 'n': it is declared with '= ...', so the data "
-       "must give it"},
+       "Model error at needs.mod:1:5: no data for 'n': it is declared with '= ...', so the data "
+       "must give it, but there is no data: give a data file (.dat) that sets 'n', or write its "
+       "value in the model"},
       {{"needs.mod", "n.dat"},
-       "Model error at line 2, column 5: no data for 'm': it is declared with '= ...', so the data "
+       "Model error at needs.mod:2:5: no data for 'm': it is declared with '= ...', so the data "
        "must give it"},
       {{"needs.mod", "nm_extra.dat"},
-       "Data error at line 3, column 5: 'q' is given in the data, but the model does not declare "
+       "Data error at nm_extra.dat:3:5: 'q' is given in the data, but the model does not declare "
        "it"},
       {{"needs.mod", "typed.dat"},
-       "Data error at line 1, column 5: expected '=' after the data name 'int', found 'n'"},
+       "Data error at typed.dat:1:5: expected '=' after the data name 'int', found 'n'"},
       {{"needs.mod", "empty_value.dat"},
-       "Data error at line 1, column 5: expected a value, found ';'"},
+       "Data error at empty_value.dat:1:5: expected a value, found ';'"},
       {{"no_semicolon.mod"},
-       "Syntax error at line 3, column 1: expected ';' after the objective but found 'subject'"},
-      {{"undeclared.mod"}, "Model error at line 4, column 3: 'y' is not declared"},
+       "Syntax error at no_semicolon.mod:2:11: expected ';' after the objective, at the end of "
+       "this line (found 'subject' on line 3)"},
+      {{"undeclared.mod"}, "Model error at undeclared.mod:4:3: 'y' is not declared"},
       // The back end's refusal, at the constraint it was lowering.
       {{"product.mod"},
-       "Model error at line 4, column 3: Semantic Error: Unsupported nonlinear term type: "
+       "Model error at product.mod:4:3: Semantic Error: Unsupported nonlinear term type: "
        "variable * variable"},
       // More columns than memory can hold: refused before any is made, with its size (the limit,
       // from this machine's memory, ends the line).
       {{"huge.mod"},
-       "Model error at line 1, column 1: Model too large: decision variable 'x' has "
+       "Model error at huge.mod:1:1: Model too large: decision variable 'x' has "
        "9223372036854775807 columns (9223372036854775807), more than the limit of ..."},
       {{"huge.mod", "--max-size", "1000"},
-       "Model error at line 1, column 1: Model too large: decision variable 'x' has "
+       "Model error at huge.mod:1:1: Model too large: decision variable 'x' has "
        "9223372036854775807 columns (9223372036854775807), more than the limit of 1000 columns "
        "(the limit set for this run)"},
   };
@@ -130,12 +134,73 @@ TEST_F(SolveCommand, ReportsModelAndDataMistakesWithTheirPlace) {
   }
 }
 
+// With a model and a data file in folders of their own, each message names the file it is
+// about by its path as given (without the ./ and doubled slashes, which name it all the same).
+TEST_F(SolveCommand, NamesTheFileAtFaultAsTheCommandLineGivesIt) {
+  std::filesystem::create_directory(dir_.file("models"));
+  std::filesystem::create_directory(dir_.file("data"));
+  write("models/plan.mod", "float c[1..3] = ...;\ndvar float+ x;\nminimize x + c[1];\n");
+  write("data/plan.dat", "c = [1, 2, x];\n");
+  write("data/cost.dat", "cost = [1, 2, 3];\n");
+  write("models/typo.mod", "float cost[1..3] = ...;\ndvar float+ x;\nminimize x + csot[1];\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"./models/plan.mod", "data//plan.dat"},
+       "Error during solve/export: Data error at data/plan.dat:1:12: wrong value for 'c[3]': "
+       "\"x\" is not a number\n"
+       "    c = [1, 2, x];\n"
+       "               ^\n"},
+      {{"models/typo.mod", "data/cost.dat"},
+       "Error during solve/export: Model error at models/typo.mod:3:14: 'csot' is not declared; "
+       "did you mean 'cost'?\n"
+       "    minimize x + csot[1];\n"
+       "                 ^\n"},
+  };
+  for (const Case& c : cases) {
+    for (const char* out : {"json", "py"}) {
+      SCOPED_TRACE(c.args[0] + std::string(" --out ") + out);
+      auto r = run({"solve", c.args[0], c.args[1], "--out", out});
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, c.err);
+    }
+  }
+}
+
+// An `execute` block (here a time limit the way OPL scripts set one, and a print) is a script:
+// it is skipped with one warning on standard error that names its line, and the model is solved
+// without it (min x with x >= 2: x = 2).
+TEST_F(SolveCommand, SkippedExecuteBlocksAreNamedInOneWarningAndTheSolveGoesOn) {
+  write("timed.mod",
+        "execute { cplex.tilim = 10; }\ndvar float+ x;\nminimize x;\nsubject to {\n  x >= 2;\n}\n"
+        "execute { writeln(x); }\n");
+  const std::string warning =
+      "Warning at timed.mod:1:1: the 'execute' blocks at lines 1 and 7 are skipped: zelmar runs no "
+      "scripts, so what they do or set (such as cplex.tilim) has no effect; the model is solved "
+      "without them\n"
+      "    execute { cplex.tilim = 10; }\n"
+      "    ^\n";
+  auto r = run({"solve", "timed.mod"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  Value result = testing::python_json(r.out);
+  EXPECT_EQ(result.get("status"), Value("OPTIMAL"));
+  EXPECT_EQ(result.get("objective_value"), Value(2.0));
+  EXPECT_EQ(r.err.substr(0, warning.size()), warning) << r.err;
+  EXPECT_EQ(r.err.find("Warning", 1), std::string::npos) << r.err;
+  auto exported = run({"solve", "timed.mod", "--out", "py"});
+  EXPECT_EQ(exported.exit_code, 0) << exported.err;
+  EXPECT_EQ(exported.err, warning);
+}
+
 TEST_F(SolveCommand, MaxSizeSetsTheSizeLimit) {
   write("wide.mod", "dvar float+ x[1..2000];\nminimize x[1];\n");
   auto small = run({"solve", "wide.mod", "--out", "py", "--max-size", "1000"});
   EXPECT_EQ(small.exit_code, 1);
   EXPECT_EQ(small.err,
-            "Error during solve/export: Model error at line 1, column 1: Model too large: decision "
+            "Error during solve/export: Model error at wide.mod:1:1: Model too large: decision "
             "variable 'x' has 2000 columns (2000), more than the limit of 1000 columns (the limit "
             "set for this run)\n"
             "    dvar float+ x[1..2000];\n"
@@ -166,7 +231,7 @@ TEST_F(SolveCommand, NoMaxSizeOutgrowsTheMemoryAndNoFileIsReadWithoutEnd) {
   // What the machine has is at most the 3 GiB of the limit (less when it has less available).
   // The declaration of x is the place shown.
   const std::string head =
-      "Error during solve/export: Model error at line 1, column 1: Model too large: decision "
+      "Error during solve/export: Model error at wide.mod:1:1: Model too large: decision "
       "variable 'x' has 20000000 columns (20000000), which need about 12.1 GiB to generate and "
       "solve, more than the ";
   const std::string tail =

@@ -7,6 +7,7 @@ from numeric_rules import (_ZMR_PROPAGATION_MIN_STEP, _ZMR_PROPAGATION_ROUNDING,
                            _ZMR_PROPAGATION_SUM_ROUNDING, _ZMR_PROPAGATION_WORK_FLOOR,
                            _ZMR_PROPAGATION_WORK_PER_NONZERO)
 
+
 # The rows of the model as (terms (coefficient, column), sense, right-hand side).
 def _zmr_row_lists(model):
     try:
@@ -26,13 +27,14 @@ def _zmr_row_lists(model):
 
 
 # Bounds every row of the model implies (interval propagation, as MIP presolvers do), for the
-# continuous margin only: a point pinned by equalities inside a wide box keeps the small
-# margin of its real range. The rows are read once the model is complete (the comparisons
-# wait for it), and propagated to their fixed point by a queue of the rows whose columns
-# narrowed: a chain of equalities in any order of its rows is followed to its end, and the
-# bounds do not depend on that order. The work is bounded, as in the generator's own
-# propagation, by a number of row nonzeros visited linear in the nonzeros; where that bound is
-# spent the script says which columns were still narrowing.
+# continuous margin only: the size that the terms of a comparison over several columns can
+# have at its threshold is read from the values the rows leave them (y - w > 5 with y pinned
+# at 3 inside a wide box keeps a small margin). The rows are read once the model is complete
+# (the comparisons wait for it), and propagated to their fixed point by a queue of the rows
+# whose columns narrowed: a chain of equalities in any order of its rows is followed to its
+# end, and the bounds do not depend on that order. The work is bounded, as in the generator's
+# own propagation, by a number of row nonzeros visited linear in the nonzeros; where that
+# bound is spent the script says which columns were still narrowing (in `state.implied`).
 def _zmr_propagate(state):
     model = state.model
     model.update()

@@ -18,7 +18,7 @@ from numeric_rules import (_ZMR_LATTICE_FINEST_STEP, _ZMR_LATTICE_LARGEST_PART,
 # fixed point (u == x / 3; v == 2 * u + 0.5 puts v on 0.5 + 2k/3). A lattice finer than
 # _ZMR_LATTICE_FINEST_STEP, or whose fractions pass _ZMR_LATTICE_LARGEST_PART, is left alone. Columns on a whole lattice count as whole
 # (_zmr_pins); comparisons over the others are read over their counts k (_zmr_pin_form). On
-# a lattice finer than the continuous margin of a wide box, that margin would cut the lattice
+# a lattice finer than the continuous margin of large terms, that margin would cut the lattice
 # points next to the threshold. Rows are read again only once they have doubled; each row is
 # looked at once all but one of its columns are known to be on a lattice.
 class _ZmrPins:

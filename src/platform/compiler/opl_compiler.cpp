@@ -37,11 +37,11 @@ int first_column(std::string_view source, int line) {
 
 // The back end's run, its errors shown at their place in the model.
 template <class Generator>
-std::string generate(Generator& gen, std::string_view model_text) {
+std::string generate(Generator& gen, std::string_view model_text, std::string_view model_name) {
   try {
     return gen.generate_code();
   } catch (PyError& e) {
-    show_model_place(e, model_text);
+    show_model_place(e, model_text, model_name);
     throw;
   }
 }
@@ -49,7 +49,8 @@ std::string generate(Generator& gen, std::string_view model_text) {
 // compile_model's work, on the calling thread's stack.
 CompileResult compile_here(const std::string& model_text,
                            const std::optional<std::string>& data_text, const std::string& solver,
-                           const std::optional<std::uint64_t>& max_size, bool program_as_data) {
+                           const std::optional<std::uint64_t>& max_size, bool program_as_data,
+                           const SourceNames& names) {
   std::optional<std::string_view> data;
   if (data_text) data = std::string_view(*data_text);
   ModelLimits limits;
@@ -60,7 +61,7 @@ CompileResult compile_here(const std::string& model_text,
     const std::uint64_t room = sparse_emitter::available_memory_bytes() / BYTES_PER_EVAL_STEP;
     limits.max_eval_steps = std::max(limits.max_eval_steps, std::min(wanted, room));
   }
-  ParsedModel parsed = parse_model(model_text, data, limits);
+  ParsedModel parsed = parse_model(model_text, data, limits, names);
 
   // The back end rewrites nodes in place, so it gets a tree of its own. The data mapping it
   // copies itself: it replaces entries of its copy and never changes a value in place, so the
@@ -71,7 +72,7 @@ CompileResult compile_here(const std::string& model_text,
   result.data_dict = parsed.data_dict;
   if (solver == "gurobi") {
     grb_emitter::GurobiCodeGenerator gen(result.ast, parsed.data_dict);
-    result.code = generate(gen, model_text);
+    result.code = generate(gen, model_text, names.model);
     result.script_places = std::move(gen.script_places);
     for (const auto& kv : gen.gurobi_var_map) result.variable_targets.push_back(kv.second.as_str());
     return result;
@@ -79,14 +80,14 @@ CompileResult compile_here(const std::string& model_text,
   sparse_emitter::SciPyCSCCodeGenerator gen(result.ast, parsed.data_dict);
   if (max_size) gen.size_limits = sparse_emitter::raised_size_limits(*max_size);
   gen.program_as_data = program_as_data;
-  result.code = generate(gen, model_text);
+  result.code = generate(gen, model_text, names.model);
   result.program = std::move(gen.lowered);
   return result;
 }
 
 }  // namespace
 
-void show_model_place(PyError& e, std::string_view model_text) {
+void show_model_place(PyError& e, std::string_view model_text, std::string_view model_name) {
   std::optional<SourcePos> pos = e.source_pos();
   if (const auto* semantic = dynamic_cast<const SemanticError*>(&e);
       semantic && semantic->lineno()) {
@@ -96,8 +97,8 @@ void show_model_place(PyError& e, std::string_view model_text) {
   }
   if (!pos || pos->line < 1) return;
   if (pos->column < 1) pos->column = first_column(model_text, pos->line);
-  e.show_at(*pos,
-            format_source_error("Model error", model_text, pos->line, pos->column, e.message()));
+  e.show_at(*pos, format_source_error("Model error", SourceText{model_text, model_name}, pos->line,
+                                      pos->column, e.message()));
 }
 
 CompileResult OPLCompiler::compile_model(const std::string& model_text,
@@ -107,8 +108,9 @@ CompileResult OPLCompiler::compile_model(const std::string& model_text,
     throw ValueError("unknown solver back end '" + solver + "' (expected 'scipy' or 'gurobi')");
   // Lowering, evaluating and printing walk expression trees recursively; a long explicit sum is
   // a tree as high as it has terms, so all of it runs on a stack sized for the depth limit.
-  return with_large_stack(
-      [&] { return compile_here(model_text, data_text, solver, max_size, program_as_data); });
+  return with_large_stack([&] {
+    return compile_here(model_text, data_text, solver, max_size, program_as_data, names);
+  });
 }
 
 }  // namespace zelmar::platform

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/compiler/source_names.hpp"
 #include "program/lowered_program.hpp"
 #include "shared_types/errors.hpp"
 #include "shared_types/source_pos.hpp"
@@ -33,11 +34,12 @@ struct CompileResult {
 };
 
 // An error a back end raised while it lowered a node of the model (a declaration, the objective,
-// a constraint) is shown as the compiler shows its own errors: "Model error at line L, column C: ",
-// the message as raised, the quoted line of `model_text` and a caret under the column. The place
-// is the line a semantic error names, else the node's; an error with neither is left as it is.
-// compile_model does this for every error of the back end.
-void show_model_place(PyError& e, std::string_view model_text);
+// a constraint) is shown as the compiler shows its own errors: "Model error at NAME:L:C: " (or
+// "at line L, column C: " for a model without a name, SourceNames), the message as raised, the
+// quoted line of `model_text` and a caret under the column. The place is the line a semantic
+// error names, else the node's; an error with neither is left as it is. compile_model does this
+// for every error of the back end.
+void show_model_place(PyError& e, std::string_view model_text, std::string_view model_name = {});
 
 class OPLCompiler {
  public:
@@ -50,6 +52,8 @@ class OPLCompiler {
   // has no exact form as data (see SciPyCSCCodeGenerator::program_as_data) and every Gurobi program
   // come back as text, as always.
   bool program_as_data = false;
+  // How messages name the model and the data; empty names (the default): by line and column.
+  SourceNames names;
 
   // Parses `model_text` and `data_text` (none: no data file), validates them and generates the
   // script with the back end named by `solver` ("scipy" or "gurobi"). Model and data faults raise

@@ -14,6 +14,8 @@ IDEBackend default_ide_backend() {
     SolveOptions options;
     options.timeout_seconds = control.timeout_seconds;
     options.stop_requested = [&control] { return control.cancelled() ? SIGTERM : 0; };
+    // The files hold the editors' texts: the page marks the editor, and messages cite the line.
+    options.names = SourceNames{};
     return platform::solve(model_path, data_path, solver, options);
   };
   backend.export_script = [](const std::string& model_text,

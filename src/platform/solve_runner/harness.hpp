@@ -33,8 +33,11 @@ namespace zelmar::platform::detail {
 // first place and its last value). A solution filled from a program's own names in their order
 // carries "names": "program" instead, and only the values file is written: the host pairs the
 // values with the names it put into program.bin. A file named like the outcome file plus ".started"
-// marks that the script has begun. Interrupted by Ctrl-C, the harness removes the run folder
-// itself, since the host may already have ended. Imported as a module, it runs nothing.
+// marks that the script has begun. A run folder the harness cannot write in (at the start, or when
+// a disk fills before the outcome is written) ends it with an exit status that names the error (90
+// and on: python/harness.py, FOLDER_FAULTS). Interrupted by Ctrl-C, the harness removes the run
+// folder itself, since the host may already have ended, and ends by SIGINT without a traceback.
+// Imported as a module, it runs nothing.
 using python::py_harness;
 
 }  // namespace zelmar::platform::detail

@@ -22,6 +22,8 @@ Value solve_as(const std::string& model_path, const std::optional<std::string>& 
   if (data_path) data_text = read_source_file(*data_path);
   // The interpreter starts (and loads NumPy and SciPy) while the model compiles.
   detail::PreparedRun run(solver, options, /*generated=*/true);
+  const SourceNames names =
+      options.names ? *options.names : SourceNames{model_path, data_path.value_or("")};
   std::string code;
   std::optional<program::LoweredProgram> program;
   ScriptPlaces places;
@@ -30,6 +32,7 @@ Value solve_as(const std::string& model_path, const std::optional<std::string>& 
     compiler.max_size = options.max_size;
     // A SciPy program goes to the interpreter as data: no script text to write and read back.
     compiler.program_as_data = solver == "scipy";
+    compiler.names = names;
     CompileResult compiled = compiler.compile_model(model_text, data_text, solver);
     code = std::move(compiled.code);
     program = std::move(compiled.program);
@@ -49,7 +52,7 @@ Value solve_as(const std::string& model_path, const std::optional<std::string>& 
     if (json) *json = py_json_dumps(result);
     return result;
   } catch (PyError& e) {
-    show_model_place(e, model_text);
+    show_model_place(e, model_text, names.model);
     throw;
   }
 }

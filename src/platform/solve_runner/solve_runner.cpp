@@ -182,7 +182,7 @@ void folder_fault(const std::string& folder, int wait_status) {
   const int at = WEXITSTATUS(wait_status) - kFirstFolderFault;
   constexpr int kKnown = static_cast<int>(std::size(kFolderFaults));
   if (at < 0 || at > kKnown) return;
-  std::string why = "the Python process could not create a file in it";
+  std::string why = "the Python process could not write a file in it";
   if (at < kKnown)
     why = "[Errno " + std::to_string(kFolderFaults[at]) + "] " + std::strerror(kFolderFaults[at]);
   throw OSError("the run folder " + py_str_repr(folder) + " cannot be written: " + why);
@@ -361,12 +361,14 @@ Value PreparedRun::run_with(const std::function<void(const std::string&)>& write
                          py_float_repr(*options_.timeout_seconds) + " seconds and was stopped");
     }
     if (!files.has(kOutcomeFile)) {
+      // Whether before the script ran or when its outcome was written (a disk that filled during
+      // the solve), a run folder the harness could not write in is told by its exit status.
+      folder_fault(folder_->path(), outcome_of_child.wait_status);
       if (files.has(kStartedFile)) {
         throw RuntimeError("the Python process running the solver script (" + python + ") " +
                            describe_wait_status(outcome_of_child.wait_status) +
                            " before it stored a result");
       }
-      folder_fault(folder_->path(), outcome_of_child.wait_status);
       tried.push_back(python + ": could not run the harness (it " +
                       describe_wait_status(outcome_of_child.wait_status) + ")");
       continue;

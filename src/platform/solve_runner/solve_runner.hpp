@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/compiler/source_names.hpp"
 #include "shared_types/errors.hpp"
 #include "shared_types/value.hpp"
 
@@ -73,6 +74,10 @@ struct SolveOptions {
   // When set, receives how the run went: "whole" (a script run as written) or "program" (the
   // solver block run on the program sent as data, as solve() does for a SciPy model).
   std::string* run_mode = nullptr;
+  // How solve()'s messages name the model and the data (OPLCompiler::names); unset: by the paths
+  // solve() is given. A caller that writes texts into files of its own names them here (empty
+  // names: by line and column).
+  std::optional<SourceNames> names;
 };
 
 // Reads the files, compiles through OPLCompiler and runs the script; returns the result mapping

@@ -24,6 +24,7 @@
 
 #include "shared_types/numeric_rules.hpp"
 #include "shared_types/source_pos.hpp"
+#include "shared_types/whole_bounds.hpp"
 #include "sparse_emitter/constraints/constraint_forms.hpp"
 #include "sparse_emitter/constraints/constraint_support.hpp"
 #include "sparse_emitter/eval_support.hpp"
@@ -418,10 +419,15 @@ void record_bound(SciPyCSCCodeGenerator& gen, const std::string& column, double 
                   const std::string& op) {
   const double bound = -c / coef;
   if (!std::isfinite(bound)) return;
-  // coef > 0: coef * x + c <= 0 bounds x above; coef < 0 below; >= the other way; == both.
-  if (op == "==") return _tighten_bounds(gen, column, bound);
-  if ((op == ">=") == (coef > 0)) _tighten_lower_bound(gen, column, bound);
-  if ((op == "<=") == (coef > 0)) _tighten_upper_bound(gen, column, bound);
+  // coef > 0: coef * x + c <= 0 bounds x above; coef < 0 below; >= the other way; == both. An
+  // integer column's bound is recorded as the whole value it allows, as its column bounds are
+  // written (2 * k <= 5 is k <= 2), so a big-M sized from it is that of the values it can take.
+  const bool whole = integer_column(gen, column);
+  if (op == "==" && !whole) return _tighten_bounds(gen, column, bound);
+  const bool lower = op == "==" || (op == ">=") == (coef > 0);
+  const bool upper = op == "==" || (op == "<=") == (coef > 0);
+  if (lower) _tighten_lower_bound(gen, column, whole ? rules::whole_lower_bound(bound) : bound);
+  if (upper) _tighten_upper_bound(gen, column, whole ? rules::whole_upper_bound(bound) : bound);
 }
 
 void record_bounds_before_lowering(SciPyCSCCodeGenerator& gen, const Value& constraints,

@@ -22,6 +22,7 @@
 
 #include "shared_types/numeric_rules.hpp"
 #include "shared_types/pytext.hpp"
+#include "shared_types/whole_bounds.hpp"
 #include "sparse_emitter/constraint_build_state.hpp"
 #include "sparse_emitter/constraints/constraint_support.hpp"
 #include "sparse_emitter/eval_support.hpp"
@@ -76,12 +77,7 @@ bool is_integral(double v) { return std::isfinite(v) && v == std::trunc(v); }
 // few hundred units in the last place, no more: a threshold divided by a five-decimal coefficient
 // (51817.999994 / 1.03636 = 49999.9999942) lies a few 1e-6 from a whole number, and read as that
 // number it turns a strict comparison that holds there into one that does not.
-double nearly_whole(double v) {
-  if (std::isfinite(v) &&
-      std::fabs(v - std::round(v)) <= rules::WHOLE_TOLERANCE * std::max(1.0, std::fabs(v)))
-    return std::round(v);
-  return v;
-}
+using rules::nearly_whole;
 
 // Whether a column takes whole values only: an integer column, or (where `implied` counts) a
 // continuous one that top-level equalities pin to whole values.
@@ -222,7 +218,8 @@ std::optional<RowLattice> row_lattice(const SciPyCSCCodeGenerator& gen, const Co
 
 // HiGHS takes a 0/1 column within this of 0 or 1 for whole.
 constexpr double kIntegralityTolerance = rules::HIGHS_INTEGRALITY_TOLERANCE;
-// A continuous margin beyond this (a range of d beyond 100) is said in a warning.
+// A continuous margin beyond this (terms of a size beyond 1000 at the threshold) is said in a
+// warning.
 constexpr double kLargeMargin = rules::LARGE_MARGIN;
 
 // Said once per constraint and margin in a build: the comparison over integer columns could not
@@ -236,14 +233,17 @@ void warn_fine_margin(const SciPyCSCCodeGenerator& gen, double margin, const cha
   module_logger().warning(text);
 }
 
-// Said once per constraint and margin in a build: a continuous comparison over a wide range.
+// Said once per constraint and margin in a build: a continuous comparison whose terms are large
+// where it meets its threshold.
 void warn_large_margin(const SciPyCSCCodeGenerator& gen, double margin) {
   const std::string where = gen._expansion_context.empty() ? "the model" : gen._expansion_context;
-  std::string text = "Margin of " + where + ": its expression ranges widely over the bounds the " +
-                     "model gives its variables, so the comparison is stated with margin " +
+  std::string text = "Margin of " + where + ": its terms are large where it meets its " +
+                     "threshold, and a solver holds a row only to about a millionth of the size " +
+                     "of its terms, so the comparison is stated with margin " +
                      py_float_repr(margin) +
-                     ": a point closer than that to its threshold fits neither side. Tighter "
-                     "bounds give a smaller margin.";
+                     ": a point closer than that to its threshold fits neither side. Smaller "
+                     "numbers (other units, or tighter bounds on the variables it compares) give "
+                     "a smaller margin.";
   if (gen._active_build && !gen._active_build->big_m_warnings.insert(text).second) return;
   module_logger().warning(text);
 }
@@ -433,11 +433,33 @@ std::string ConstraintBuildState::truth_column_name() {
   return add_zero_one_column("cmp_flag_" + std::to_string(comparison_truth_cache.size()));
 }
 
+double size_at_threshold(const SciPyCSCCodeGenerator& gen, const CoefMap& a, double c) {
+  if (!std::isfinite(c)) return HUGE_VAL;
+  // At a.x + c = 0 the terms t_j = a_j x_j sum to -c, so sum |t_j| = 2 * (what they lose below
+  // 0) - c = 2 * (what they reach above 0) + c: bounded by the most the terms can reach on each
+  // side, and by the largest size each can take. One term there is |c| exactly.
+  double above = 0.0, below = 0.0, largest = 0.0;
+  std::size_t terms = 0;
+  for (const auto& [name, coef] : a) {
+    if (coef == 0.0) continue;
+    if (!std::isfinite(coef)) return HUGE_VAL;
+    ++terms;
+    const auto [lb, ub] = column_range(gen, name);
+    const double lo = coef > 0 ? coef * lb : coef * ub;
+    const double hi = coef > 0 ? coef * ub : coef * lb;
+    above += std::max(0.0, hi);
+    below += std::max(0.0, -lo);
+    largest += std::max(std::fabs(lo), std::fabs(hi));
+  }
+  if (terms <= 1) return std::fabs(c);
+  const double size = std::min({largest, 2.0 * below - c, 2.0 * above + c});
+  return std::isnan(size) ? HUGE_VAL : std::max(size, std::fabs(c));
+}
+
 double continuous_margin(const SciPyCSCCodeGenerator& gen, const CoefMap& a, double c) {
-  const auto [lo, hi] = linear_range(gen, a, c);
-  if (!std::isfinite(lo) || !std::isfinite(hi)) return STRICT_MARGIN;
-  const double range = std::max({std::fabs(lo), std::fabs(hi), hi - lo});
-  return std::max(STRICT_MARGIN, STRICT_MARGIN_PER_RANGE * range);
+  const double size = size_at_threshold(gen, a, c);
+  if (!std::isfinite(size)) return STRICT_MARGIN;
+  return std::max(STRICT_MARGIN, STRICT_MARGIN_PER_SIZE * size);
 }
 
 namespace {

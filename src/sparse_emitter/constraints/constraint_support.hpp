@@ -72,15 +72,20 @@ void note_tie_row(SciPyCSCCodeGenerator& gen, std::size_t row, const std::string
 void warn_open_big_m(const SciPyCSCCodeGenerator& gen, const CoefMap& a, bool above, bool below);
 
 // The margin m by which a comparison d = a.x + c over continuous values must miss its threshold
-// to count as false (d <= 0 is false from d >= m; d < 0 holds as d <= -m): 1e-4, or 1e-5 times
-// the bound range of d (the largest of |d| and of max d - min d over the columns' bounds) where
-// that is larger; 1e-4 where the range is open. The rows tying a 0/1 column to d have
-// coefficients up to about that range R, and HiGHS accepts a 0/1 column within 1e-6 of 0 or 1:
-// a column at 1e-6 moves such a row by 1e-6 * R, so the margin must stay clear of that, and of
-// the 1e-7 primal feasibility tolerance, or the solver takes a point inside the margin for a
-// feasible one and ends in an inconsistent state.
+// to count as false (d <= 0 is false from d >= m; d < 0 holds as d <= -m): 1e-4, or a millionth
+// of S, the size sum |a_j x_j| its terms can have where d = 0 (size_at_threshold), where that is
+// larger; 1e-4 where S is open. Not the range of d: a 0/1 column within HiGHS's integrality
+// tolerance (1e-6) moves a big-M row over that range by up to 1e-6 times it, and the check after
+// the solve rounds the column and mends such a point. What the margin must stay clear of is the
+// tolerance with which the solvers, and that check, hold a row near the threshold: 1e-7 of the
+// size of its terms there (1e-6 in Gurobi, whose rows for a truth column keep such a slip below
+// a quarter of the margin), so that the point on the threshold is never taken for the other side.
 using rules::STRICT_MARGIN;
-using rules::STRICT_MARGIN_PER_RANGE;
+using rules::STRICT_MARGIN_PER_SIZE;
+// The most sum |a_j x_j| can be over the columns' bounds where a.x + c = 0: |c| for one term,
+// else the least of the largest sizes of the terms, 2 * (the most they can fall below 0) - c and
+// 2 * (the most they can rise above 0) + c; infinite where that is open.
+double size_at_threshold(const SciPyCSCCodeGenerator& gen, const CoefMap& a, double c);
 double continuous_margin(const SciPyCSCCodeGenerator& gen, const CoefMap& a, double c);
 
 // The least q <= 10^4 with v * q whole (within rounding noise), or 0 when there is none: the
@@ -161,7 +166,8 @@ std::optional<LatticeRow> scaled_lattice_row(const SciPyCSCCodeGenerator& gen, c
                                              double r);
 
 // Records the bound that `coef * column + c op 0` (op "<=", ">=", "==") states for the column in
-// the generator's recorded bounds, where the tightest bound of a column wins.
+// the generator's recorded bounds, where the tightest bound of a column wins; an integer column's
+// bound as the whole value it allows.
 void record_bound(SciPyCSCCodeGenerator& gen, const std::string& column, double coef, double c,
                   const std::string& op);
 

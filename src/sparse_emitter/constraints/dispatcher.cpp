@@ -16,6 +16,7 @@
 #include "shared_types/numeric_rules.hpp"
 #include "shared_types/refusal_text.hpp"
 #include "shared_types/source_pos.hpp"
+#include "shared_types/whole_bounds.hpp"
 #include "sparse_emitter/constraints/bool_support.hpp"
 #include "sparse_emitter/constraints/constraint_forms.hpp"
 #include "sparse_emitter/constraints/constraint_support.hpp"
@@ -378,10 +379,7 @@ void ConstraintLowering::finish_row(const SparseRow& entries, double rhs_value) 
   // A right-hand side within rounding noise of a whole number (0.1 * 30) counts as that number.
   // The window is a few hundred units in its last place: 1974721.999992, a six-place threshold,
   // is 8e-6 from a whole number and stays where it is.
-  double r = rhs_value;
-  if (std::isfinite(r) &&
-      std::fabs(r - std::round(r)) <= rules::WHOLE_TOLERANCE * std::max(1.0, std::fabs(r)))
-    r = std::round(r);
+  const double r = rules::nearly_whole(rhs_value);
   // Over integer columns with whole coefficients the row takes whole values only: row <= r is
   // row <= floor(r), row >= r is row >= ceil(r) (a count >= 2.5 is a count >= 3), row < r is
   // row <= ceil(r) - 1 and row > r is row >= floor(r) + 1.

@@ -6,11 +6,11 @@
 // (u == x; z == u + 3), each x_i an integer column or such a column itself.
 //
 // A comparison inside a condition over such columns moves on the lattice as one over integer
-// columns does, so it gets the lattice's exact margin instead of the continuous margin: over a
-// wide box the continuous margin (1e-5 of the range) grows past the step and would cut the
-// lattice points just past the threshold (z > 7 read as z >= 17 over 0..10^6). Columns whose
-// lattice is whole (step and offset whole) are marked integer; the others keep their lattice for
-// normal_comparison. The solver's column stays continuous.
+// columns does, so it gets the lattice's exact margin instead of the continuous margin: where its
+// terms are large the continuous margin (a millionth of their size) grows past the step and would
+// cut the lattice points just past the threshold (z > 2000000.5 read as z >= 2000002.5). Columns
+// whose lattice is whole (step and offset whole) are marked integer; the others keep their lattice
+// for normal_comparison. The solver's column stays continuous.
 //
 // The coefficients are read as the exact decimals (or small fractions) they were written as, and
 // the lattice is computed in exact fractions (a column whose fractions grow past

@@ -14,7 +14,9 @@ exact as written and stays out of the search, and where every row passes, the so
 stands (INFEASIBLE, or a point that holds at whole values). A row of one 0/1 column whose terms
 that LP bounds beyond the assumption (`w - u <= 3e6` beside `2u - w <= 0`) is stated again with the
 LP's bound as its big-M, which makes it exact too; the model is then solved once more, with no
-row left to search over where every row was settled so.
+row left to search over where every row was settled so. Where the solve's point is a point of the
+model, the LP also holds the objective at most that point's: only better points are searched for,
+and for them the objective bounds terms the rows leave open (start times without a horizon).
 
 Fixing the 0/1 columns of those rows makes the rows exact: at the value that relaxes a row it
 states nothing but the assumption and is dropped; at the other value its big-M term is a constant
@@ -41,8 +43,10 @@ with the constraints' names `where`.
 """
 import numpy as np
 from scipy.optimize import linprog
+from scipy.sparse import csr_matrix
+from scipy.sparse import vstack
 
-from node_search import Search, pruned, solved_nodes
+from node_search import Search, children, pruned, solved_nodes
 from numeric_rules import (_ZMR_ASSUMED_ROWS_READ_LIMIT, _ZMR_BIG_M_DEFAULT,
                            _ZMR_MAX_LATTICE_BIG_M, _ZMR_SEARCH_SOLVE_LIMIT)
 from search_result import search_failed, search_found
@@ -65,15 +69,19 @@ def search_past_assumed_bounds(results, res, program, rows, where):
             program.A_ub[r, j] = a
 
 
-def cut_nothing(program, rows, restated):
+def cut_nothing(program, rows, restated, known=None):
     """The assumed rows whose assumption the other rows imply: over the LP of every row but the
     assumed ones (a relaxation of the model), the row's terms other than its 0/1 columns stay
     within its right-hand side at every value of those columns that relaxes it. Such a row cuts no
     point of the model and is exact as written. A row of one 0/1 column whose terms that LP bounds
     beyond the assumption (up to the largest big-M of a scaled row) is stated again with that bound
     as its big-M, in program.b and A_ub (its coefficient as it was goes to `restated`): it then cuts
-    no point either, and states the same condition at the other value. One LP per row, for a
-    limited number of rows; gives the exact rows and whether any was stated again."""
+    no point either, and states the same condition at the other value. Where the solve's point is
+    a point of the model (`known`, its objective), only points below it matter: the LP then holds
+    the objective at most `known` too, which bounds terms that the rows alone leave open (start
+    times without a horizon, bounded by a weighted sum of completions), and a row so settled cuts
+    no point better than the one known. One LP per row, for a limited number of rows; gives the
+    exact rows and whether any was stated again."""
     A_ub, b = program.A_ub, program.b
     flags_of = {}
     for r, j, w in rows:
@@ -82,6 +90,11 @@ def cut_nothing(program, rows, restated):
         return set(), False
     others = sorted(set(range(len(b))) - set(flags_of))
     keywords = program.keywords(program.bounds, others)
+    if known is not None:
+        below = csr_matrix(np.asarray(program.c, dtype=float).reshape(1, -1))
+        lhs, rhs = keywords['A_ub'], keywords['b_ub']
+        keywords['A_ub'] = below if lhs is None else vstack([lhs, below], format='csr')
+        keywords['b_ub'] = np.append([] if rhs is None else rhs, known)
     exact, widened = set(), False
     for r, flags in flags_of.items():
         row = A_ub.getrow(r).toarray().ravel()
@@ -118,6 +131,16 @@ def cut_nothing(program, rows, restated):
     return exact, widened
 
 
+def shape_of(program, rows):
+    """The assumed rows (row, 0/1 column, place) as the search reads them: the rows of each 0/1
+    column, the 0/1 columns of each row, and whether each (row, column) is relaxed at 0."""
+    rows_of, flags_of = {}, {}
+    for r, j, w in rows:
+        rows_of.setdefault(j, []).append(r)
+        flags_of.setdefault(r, []).append(j)
+    return rows_of, flags_of, {(r, j): program.A_ub[r, j] > 0 for r, j, w in rows}
+
+
 def broken_at(program, rows_of, flags_of, relaxed_at_zero, point, node):
     """The point with every 0/1 column of an assumed row (`rows_of` maps each to its rows,
     `flags_of` each row to its columns) at its rounded value, and the open columns (not in `node`)
@@ -140,19 +163,16 @@ def assumed_bound_search(results, res, program, rows, where, restated):
     places = ', '.join(where[w] for w in sorted({w for r, j, w in rows}))
     note = 'the rows of ' + places + ' assume the bound ' + repr(_ZMR_BIG_M_DEFAULT) + ' (BIG_M_DEFAULT) for a variable without bounds'
     without = note + '; solved again over the truth values of their conditions without it'
-    exact, widened = cut_nothing(program, rows, restated)
+    every = list(range(len(b)))
+    # The solve's point counts where it is a point of the model: every row holds at whole values.
+    incumbent = res.fun if results.get('status') == 'OPTIMAL' and not broken_at(program, *shape_of(program, rows), res.x, {})[1] and slipped(program, res.x, every) is None else None
+    exact, widened = cut_nothing(program, rows, restated, incumbent)
     rows = [(r, j, w) for r, j, w in rows if r not in exact]
     # A row stated again with the bound the other rows give may hold points the solve did not
     # see: the model is solved once more (the search below, with no row left to search over).
     if not rows and not widened and results.get('status') == 'INFEASIBLE':
         return
-    relaxed_at_zero = {(r, j): A_ub[r, j] > 0 for r, j, w in rows}
-    rows_of, flags_of = {}, {}
-    for r, j, w in rows:
-        rows_of.setdefault(j, []).append(r)
-        flags_of.setdefault(r, []).append(j)
-    every = list(range(len(b)))
-    incumbent = res.fun if results.get('status') == 'OPTIMAL' and not broken_at(program, rows_of, flags_of, relaxed_at_zero, res.x, {})[1] and slipped(program, res.x, every) is None else None
+    rows_of, flags_of, relaxed_at_zero = shape_of(program, rows)
     if not rows and not widened and incumbent is not None:
         return
     best = None
@@ -165,6 +185,9 @@ def assumed_bound_search(results, res, program, rows, where, restated):
     def bar_of():
         return best.fun if best is not None else incumbent
 
+    def keywords_of(node):
+        return frame_of(node)[0]
+
     for node, keywords, keep, bar, again, point in solved_nodes(program, search, frame_of, bar_of):
         open_flags = [j for j in rows_of if j not in node]
         if again.status == 3 and open_flags:
@@ -172,7 +195,7 @@ def assumed_bound_search(results, res, program, rows, where, restated):
             continue
         columns = slipped(program, point, keep) if again.status == 3 else None
         if columns:
-            search.nodes += branches(program, node, columns[0], point)
+            search.nodes += children(program, node, columns, point, keywords_of)
             continue
         if again.status == 3:
             search_failed(results, 'UNBOUNDED', 'The problem is unbounded. (' + without + ', the objective has no limit.)', 'failed')
@@ -188,7 +211,7 @@ def assumed_bound_search(results, res, program, rows, where, restated):
             continue
         columns = slipped(program, again.x, keep)
         if columns:
-            search.nodes += branches(program, node, columns[0], again.x)
+            search.nodes += children(program, node, columns, again.x, keywords_of)
             continue
         best = again
     if search.stopped:

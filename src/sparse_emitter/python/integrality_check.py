@@ -29,7 +29,7 @@ same search, which branches on its 0/1 column too.
 """
 import numpy as np
 
-from node_search import Search, pruned, solved_nodes
+from node_search import Search, children, pruned, solved_nodes
 from numeric_rules import _ZMR_HIGHS_INTEGRALITY_TOLERANCE, _ZMR_SEARCH_SOLVE_LIMIT
 from search_result import search_failed, search_found
 from whole_values import branches, breaking_rows, node_bounds, slipped
@@ -115,10 +115,13 @@ def integrality_check(results, res, program, ties=None):
     def bar_of():
         return None if best is None else best.fun
 
+    def keywords_of(node):
+        return frame_of(node)[0]
+
     for node, keywords, _, bar, again, point in solved_nodes(program, search, frame_of, bar_of):
         columns = slipped(program, point, every) if again.status == 3 else None
         if columns:
-            search.nodes += branches(program, node, columns[0], point)
+            search.nodes += children(program, node, columns, point, keywords_of)
             continue
         if again.status == 3:
             search_failed(results, 'UNBOUNDED', 'The problem is unbounded. (' + note + '; ' + searched + ', the objective has no limit.)', 'failed')
@@ -131,7 +134,7 @@ def integrality_check(results, res, program, ties=None):
         columns = slipped(program, again.x, every)
         broken = broken_rows(program, again.x, ties)
         if columns:
-            search.nodes += branches(program, node, columns[0], again.x)
+            search.nodes += children(program, node, columns, again.x, keywords_of)
         elif not broken:
             best = again
         elif free_columns(program, node, broken):

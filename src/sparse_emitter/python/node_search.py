@@ -11,6 +11,10 @@ import numpy as np
 from scipy.optimize import linprog
 
 from numeric_rules import _ZMR_OBJECTIVE_IMPROVEMENT, _ZMR_SEARCH_SOLVE_LIMIT
+from whole_values import branches, node_bounds
+
+# The most slipped 0/1 columns of a point that `children` tries to fix at once.
+FIXED_AT_ONCE = 64
 
 
 def node_solve(program, keywords):
@@ -39,6 +43,25 @@ def pruned(program, answer, keywords, bar):
     more than rounding."""
     return infeasible(program, answer, keywords) or (answer.status == 0 and not (
         bar is None or answer.fun < bar - _ZMR_OBJECTIVE_IMPROVEMENT * max(1.0, abs(bar))))
+
+
+def children(program, node, columns, point, keywords_of):
+    """The nodes to search in place of `node`, whose point slipped on `columns` (as
+    whole_values.slipped gives them); `keywords_of(node)` gives a node's linprog keywords. A point
+    of a model with many conditions over wide boxes may slip on hundreds of 0/1 columns at once,
+    each of which a branch would cost a solve of its own; so first each slipped 0/1 column (up to
+    FIXED_AT_ONCE) whose rounded value leaves the node's LP relaxation without a point is fixed at
+    its other value (every point of the node has it there), and the node so narrowed is searched
+    again. Where none is, the node branches on the first column."""
+    narrowed, fixed = dict(node), node_bounds(program, node)
+    for j in [j for j in columns if fixed[j] == [0, 1]][:FIXED_AT_ONCE]:
+        v = int(round(point[j]))
+        keywords = keywords_of({**narrowed, j: (v, v)})
+        if infeasible(program, linprog(program.c, **keywords), keywords):
+            narrowed[j] = (1 - v, 1 - v)
+    if len(narrowed) > len(node):
+        return [narrowed]
+    return branches(program, node, columns[0], point)
 
 
 class Search:

@@ -2,8 +2,8 @@
 // derivation: by hand (oracles/by_hand_bounds.py)
 // Forty columns chained by pairs of inequalities, stated from the far end, with w[1] between 0.9
 // and 1.1: w[k + 1] - w[k] is exactly 0.5, so w[40] = w[1] + 19.5 lies in 20.4..20.6. Then
-// w[40] >= 20.7 is false and w[40] > 20.3 true: b = 0, c = 1, objective 10. With the declared box
-// (a range of 10^6) the margins would be 10 and no point would fit either condition's false or
+// w[40] >= 20.7 is false and w[40] > 20.3 true: b = 0, c = 1, objective 10. With margins taken
+// from the declared box (a range of 10^6), 10, no point would fit either condition's false or
 // strict side: infeasible.
 dvar float w[1..40] in -500000..500000;
 dvar boolean b;

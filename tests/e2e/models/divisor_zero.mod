@@ -1,4 +1,4 @@
-// expect-error: Model error at line 9, column 18: Division by zero
+// expect-error: divisor_zero.mod:9:18: Division by zero
 // rate["b"] is 0, and x["b"] / rate["b"] has no value.
 {string} P = ...;
 float rate[P] = ...;

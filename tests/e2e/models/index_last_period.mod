@@ -1,4 +1,4 @@
-// expect-error: Model error at line 10, column 21: Index [4] for 'stock' is out of declared domain (4 not in [1..3])
+// expect-error: index_last_period.mod:10:21: Index [4] for 'stock' is out of declared domain (4 not in [1..3])
 // stock[t+1] in the last period, t = 3, names stock[4]; the variable has periods 1..3.
 int T = 3;
 float d[1..T] = [1, 2, 3];

@@ -1,4 +1,4 @@
-// expect-error: Model error at line 9, column 3: Index ['q'] for 'd' is out of declared domain (q not in S)
+// expect-error: index_outside_set.mod:9:3: Index ['q'] for 'd' is out of declared domain (q not in S)
 // "q" is no element of S, the set d is declared over.
 {string} S = ...;
 float d[S] = ...;

@@ -1,4 +1,4 @@
-// expect-error: Model error at line 10, column 3: Not found: tuple-indexed variable or parameter 'f[('x', 'z')]'
+// expect-error: index_outside_tuple_set.mod:10:3: Not found: tuple-indexed variable or parameter 'f[('x', 'z')]'
 // <"x", "z"> is no arc of A, the set f is declared over.
 tuple arc { string a; string b; }
 {arc} A = ...;

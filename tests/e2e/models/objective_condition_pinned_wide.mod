@@ -1,8 +1,8 @@
 // expect: status=OPTIMAL objective=1.5
 // derivation: enumeration of every integer point (oracles/enumerated_lattice.py)
 // A condition in the objective over z, pinned by its equality to a few odd values inside a box of
-// 10^6: z < 4 holds at z = 1, and its margin must come from the range the equality leaves z
-// (-3..9), not from the box (a margin of 10 reads the condition as never true, optimum 0.5).
+// 10^6: z < 4 holds at z = 1 (a margin taken from the box, 10, would read the condition as never
+// true, optimum 0.5).
 dvar float z in 0..1000000;
 dvar int v in 0..6;
 

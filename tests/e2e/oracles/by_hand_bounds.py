@@ -27,3 +27,18 @@ def bounds_chain_inequalities():
     c_values = {lo > F("20.3"), hi > F("20.3")}
     assert len(b_values) == 1 and len(c_values) == 1
     return Result("OPTIMAL", 10 * int(c_values.pop()) + int(b_values.pop()))
+
+
+@by_hand("int_fractional_lower_bound")
+def int_fractional_lower_bound():
+    # x whole in 0..1000000 with x >= 340687.782237 is x >= 340688; w whole with w <= 1500000.
+    # The second disjunct 0.48112 x >= 329271.3112 is x >= 684385 (the quotient is whole).
+    threshold = F("329271.3112") / F("0.48112")
+    assert threshold.denominator == 1
+    x_low = -(-F("340687.782237") // 1)  # the ceiling
+    # Either w <= 8.999999 (w <= 8, x as low as it may be) or x >= 684385 (w at its top): in each
+    # case the objective 2x - 3w is least with x at its lowest and w at its highest.
+    first = 2 * x_low - 3 * (F("8.999999") // 1)
+    second = 2 * max(x_low, threshold) - 3 * 1500000
+    assert max(x_low, threshold) <= 1000000
+    return Result("OPTIMAL", min(first, second))

@@ -187,3 +187,29 @@ def condition_mixed_magnitudes_wide():
     assert a * 1000000 + 10000 * 1 < t and (t - 10000) / a == 10000 * 2 ** 20 + 5
     values = [1000 - 100 * 3, 1000 - 5 - 100 * 2, -100 * 2, -100 * 1, 0]
     return Result("OPTIMAL", max(values))
+
+
+@by_hand("margin_count_wide_box")
+def margin_count_wide_box():
+    # x = 0: no x[i] >= 2 holds, the count 0 is at most 1; every x[i] >= 0 bounds the sum by 0.
+    x = [F(0)] * 3
+    assert sum(1 for v in x if v >= 2) <= 1
+    return Result("OPTIMAL", sum(x))
+
+
+@by_hand("margin_fixed_charge_wide")
+def margin_fixed_charge_wide():
+    # Product 3 must be made in 120 >= 100 units: its charge is paid whatever else. Beyond the
+    # demands the total asks 317 - 307 = 10 more units; products 1 and 2 take them below 100
+    # (95 + a < 100 and 92 + b < 100 with a + b = 10, e.g. a = 4, b = 6) at unit cost 2, the
+    # least of the three. No point pays less: every unit beyond a demand costs at least 2,
+    # product 3 costs 3 a unit and pays 50, and the charge of product 1 or 2 only adds.
+    cost, demand, total = [2, 2, 3], [95, 92, 120], 317
+    a, b = 4, 6
+    x = [demand[0] + a, demand[1] + b, demand[2]]
+    assert sum(x) >= total and x[0] < 100 and x[1] < 100 and x[2] >= 100
+    charges = sum(50 for v in x if v >= 100)
+    least = sum(c * d for c, d in zip(cost, demand)) + 2 * (total - sum(demand)) + 50
+    value = sum(c * v for c, v in zip(cost, x)) + charges
+    assert value == least
+    return Result("OPTIMAL", value)

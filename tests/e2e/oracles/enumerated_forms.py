@@ -371,8 +371,8 @@ def float_rewrites():
     # x > 2 and y < 5 hold with the margin eps; u != v with v = 4 and u <= 4 leaves u < 4, so
     # u <= 4 - eps; w != 3 with w >= 3 leaves w >= 3 + eps. The objective x - y - u + w presses on
     # each of these four bounds: (2 + eps) - (5 - eps) - (4 - eps) + (3 + eps). The margin of a
-    # continuous comparison is max(1e-4, 1e-5 R), R the range of its difference over the bounds;
-    # every difference here spans at most 10, so eps = 1e-4.
+    # continuous comparison is max(1e-4, 1e-6 S), S the size of its terms where it meets its
+    # threshold; no term here passes 10, so eps = 1e-4.
     eps = F(1, 10**4)
     return Result("OPTIMAL", (2 + eps) - (5 - eps) - (4 - eps) + (3 + eps))
 

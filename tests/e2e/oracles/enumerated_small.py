@@ -267,6 +267,19 @@ def infeasible_int():
     return best(product(range(11), repeat=2), sum, lambda p: 2 * p[0] + 2 * p[1] == 5)
 
 
+@enumeration("int_box_without_whole_value")
+def int_box_without_whole_value():
+    # x whole with 0.2 <= x <= 0.8: no such x, whatever y is.
+    return best(product(range(-2, 3), range(0, 4)), sum,
+                lambda p: frac("0.2") <= p[0] <= frac("0.8") and p[0] + p[1] >= 1)
+
+
+@enumeration("int_fractional_upper_bound")
+def int_fractional_upper_bound():
+    return best(range(0, 1001), lambda x: frac("0.25") * x,
+                lambda x: x <= frac("185.100471") and (x >= 3 or x == 2))
+
+
 @enumeration("int_set_gaps")
 def int_set_gaps():
     S = [2, 5, 9]

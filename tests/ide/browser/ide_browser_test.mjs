@@ -219,7 +219,11 @@ async function main() {
     // Quit ends the IDE.
     await page.click("#quit");
     await page.waitForSelector("#stopped", { state: "visible" });
-    const end = await Promise.race([ide.exited, new Promise((r) => setTimeout(() => r(null), 60000))]);
+    // The bound's timer is cleared once the IDE has ended: a pending timer would keep node
+    // running for the rest of the minute after the test is done.
+    let bound;
+    const end = await Promise.race([ide.exited, new Promise((r) => (bound = setTimeout(() => r(null), 60000)))]);
+    clearTimeout(bound);
     check(end && end.code === 0, "the IDE ended with 0 after Quit: " + JSON.stringify(end));
     console.log("ide browser test passed; screenshots in " + args.artifacts);
   } catch (e) {

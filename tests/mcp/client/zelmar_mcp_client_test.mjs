@@ -74,7 +74,7 @@ r = await client.callTool({
   arguments: { model_text: "dvar float+ x;\nmaximize x\nsubject to { x <= 1; }" },
 });
 check(r.isError === true, "syntax error is a tool error", JSON.stringify(r));
-check(textOf(r).startsWith("SemanticError: Syntax error at line 3"), "syntax error line", textOf(r));
+check(textOf(r).startsWith("SemanticError: Syntax error at line 2, column 11"), "syntax error line", textOf(r));
 
 r = await client.callTool({ name: "export_py_files_tool", arguments: { model_path: `${args.examples}/missing.mod` } });
 check(r.isError === true && textOf(r).includes("No such file or directory"), "missing file", textOf(r));

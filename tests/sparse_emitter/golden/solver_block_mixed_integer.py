@@ -236,6 +236,9 @@ def branches(program, node, j, point):
         out.append({**node, j: (v + 1, hi)})
     return out + [{**node, j: (v, v)}]
 
+# The most slipped 0/1 columns of a point that `children` tries to fix at once.
+FIXED_AT_ONCE = 64
+
 def node_solve(program, keywords):
     """The solve of a node's program (linprog keywords) as a mixed-integer problem, and the point
     to check."""
@@ -260,6 +263,24 @@ def pruned(program, answer, keywords, bar):
     more than rounding."""
     return infeasible(program, answer, keywords) or (answer.status == 0 and not (
         bar is None or answer.fun < bar - _ZMR_OBJECTIVE_IMPROVEMENT * max(1.0, abs(bar))))
+
+def children(program, node, columns, point, keywords_of):
+    """The nodes to search in place of `node`, whose point slipped on `columns` (as
+    whole_values.slipped gives them); `keywords_of(node)` gives a node's linprog keywords. A point
+    of a model with many conditions over wide boxes may slip on hundreds of 0/1 columns at once,
+    each of which a branch would cost a solve of its own; so first each slipped 0/1 column (up to
+    FIXED_AT_ONCE) whose rounded value leaves the node's LP relaxation without a point is fixed at
+    its other value (every point of the node has it there), and the node so narrowed is searched
+    again. Where none is, the node branches on the first column."""
+    narrowed, fixed = dict(node), node_bounds(program, node)
+    for j in [j for j in columns if fixed[j] == [0, 1]][:FIXED_AT_ONCE]:
+        v = int(round(point[j]))
+        keywords = keywords_of({**narrowed, j: (v, v)})
+        if infeasible(program, linprog(program.c, **keywords), keywords):
+            narrowed[j] = (1 - v, 1 - v)
+    if len(narrowed) > len(node):
+        return [narrowed]
+    return branches(program, node, columns[0], point)
 
 class Search:
     """The open nodes of a branch and bound (maps of columns to the (lo, hi) they hold them to; the
@@ -366,10 +387,13 @@ def integrality_check(results, res, program, ties=None):
     def bar_of():
         return None if best is None else best.fun
 
+    def keywords_of(node):
+        return frame_of(node)[0]
+
     for node, keywords, _, bar, again, point in solved_nodes(program, search, frame_of, bar_of):
         columns = slipped(program, point, every) if again.status == 3 else None
         if columns:
-            search.nodes += branches(program, node, columns[0], point)
+            search.nodes += children(program, node, columns, point, keywords_of)
             continue
         if again.status == 3:
             search_failed(results, 'UNBOUNDED', 'The problem is unbounded. (' + note + '; ' + searched + ', the objective has no limit.)', 'failed')
@@ -382,7 +406,7 @@ def integrality_check(results, res, program, ties=None):
         columns = slipped(program, again.x, every)
         broken = broken_rows(program, again.x, ties)
         if columns:
-            search.nodes += branches(program, node, columns[0], again.x)
+            search.nodes += children(program, node, columns, again.x, keywords_of)
         elif not broken:
             best = again
         elif free_columns(program, node, broken):

@@ -179,9 +179,8 @@ void ModelAnalyzer::declare_range(const Decl& d) {
   if (d.init == Decl::Init::External) {
     const DatEntry* e = data_for(d.name);
     if (!e)
-      fail(d.name_pos, "no data for " + quoted(d.name) +
-                           ": it is declared with '= ...', so the data must give it (e.g. " +
-                           d.name + " = 1..10;)");
+      fail(d.name_pos,
+           no_data(d.name, "it is declared with '= ...'", "it", " (e.g. " + d.name + " = 1..10;)"));
     Value v = dat_.data.get(d.name);
     bool ok = e->kind == DatValueKind::Range && v.is_dict() && v.get("start").is_int() &&
               v.get("end").is_int();
@@ -214,9 +213,7 @@ void ModelAnalyzer::declare_set(const Decl& d) {
   Value n;
   if (d.init == Decl::Init::External) {
     const DatEntry* e = data_for(d.name);
-    if (!e)
-      fail(d.name_pos, "no data for " + quoted(d.name) +
-                           ": it is declared with '= ...', so the data must give its elements");
+    if (!e) fail(d.name_pos, no_data(d.name, "it is declared with '= ...'", "its elements"));
     Value v = dat_.data.get(d.name);
     check_set_data(*sym, *e, v);
     sym->value = v;
@@ -357,7 +354,7 @@ void ModelAnalyzer::declare_param(const Decl& d) {
       GroundEvaluator::Env env;
       return eval_.eval(d.init_expr, env);
     }();
-    check_inline_value(sym, d.init_pos, v);
+    check_inline_value(sym, d.init_pos, d.init_expr, v);
     sym.value = v;
     n = decl_node(indexed ? "parameter_inline_indexed" : "parameter_inline", d);
     n.set("value", v.is_list() ? v.clone() : v);
@@ -365,11 +362,9 @@ void ModelAnalyzer::declare_param(const Decl& d) {
     const DatEntry* e = data_for(d.name);
     if (!e) {
       if (d.init == Decl::Init::External)
-        fail(d.name_pos, "no data for " + quoted(d.name) +
-                             ": it is declared with '= ...', so the data must give it");
-      fail(d.name_pos, "no data for " + quoted(d.name) +
-                           ": it is declared without a value, so the data must give it (write '= "
-                           "...' to say so)");
+        fail(d.name_pos, no_data(d.name, "it is declared with '= ...'", "it"));
+      fail(d.name_pos, no_data(d.name, "it is declared without a value", "it",
+                               data_given_ ? " (write '= ...' to say so)" : ""));
     }
     Value v = dat_.data.get(d.name);
     if (indexed)
@@ -396,7 +391,7 @@ void ModelAnalyzer::declare_tuple_array(const Decl& d, Symbol& sym) {
   if (d.init == Decl::Init::Expr)
     fail(d.init_pos, "give the tuples of " + quoted(d.name) + " in the data: write '= ...'");
   const DatEntry* e = data_for(d.name);
-  if (!e) fail(d.name_pos, "no data for " + quoted(d.name) + ": the data must give its tuples");
+  if (!e) fail(d.name_pos, no_data(d.name, "", "its tuples"));
   Value v = dat_.data.get(d.name);
   check_array_data(sym, *e, v);
   sym.value = v;

@@ -44,9 +44,16 @@ std::string place(const DatScanner& sc, const DatMark& m) {
   return "line " + std::to_string(m.line) + ", column " + std::to_string(sc.column_of(m));
 }
 
+// Where one item of a container stands: its start and, in a keyed array, its value's start.
+struct ItemMarks {
+  DatMark item;
+  DatMark value;
+};
+
 class DatParser {
  public:
-  DatParser(std::string_view text, const DatSchema* schema) : sc_(text), schema_(schema) {}
+  DatParser(std::string_view text, const DatSchema* schema, std::string_view name = {})
+      : sc_(text, name), schema_(schema) {}
 
   DatDocument run() {
     DatDocument doc{Value::dict(), {}};
@@ -59,7 +66,61 @@ class DatParser {
     return doc;
   }
 
+  // dat_item_place: each step reads the items of the container the path is at again, and goes
+  // on at the item of the step.
+  std::pair<int, int> item_place(const DatEntry& entry, const std::vector<DatItemStep>& path) {
+    DatMark at{entry.value_offset, entry.value_line, entry.value_line_start};
+    Context ctx = entry_context(entry.name);
+    for (const DatItemStep& step : path) {
+      sc_.seek(at);
+      const char c = sc_.peek();
+      const bool keyed = c == '#' && sc_.peek(1) == '[';
+      if (c != '[' && c != '{' && !keyed) break;
+      std::vector<ItemMarks> items = items_of(ctx, keyed);
+      if (step.position >= items.size()) break;
+      at = keyed && !step.key ? items[step.position].value : items[step.position].item;
+      // An item of an array or a keyed array is the next dimension; a set's element is not.
+      if (c != '{') ++ctx.dim;
+    }
+    return {at.line, sc_.column_of(at)};
+  }
+
  private:
+  // Where the items of the array, set or keyed array here stand, read as parse_items reads them
+  // (the text was read whole before, so it holds no fault). A set's repeated element is left
+  // out, as the set leaves it out.
+  std::vector<ItemMarks> items_of(const Context& ctx, bool keyed) {
+    const char open = sc_.peek();
+    const std::string_view close = keyed ? "]#" : open == '[' ? "]" : "}";
+    sc_.advance(keyed ? 2 : 1);
+    Context inner = ctx;
+    if (open != '{') ++inner.dim;
+    TupleType key_type{nullptr, nullptr};
+    if (keyed && ctx.key_types && ctx.dim < ctx.key_types->size())
+      key_type = find_type((*ctx.key_types)[ctx.dim]);
+    std::unordered_set<Value, PyHash, PyEq> seen;
+    std::vector<ItemMarks> items;
+    for (;;) {
+      sc_.skip_space();
+      if (sc_.at_end() || sc_.starts_with(close)) return items;
+      const DatMark item = sc_.mark();
+      if (keyed) {
+        parse_atom(key_type.fields ? &key_type : nullptr, 1, "a key");
+        sc_.skip_space();
+        sc_.advance();  // ':'
+        sc_.skip_space();
+        items.push_back({item, sc_.mark()});
+        parse_value(inner, 1);
+      } else {
+        Value v = parse_value(inner, 1);
+        if (open == '[' || v.is_list() || v.is_dict() || seen.insert(v).second)
+          items.push_back({item, item});
+      }
+      sc_.skip_space();
+      if (sc_.peek() == ',') sc_.advance();
+    }
+  }
+
   void parse_entry(DatDocument& doc, Dict& data) {
     DatEntry entry;
     const DatMark name_mark = sc_.mark();
@@ -80,6 +141,8 @@ class DatParser {
     const DatMark value_mark = sc_.mark();
     entry.value_line = value_mark.line;
     entry.value_column = sc_.column_of(value_mark);
+    entry.value_offset = value_mark.offset;
+    entry.value_line_start = value_mark.line_start;
     entry.kind = kind_at();
     Context ctx = entry_context(name);
     Value value = parse_value(ctx, 0);
@@ -374,8 +437,14 @@ class DatParser {
 
 }  // namespace
 
-DatDocument parse_dat_document(std::string_view text, const DatSchema* schema) {
-  return DatParser(text, schema).run();
+DatDocument parse_dat_document(std::string_view text, const DatSchema* schema,
+                               std::string_view name) {
+  return DatParser(text, schema, name).run();
+}
+
+std::pair<int, int> dat_item_place(std::string_view text, const DatSchema* schema,
+                                   const DatEntry& entry, const std::vector<DatItemStep>& path) {
+  return DatParser(text, schema).item_place(entry, path);
 }
 
 Value parse_dat(std::string_view text) { return parse_dat_document(text, nullptr).data; }

@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "shared_types/value.hpp"
@@ -65,6 +66,9 @@ struct DatEntry {
   int column = 0;
   int value_line = 0;
   int value_column = 0;
+  // Where the value starts in the text: its byte offset and that of its line's start.
+  std::size_t value_offset = 0;
+  std::size_t value_line_start = 0;
   DatValueKind kind = DatValueKind::Number;
 };
 
@@ -74,17 +78,43 @@ struct DatDocument {
   std::vector<DatEntry> entries;
 };
 
+// A text the compiler reads and the name its messages cite it by: a file's path as the user gave
+// it, or empty for a text without a file (SourceNames).
+struct SourceText {
+  std::string_view text;
+  std::string_view name;
+};
+
 // Parses a .dat text into the data mapping (a Dict from name to value, in file order).
 Value parse_dat(std::string_view text);
 
 // The same, with named tuples put in the field order `schema` declares (null: written order) and
-// the position of each entry kept for the model's own checks.
-DatDocument parse_dat_document(std::string_view text, const DatSchema* schema = nullptr);
+// the position of each entry kept for the model's own checks; `name` is the one messages cite the
+// data by.
+DatDocument parse_dat_document(std::string_view text, const DatSchema* schema = nullptr,
+                               std::string_view name = {});
 
-// The error text used for data faults, for any source text: "<what> at line L, column C: <message>"
-// followed by the source line (shortened around the column when long) and a caret under the
-// column. `what` names the source ("Data error", "Syntax error", ...).
-std::string format_source_error(std::string_view what, std::string_view source, int line,
+// The place of an item inside an entry's value: one step per level, each the position of the
+// item in its array, set or tuple, or of the pair in its keyed array (0 the first, in the written
+// order; a set's repeated elements, which it holds once, not counted). `key` marks the key of a
+// keyed array's pair rather than its value.
+struct DatItemStep {
+  std::size_t position = 0;
+  bool key = false;
+};
+
+// Where the item at `path` inside the value of `entry` stands in `text` (the text the entry was
+// read from): its line and column; the deepest level the text has when the path goes deeper
+// (a path of no steps: the value itself). Reads the value again, so it is meant for a message.
+// `schema` is the one the text was read with.
+std::pair<int, int> dat_item_place(std::string_view text, const DatSchema* schema,
+                                   const DatEntry& entry, const std::vector<DatItemStep>& path);
+
+// The error text for a fault of any source text: "<what> at NAME:L:C: <message>" for a text
+// with a name, "<what> at line L, column C: <message>" for one without, followed by the source
+// line (shortened around the column when long) and a caret under the column. `what` says what
+// kind of fault it is ("Data error", "Syntax error", ...).
+std::string format_source_error(std::string_view what, const SourceText& source, int line,
                                 int column, std::string_view message);
 
 }  // namespace zelmar::platform

@@ -61,7 +61,7 @@ bool float_text_overflows(std::string_view t) {
 
 }  // namespace
 
-DatScanner::DatScanner(std::string_view text) : text_(text) {
+DatScanner::DatScanner(std::string_view text, std::string_view name) : text_(text), name_(name) {
   // A byte-order mark from a Windows editor is not data.
   if (text_.starts_with("\xEF\xBB\xBF")) pos_ = line_start_ = 3;
   last_end_ = mark();
@@ -333,8 +333,9 @@ int DatScanner::column_of(const DatMark& m) const {
 
 void DatScanner::fail(const DatMark& at, const std::string& message) const {
   int column = column_of(at);
-  throw SemanticError(format_source_error("Data error", text_, at.line, column, message), at.line,
-                      column);
+  throw SemanticError(
+      format_source_error("Data error", SourceText{text_, name_}, at.line, column, message),
+      at.line, column);
 }
 
 void DatScanner::fail_expected(const std::string& what) const {

@@ -23,7 +23,8 @@ struct DatMark {
 
 class DatScanner {
  public:
-  explicit DatScanner(std::string_view text);
+  // `name`: the one messages cite the text by (SourceText).
+  explicit DatScanner(std::string_view text, std::string_view name = {});
 
   std::string_view text() const { return text_; }
   bool at_end() const { return pos_ >= text_.size(); }
@@ -36,6 +37,14 @@ class DatScanner {
   void advance(std::size_t n = 1) { pos_ += n; }
 
   DatMark mark() const { return DatMark{pos_, line_, line_start_}; }
+  // Goes back (or on) to `m`, a place this text was read at before.
+  void seek(const DatMark& m) {
+    pos_ = m.offset;
+    line_ = m.line;
+    line_start_ = m.line_start;
+    last_end_ = m;
+    skipped_to_ = static_cast<std::size_t>(-1);
+  }
 
   // Skips white space, // comments and /* */ comments, counting lines.
   void skip_space();
@@ -91,6 +100,7 @@ class DatScanner {
                                 const std::string& what) const;
 
   std::string_view text_;
+  std::string_view name_;
   std::size_t pos_ = 0;
   int line_ = 1;
   std::size_t line_start_ = 0;

@@ -29,12 +29,31 @@ std::string_view line_text(std::string_view source, int line) {
   return text;
 }
 
+// A file's path as given, as one line of valid text: bytes that are not UTF-8 as \xNN, control
+// characters as '?'.
+std::string shown_name(std::string_view name) {
+  const std::string text = utf8_escape_invalid(name);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t cp = utf8_decode_one(text, i);
+    if (cp < 0x20 || cp == 0x7F) cp = U'?';
+    utf8_append(out, cp);
+  }
+  return out;
+}
+
 }  // namespace
 
-std::string format_source_error(std::string_view what, std::string_view source, int line,
-                                int column, std::string_view message) {
+std::string format_source_error(std::string_view what, const SourceText& src, int line, int column,
+                                std::string_view message) {
+  const std::string_view source = src.text;
   std::string out(what);
-  out += " at line " + std::to_string(line) + ", column " + std::to_string(column) + ": ";
+  if (!src.name.empty())
+    out += " at " + shown_name(src.name) + ":" + std::to_string(line) + ":" +
+           std::to_string(column) + ": ";
+  else
+    out += " at line " + std::to_string(line) + ", column " + std::to_string(column) + ": ";
   // A message may quote the input; whatever it quotes, the text stays valid UTF-8.
   out += utf8_valid(message) ? std::string(message) : utf8_escape_invalid(message);
 

@@ -96,7 +96,7 @@ std::string ModelAnalyzer::leaf_problem(const Value& v, const Type& t) const {
 }
 
 std::string ModelAnalyzer::array_problem(const Symbol& sym, const Value& v, std::size_t d,
-                                         const std::string& path) {
+                                         const std::string& path, std::vector<DatItemStep>& steps) {
   if (d == sym.dims.size()) {
     std::string p = leaf_problem(v, sym.type);
     return p.empty() ? p : "wrong value for " + quoted(path) + ": " + p;
@@ -116,18 +116,25 @@ std::string ModelAnalyzer::array_problem(const Symbol& sym, const Value& v, std:
       if (leaf && leaf_problem(items[i], sym.type).empty()) continue;
       Value index = dim.kind == DimInfo::Kind::Set ? dim.set->value[i]
                                                    : Value(dim.lo + static_cast<std::int64_t>(i));
-      std::string p = array_problem(sym, items[i], d + 1, item_path(index));
+      steps.push_back(DatItemStep{i, false});
+      std::string p = array_problem(sym, items[i], d + 1, item_path(index), steps);
       if (!p.empty()) return p;
+      steps.pop_back();
     }
     return "";
   }
   if (v.is_dict() && v.get("type") != Value("range_data")) {
+    std::size_t position = 0;
     for (const auto& [key, val] : v.as_dict()) {
-      if (!key_in_dim(dim, key))
+      if (!key_in_dim(dim, key)) {
+        steps.push_back(DatItemStep{position, true});
         return "the data for " + quoted(path) + " has the key " + show(key) + ", which is not in " +
                dim_phrase(dim);
-      std::string p = array_problem(sym, val, d + 1, item_path(key));
+      }
+      steps.push_back(DatItemStep{position++, false});
+      std::string p = array_problem(sym, val, d + 1, item_path(key), steps);
       if (!p.empty()) return p;
+      steps.pop_back();
     }
     if (v.size() != n)
       return "the data for " + quoted(path) + " gives " + std::to_string(v.size()) + " of the " +
@@ -152,21 +159,25 @@ void ModelAnalyzer::check_array_data(const Symbol& sym, const DatEntry& e, const
   if (e.kind != DatValueKind::Array && e.kind != DatValueKind::KeyedArray)
     fail_data(e, quoted(sym.name) + " is an array over " + dim_phrase(sym.dims[0]) +
                      ", but the data gives " + kind_phrase(e.kind));
-  std::string p = array_problem(sym, v, 0, sym.name);
-  if (!p.empty()) fail_data(e, p);
+  std::vector<DatItemStep> steps;
+  std::string p = array_problem(sym, v, 0, sym.name, steps);
+  if (!p.empty()) fail_data(e, p, steps);
 }
 
 void ModelAnalyzer::check_set_data(const Symbol& sym, const DatEntry& e, const Value& v) {
   if (e.kind != DatValueKind::Set || !v.is_list())
     fail_data(e, quoted(sym.name) + " is a set: write its elements in braces, e.g. " + sym.name +
                      " = {...}; (the data gives " + kind_phrase(e.kind) + ")");
-  for (const Value& el : v.items()) {
-    std::string p = leaf_problem(el, sym.type);
-    if (!p.empty()) fail_data(e, "wrong element of the set " + quoted(sym.name) + ": " + p);
+  const auto& elements = v.items();
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    std::string p = leaf_problem(elements[i], sym.type);
+    if (!p.empty())
+      fail_data(e, "wrong element of the set " + quoted(sym.name) + ": " + p, {DatItemStep{i}});
   }
 }
 
-void ModelAnalyzer::check_inline_value(const Symbol& sym, Pos pos, const Value& v) {
+void ModelAnalyzer::check_inline_value(const Symbol& sym, Pos pos, ExprId init_expr,
+                                       const Value& v) {
   std::string p;
   if (sym.dims.empty()) {
     p = leaf_problem(v, sym.type);
@@ -174,7 +185,16 @@ void ModelAnalyzer::check_inline_value(const Symbol& sym, Pos pos, const Value& 
       p = "wrong value for " + quoted(sym.name) + ": " + p + " (it is declared " +
           sym.type.describe() + ")";
   } else {
-    p = array_problem(sym, v, 0, sym.name);
+    std::vector<DatItemStep> steps;
+    p = array_problem(sym, v, 0, sym.name, steps);
+    // An array written out in the model: the item at fault is marked as the data's would be.
+    for (const DatItemStep& step : steps) {
+      if (init_expr == NO_EXPR) break;
+      const Expr& x = syn_.at(init_expr);
+      if (x.kind != ExprKind::ArrayLiteral || step.position >= x.args.size()) break;
+      init_expr = x.args[step.position];
+      pos = syn_.at(init_expr).start;
+    }
   }
   if (!p.empty()) fail(pos, p);
 }

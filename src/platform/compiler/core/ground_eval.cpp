@@ -80,12 +80,10 @@ void GroundEvaluator::fail(Pos pos, const std::string& message) const {
   fail_at("Model error", src_, pos, message);
 }
 
-void GroundEvaluator::undeclared(const std::string& name, Pos pos) const {
-  for (const Decl& d : syn_.decls)
-    if (d.name == name)
-      fail(pos, quoted(name) + " is used before its declaration (line " +
-                    std::to_string(d.pos.line) + ")");
-  fail(pos, quoted(name) + " is not declared");
+void GroundEvaluator::undeclared(const std::string& name, Pos pos, const Env& env) const {
+  std::vector<std::string_view> loop_vars;
+  for (const Binding& b : env) loop_vars.push_back(b.name);
+  fail_undeclared(src_, pos, name, syn_, loop_vars);
 }
 
 void GroundEvaluator::count_step(Pos pos) {
@@ -165,7 +163,7 @@ Value GroundEvaluator::eval_name(const Expr& x, Env& env) {
   for (auto it = env.rbegin(); it != env.rend(); ++it)
     if (it->name == x.text) return it->value;
   const Symbol* s = syms_.find(x.text);
-  if (!s) undeclared(x.text, x.pos);
+  if (!s) undeclared(x.text, x.pos, env);
   switch (s->kind) {
     case SymKind::Param:
     case SymKind::Set:
@@ -197,7 +195,7 @@ Value GroundEvaluator::dexpr_value(const Symbol& s, const std::vector<Value>& id
 
 Value GroundEvaluator::eval_subscript(const Expr& x, Env& env) {
   const Symbol* s = syms_.find(x.text);
-  if (!s) undeclared(x.text, x.pos);
+  if (!s) undeclared(x.text, x.pos, env);
   if (s->kind != SymKind::Param && s->kind != SymKind::Dexpr) {
     if (s->kind == SymKind::Dvar || s->kind == SymKind::Result)
       fail(x.pos, quoted(x.text) +

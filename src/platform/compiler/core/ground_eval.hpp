@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/compiler/core/dat_parser.hpp"
 #include "platform/compiler/core/mod_syntax.hpp"
 #include "platform/compiler/core/model_symbols.hpp"
 #include "shared_types/value.hpp"
@@ -25,7 +26,7 @@ class GroundEvaluator {
   };
   using Env = std::vector<Binding>;
 
-  GroundEvaluator(std::string_view source, const ModSyntax& syntax, const SymbolTable& symbols,
+  GroundEvaluator(const SourceText& source, const ModSyntax& syntax, const SymbolTable& symbols,
                   const ModelLimits& limits, std::uint64_t& steps)
       : src_(source), syn_(syntax), syms_(symbols), limits_(limits), steps_(steps) {}
 
@@ -47,10 +48,10 @@ class GroundEvaluator {
 
   [[noreturn]] void fail(Pos pos, const std::string& message) const;
   // "'x' is not declared", or "used before its declaration" when it is declared later.
-  [[noreturn]] void undeclared(const std::string& name, Pos pos) const;
+  [[noreturn]] void undeclared(const std::string& name, Pos pos, const Env& env) const;
 
  private:
-  std::string_view src_;
+  SourceText src_;
   const ModSyntax& syn_;
   const SymbolTable& syms_;
   const ModelLimits& limits_;
@@ -107,7 +108,7 @@ class GroundEvaluator {
       for (const Value& v : elems.items()) visit(v, s->type);
       return;
     }
-    if (!s) undeclared(d.name, d.pos);
+    if (!s) undeclared(d.name, d.pos, env);
     fail(d.pos, quoted_name(d.name) + " is not a range or a set");
   }
 

@@ -202,7 +202,10 @@ Value ModelAnalyzer::implication_side(ExprId id) {
     return n;
   }
   Lowered e = lower(id);
-  if (!e.type.is_bool()) fail(x.pos, "each side of '=>' is a comparison or a true/false condition");
+  if (!e.type.is_bool())
+    fail(x.pos,
+         "each side of '=>' (implies) is a comparison or a true/false condition; 'at least' is "
+         "written '>='");
   n.set("left", e.node);
   Value t = node("boolean_literal");
   t.set("value", true);

@@ -16,7 +16,8 @@ bool is_ident_char(char c) { return is_ident_start(c) || is_digit(c); }
 
 class Lexer {
  public:
-  explicit Lexer(std::string_view src) : src_(src) {
+  Lexer(std::string_view src, std::string_view name, std::vector<Pos>* skipped_execute)
+      : src_(src), name_(name), skipped_execute_(skipped_execute) {
     // A byte-order mark is not part of the model.
     if (src_.starts_with("\xEF\xBB\xBF")) pos_ = 3;
   }
@@ -30,7 +31,7 @@ class Lexer {
       t.pos = here();
       if (pos_ >= src_.size()) {
         t.kind = Tok::End;
-        out.push_back(std::move(t));
+        out.push_back(t);
         return out;
       }
       std::size_t start = pos_;
@@ -41,6 +42,7 @@ class Lexer {
         t.text = src_.substr(start, pos_ - start);
         if (t.text == "execute") {
           skip_execute_block(t.pos);
+          if (skipped_execute_) skipped_execute_->push_back(t.pos);
           continue;
         }
       } else if (is_digit(c) || (c == '.' && is_digit(peek(1)))) {
@@ -51,12 +53,14 @@ class Lexer {
         lex_operator(t);
       }
       t.text = src_.substr(start, pos_ - start);
-      out.push_back(std::move(t));
+      out.push_back(t);
     }
   }
 
  private:
   std::string_view src_;
+  std::string_view name_;
+  std::vector<Pos>* skipped_execute_;
   std::size_t pos_ = 0;
   int line_ = 1;
   int col_ = 1;
@@ -80,7 +84,7 @@ class Lexer {
   }
 
   [[noreturn]] void fail(Pos p, const std::string& msg) const {
-    fail_at("Syntax error", src_, p, msg);
+    fail_at("Syntax error", SourceText{src_, name_}, p, msg);
   }
 
   void skip_space() {
@@ -249,6 +253,7 @@ class Lexer {
       shown = quoted(std::string(1, c));
     }
     if (c == '&' || c == '|') fail(p, "unexpected " + shown + " (logical and is '&&', or is '||')");
+    if (c == '\'') fail(p, "a text is written in double quotes (\"a\"), not in single quotes");
     fail(p, "unexpected " + shown);
   }
 
@@ -287,7 +292,10 @@ class Lexer {
 
 }  // namespace
 
-std::vector<Token> lex_model(std::string_view source) { return Lexer(source).run(); }
+std::vector<Token> lex_model(std::string_view source, std::string_view name,
+                             std::vector<Pos>* skipped_execute) {
+  return Lexer(source, name, skipped_execute).run();
+}
 
 std::string string_content(const Token& t) {
   std::string_view body = t.text.substr(1, t.text.size() - 2);

@@ -66,7 +66,10 @@ std::string string_content(const Token& t);
 
 // The tokens of `source`, ending with one Tok::End. Raises SemanticError ("Syntax error ...")
 // for a character or literal the language does not have.
-std::vector<Token> lex_model(std::string_view source);
+// `name`: the one messages cite the text by (SourceText). Where `execute` blocks were skipped is
+// added to `skipped_execute` when given.
+std::vector<Token> lex_model(std::string_view source, std::string_view name = {},
+                             std::vector<Pos>* skipped_execute = nullptr);
 
 // How a token is named in messages: 'x', ';', the number 3, the text "a", the end of the model.
 std::string describe_token(const Token& t);

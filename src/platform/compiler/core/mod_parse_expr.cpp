@@ -114,6 +114,16 @@ ExprId Parser::parse_and() {
 
 ExprId Parser::parse_comparison() {
   ExprId a = parse_additive();
+  if (at(Tok::Assign)) {
+    // No expression is ever followed by '=': a comparison was meant.
+    const Token& eq = peek();
+    const Token& after = peek(1);
+    if ((after.kind == Tok::Lt || after.kind == Tok::Gt) && after.pos.line == eq.pos.line &&
+        after.pos.column == eq.pos.column + 1)
+      fail(eq.pos, std::string("'=") + (after.kind == Tok::Lt ? "<" : ">") + "' is written " +
+                       (after.kind == Tok::Lt ? "'<='" : "'>='"));
+    fail(eq.pos, "'=' does not compare: use '==' for equality ('=' gives a declaration its value)");
+  }
   Op op = comparison_op(peek().kind);
   if (op == Op::None) return a;
   Pos p = next().pos;
@@ -195,7 +205,8 @@ ExprId Parser::parse_aggregate(const Token& word) {
   e.kind = ExprKind::Aggregate;
   e.pos = word.pos;
   e.text = std::string(word.text);
-  expect(Tok::LParen, "'(' after " + quoted(word.text));
+  expect(Tok::LParen,
+         "'(' after " + quoted(word.text) + " (" + std::string(word.text) + "(i in I) ...)");
   e.iters = parse_iterators();
   if (accept(Tok::Colon)) e.filter = parse_expr();
   expect(Tok::RParen, "')' to close the iterators of " + quoted(e.text));

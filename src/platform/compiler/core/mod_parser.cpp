@@ -6,6 +6,7 @@
 
 #include "platform/compiler/core/mod_errors.hpp"
 #include "platform/compiler/core/mod_parser_impl.hpp"
+#include "shared_types/utf8.hpp"
 
 namespace zelmar::platform::mod {
 
@@ -21,8 +22,11 @@ bool is_reserved_word(std::string_view w) {
 
 namespace detail {
 
-Parser::Parser(std::string_view source, const ModelLimits& limits)
-    : src_(source), limits_(limits), toks_(lex_model(source)) {}
+Parser::Parser(std::string_view source, const ModelLimits& limits, std::string_view name)
+    : src_{source, name}, limits_(limits) {
+  // After the members are made: the lexer notes the skipped `execute` blocks in out_.
+  toks_ = lex_model(source, name, &out_.execute_blocks);
+}
 
 const Token& Parser::peek(std::size_t ahead) const {
   std::size_t i = at_ + ahead;
@@ -59,6 +63,62 @@ const Token& Parser::expect(Tok k, const std::string& what) {
 const Token& Parser::expect_word(std::string_view w) {
   if (!at_word(w)) fail_expected(quoted(w));
   return next();
+}
+
+const Token& Parser::expect_end(const std::string& what) {
+  if (at(Tok::Semi)) return next();
+  if (at_ > 0) {
+    const Token& before = toks_[at_ - 1];
+    if (peek().pos.line > before.pos.line)
+      fail(Pos{before.pos.line, before.pos.column + static_cast<int>(utf8_length(before.text))},
+           "expected ';' " + what + ", at the end of this line (found " + describe_token(peek()) +
+               " on line " + std::to_string(peek().pos.line) + ")");
+  }
+  fail_expected("';' " + what);
+}
+
+bool Parser::accept_assign() {
+  if (at(Tok::EqEq))
+    fail(peek().pos, "a declaration takes its value after '=', not '==' ('==' compares)");
+  return accept(Tok::Assign);
+}
+
+bool Parser::names_tuple_type(std::string_view word) {
+  if (!tuple_types_) {
+    tuple_types_.emplace();
+    for (std::size_t i = 0; i + 1 < toks_.size(); ++i)
+      if (toks_[i].kind == Tok::Ident && toks_[i].text == "tuple")
+        tuple_types_->insert(toks_[i + 1].text);
+  }
+  return tuple_types_->count(word) != 0;
+}
+
+void Parser::refuse_item_word(const Token& word) {
+  const std::string_view w = word.text;
+  if (w == "using")
+    fail(word.pos, std::string("a 'using' line is not read: remove it (the solver, highs or "
+                               "gurobi, is chosen when the model is solved") +
+                       (at_word("CP", 1) ? "; constraint programming is not supported)" : ")"));
+  if (w == "constraint" && at(Tok::Ident, 1))
+    fail(word.pos,
+         "constraints are not declared: remove this line, and name the constraint by a label in "
+         "'subject to' (" +
+             std::string(peek(1).text) +
+             ": ...; inside a forall each instance is named after the loop values)");
+  std::string_view like = closest_word(w, {"minimize", "maximize"});
+  // `subjet to {`, `Subject {`: the constraints block, misspelt.
+  const bool block_follows = at(Tok::LBrace, 1) || (at_word("to", 1) && at(Tok::LBrace, 2));
+  if (like.empty() && block_follows) {
+    like = closest_word(w, {"subject", "constraints"});
+    if (like.empty() && at_word("to", 1)) like = "subject";
+    if (like == "subject")
+      fail(word.pos, "unknown word " + quoted(w) + "; did you mean 'subject to'?");
+  }
+  if (like.empty())
+    like =
+        closest_word(w, {"dvar", "dexpr", "range", "tuple", "int", "float", "string", "boolean"});
+  if (!like.empty())
+    fail(word.pos, "unknown word " + quoted(w) + "; did you mean " + quoted(like) + "?");
 }
 
 const Token& Parser::expect_name(const std::string& what) {
@@ -108,7 +168,8 @@ void Parser::parse_item() {
     if (w == "maximize" || w == "minimize") return parse_objective();
     if (w == "subject") {
       Pos p = next().pos;
-      expect_word("to");
+      if (!at_word("to")) fail_expected("'to' after 'subject' (subject to { ... })");
+      next();
       return parse_constraint_block(p);
     }
     if (w == "constraints" && at(Tok::LBrace, 1)) {
@@ -120,6 +181,7 @@ void Parser::parse_item() {
            "a 'main' block (a script that drives the solve) is not supported; write the model "
            "as declarations, an objective and 'subject to { ... }'");
     if (w == "int" || w == "float" || w == "string" || w == "boolean") return parse_param_decl();
+    if (!is_reserved_word(w) && !names_tuple_type(w)) refuse_item_word(t);
     if (!is_reserved_word(w) && peek(1).kind == Tok::Ident) return parse_param_decl();
   }
   fail_expected("a declaration, an objective or 'subject to'");
@@ -176,7 +238,7 @@ std::vector<DimSpec> Parser::parse_dims() {
 }
 
 void Parser::parse_initialiser(Decl& d, bool allow_external) {
-  if (!accept(Tok::Assign)) return;
+  if (!accept_assign()) return;
   d.init_pos = peek().pos;
   if (at(Tok::Ellipsis)) {
     if (!allow_external)
@@ -203,7 +265,7 @@ void Parser::parse_tuple_decl() {
     const Token& fn = expect_name("the name of a field");
     f.name = std::string(fn.text);
     f.pos = fn.pos;
-    expect(Tok::Semi, "';' after the field " + quoted(f.name));
+    expect_end("after the field " + quoted(f.name));
     d.fields.push_back(std::move(f));
   }
   accept(Tok::Semi);
@@ -217,7 +279,7 @@ void Parser::parse_range_decl() {
   const Token& n = expect_name("the name of the range");
   d.name = std::string(n.text);
   d.name_pos = n.pos;
-  expect(Tok::Assign, "'=' after the range's name");
+  if (!accept_assign()) fail_expected("'=' after the range's name");
   d.init_pos = peek().pos;
   if (accept(Tok::Ellipsis)) {
     d.init = Decl::Init::External;
@@ -227,7 +289,7 @@ void Parser::parse_range_decl() {
     expect(Tok::DotDot, "'..' between the bounds of the range");
     d.hi = parse_additive();
   }
-  expect(Tok::Semi, "';' after the declaration of " + quoted(d.name));
+  expect_end("after the declaration of " + quoted(d.name));
   add_decl(std::move(d));
 }
 
@@ -245,7 +307,7 @@ void Parser::parse_set_decl() {
   if (at(Tok::LBracket)) fail(peek().pos, "arrays of sets are not supported");
   if (!at(Tok::Assign)) fail_expected("'=' and the set's elements or '...'");
   parse_initialiser(d, true);
-  expect(Tok::Semi, "';' after the declaration of " + quoted(d.name));
+  expect_end("after the declaration of " + quoted(d.name));
   add_decl(std::move(d));
 }
 
@@ -261,7 +323,7 @@ void Parser::parse_param_decl() {
   d.name_pos = n.pos;
   d.dims = parse_dims();
   parse_initialiser(d, true);
-  expect(Tok::Semi, "';' after the declaration of " + quoted(d.name));
+  expect_end("after the declaration of " + quoted(d.name));
   add_decl(std::move(d));
 }
 
@@ -285,7 +347,7 @@ void Parser::parse_dvar_decl() {
   }
   if (at(Tok::Assign))
     fail(peek().pos, "a decision variable takes no value; write 'dexpr' for an expression");
-  expect(Tok::Semi, "';' after the declaration of " + quoted(d.name));
+  expect_end("after the declaration of " + quoted(d.name));
   add_decl(std::move(d));
 }
 
@@ -301,11 +363,11 @@ void Parser::parse_dexpr_decl() {
   d.name = std::string(n.text);
   d.name_pos = n.pos;
   d.dims = parse_dims();
-  expect(Tok::Assign, "'=' and the expression");
+  if (!accept_assign()) fail_expected("'=' and the expression");
   d.init = Decl::Init::Expr;
   d.init_pos = peek().pos;
   d.init_expr = parse_expr();
-  expect(Tok::Semi, "';' after the declaration of " + quoted(d.name));
+  expect_end("after the declaration of " + quoted(d.name));
   add_decl(std::move(d));
 }
 
@@ -315,7 +377,7 @@ void Parser::parse_objective() {
   o.maximize = w.text == "maximize";
   o.pos = w.pos;
   o.expr = parse_expr();
-  expect(Tok::Semi, "';' after the objective");
+  expect_end("after the objective");
   out_.items.push_back({Item::Kind::Objective, out_.objectives.size()});
   out_.objectives.push_back(o);
   after_model_ = true;
@@ -347,10 +409,23 @@ Stmt Parser::parse_stmt() {
     next();
     if (at(Tok::Ident) && at(Tok::Colon, 1)) fail(peek().pos, "a constraint has at most one label");
   }
+  if (at_word("constraint") && at(Tok::Ident, 1)) {
+    const std::string name(peek(1).text);
+    if (at(Tok::LBracket, 2))
+      fail(peek().pos,
+           "remove 'constraint' and the brackets: a constraint is named by a label, "
+           "written '" +
+               name +
+               ": ...' (inside a forall each instance is named after the loop "
+               "values, " +
+               name + "[1], " + name + "[2], ...)");
+    fail(peek().pos,
+         "remove 'constraint': a constraint is named by a label, written '" + name + ": ...'");
+  }
   if (at_word("forall")) {
     s.kind = Stmt::Kind::Forall;
     s.pos = next().pos;
-    expect(Tok::LParen, "'(' after 'forall'");
+    expect(Tok::LParen, "'(' after 'forall' (forall(i in I) ...)");
     s.iters = parse_iterators();
     if (accept(Tok::Colon)) s.filter = parse_expr();
     expect(Tok::RParen, "')' to close the forall's iterators");
@@ -370,14 +445,19 @@ Stmt Parser::parse_stmt() {
   s.kind = Stmt::Kind::Constraint;
   s.pos = peek().pos;
   s.expr = parse_expr();
-  expect(Tok::Semi, "';' after the constraint");
+  if (at(Tok::Colon) && s.label.empty() && node(s.expr).kind == ExprKind::Subscript)
+    fail(s.pos, "a label is a plain name: write '" + node(s.expr).text +
+                    ":' (inside a forall each instance is named after the loop values, " +
+                    node(s.expr).text + "[1], " + node(s.expr).text + "[2], ...)");
+  expect_end("after the constraint");
   return s;
 }
 
 }  // namespace detail
 
-ModSyntax parse_model_syntax(std::string_view source, const ModelLimits& limits) {
-  return detail::Parser(source, limits).run();
+ModSyntax parse_model_syntax(std::string_view source, const ModelLimits& limits,
+                             std::string_view name) {
+  return detail::Parser(source, limits, name).run();
 }
 
 }  // namespace zelmar::platform::mod

@@ -10,7 +10,9 @@ namespace zelmar::platform::mod {
 // Parses `source`. Raises SemanticError ("Syntax error at line L, column C: ...") for text the
 // grammar does not accept, for nesting beyond `limits.max_nesting` and for expression trees higher
 // than `limits.max_depth`; `main` blocks are refused, `execute` blocks skipped.
-ModSyntax parse_model_syntax(std::string_view source, const ModelLimits& limits = {});
+// `name`: the one messages cite the text by (SourceText).
+ModSyntax parse_model_syntax(std::string_view source, const ModelLimits& limits = {},
+                             std::string_view name = {});
 
 // Words that are never names (declarations, loop variables, fields).
 bool is_reserved_word(std::string_view word);

@@ -1,10 +1,13 @@
 // The parser's internals, shared by its two source files (items and statements; expressions).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
+#include "platform/compiler/core/dat_parser.hpp"
 #include "platform/compiler/core/mod_lexer.hpp"
 #include "platform/compiler/core/mod_syntax.hpp"
 
@@ -12,17 +15,19 @@ namespace zelmar::platform::mod::detail {
 
 class Parser {
  public:
-  Parser(std::string_view source, const ModelLimits& limits);
+  Parser(std::string_view source, const ModelLimits& limits, std::string_view name);
   ModSyntax run();
 
  private:
-  std::string_view src_;
+  SourceText src_;
   ModelLimits limits_;
   std::vector<Token> toks_;
   std::size_t at_ = 0;
   ModSyntax out_;
   int nesting_ = 0;
   bool after_model_ = false;
+  // The names after `tuple` in the whole text, found on first asking.
+  std::optional<std::unordered_set<std::string_view>> tuple_types_;
 
   // Tokens.
   const Token& peek(std::size_t ahead = 0) const;
@@ -35,6 +40,18 @@ class Parser {
   // An identifier usable as a name (not a reserved word).
   const Token& expect_name(const std::string& what);
   bool at_name(std::size_t ahead = 0) const;
+  // The ';' that ends an item or a statement (`what`: "after the constraint", ...). Missing at
+  // the end of a line, it is asked for there, where it belongs, not at the next line's start.
+  const Token& expect_end(const std::string& what);
+  // The '=' before a declaration's value, when it stands there; '==' there is refused with a word
+  // on why.
+  bool accept_assign();
+  // Whether the model declares a tuple type named `word` anywhere (in front of its use or not).
+  bool names_tuple_type(std::string_view word);
+  // At an item that starts with a word that is neither a keyword nor a tuple type: refuses the
+  // habits of OPL users that the word shows (a British spelling, a slip of a keyword, a
+  // `using` line, a declared constraint), saying what to write. Returns when it knows none.
+  void refuse_item_word(const Token& word);
 
   [[noreturn]] void fail(Pos p, const std::string& msg) const;
   // "expected <what> but found <current token>".

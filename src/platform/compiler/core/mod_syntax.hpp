@@ -184,6 +184,7 @@ struct ModSyntax {
   std::vector<std::vector<Stmt>> blocks;  // one per `subject to { ... }`
   std::vector<Pos> block_pos;
   std::vector<Item> items;
+  std::vector<Pos> execute_blocks;  // where `execute` blocks stand (skipped: they are scripts)
 
   const Expr& at(ExprId id) const { return exprs[static_cast<std::size_t>(id)]; }
 };

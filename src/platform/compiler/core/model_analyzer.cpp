@@ -2,20 +2,24 @@
 // assembly of the model AST.
 #include "platform/compiler/core/model_analyzer.hpp"
 
+#include <tuple>
+
 #include "platform/compiler/core/mod_errors.hpp"
+#include "platform/compiler/core/model_compiler.hpp"
 #include "shared_types/errors.hpp"
 #include "shared_types/logger.hpp"
 #include "shared_types/script_text.hpp"
 
 namespace zelmar::platform::mod {
 
-ModelAnalyzer::ModelAnalyzer(std::string_view model_source, const ModSyntax& syntax,
-                             std::string_view data_source, const DatDocument& data,
-                             const ModelLimits& limits)
+ModelAnalyzer::ModelAnalyzer(const SourceText& model_source, const ModSyntax& syntax,
+                             const SourceText& data_source, const DatDocument& data,
+                             bool data_given, const ModelLimits& limits)
     : src_(model_source),
       syn_(syntax),
       dat_src_(data_source),
       dat_(data),
+      data_given_(data_given),
       limits_(limits),
       eval_(model_source, syntax, syms_, limits_, steps_) {
   for (const Decl& d : syn_.decls) declared_names_.emplace(d.name, &d);
@@ -27,9 +31,15 @@ void ModelAnalyzer::fail(Pos pos, const std::string& message) const {
   fail_at("Model error", src_, pos, message);
 }
 
-void ModelAnalyzer::fail_data(const DatEntry& e, const std::string& message) const {
+void ModelAnalyzer::fail_data(const DatEntry& e, const std::string& message,
+                              const std::vector<DatItemStep>& path) const {
   int line = e.value_line ? e.value_line : e.line;
   int column = e.value_line ? e.value_column : e.column;
+  if (!path.empty() && e.value_line) {
+    // Read with the schema the data was read with, so that items are counted as they were.
+    const DatSchema schema = dat_schema_of(syn_);
+    std::tie(line, column) = dat_item_place(dat_src_.text, &schema, e, path);
+  }
   throw SemanticError(describe_at("Data error", dat_src_, Pos{line, column}, message), line,
                       column);
 }
@@ -89,10 +99,9 @@ Value ModelAnalyzer::node(const char* type) {
 const Symbol& ModelAnalyzer::resolve(const std::string& name, Pos pos) const {
   const Symbol* s = syms_.find(name);
   if (!s) {
-    if (declared_names_.count(name))
-      fail(pos, quoted(name) + " is used before its declaration (line " +
-                    std::to_string(declared_names_.at(name)->pos.line) + ")");
-    fail(pos, quoted(name) + " is not declared");
+    std::vector<std::string_view> loop_vars;
+    for (const LoopVar& v : scope_) loop_vars.push_back(v.name);
+    fail_undeclared(src_, pos, name, syn_, loop_vars);
   }
   return *s;
 }
@@ -102,7 +111,38 @@ const DatEntry* ModelAnalyzer::data_for(const std::string& name) const {
   return it == data_entry_.end() ? nullptr : &dat_.entries[it->second];
 }
 
+std::string ModelAnalyzer::no_data(const std::string& name, const std::string& declared,
+                                   const std::string& what, const std::string& note) const {
+  std::string out =
+      "no data for " + quoted(name) + ": " +
+      (declared.empty() ? "the data must give " : declared + ", so the data must give ") + what +
+      note;
+  if (data_given_) return out;
+  // Tuples are given only in the data.
+  return out + ", but there is no data: give a data file (.dat) that sets " + quoted(name) +
+         (what == "its tuples" ? "" : ", or write its value in the model");
+}
+
 AnalyzedModel ModelAnalyzer::run() {
+  // One word for all of them: a model may hold many, and each would say the same.
+  if (!syn_.execute_blocks.empty()) {
+    const std::vector<Pos>& blocks = syn_.execute_blocks;
+    std::string which = "the 'execute' block is";
+    std::string they = "it does or sets";
+    if (blocks.size() > 1) {
+      they = "they do or set";
+      which = "the 'execute' blocks at lines ";
+      for (std::size_t i = 0; i < blocks.size(); ++i)
+        which += (i == 0                   ? ""
+                  : i + 1 == blocks.size() ? " and "
+                                           : ", ") +
+                 std::to_string(blocks[i].line);
+      which += " are";
+    }
+    warn(blocks.front(), which + " skipped: zelmar runs no scripts, so what " + they +
+                             " (such as cplex.tilim) has no effect; the model is solved without " +
+                             (blocks.size() > 1 ? "them" : "it"));
+  }
   std::vector<Value> model_constraints;
   for (const Item& item : syn_.items) {
     switch (item.kind) {

@@ -28,8 +28,11 @@ struct AnalyzedModel {
 
 class ModelAnalyzer {
  public:
-  ModelAnalyzer(std::string_view model_source, const ModSyntax& syntax,
-                std::string_view data_source, const DatDocument& data, const ModelLimits& limits);
+  // The sources come with the names messages cite them by (SourceText).
+  // `data_given`: whether there is data at all (an empty data file is data without entries).
+  ModelAnalyzer(const SourceText& model_source, const ModSyntax& syntax,
+                const SourceText& data_source, const DatDocument& data, bool data_given,
+                const ModelLimits& limits);
   AnalyzedModel run();
 
  private:
@@ -41,10 +44,11 @@ class ModelAnalyzer {
     int depth = 1;
   };
 
-  std::string_view src_;
+  SourceText src_;
   const ModSyntax& syn_;
-  std::string_view dat_src_;
+  SourceText dat_src_;
   const DatDocument& dat_;
+  bool data_given_;
   ModelLimits limits_;
 
   SymbolTable syms_;
@@ -66,7 +70,9 @@ class ModelAnalyzer {
 
   // Errors (model_analyzer.cpp).
   [[noreturn]] void fail(Pos pos, const std::string& message) const;
-  [[noreturn]] void fail_data(const DatEntry& entry, const std::string& message) const;
+  // A fault of the data of `entry`, at the item `path` leads to inside its value (none: the value).
+  [[noreturn]] void fail_data(const DatEntry& entry, const std::string& message,
+                              const std::vector<DatItemStep>& path = {}) const;
   void warn(Pos pos, const std::string& message);
 
   // Names and nodes (model_analyzer.cpp).
@@ -79,6 +85,11 @@ class ModelAnalyzer {
   static void set_place(Value& n, Pos pos);
   const Symbol& resolve(const std::string& name, Pos pos) const;
   const DatEntry* data_for(const std::string& name) const;
+  // The message for `name`, which the data does not give: "no data for 'n': " `declared` (how it
+  // is declared, may be empty), that the data must give `what`, then `note`; where there is no
+  // data at all, what to do instead.
+  std::string no_data(const std::string& name, const std::string& declared, const std::string& what,
+                      const std::string& note = "") const;
 
   // Declarations (analyze_declarations.cpp).
   void declare(const Decl& d);
@@ -110,9 +121,13 @@ class ModelAnalyzer {
   void check_unused_data();
   // A message when `v` is not a value of type `t` (empty when it is).
   std::string leaf_problem(const Value& v, const Type& t) const;
+  // A message when `v`, the data of `sym` from dimension `dim` on (named `path` in messages), does
+  // not fit the declaration; `steps` (the place of `v` in the entry's value) then leads to the
+  // item at fault.
   std::string array_problem(const Symbol& sym, const Value& v, std::size_t dim,
-                            const std::string& path);
-  void check_inline_value(const Symbol& sym, Pos pos, const Value& v);
+                            const std::string& path, std::vector<DatItemStep>& steps);
+  // The value `v` of `sym` written in the model at `pos` (`init_expr`, its expression).
+  void check_inline_value(const Symbol& sym, Pos pos, ExprId init_expr, const Value& v);
 
   // Expressions (lower_expressions.cpp).
   // lower_node, refusing a tree that dexpr expansion has made higher than the parser's limit.

@@ -61,27 +61,29 @@ namespace {
 
 // parse_model's work, on the calling thread's stack.
 ParsedModel parse_here(std::string_view model_text,
-                       const std::optional<std::string_view>& data_text,
-                       const ModelLimits& limits) {
-  mod::ModSyntax syntax = mod::parse_model_syntax(model_text, limits);
+                       const std::optional<std::string_view>& data_text, const ModelLimits& limits,
+                       const SourceNames& names) {
+  mod::ModSyntax syntax = mod::parse_model_syntax(model_text, limits, names.model);
   DatSchema schema = dat_schema_of(syntax);
   DatDocument data{Value::dict(), {}};
-  std::string_view data_source;
+  SourceText data_source{{}, names.data};
   if (data_text) {
-    data = parse_dat_document(*data_text, &schema);
-    data_source = *data_text;
+    data = parse_dat_document(*data_text, &schema, names.data);
+    data_source.text = *data_text;
   }
-  mod::AnalyzedModel m = mod::ModelAnalyzer(model_text, syntax, data_source, data, limits).run();
+  mod::AnalyzedModel m = mod::ModelAnalyzer(SourceText{model_text, names.model}, syntax,
+                                            data_source, data, data_text.has_value(), limits)
+                             .run();
   return ParsedModel{m.ast, m.data_dict, std::move(m.warnings)};
 }
 
 }  // namespace
 
 ParsedModel parse_model(std::string_view model_text,
-                        const std::optional<std::string_view>& data_text,
-                        const ModelLimits& limits) {
+                        const std::optional<std::string_view>& data_text, const ModelLimits& limits,
+                        const SourceNames& names) {
   // Checking and lowering recurse over expression trees as high as the depth limit allows.
-  return with_large_stack([&] { return parse_here(model_text, data_text, limits); });
+  return with_large_stack([&] { return parse_here(model_text, data_text, limits, names); });
 }
 
 }  // namespace zelmar::platform

@@ -10,6 +10,7 @@
 
 #include "platform/compiler/core/dat_parser.hpp"
 #include "platform/compiler/core/mod_syntax.hpp"
+#include "platform/compiler/source_names.hpp"
 #include "shared_types/value.hpp"
 
 namespace zelmar::platform {
@@ -24,10 +25,11 @@ struct ParsedModel {
 };
 
 // Parses and checks the model and its data (none: no data file). Every fault of either text is
-// a SemanticError with the line and column and a message quoting the line.
+// a SemanticError with the line and column and a message quoting the line, which names the text
+// as `names` does.
 ParsedModel parse_model(std::string_view model_text,
                         const std::optional<std::string_view>& data_text,
-                        const ModelLimits& limits = {});
+                        const ModelLimits& limits = {}, const SourceNames& names = {});
 
 // What the model declares about the tuples of its data, for reading named tuples in field order.
 DatSchema dat_schema_of(const mod::ModSyntax& syntax);

@@ -21,9 +21,23 @@ RUN_FOLDER = None
 
 def write_file(path, data):
     part = path + '.part'
-    with open(part, 'wb') as f:
-        f.write(data)
-    os.replace(part, path)
+    try:
+        with open(part, 'wb') as f:
+            f.write(data)
+        os.replace(part, path)
+    except OSError as e:
+        leave_unwritten(e, part)
+
+
+def leave_unwritten(error, part):
+    """Ends the harness when a file of the run folder cannot be written (its disk filled during the
+    solve, say): the exit status tells the host the error, which it reports with the folder (see
+    FOLDER_FAULTS); a traceback would only hide that."""
+    try:
+        os.unlink(part)
+    except OSError:
+        pass
+    raise SystemExit(folder_fault_status(error.errno))
 
 
 def emit(path, outcome):
@@ -473,8 +487,9 @@ def size_limit_report(error, namespace):
     return report
 
 
-# The errors of a run folder that cannot be written, told to the host as the exit status 90 + their
-# place here (96: another error); nothing else of the harness or of Python exits with these.
+# The errors of a run folder that cannot be written, at the start or when the outcome is written,
+# told to the host as the exit status 90 + their place here (96: another error); nothing else of
+# the harness or of Python exits with these.
 FOLDER_FAULTS = ('EACCES', 'EPERM', 'ENOSPC', 'EROFS', 'EDQUOT', 'EIO')
 
 
@@ -591,9 +606,25 @@ def remove_run_folder():
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def end_interrupted():
+    """Ends the harness after a Ctrl-C (or the host's SIGINT on a stop) without a traceback: the
+    host reports the stop itself. The process ends by SIGINT, as an uncaught KeyboardInterrupt
+    ends Python."""
+    import signal
+    signal.signal(signal.SIGINT, signal.SIG_IGN)  # a second Ctrl-C meanwhile changes nothing
+    remove_run_folder()
+    for stream in (sys.stdout, sys.stderr):
+        try:
+            stream.flush()
+        except Exception:
+            pass
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+    os.kill(os.getpid(), signal.SIGINT)
+    os._exit(128 + signal.SIGINT)
+
+
 if __name__ == '__main__':
     try:
         main()
     except KeyboardInterrupt:
-        remove_run_folder()
-        raise
+        end_interrupted()
