@@ -25,12 +25,8 @@ constexpr std::string_view kScriptNames[] = {
     "_safe_get", "_zmk_first", "_zmk_left",         "_zmk_note", "_zm_names", "_zm_name"};
 
 const ScriptHelpers& helpers() {
-  static const ScriptHelpers table = [] {
-    std::vector<PythonModule> modules = shared_modules();
-    for (const python::EmbeddedModule& module : python::embedded_modules)
-      modules.push_back({module.name, *module.text});
-    return ScriptHelpers(modules, kScriptImports, kScriptNames);
-  }();
+  static const ScriptHelpers table(family_modules(python::embedded_modules), kScriptImports,
+                                   kScriptNames);
   return table;
 }
 

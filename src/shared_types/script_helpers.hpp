@@ -31,6 +31,15 @@ struct PythonModule {
 // (python/row_check.py).
 std::vector<PythonModule> shared_modules();
 
+// The modules of one back end's family: the shared ones, then those of `embedded`, the list a
+// header of zelmar_embed_python gives (each file's stem and text), in its order.
+template <typename Embedded>
+std::vector<PythonModule> family_modules(const Embedded& embedded) {
+  std::vector<PythonModule> modules = shared_modules();
+  for (const auto& module : embedded) modules.push_back({module.name, *module.text});
+  return modules;
+}
+
 // The definitions of one family of modules, read once.
 class ScriptHelpers {
  public:

@@ -70,13 +70,8 @@ class PlaceList {
 };
 
 const ScriptHelpers& helpers() {
-  static const ScriptHelpers table = [] {
-    std::vector<PythonModule> modules = shared_modules();
-    for (const python::EmbeddedModule& module : python::embedded_modules)
-      modules.push_back({module.name, *module.text});
-    const std::vector<std::string_view> imports(kScriptImports.begin(), kScriptImports.end());
-    return ScriptHelpers(modules, imports, kScriptNames);
-  }();
+  static const std::vector<std::string_view> imports(kScriptImports.begin(), kScriptImports.end());
+  static const ScriptHelpers table(family_modules(python::embedded_modules), imports, kScriptNames);
   return table;
 }
 
