@@ -2,8 +2,10 @@
 #
 # Makes, from the table of numerical rules (shared_types/numeric_rules.tsv), the header
 # <shared_types/numeric_rules.hpp> on t's include path (the C++ constants, namespace zelmar::rules)
-# and a source of t holding the Python constants that Gurobi scripts carry
-# (zelmar::rules::py_numeric_rules). Made at configure time; an edit of the table configures again.
+# and the Python module numeric_rules.py (every rule as _ZMR_<NAME>, which the scripts' helpers
+# import), beside the header and embedded in t as zelmar::rules::py_numeric_rules. The folder of
+# the module is ZELMAR_NUMERIC_RULES_DIR, for the Python tests. Made at configure time; an edit of
+# the table configures again.
 function(zelmar_numeric_rules)
   cmake_parse_arguments(RULES "" "TARGET;TABLE" "" ${ARGN})
   get_filename_component(table ${RULES_TABLE} ABSOLUTE)
@@ -11,7 +13,7 @@ function(zelmar_numeric_rules)
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/numeric_rules)
   file(STRINGS ${table} lines ENCODING UTF-8)
   set(cpp "")
-  set(py "# The numerical rules this script follows, as zelmar's generator follows them.\n")
+  set(py "\"\"\"The numerical rules of both back ends, as their generators follow them: made from\nsrc/shared_types/numeric_rules.tsv at build time (edit the table). A script carries those its\nhelpers read.\"\"\"\n")
   set(names "")
   set(entries "")
   foreach(line IN LISTS lines)
@@ -44,9 +46,11 @@ function(zelmar_numeric_rules)
     endif()
     string(APPEND cpp "// ${what}.\ninline constexpr ${ctype} ${name} = ${value};\n")
     string(APPEND entries "    Rule{\"${name}\", static_cast<double>(${name}), \"${where}\"},\n")
-    if(NOT where STREQUAL "cpp")
-      string(APPEND py "_ZMR_${name} = ${value}\n")
-    endif()
+    # The comment above the constant begins as a sentence does.
+    string(SUBSTRING "${what}" 0 1 initial)
+    string(SUBSTRING "${what}" 1 -1 rest)
+    string(TOUPPER "${initial}" initial)
+    string(APPEND py "# ${initial}${rest}.\n_ZMR_${name} = ${value}\n")
   endforeach()
   file(CONFIGURE OUTPUT ${dir}/shared_types/numeric_rules.hpp CONTENT
 "// Generated from ${RULES_TABLE} by zelmar_numeric_rules (cmake/NumericRules.cmake): edit the
@@ -65,11 +69,13 @@ struct Rule {
 inline constexpr Rule kRules[] = {
 ${entries}};
 
-// The Python constants of the rules for both back ends and for the Gurobi script, one line each
-// (_ZMR_<NAME> = value).
+// The text of the Python module numeric_rules.py: each rule as `_ZMR_<NAME> = value` below a
+// comment saying what it decides.
 extern const std::string_view py_numeric_rules;
 }  // namespace zelmar::rules
 ")
+  file(CONFIGURE OUTPUT ${dir}/numeric_rules.py CONTENT "${py}")
+  set(ZELMAR_NUMERIC_RULES_DIR ${dir} CACHE INTERNAL "the folder of the generated numeric_rules.py")
   file(CONFIGURE OUTPUT ${dir}/numeric_rules_python.cpp CONTENT
 "// Generated from ${RULES_TABLE} by zelmar_numeric_rules (cmake/NumericRules.cmake).
 #include \"shared_types/numeric_rules.hpp\"

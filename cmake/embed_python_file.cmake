@@ -1,17 +1,8 @@
 # Writes one C++ source that holds the text of a Python file as a std::string_view, run at build
 # time by zelmar_embed_python (EmbedPython.cmake) with -DIN=... -DOUT=... -DSYMBOL=... -DNAMESPACE=...
 #
-# Lines up to and including a line "# zelmar-embed: begin" are for Python tools only (imports and
-# stand-ins for the names the script binds before the text, so a linter reads the file whole) and
-# are not embedded; a file without that line is embedded whole.
+# The file is embedded whole: it is a module that Python tools read as the program carries it.
 file(READ "${IN}" text)
-set(marker "# zelmar-embed: begin\n")
-string(FIND "${text}" "${marker}" at)
-if(NOT at EQUAL -1)
-  string(LENGTH "${marker}" marker_length)
-  math(EXPR start "${at} + ${marker_length}")
-  string(SUBSTRING "${text}" ${start} -1 text)
-endif()
 string(FIND "${text}" ")zmrpy\"" clash)
 if(NOT clash EQUAL -1)
   message(FATAL_ERROR "${IN} holds the raw-string delimiter )zmrpy\"")

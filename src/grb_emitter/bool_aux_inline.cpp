@@ -11,8 +11,6 @@
 
 #include "grb_emitter/grb_emitter.hpp"
 #include "grb_emitter/loops_support.hpp"
-#include "grb_emitter/python_text.hpp"
-#include "grb_emitter_python.hpp"
 
 namespace zelmar::grb_emitter {
 
@@ -25,11 +23,8 @@ bool type_is(const Value& node, const char* type) {
 }  // namespace
 
 void GurobiCodeGenerator::_ensure_connective_helpers() {
-  if (_connective_helpers_written) return;
-  _connective_helpers_written = true;
-  // Among the comparison helpers, whose binaries these share, before _zmr_truth.
+  // The connectives share the comparisons' binary columns.
   _ensure_logic_helpers();
-  _insert_code_lines(_connectives_at, python_lines(python::py_connectives));
 }
 
 std::string GurobiCodeGenerator::_logic_operand_truth(const Value& node_in,

@@ -24,8 +24,6 @@
 
 #include "grb_emitter/grb_emitter.hpp"
 #include "grb_emitter/loops_support.hpp"
-#include "grb_emitter/python_text.hpp"
-#include "grb_emitter_python.hpp"
 #include "shared_types/pytext.hpp"
 #include "shared_types/refusal_text.hpp"
 
@@ -45,7 +43,7 @@ bool is_one_of(const std::string& op, std::initializer_list<const char*> ops) {
 void emit_strict_rows(GurobiCodeGenerator& gen, const std::string& op, const std::string& left,
                       const std::string& right, const std::string& name) {
   const std::string refusal = refusal_text::strict_comparison(op);
-  gen._ensure_strict_row_helper();
+  gen._ensure_logic_helpers();
   // Where the refusal stands in the model, for the message the script raises.
   std::string place;
   if (gen._statement_place)
@@ -272,7 +270,7 @@ void GurobiCodeGenerator::_constraint_constraint(const Value& constraint_node,
   // column, is exact as written.
   if (RowNumberReader reader(*this);
       std::max(reader.read(left_node), reader.read(right_node)) == RowNumbers::Fractional) {
-    _ensure_plain_row_helper();
+    _ensure_logic_helpers();
     _add_code_line("_zmr_plain(model, " + left_text + ", " + py_repr(Value(op)) + ", " +
                    right_text + ", name=" + _format_name_expr(constr_name_prefix) + ")");
     return;

@@ -58,7 +58,7 @@ bool plain_solver_name(const std::string& name) {
 std::string variable_tail(const std::string& name, const Value& var_type) {
   const std::string literal = script_literal(Value(name));
   const std::string solver_name =
-      plain_solver_name(name) ? literal : "_zm_solver_name(" + literal + ")";
+      plain_solver_name(name) ? literal : "_zm_solver_name(model, " + literal + ")";
   const VariableOptions options = variable_options(var_type);
   std::string tail = options.vtype.empty() ? "" : options.vtype + ", ";
   tail += "name=" + solver_name;

@@ -25,10 +25,6 @@
 
 namespace zelmar::grb_emitter {
 
-// Margin of strict comparisons between continuous sides.
-inline constexpr double EPS = 1e-5;
-// Tolerance of equalities stated through a flag.
-inline constexpr double EQ_TOL = 1e-6;
 // Big-M used when no bound of the difference is known.
 using rules::BIG_M_DEFAULT;
 
@@ -308,8 +304,9 @@ class GurobiCodeGenerator {
                               const Iterators& current_iterators);
   // Whether a comparison over decision variables stands anywhere inside the node.
   bool _holds_variable_comparison(const Value& node);
-  // Writes the helper functions of truth values into the script (after the prologue), once,
-  // with the bound lines the pre-pass found before them.
+  // Notes that the script states comparisons through its helpers (their definitions are written
+  // where the script's lines call them, see _emit_epilogue), once: the bound lines the pre-pass
+  // found go in, and whether the script reads pinned lattices is decided.
   void _ensure_logic_helpers();
   // Static bounds (lower, upper) of an expression node from declared types and the bounds the
   // pre-pass collected; none where a side is unknown, None when the node gives no bounds.
@@ -318,13 +315,10 @@ class GurobiCodeGenerator {
   // missing, at least 1e-9.
   double _estimate_M(const Value& left, const Value& right);
   // Places in gurobi_code_lines where lines written later go, kept current by
-  // _insert_code_lines: the end of the prologue (the helpers of comparisons), the end of the
-  // declarations (the pre-pass's bound lines) and, once the helpers are written, the places in
-  // them of the connectives' helpers (before _zmr_truth) and of _zmr_plain (after _zmr_row).
+  // _insert_code_lines: the line after the model's creation (the helpers its lines call, written
+  // once they are all known) and the end of the declarations (the pre-pass's bound lines).
   std::size_t _helpers_at = 0;
   std::optional<std::size_t> _declarations_end;
-  std::size_t _connectives_at = 0;
-  std::size_t _plain_rows_at = 0;
   // Inserts lines at `at`, moving every remembered place at or after it by their number.
   void _insert_code_lines(std::size_t at, const std::vector<std::string>& lines);
   // Position in gurobi_code_lines after which the pre-pass's bound lines go, and the lines,
@@ -332,17 +326,9 @@ class GurobiCodeGenerator {
   std::optional<std::size_t> _bound_lines_at;
   std::vector<std::string> _bound_lines;
   bool _logic_helpers_written = false;
-  // Whether the helpers hold the detection of continuous columns pinned to lattices (a
-  // top-level equality reads a continuous column).
+  // Whether the script reads the continuous columns pinned to lattices (a top-level equality
+  // reads a continuous column).
   bool _pin_helpers_written = false;
-  // Writes _zmr_plain (a plain row the script states on its lattice where the numbers it reads
-  // put it off the lattice) after the helpers of truth values, once.
-  void _ensure_plain_row_helper();
-  bool _plain_row_helper_written = false;
-  // Writes _zmr_strict (a strict comparison standing as a row, on its lattice or refused) after
-  // the helpers of truth values, once.
-  void _ensure_strict_row_helper();
-  bool _strict_row_helper_written = false;
   // Whether every number a data name holds is whole, by name (comparisons.cpp), and whether
   // every number of the model's data is.
   std::map<std::string, bool> _whole_data_by_name;
@@ -401,9 +387,9 @@ class GurobiCodeGenerator {
   // Whether a decision variable stands anywhere inside the node, whatever the node types around
   // it (an implication inside a negation included).
   bool _logic_over_variables(const Value& node);
-  // Writes the script's helpers of connectives once (after those of comparisons).
+  // Notes that the script states connectives through its helpers (with the comparisons',
+  // whose binary columns they share).
   void _ensure_connective_helpers();
-  bool _connective_helpers_written = false;
 };
 
 }  // namespace zelmar::grb_emitter

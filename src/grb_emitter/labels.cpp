@@ -26,11 +26,11 @@ std::string GurobiCodeGenerator::_format_name_expr(const std::string& base_prefi
     bool plain = name.size() <= 255;
     for (unsigned char c : name)
       if (c < 0x20 || c > 0x7e) plain = false;
-    return plain ? literal : "_zm_solver_name(" + literal + ")";
+    return plain ? literal : "_zm_solver_name(model, " + literal + ")";
   }
-  if (suffix.empty()) return "_zm_solver_name(" + *_active_label_name_expr + ")";
-  return "_zm_solver_name(" + *_active_label_name_expr + " + " + script_literal(Value(suffix)) +
-         ")";
+  if (suffix.empty()) return "_zm_solver_name(model, " + *_active_label_name_expr + ")";
+  return "_zm_solver_name(model, " + *_active_label_name_expr + " + " +
+         script_literal(Value(suffix)) + ")";
 }
 
 std::string GurobiCodeGenerator::_compute_label_expr(const Value& label_template) {

@@ -9,9 +9,8 @@
 // the loop variables bound at that point and no scope bookkeeping is needed (nor can a key name
 // a loop variable that is not bound, or a list be left half-filled by a failure).
 //
-// The helpers are the files of python/ (columns.py to rows.py, in the order written), written
-// once after the prologue; the places inside them where the helpers of connectives and of plain
-// rows go are remembered as they are written.
+// The helpers are the definitions of python/ (columns.py to rows.py) that the script's lines call,
+// written once before the model's first use of them (script_driver.cpp).
 //
 // The script decides every row from the columns it reads (the difference d = lhs - rhs as a
 // gurobipy LinExpr, each column's bounds and type), because coefficients may come from data that
@@ -55,8 +54,6 @@
 
 #include "grb_emitter/grb_emitter.hpp"
 #include "grb_emitter/loops_support.hpp"
-#include "grb_emitter/python_text.hpp"
-#include "grb_emitter_python.hpp"
 #include "shared_types/numeric_rules.hpp"
 #include "shared_types/pytext.hpp"
 #include "shared_types/refusal_text.hpp"
@@ -164,59 +161,15 @@ bool GurobiCodeGenerator::_holds_variable_comparison(const Value& node) {
 void GurobiCodeGenerator::_ensure_logic_helpers() {
   if (_logic_helpers_written) return;
   _logic_helpers_written = true;
-  // The bound lines go first: they sit after the helpers' place, so writing them does not move
-  // it.
+  // The bound lines the pre-pass found, which the comparisons' helpers read.
   if (_bound_lines_at && !_bound_lines.empty()) {
     _insert_code_lines(*_bound_lines_at, _bound_lines);
     _bound_lines.clear();
   }
-  std::vector<std::string> lines;
-  auto append = [&lines](std::vector<std::string> more) {
-    lines.insert(lines.end(), std::make_move_iterator(more.begin()),
-                 std::make_move_iterator(more.end()));
-  };
-  // The rules' constants first: the helpers read them (one table with the default back end).
-  append(python_lines(rules::py_numeric_rules));
-  append(python_lines(python::py_columns));
-  append(python_lines(python::py_implied_bounds));
-  // The detection of pinned columns, only where an equality can pin one: the lattice's test of
-  // a whole column then asks it too, and the lattice and normal forms read the pinned lattices
-  // that are not whole (written after the lines of both forms, which it extends).
+  // The reading of pinned columns, only where an equality can pin one: the lattice's test of a
+  // whole column then asks it too, and the lattice forms read the pinned lattices that are not
+  // whole where they find no other.
   _pin_helpers_written = equality_over_continuous(*this, ast.get("constraints", Value::list()));
-  append(python_lines(
-      python::py_lattice,
-      {{"_ZMT_WHOLE_COLUMN",
-        _pin_helpers_written ? "_zmr_box(v)[2] and not _zmr_pinned(v)" : "_zmr_box(v)[2]"}}));
-  append(python_lines(python::py_margins));
-  if (_pin_helpers_written) append(python_lines(python::py_pins));
-  append(python_lines(python::py_big_m));
-  const std::size_t connectives = lines.size();
-  append(python_lines(python::py_truth));
-  append(python_lines(python::py_rows));
-  const std::size_t plain_rows = lines.size();
-  lines.emplace_back("");
-  // After the prologue, before the data section.
-  const std::size_t at = _helpers_at;
-  _insert_code_lines(at, lines);
-  _connectives_at = at + connectives;
-  _plain_rows_at = at + plain_rows;
-}
-
-void GurobiCodeGenerator::_ensure_strict_row_helper() {
-  if (_strict_row_helper_written) return;
-  _strict_row_helper_written = true;
-  _ensure_logic_helpers();
-  std::vector<std::string> lines = python_lines(python::py_model_fault);
-  const std::vector<std::string> strict = python_lines(python::py_strict_row);
-  lines.insert(lines.end(), strict.begin(), strict.end());
-  _insert_code_lines(_plain_rows_at, lines);
-}
-
-void GurobiCodeGenerator::_ensure_plain_row_helper() {
-  if (_plain_row_helper_written) return;
-  _plain_row_helper_written = true;
-  _ensure_logic_helpers();
-  _insert_code_lines(_plain_rows_at, python_lines(python::py_plain_rows));
 }
 
 std::string GurobiCodeGenerator::_reify_scoped_comparison(const Value& cmp_node,

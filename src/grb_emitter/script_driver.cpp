@@ -1,30 +1,91 @@
 // generate_code: the script's prologue, its sections in order, and the optimisation and result
-// epilogue (python/prologue.py, point_check.py, solve.py and result.py).
+// epilogue; the helpers of python/ that its lines call, each once, before their first call.
 #include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "grb_emitter/grb_emitter.hpp"
-#include "grb_emitter/python_text.hpp"
 #include "grb_emitter/reach_check.hpp"
 #include "grb_emitter_python.hpp"
+#include "shared_types/numeric_rules.hpp"
+#include "shared_types/script_helpers.hpp"
 #include "shared_types/script_text.hpp"
 
 namespace zelmar::grb_emitter {
 
+namespace {
+
+// The imports of the prologue, as a helper module writes them (such an import is not written
+// again), and the names of the script's own lines that no helper may bind.
+constexpr std::string_view kScriptImports[] = {"import gurobipy as gp", "from gurobipy import GRB",
+                                               "import itertools", "import math"};
+constexpr std::string_view kScriptNames[] = {
+    "model",     "results",    "results_container", "solution",  "stats",     "v",
+    "_safe_get", "_zmk_first", "_zmk_left",         "_zmk_note", "_zm_names", "_zm_name"};
+
+const ScriptHelpers& helpers() {
+  static const ScriptHelpers table(family_modules(python::embedded_modules), kScriptImports,
+                                   kScriptNames);
+  return table;
+}
+
+// The names of the helpers that lines [from, to) call: every identifier there that begins with
+// "_zm" and that a helper module defines (names inside strings included: at worst a helper more).
+std::vector<std::string_view> called_helpers(const std::vector<std::string>& lines,
+                                             std::size_t from, std::size_t to) {
+  std::vector<std::string_view> names;
+  auto identifier = [](char ch) {
+    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+           ch == '_';
+  };
+  for (std::size_t i = from; i < to; ++i) {
+    const std::string_view line = lines[i];
+    for (std::size_t at = line.find("_zm"); at != std::string_view::npos;
+         at = line.find("_zm", at + 1)) {
+      if (at > 0 && identifier(line[at - 1])) continue;
+      std::size_t end = at;
+      while (end < line.size() && identifier(line[end])) ++end;
+      const std::string_view name = line.substr(at, end - at);
+      if (helpers().defines(name) && std::find(names.begin(), names.end(), name) == names.end())
+        names.push_back(name);
+      at = end - 1;
+    }
+  }
+  return names;
+}
+
+// The message of a status the result block names no other way.
+constexpr const char* kOtherStatusMessage =
+    "    results['message'] = f'Gurobi ended the optimization with status {model.status}.' + "
+    "_zmk_note";
+
+}  // namespace
+
 void GurobiCodeGenerator::_emit_prologue() {
-  for (const std::string& line : python_lines(python::py_prologue)) _add_code_line(line);
-  // The helpers of comparisons go here when a model needs them.
-  _helpers_at = gurobi_code_lines.size();
+  for (const char* line :
+       {"import gurobipy as gp", "from gurobipy import GRB",
+        "import itertools  # needed for multi-index forall",
+        "import math  # for math.sqrt and friends", "try:", "    results_container",
+        "except NameError:", "    results_container = {}", "",
+        "def _safe_get(container, key, default=0):", "    try:", "        return container[key]",
+        "    except Exception:", "        return default", ""})
+    _add_code_line(line);
 }
 
 void GurobiCodeGenerator::_emit_epilogue() {
   // The rows of comparisons wait for every row of the model (their margins, lattices and big-M
   // rows are read from all of them): stated here, before the solve.
   if (_logic_helpers_written) _add_code_line("_zmr_settle(model)");
-  // Every optimum is checked against the model's rows before it is reported.
-  for (const std::string& line : python_lines(python::py_point_check)) _add_code_line(line);
-  const std::string ties = _logic_helpers_written ? "_zmr_ties" : "()";
-  for (const std::string& line : python_lines(python::py_solve, {{"_ZMT_TIES", ties}}))
+  const std::size_t built = gurobi_code_lines.size();
+  for (const char* line :
+       {"model.optimize()", "if model.status == GRB.INF_OR_UNBD:",
+        "    model.setParam(GRB.Param.DualReductions, 0)", "    model.optimize()"})
     _add_code_line(line);
+  const std::size_t solved = gurobi_code_lines.size();
+  // Every optimum is checked against the model's rows before it is reported.
+  _add_code_line("_zmk_first, _zmk_left = _zmk_recheck(model)");
+  _add_code_line("");
   // gurobipy keeps the names it builds from the keys of addVars as ASCII and cannot read back one
   // made from a key outside ASCII (x[café]): the result block builds such a name again from the
   // key, as gurobipy builds it, through the script's own variables of the model's columns.
@@ -35,16 +96,104 @@ void GurobiCodeGenerator::_emit_epilogue() {
     first = false;
   }
   columns += "]";
-  for (const std::string& line : python_lines(python::py_result, {{"_ZMT_COLUMNS", columns}}))
+  for (const std::string& line : std::vector<std::string>{
+           "results = {}",
+           "_zmk_note = _zmk_note_of(_zmk_first)",
+           "if model.status == GRB.OPTIMAL and _zmk_left:",
+           "    _zmk_unproved(results, _zmk_left)",
+           "elif model.status == GRB.OPTIMAL:",
+           "    print('Optimal solution found:')",
+           "    solution = {}",
+           "    _zm_names = _zm_model_names(" + columns + ")",
+           "    for v in model.getVars():",
+           "        _zm_name = _zm_names.get(v.index)",
+           "        if _zm_name is None:",
+           "            continue",
+           "        print(f'{_zm_name}: {v.X}')",
+           "        solution[_zm_name] = v.X",
+           "    print(f'Objective value: {model.ObjVal}')",
+           "    results['solution'] = solution",
+           "    results['objective_value'] = model.ObjVal",
+           "    results['status'] = 'OPTIMAL'",
+           "    stats = {}",
+           "    try:",
+           "        stats['MIPGap'] = model.MIPGap",
+           "    except AttributeError:",
+           "        stats['MIPGap'] = None",
+           "    stats['Runtime'] = model.Runtime",
+           "    stats['NodeCount'] = model.NodeCount",
+           "    stats['IterCount'] = model.IterCount",
+           "    results['stats'] = stats",
+           "    if _zmk_note:",
+           "        results['message'] = 'Solved again at tighter tolerances.' + _zmk_note",
+           "elif model.status == GRB.INF_OR_UNBD:",
+           "    print('Model is infeasible or unbounded')",
+           "    results['status'] = 'INF_OR_UNBD'",
+           "    results['message'] = 'The model is infeasible or unbounded.' + _zmk_note",
+           "    results['objective_value'] = None",
+           "elif model.status == GRB.INFEASIBLE:",
+           "    print('Model is infeasible')",
+           "    results['status'] = 'INFEASIBLE'",
+           "    results['message'] = 'The problem is infeasible.' + _zmk_note",
+           "    results['objective_value'] = None",
+           "elif model.status == GRB.UNBOUNDED:",
+           "    print('Model is unbounded')",
+           "    results['status'] = 'UNBOUNDED'",
+           "    results['message'] = 'The problem is unbounded.' + _zmk_note",
+           "    results['objective_value'] = None",
+           "elif model.status == GRB.ITERATION_LIMIT:",
+           "    print('Iteration limit reached')",
+           "    results['status'] = 'ITERATION_LIMIT'",
+           "    results['message'] = 'The iteration limit was reached.' + _zmk_note",
+           "    results['objective_value'] = None",
+           "else:",
+           "    print(f'Optimization ended with status {model.status}')",
+           "    results['status'] = 'ERROR'",
+           kOtherStatusMessage,
+           "    results['objective_value'] = None",
+           "results_container['gurobi_output'] = results"})
     _add_code_line(line);
+
+  // The helpers, each once where the script first calls it: those of the check and the report
+  // after the solve, then those the lines building the model call, right after the model's
+  // creation (the later place first, so the earlier one stays where it is).
+  std::vector<bool> written;
+  std::vector<std::string_view> building = called_helpers(gurobi_code_lines, 0, built);
+  if (_pin_helpers_written) building.push_back("_zmr_read_pins");
+  std::vector<std::string> build_lines = helpers().lines(building, written);
+  const std::vector<std::string_view> checking =
+      called_helpers(gurobi_code_lines, solved, gurobi_code_lines.size());
+  std::vector<std::string> check_lines = helpers().lines(checking, written);
+  if (!check_lines.empty()) {
+    check_lines.insert(check_lines.begin(),
+                       {"",
+                        "# zelmar's check of the optimum: what the lines below call to check the "
+                        "point Gurobi calls optimal",
+                        "# against every row of the model, and to report it under the model's "
+                        "names.",
+                        ""});
+    check_lines.emplace_back("");
+    _insert_code_lines(solved, check_lines);
+  }
+  if (!build_lines.empty()) {
+    build_lines.insert(build_lines.begin(),
+                       {"# zelmar's functions for building the model: what the lines below call "
+                        "to name its columns",
+                        "# and to state its comparisons and conditions.", ""});
+    build_lines.emplace_back("");
+    if (_pin_helpers_written) {
+      build_lines.emplace_back("_zmr_read_pins(model)");
+      build_lines.emplace_back("");
+    }
+    _insert_code_lines(_helpers_at, build_lines);
+  }
 }
 
 void GurobiCodeGenerator::_insert_code_lines(std::size_t at,
                                              const std::vector<std::string>& lines) {
   gurobi_code_lines.insert(gurobi_code_lines.begin() + static_cast<std::ptrdiff_t>(at),
                            lines.begin(), lines.end());
-  for (std::size_t* place : {&_helpers_at, &_connectives_at, &_plain_rows_at})
-    if (*place >= at) *place += lines.size();
+  if (_helpers_at >= at) _helpers_at += lines.size();
   if (_declarations_end && *_declarations_end >= at) *_declarations_end += lines.size();
   for (auto& [index, pos] : _line_places)
     if (index >= at) index += lines.size();
@@ -66,8 +215,8 @@ std::string GurobiCodeGenerator::generate_code() {
   _generate_data_declarations(data_dict);
   _add_code_line("model = gp.Model('OPLModel')");
   _add_code_line("");
-  for (const std::string& line : python_lines(python::py_names)) _add_code_line(line);
-  _add_code_line("");
+  // The helpers the model's lines call go here, once the script is written.
+  _helpers_at = gurobi_code_lines.size();
   _generate_declarations(ast.at("declarations"));
   // An objective that holds a condition is written after every constraint, with the rows its
   // truth columns wait for.

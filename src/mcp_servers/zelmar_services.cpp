@@ -21,8 +21,6 @@ std::optional<std::string> text_or_none(const Value& v) {
 
 }  // namespace
 
-std::string _read_text(const std::string& path) { return platform::read_source_file(path); }
-
 std::string _compile_to_python(const Value& model_text, const Value& data_text, const Value& solver,
                                const platform::SourceNames& names) {
   check_text_argument("model_text", model_text);
@@ -78,19 +76,6 @@ Value solve_from_strings(const Value& model_text, const Value& data_text, const 
   tmp_dir.remove();  // a failure to remove replaces the result or the earlier error
   if (failure) std::rethrow_exception(failure);
   return result;
-}
-
-std::string export_py_from_files(const std::string& model_path,
-                                 const std::optional<std::string>& data_path, const Value& solver) {
-  check_text_argument("solver", solver);
-  platform::SourceNames names{path_text(model_path), ""};
-  std::string model_code = _read_text(names.model);
-  Value data_code;
-  if (data_path && !data_path->empty()) {
-    names.data = path_text(*data_path);
-    data_code = Value(_read_text(names.data));
-  }
-  return _compile_to_python(Value(std::move(model_code)), data_code, solver, names);
 }
 
 std::string export_py_from_strings(const Value& model_text, const Value& data_text,

@@ -14,9 +14,6 @@ namespace zelmar::mcp_servers {
 // The solver name an operation takes when the caller leaves it out.
 inline constexpr const char* DEFAULT_SOLVER = "highs";
 
-// The whole file as UTF-8 text (strict; CR LF and lone CR read as LF; a byte-order mark kept).
-std::string _read_text(const std::string& path);
-
 // Compile OPL model/data text to Python code.
 // The script text from the compiler core for the back end that _normalize_solver names. TypeError
 // for a model or solver that is not text, or data that is neither text nor None. Its errors name
@@ -43,12 +40,6 @@ Value solve_from_files(const std::string& model_path,
 Value solve_from_strings(const Value& model_text, const Value& data_text = Value(),
                          const Value& solver = Value(DEFAULT_SOLVER), double time_limit_seconds = 0,
                          const platform::SourceNames& names = {});
-
-// Compile a model from files into Python code.
-// Reads the model file, then the data file unless its path is absent or empty, and compiles them.
-std::string export_py_from_files(const std::string& model_path,
-                                 const std::optional<std::string>& data_path = std::nullopt,
-                                 const Value& solver = Value(DEFAULT_SOLVER));
 
 // Compile model/data text into Python code.
 // Its errors name the texts as `names` does (by default by line and column).

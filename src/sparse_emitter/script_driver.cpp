@@ -13,10 +13,8 @@
 #include "sparse_emitter/big_blocks.hpp"
 #include "sparse_emitter/code_line.hpp"
 #include "sparse_emitter/lookup_caches.hpp"
-#include "sparse_emitter/script_python.hpp"
 #include "sparse_emitter/solver_block_text.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
-#include "sparse_emitter_python.hpp"
 
 namespace zelmar::sparse_emitter {
 
@@ -134,14 +132,11 @@ std::string join_lines(std::vector<std::string>& lines,
   return script;
 }
 
-// The block after the column lines: the solver and result block and the assumed-bound check.
+// The block after the column lines: the solver and result block and the checks after the solve.
 SolverBlock block_after_columns(const SciPyCSCCodeGenerator& gen, bool any_integral) {
   SolverBlock block = solver_block(gen.results_varname, any_integral);
-  for (SolverBlockLine& line : assumed_bound_check_lines(gen, any_integral))
+  for (SolverBlockLine& line : checks_after_solve_lines(gen, any_integral))
     block.lines.push_back(std::move(line));
-  for (SolverBlockLine& line : integrality_check_lines(gen, any_integral))
-    block.lines.push_back(std::move(line));
-  for (SolverBlockLine& line : margin_check_lines(gen)) block.lines.push_back(std::move(line));
   return block;
 }
 
@@ -253,7 +248,7 @@ std::string SciPyCSCCodeGenerator::generate_code() {
       caches.c_joined = false;
     }
     const int base = indent_level;
-    for (SolverBlockLine& line : python_lines(python::py_prologue, {}, {})) {
+    for (SolverBlockLine& line : prologue_lines()) {
       indent_level = base + line.level;
       _add_code_line(std::move(line.text));
     }

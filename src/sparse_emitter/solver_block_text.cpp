@@ -1,26 +1,115 @@
 #include "sparse_emitter/solver_block_text.hpp"
 
-#include <stdexcept>
-
-#include "sparse_emitter_python.hpp"
+#include "shared_types/numeric_rules.hpp"
 
 namespace zelmar::sparse_emitter {
 
+namespace {
+
+// The keywords of every linprog call of the block on the script's lists.
+constexpr const char* kProgram =
+    "A_ub=A_ub, b_ub=b_ub if b_ub else None, A_eq=A_eq, b_eq=b_eq if b_eq else None, "
+    "bounds=bounds, method='highs'";
+
+}  // namespace
+
+const std::vector<std::string> kScriptImports = {
+    "import numpy as np", "import time", "from scipy.optimize import linprog",
+    "from scipy.sparse import csr_matrix", "import scipy"};
+
+std::vector<SolverBlockLine> prologue_lines() {
+  std::vector<SolverBlockLine> lines;
+  for (std::size_t i = 0; i < 4; ++i) lines.push_back({0, kScriptImports[i]});
+  lines.push_back({0, "try:"});
+  lines.push_back({1, "results_container"});
+  lines.push_back({0, "except NameError:"});
+  lines.push_back({1, "results_container = {}"});
+  return lines;
+}
+
 SolverBlock solver_block(const std::string& R, bool any_integral) {
-  const std::vector<PythonPiece> pieces = {
-      {"solve", any_integral ? python::py_solve_mip : python::py_solve_lp},
-      {"solution_loop", python::py_solution_loop},
-  };
-  std::vector<PlacedPiece> placed;
   SolverBlock block;
-  block.lines = python_lines(python::py_solver_block, pieces, {{kResultsIdentifier, R}}, &placed);
-  bool found = false;
-  for (const PlacedPiece& piece : placed)
-    if (piece.name == "solution_loop") {
-      block.solution_loop = piece.line;
-      found = true;
-    }
-  if (!found) throw std::logic_error("the solver block has no solution loop");
+  auto line = [&block](int level, std::string text) {
+    block.lines.push_back({level, std::move(text)});
+  };
+  const std::string program = kProgram;
+  line(0, "");
+  line(0, R + " = {}");
+  line(0, "try:");
+  line(1, "import scipy");
+  // The HiGHS bundled with SciPy before 1.15 can stop at a wrong optimum of a mixed-integer model
+  // when its presolve is on; scripts run under users' own Pythons, so the script decides.
+  const std::string integer =
+      any_integral ? ", integrality=integrality, options=highs_options" : "";
+  if (any_integral)
+    line(1,
+         "highs_options = {'presolve': False} if np.lib.NumpyVersion(scipy.__version__) < "
+         "'1.15.0' else {}");
+  line(1, "start_time = time.time()");
+  line(1, "res = linprog(c, " + program + integer + ")");
+  // With presolve on HiGHS may only learn that no optimum exists; a solve for any feasible point
+  // (a zero objective) tells an unbounded model from an infeasible one.
+  line(1, "if res.status == 4 and 'unbounded or infeasible' in res.message:");
+  line(2, "probe = linprog(np.zeros(len(c)), " + program + integer + ")");
+  line(2, "if probe.status in (0, 2):");
+  line(3,
+       "res.message = ('The problem is unbounded.' if probe.status == 0 else 'The problem is "
+       "infeasible.') + ' (' + res.message + ' A solve without the objective ' + ('found a "
+       "feasible point.)' if probe.status == 0 else 'found none.)')");
+  line(3, "res.status = 3 if probe.status == 0 else 2");
+  if (any_integral) {
+    // The HiGHS of SciPy 1.17 has called feasible mixed-integer models infeasible with its
+    // presolve on: such an answer stands where a solve without presolve agrees.
+    line(1, "if res.status == 2 and highs_options.get('presolve', True):");
+    line(2, "check = linprog(c, " + program +
+                ", integrality=integrality, options={**highs_options, 'presolve': False})");
+    line(2, "if check.status in (0, 3):");
+    line(3,
+         "check.message += ' (with its presolve HiGHS found the problem infeasible; solved again "
+         "without it.)'");
+    line(3, "res = check");
+  }
+  line(1, "end_time = time.time()");
+  line(1, "status_map = {0: 'OPTIMAL', 1: 'ITERATION_LIMIT', 2: 'INFEASIBLE', 3: 'UNBOUNDED'}");
+  line(1, "status_str = status_map.get(res.status, 'ERROR')");
+  line(1, "if res.success and res.status == 0:");
+  line(2, "print('Optimal solution found:')");
+  line(2, "solution = {}");
+  block.solution_loop = block.lines.size();
+  line(2, "for i, name in enumerate(var_names):");
+  line(3, "solution[name] = res.x[i]");
+  // The loop's text is fixed, threshold included: the table's rule must read as it does (the
+  // runner's fill of this loop is told the table's value).
+  static_assert(rules::PRINT_THRESHOLD == 1e-8, "the solution loop prints beyond 1e-8");
+  line(3, "if abs(res.x[i]) > 1e-8:");
+  line(4, "print(f'{name}: {res.x[i]}')");
+  line(2, "# Patch: Fix objective sign for maximization");
+  line(2, "objective_value = res.fun");
+  line(2, "if sense == 'maximize':");
+  line(3, "objective_value = -objective_value");
+  line(2, "objective_value += objective_offset");
+  line(2, "print(f'Objective value: {objective_value}')");
+  line(2, R + "['solution'] = solution");
+  line(2, R + "['objective_value'] = objective_value");
+  line(2, R + "['status'] = status_str");
+  line(2, "stats = {}");
+  line(2, "stats['status'] = res.status");
+  line(2, "stats['message'] = res.message");
+  line(2, "stats['nit'] = res.nit");
+  line(2, "stats['crossover_nit'] = getattr(res, 'crossover_nit', None)");
+  line(2, "stats['time'] = end_time - start_time");
+  line(2, "stats['scipy_version'] = scipy.__version__");
+  line(2, R + "['stats'] = stats");
+  line(1, "else:");
+  line(2, "print('Optimization failed: ' + res.message)");
+  line(2, R + "['status'] = status_str");
+  line(2, R + "['message'] = res.message");
+  line(2, R + "['objective_value'] = None");
+  line(0, "except Exception as e:");
+  line(1, R + "['status'] = 'ERROR'");
+  line(1, R + "['message'] = str(e)");
+  line(1, R + "['objective_value'] = None");
+  line(0, "results_container['scipy_output'] = " + R);
   return block;
 }
 

@@ -171,6 +171,10 @@ class SciPyCSCCodeGenerator {
     double threshold;
   };
   std::vector<TieRow> _tie_rows;
+  // Whether some row may break at whole values of the integer columns where HiGHS's answer holds
+  // it (rows_exact_at_whole_values): only then does the script check its mixed-integer optimum
+  // there. Set by each constraint build.
+  bool _rows_may_break_at_whole_values = true;
   // Whether the big-M sized last was BIG_M_DEFAULT on an open side.
   mutable bool _big_m_assumed = false;
   // Whether the objective holds conditions over decision variables, read by the constraint build.
@@ -408,18 +412,21 @@ class ResolverOverride {
   ParamResolver previous_;
 };
 
-// The lines after the solver block that tell an optimum on a bound BIG_M_DEFAULT assumed from a
-// true one (python/assumed_bound_search.py); none where no big-M row rests on such a bound.
-std::vector<SolverBlockLine> assumed_bound_check_lines(const SciPyCSCCodeGenerator& gen,
-                                                       bool any_integral);
+// The lines after the solver block: the checks and searches after the solve that the model's
+// answer needs, the definitions they call and the lines that call them (checks_after_solve.cpp);
+// none where the answer needs none.
+std::vector<SolverBlockLine> checks_after_solve_lines(const SciPyCSCCodeGenerator& gen,
+                                                      bool any_integral);
 
-// The lines after the solver block that tell an INFEASIBLE answer that rests on the margins of
-// continuous comparisons (python/margin_check.py); none where no row carries such a margin.
-std::vector<SolverBlockLine> margin_check_lines(const SciPyCSCCodeGenerator& gen);
-
-// The lines after the solver block that check a mixed-integer optimum at whole values of its
-// integer columns where some row coefficient reaches 1e5 (python/integrality_check.py).
-std::vector<SolverBlockLine> integrality_check_lines(const SciPyCSCCodeGenerator& gen,
-                                                     bool any_integral);
+// Whether no row of a mixed-integer program (triplets and right-hand sides; columns at or past
+// the end of `integrality` are 0/1 columns) can break at whole values of its integer columns where
+// HiGHS's answer holds it: every row is over integer columns with whole coefficients and a whole
+// right-hand side, and its coefficients' absolute sum times HiGHS's integrality tolerance is at
+// most INTEGRALITY_SLIP_SHARE. The row at the rounded point is then a whole number less than 1
+// from the row at HiGHS's point, which holds it within a tolerance far below the rest of that 1.
+bool rows_exact_at_whole_values(const std::vector<std::int64_t>& rows,
+                                const std::vector<std::int64_t>& cols,
+                                const std::vector<double>& data, const std::vector<double>& side,
+                                const std::vector<int>& integrality);
 
 }  // namespace zelmar::sparse_emitter

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "grb_emitter/grb_emitter.hpp"
-#include "grb_emitter_python.hpp"
 #include "shared_types/errors.hpp"
 
 namespace zelmar::grb_emitter {
@@ -92,18 +91,23 @@ TEST(GurobiScript, FixedPrologueAndEpilogueAroundTheSections) {
       "    except Exception:\n        return default\n\n";
   EXPECT_EQ(script.substr(0, prologue.size()), prologue);
   // The sections in order, the constraint section closed by its empty line right before the
-  // optimisation.
-  // The naming helpers stand between the model and its declarations; the helpers that check
-  // the optimum against the model's rows right before the solve.
+  // optimisation. A model without columns calls no helper while it is built; after the solve the
+  // helpers that check the optimum against the model's rows and report it, under their heading,
+  // then their call and the result block.
   const std::string middle =
-      "model = gp.Model('OPLModel')\n\n" + std::string(python::py_names) +
-      "\n# Decision Variables and Parameters\n\nmodel.update()\n\n"
-      "model.setObjective(0, GRB.MINIMIZE)\n\n# Constraints\n\n" +
-      std::string(python::py_point_check) +
-      "model.optimize()\n"
+      "model = gp.Model('OPLModel')\n\n# Decision Variables and Parameters\n\nmodel.update()\n\n"
+      "model.setObjective(0, GRB.MINIMIZE)\n\n# Constraints\n\nmodel.optimize()\n"
       "if model.status == GRB.INF_OR_UNBD:\n    model.setParam(GRB.Param.DualReductions, 0)\n"
-      "    model.optimize()\n_zmk_first, _zmk_left = _zmk_recheck(model, ())\n\nresults = {}\n";
-  EXPECT_NE(script.find(middle), std::string::npos) << script;
+      "    model.optimize()\n\n# zelmar's check of the optimum: ";
+  const std::size_t at = script.find(middle);
+  ASSERT_NE(at, std::string::npos) << script;
+  const std::string call = "\n\n_zmk_first, _zmk_left = _zmk_recheck(model)\n\nresults = {}\n";
+  const std::size_t called = script.find(call);
+  ASSERT_NE(called, std::string::npos) << script;
+  const std::size_t defined = script.find("\ndef _zmk_recheck(model):\n");
+  EXPECT_TRUE(at < defined && defined < called) << script;
+  EXPECT_NE(script.find("\n    _zm_names = _zm_model_names([])\n"), std::string::npos);
+  EXPECT_EQ(script.find("def _zmr_"), std::string::npos) << script;
   const std::string last = "\nresults_container['gurobi_output'] = results";
   ASSERT_GE(script.size(), last.size());
   EXPECT_EQ(script.substr(script.size() - last.size()), last);
@@ -394,17 +398,18 @@ TEST(GurobiNames, RowNamesFromTheActiveLabelOrThePrefix) {
       {std::string(""), "c1", "", "'c1'"},
       {std::nullopt, "c0", "_it's", "\"c0_it's\""},
       // A label is named by the script's helper (ASCII, within Gurobi's 255 characters, unique).
-      {std::string("'cap'"), "c0", "", "_zm_solver_name('cap')"},
-      {std::string("'cap'"), "c0", "_neq1", "_zm_solver_name('cap' + '_neq1')"},
-      {std::string("'cap'"), "aux", "_reify_ge1_z", "_zm_solver_name('cap' + '_reify_ge1_z')"},
-      {std::string("'cap'"), "c0", "_it's", "_zm_solver_name('cap' + \"_it's\")"},
-      {T, "c0", "", "_zm_solver_name(" + T + ")"},
-      {T, "c0", "_reif_card1", "_zm_solver_name(" + T + " + '_reif_card1')"},
+      {std::string("'cap'"), "c0", "", "_zm_solver_name(model, 'cap')"},
+      {std::string("'cap'"), "c0", "_neq1", "_zm_solver_name(model, 'cap' + '_neq1')"},
+      {std::string("'cap'"), "aux", "_reify_ge1_z",
+       "_zm_solver_name(model, 'cap' + '_reify_ge1_z')"},
+      {std::string("'cap'"), "c0", "_it's", "_zm_solver_name(model, 'cap' + \"_it's\")"},
+      {T, "c0", "", "_zm_solver_name(model, " + T + ")"},
+      {T, "c0", "_reif_card1", "_zm_solver_name(model, " + T + " + '_reif_card1')"},
       // So is a row's own name that gurobipy could not take as it is.
       {std::nullopt, "c0_" + std::string(253, 'i'), "",
-       "_zm_solver_name('c0_" + std::string(253, 'i') + "')"},
+       "_zm_solver_name(model, 'c0_" + std::string(253, 'i') + "')"},
       {std::nullopt, "c0_" + std::string(252, 'i'), "", "'c0_" + std::string(252, 'i') + "'"},
-      {std::nullopt, "c0_caf\xc3\xa9", "", "_zm_solver_name('c0_caf\xc3\xa9')"},
+      {std::nullopt, "c0_caf\xc3\xa9", "", "_zm_solver_name(model, 'c0_caf\xc3\xa9')"},
   };
   for (const Case& c : cases) {
     GurobiCodeGenerator gen(ast_of({}));

@@ -69,7 +69,9 @@ TEST(GurobiSolve, EveryOutcomeHasTheSciPyBackEndsKeysAndStatus) {
       EXPECT_EQ(keys_of(gurobi.result),
                 (std::set<std::string>{"status", "message", "objective_value"}));
       EXPECT_TRUE(gurobi.result.get("objective_value").is_none());
-      EXPECT_TRUE(gurobi.result.get("message").is_str());
+      EXPECT_EQ(gurobi.result.get("message"),
+                Value(std::string(c.status) == "INFEASIBLE" ? "The problem is infeasible."
+                                                            : "The problem is unbounded."));
     }
   }
 }
@@ -159,10 +161,11 @@ TEST(GurobiSolve, LabelledConstraintsInsideAndOutsideLoops) {
       "}\n";
   const std::string script = generate(mod);
   EXPECT_NE(
-      script.find("name=_zm_solver_name(('cap' + '[' + ','.join(str(v) for v in [_zm_i]) + ']'))"),
+      script.find(
+          "name=_zm_solver_name(model, ('cap' + '[' + ','.join(str(v) for v in [_zm_i]) + ']'))"),
       std::string::npos)
       << script;
-  EXPECT_NE(script.find("name=_zm_solver_name('total')"), std::string::npos) << script;
+  EXPECT_NE(script.find("name=_zm_solver_name(model, 'total')"), std::string::npos) << script;
   ScriptRun run;
   ZELMAR_GRB_RUN(run, script, "gurobi");
   ASSERT_EQ(run.result.get("status"), Value("OPTIMAL")) << py_repr(run.result) << run.log;

@@ -169,7 +169,7 @@ TEST(ImplicationForms, OneLineIndicatorsWhereTheShapeAllows) {
       {"b => y == x;", "model.addGenConstrIndicator(b, 1, y == x, name='c0_indicator')"},
       {"x > 2 => b;", "model.addGenConstrIndicator(b, 0, x <= 2, name='c0_indicator_contra')"},
       {"ct1: x > 2 => b;",
-       "model.addGenConstrIndicator(b, 0, x <= 2, name=_zm_solver_name('ct1' + "
+       "model.addGenConstrIndicator(b, 0, x <= 2, name=_zm_solver_name(model, 'ct1' + "
        "'_indicator_contra'))"},
   };
   for (const Case& c : cases) {
@@ -220,10 +220,10 @@ TEST(ImplicationForms, TheFlagInsideAndOutsideLoops) {
            "implication_flag_c1 = model.addVar(vtype=GRB.BINARY, name='implication_flag_c1')  # 1 "
            "if antecedent true",
            "model.addConstr(implication_flag_c1 == _zmr_truth(model, x[1], '==', 2), "
-           "name=_zm_solver_name('lim' + "
+           "name=_zm_solver_name(model, 'lim' + "
            "'_ant'))",
            "model.addConstr(implication_flag_c1 <= _zmr_truth(model, y[2], '>=', 1), "
-           "name=_zm_solver_name('lim' + "
+           "name=_zm_solver_name(model, 'lim' + "
            "'_cons'))",
        })
     EXPECT_TRUE(has_line(lines, line)) << line;

@@ -55,7 +55,9 @@ TEST(BoundPrePass, BoundsOnlyTheColumnsWhereTheConstraintHolds) {
     const auto is_bound = [](const std::string& l) {
       return l.find(".UB = min(") != std::string::npos || l.find(".LB = max(") != std::string::npos;
     };
-    const auto model = std::find(lines.begin(), lines.end(), "model = gp.Model('OPLModel')");
+    // The first read by the model's lines (after the helpers, which stand before the
+    // declarations).
+    const auto model = std::find(lines.begin(), lines.end(), "# Decision Variables and Parameters");
     const auto first_read = std::find_if(model, lines.end(), reads_bounds);
     const auto last_bound = std::find_if(lines.rbegin(), lines.rend(), is_bound);
     ASSERT_NE(first_read, lines.end());

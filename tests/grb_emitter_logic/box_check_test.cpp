@@ -153,9 +153,10 @@ LeakRun leak_at_tolerance(const std::string& column, const std::string& op, doub
           .compile_model("dvar int q in 0..1;\nmaximize (q >= 1) + 0;\nsubject to {\n}",
                          std::nullopt, "gurobi")
           .code;
-  code = code.substr(0, code.find("\nmodel = gp.Model(") + 1);
+  // The prologue and the helpers the model's lines call, which stand before its declarations.
+  code = code.substr(0, code.find("\n# Decision Variables and Parameters") + 1);
   code += "model = gp.Model('leak')\nmodel.Params.OutputFlag = 0\n";
-  if (force_big_m) code += "_ZMR_INT_TOL = 0.0\n";
+  if (force_big_m) code += "_zmr_state(model).int_tol = 0.0\n";
   code += "c = model.addVar(" + column + ", name='c')\nmodel.update()\n";
   code += "z = _zmr_truth(model, c, '" + op + "', " + std::to_string(threshold) + ")\n";
   // The rows of the truth column are stated once the model's rows are in place, as a script

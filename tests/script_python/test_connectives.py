@@ -3,7 +3,10 @@ import itertools
 
 import pytest
 
-from conftest import load
+pytest.importorskip("gurobipy")
+
+import connectives  # noqa: E402
+from connectives import _zmi_and, _zmi_not, _zmi_or  # noqa: E402
 
 
 class Column:
@@ -21,31 +24,30 @@ class Model:
         self.rows.append(row)
 
 
-def helpers():
-    model = Model()
-
-    def binary(m):
-        column = Column("z%d" % len(m.columns))
-        m.columns.append(column)
+@pytest.fixture
+def model(monkeypatch):
+    """A stand-in model whose new 0/1 columns the connectives record."""
+    def binary(state):
+        column = Column("z%d" % len(state.model.columns))
+        state.model.columns.append(column)
         return column
 
-    return model, load("grb_emitter/python/connectives.py", _zmr_binary=binary)
+    monkeypatch.setattr(connectives, "_zmr_binary", binary)
+    return Model()
 
 
 @pytest.mark.parametrize("a, b", list(itertools.product([0, 1, True, False, 0.0, 1.0], repeat=2)))
-def test_constants_fold_to_their_truth_value(a, b):
-    model, ns = helpers()
-    assert ns["_zmi_and"](model, a, b) == (1 if (a and b) else 0)
-    assert ns["_zmi_or"](model, a, b) == (1 if (a or b) else 0)
-    assert ns["_zmi_not"](a) == (0 if a else 1)
+def test_constants_fold_to_their_truth_value(model, a, b):
+    assert _zmi_and(model, a, b) == (1 if (a and b) else 0)
+    assert _zmi_or(model, a, b) == (1 if (a or b) else 0)
+    assert _zmi_not(a) == (0 if a else 1)
     assert model.columns == []
 
 
-def test_a_constant_beside_a_column_adds_no_column():
-    model, ns = helpers()
+def test_a_constant_beside_a_column_adds_no_column(model):
     x = Column("x")
-    assert ns["_zmi_and"](model, 1, x) is x
-    assert ns["_zmi_and"](model, x, 0) == 0
-    assert ns["_zmi_or"](model, 0, x) is x
-    assert ns["_zmi_or"](model, x, True) == 1
+    assert _zmi_and(model, 1, x) is x
+    assert _zmi_and(model, x, 0) == 0
+    assert _zmi_or(model, 0, x) is x
+    assert _zmi_or(model, x, True) == 1
     assert model.columns == []

@@ -1,6 +1,7 @@
 """The solve runner's harness: how it checks an interpreter, reads a program sent as data, writes
 the outcome and what it does with a script that fails."""
 import errno
+import importlib.util
 import json
 import os
 import pathlib
@@ -13,18 +14,22 @@ import types
 import numpy as np
 import pytest
 
-from conftest import embedded_text, load
+from conftest import ROOT
 
-HARNESS = "platform/solve_runner/python/harness.py"
+HARNESS = ROOT / "src" / "platform" / "solve_runner" / "python" / "harness.py"
 
 
 def harness():
-    # Loaded under a name other than __main__, the harness only defines its functions.
-    return load(HARNESS, __name__="zelmar_harness")
+    """The harness imported afresh (its module state, such as the solutions it holds pending,
+    starts empty for each test); imported, it only defines its functions."""
+    spec = importlib.util.spec_from_file_location("harness", HARNESS)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
 
 
 def write_program(folder, c, bounds, ub=None, eq=None, names=(), offset=0.0, integrality=(),
-                  sense="minimize", solution_loop=0, block="", lengths=None):
+                  sense="minimize", solution_loop=0, block="", lengths=None, print_threshold=1e-8):
     """Writes program.json, program.bin and block.py as the host lays them out: each array as
     its int64 or float64 items in this machine's order, starting at a multiple of 8."""
     data, layout = bytearray(), {}
@@ -54,7 +59,8 @@ def write_program(folder, c, bounds, ub=None, eq=None, names=(), offset=0.0, int
     (folder / "block.py").write_text(block, encoding="utf-8")
     spec = {"arrays": layout, "columns": len(c), "eq_rows": len(eq[1]) if eq else 0,
             "ub_rows": len(ub[1]) if ub else 0, "integrality": bool(integrality),
-            "solution_loop": solution_loop, "names_split": lengths is None, "sense": sense}
+            "solution_loop": solution_loop, "names_split": lengths is None, "sense": sense,
+            "print_threshold": print_threshold}
     (folder / "program.json").write_text(json.dumps(spec), encoding="utf-8")
 
 
@@ -80,7 +86,7 @@ results_container['scipy_output'] = {'status': res.status, 'objective': -res.fun
 
 def test_load_program_binds_the_arrays_the_script_lines_bind(tmp_path):
     write_program(tmp_path, offset=2.5, integrality=[1, 0], **SMALL_LP)
-    names, loop = harness()["load_program"](str(tmp_path), np)
+    names, loop = harness().load_program(str(tmp_path), np)
     assert loop == 0
     assert names["c"].tolist() == [-1.0, -1.0]
     assert names["objective_offset"] == 2.5
@@ -97,13 +103,13 @@ def test_names_holding_line_feeds_are_cut_at_their_lengths(tmp_path):
     # "a\nb" and "é": lengths in characters, one line feed between names.
     write_program(tmp_path, c=[0.0, 0.0], bounds=[(0.0, 1.0)] * 2, names=["a\nb", "é"],
                   lengths=[3, 1])
-    names, _ = harness()["load_program"](str(tmp_path), np)
+    names, _ = harness().load_program(str(tmp_path), np)
     assert names["var_names"] == ["a\nb", "é"]
 
 
 def test_split_solution_sends_names_and_float64_values_apart():
     ns = harness()
-    rest, names, values, distinct = ns["split_solution"](
+    rest, names, values, distinct = ns.split_solution(
         {"status": "OPTIMAL", "solution": {"x": 1.5, "y": np.float64(-2.0)}})
     assert rest == {"status": "OPTIMAL", "solution": None}
     assert names == b"x\ny" and distinct
@@ -118,12 +124,12 @@ def test_split_solution_sends_names_and_float64_values_apart():
     {},
 ])
 def test_a_solution_that_is_not_names_to_floats_travels_as_json(solution):
-    assert harness()["split_solution"]({"solution": solution}) is None
+    assert harness().split_solution({"solution": solution}) is None
 
 
 def test_emit_result_writes_the_mapping_and_its_solution_files(tmp_path):
     outcome = str(tmp_path / "outcome.json")
-    harness()["emit_result"](outcome, {"objective": 3.0, "solution": {"x": 0.25, "y": 4.0}},
+    harness().emit_result(outcome, {"objective": 3.0, "solution": {"x": 0.25, "y": 4.0}},
                              {"mode": "whole"})
     assert json.loads((tmp_path / "outcome.json").read_text()) == {
         "mode": "whole", "kind": "result", "value": {"objective": 3.0, "solution": None},
@@ -142,7 +148,7 @@ def test_emit_result_writes_the_mapping_and_its_solution_files(tmp_path):
 ])
 def test_check_reads_the_scipy_version_as_numbers(monkeypatch, version, problem):
     monkeypatch.setitem(sys.modules, "scipy", types.SimpleNamespace(__version__=version))
-    assert harness()["check"]("scipy") == problem
+    assert harness().check("scipy") == problem
 
 
 def run_harness(folder, line=None, solver="scipy", generated=False, env=None):
@@ -150,7 +156,7 @@ def run_harness(folder, line=None, solver="scipy", generated=False, env=None):
     "generated" for a script generated from a model) and sends it the line that starts the run
     in `folder`; `env`: variables set for it besides ours."""
     line = ("run %s\n" % folder).encode() if line is None else line
-    argv = [sys.executable, "-c", embedded_text(HARNESS), solver + "_output", solver]
+    argv = [sys.executable, "-c", HARNESS.read_text(encoding="utf-8"), solver + "_output", solver]
     if generated:
         argv.append("generated")
     return subprocess.run(argv, input=line, capture_output=True, cwd=folder, timeout=60,
@@ -278,6 +284,24 @@ def test_a_program_sent_as_data_runs_its_block_with_the_solution_filled(tmp_path
     assert [float(line.split(":")[1]) for line in lines] == pytest.approx([1.6, 1.2])
 
 
+def test_the_filled_loop_prints_the_columns_beyond_the_threshold_the_host_gives(tmp_path):
+    # The optimum of SMALL_LP is (8/5, 6/5): beyond 1.5 from 0 only x lies, and the solution holds
+    # both columns all the same.
+    write_program(tmp_path, block=BLOCK, solution_loop=4, print_threshold=1.5, **SMALL_LP)
+    run = run_harness(tmp_path)
+    assert outcome(tmp_path)["solution"] == 2
+    assert [line.split(":")[0] for line in run.stdout.decode().splitlines()] == ["x"]
+
+
+@pytest.mark.parametrize("threshold", [None, "1e-8", -1.0, 1])
+def test_a_program_without_a_print_threshold_is_refused(tmp_path, threshold):
+    write_program(tmp_path, block=BLOCK, solution_loop=4, print_threshold=threshold, **SMALL_LP)
+    run_harness(tmp_path)
+    got = outcome(tmp_path)
+    assert got["kind"] == "error" and got["type"] == "ValueError"
+    assert "print threshold" in got["message"]
+
+
 # Names as a model's keys can spell them: quotes, a backslash, spaces, commas, brackets, an empty
 # name, non-ASCII letters, a character beyond the Basic Multilingual Plane.
 AWKWARD = ["a'b", 'q"r', "back\\slash", "two words", "x[1,2]", "", "é", "\u4e2d\u6587",
@@ -286,7 +310,7 @@ AWKWARD = ["a'b", 'q"r', "back\\slash", "two words", "x[1,2]", "", "é", "\u4e2d
 
 def test_program_names_cut_their_bytes_at_the_line_feeds_on_demand():
     raw = "\n".join(AWKWARD).encode("utf-8")
-    names = harness()["ProgramNames"](raw, len(AWKWARD), np)
+    names = harness().ProgramNames(raw, len(AWKWARD), np)
     assert len(names) == len(AWKWARD)
     assert [names[k] for k in range(len(AWKWARD))] == AWKWARD
     assert names[-1] == AWKWARD[-1] and names[np.int64(2)] == AWKWARD[2]
@@ -294,7 +318,7 @@ def test_program_names_cut_their_bytes_at_the_line_feeds_on_demand():
     with pytest.raises(IndexError):
         names[len(AWKWARD)]
     with pytest.raises(ValueError, match="holds 11 names where the program has 12 columns"):
-        harness()["ProgramNames"](raw, 12, np)
+        harness().ProgramNames(raw, 12, np)
 
 
 # max sum(k * x_k) over x_k in [0, k] with x_0 + ... <= 20 (k = 0..10): the largest coefficients
@@ -340,7 +364,7 @@ def test_a_program_file_swapped_for_a_link_is_refused(tmp_path, name):
     os.rename(tmp_path / name, target)
     os.symlink(target, tmp_path / name)
     with pytest.raises(OSError) as raised:
-        harness()["load_program"](str(tmp_path), np)
+        harness().load_program(str(tmp_path), np)
     assert raised.value.errno == errno.ELOOP
 
 
@@ -380,14 +404,14 @@ def test_a_layout_that_does_not_match_the_file_is_refused(tmp_path, change, mess
     change(spec, str(tmp_path / "program.bin"))
     (tmp_path / "program.json").write_text(json.dumps(spec))
     with pytest.raises(ValueError, match=message):
-        harness()["load_program"](str(tmp_path), np)
+        harness().load_program(str(tmp_path), np)
 
 
 @pytest.mark.parametrize("number, status", [
     (errno.EACCES, 90), (errno.EPERM, 91), (errno.ENOSPC, 92), (errno.EROFS, 93),
     (errno.EDQUOT, 94), (errno.EIO, 95), (errno.ENAMETOOLONG, 96)])
 def test_a_folder_fault_is_told_by_the_exit_status(number, status):
-    assert harness()["folder_fault_status"](number) == status
+    assert harness().folder_fault_status(number) == status
 
 
 # The start-up hook that makes the interpreter's writes of its outcome files fail as on a full disk.

@@ -5,9 +5,10 @@ from fractions import Fraction
 
 import pytest
 
-from conftest import load_all
+pytest.importorskip("gurobipy")
 
-TRUTH_HELPERS = ["grb_emitter/python/columns.py", "grb_emitter/python/lattice.py"]
+from columns import _zmr_range, _ZmrState  # noqa: E402
+from lattice import _zmr_decimal, _zmr_exact, _zmr_lattice, _zmr_scale  # noqa: E402
 
 
 class Column:
@@ -17,10 +18,10 @@ class Column:
         self.LB, self.UB, self.VType = lb, ub, vtype
 
 
-def helpers():
-    # gurobipy is read only where a column's attributes fail, never by stand-ins.
-    return load_all(TRUTH_HELPERS, fills={"_ZMT_WHOLE_COLUMN": "_zmr_box(v)[2]"}, math=math, gp=None,
-                    GRB=None)
+def state():
+    """The comparison helpers' record of a model of stand-in columns (its model is read only where
+    a column's attributes fail, never by stand-ins)."""
+    return _ZmrState(None)
 
 
 @pytest.mark.parametrize("a, expected", [
@@ -36,7 +37,7 @@ def helpers():
     (1e-10, None),
 ])
 def test_decimal_reads_up_to_nine_places(a, expected):
-    assert helpers()["_zmr_decimal"](a) == expected
+    assert _zmr_decimal(a) == expected
 
 
 @pytest.mark.parametrize("a, expected", [
@@ -53,7 +54,7 @@ def test_decimal_reads_up_to_nine_places(a, expected):
     (1e-10, None),
 ])
 def test_exact_reads_decimals_and_short_fractions(a, expected):
-    assert helpers()["_zmr_exact"](a) == expected
+    assert _zmr_exact(a) == expected
 
 
 INT = Column(0, 10, "I")
@@ -74,7 +75,7 @@ REAL = Column(0, 10, "C")
     ([(math.pi, INT)], 0),
 ])
 def test_scale_is_the_least_common_denominator_within_its_cap(terms, k):
-    assert helpers()["_zmr_scale"](terms) == k
+    assert _zmr_scale(state(), terms) == k
 
 
 # terms + c op 0 over x alone, for `x op t` (c = -t): the row on the lattice is x op' b.
@@ -97,21 +98,21 @@ def test_scale_is_the_least_common_denominator_within_its_cap(terms, k):
 ])
 def test_lattice_states_a_whole_threshold(op, t, stated_op, b):
     x = INT
-    terms, c, op2, margin = helpers()["_zmr_lattice"]([(1.0, x)], -t, op)
+    terms, c, op2, margin = _zmr_lattice([(1.0, x)], -t, op)
     assert (terms, op2, -c, margin) == ([(1.0, x)], stated_op, b, 1.0)
 
 
 @pytest.mark.parametrize("t", [2.5, -0.25, 1e-9])
 def test_lattice_equality_off_the_lattice_never_holds(t):
-    assert helpers()["_zmr_lattice"]([(1.0, INT)], -t, "==")[2] == "never"
+    assert _zmr_lattice([(1.0, INT)], -t, "==")[2] == "never"
 
 
 def test_range_adds_each_terms_extreme_and_narrows_by_implied_bounds():
-    ns = helpers()
+    s = state()
     x, y, free = Column(0, 10, "I"), Column(-1, 4, "C"), Column(-1e30, 1e30, "C")
     # 5 + 2x - 3y over x in 0..10, y in -1..4.
-    assert ns["_zmr_range"]([(2.0, x), (-3.0, y)], 5.0) == (-7.0, 28.0)
-    assert ns["_zmr_range"]([(2.0, x), (-3.0, y)], 5.0, {y: (0.0, 2.0)}) == (-1.0, 25.0)
+    assert _zmr_range(s, [(2.0, x), (-3.0, y)], 5.0) == (-7.0, 28.0)
+    assert _zmr_range(s, [(2.0, x), (-3.0, y)], 5.0, {y: (0.0, 2.0)}) == (-1.0, 25.0)
     # Gurobi's 1e20 and beyond is no bound.
-    assert ns["_zmr_range"]([(1.0, free)], 0.0) == (-math.inf, math.inf)
-    assert ns["_zmr_range"]([(-1.0, free), (1.0, x)], 1.0) == (-math.inf, math.inf)
+    assert _zmr_range(s, [(1.0, free)], 0.0) == (-math.inf, math.inf)
+    assert _zmr_range(s, [(-1.0, free), (1.0, x)], 1.0) == (-math.inf, math.inf)

@@ -3,13 +3,9 @@ import itertools
 
 import pytest
 
-from conftest import load
-
 gp = pytest.importorskip("gurobipy")
 
-
-def helpers():
-    return load("grb_emitter/python/names.py", gp=gp)
+from names import _zm_add_vars, _zm_column_name, _zm_model_names, _zm_solver_name  # noqa: E402
 
 
 def quiet_model():
@@ -27,12 +23,15 @@ def quiet_model():
     ("w", ("\u2028]", 2), "w[\u2028],2]"),
 ])
 def test_model_names_are_the_key_as_gurobipy_would_print_it(base, key, name):
-    assert helpers()["_zm_column_name"](base, key) == name
+    assert _zm_column_name(base, key) == name
 
 
 def test_solver_names_are_ascii_within_the_limit_and_unique():
-    ns = helpers()
-    name = ns["_zm_solver_name"]
+    model = quiet_model()
+
+    def name(text):
+        return _zm_solver_name(model, text)
+
     assert name("x[1]") == "x[1]"
     assert name("x[caf\u00e9]") == "x[caf\\xe9]"
     assert name("x[\U0001F600]") == "x[\\U0001f600]"
@@ -45,7 +44,9 @@ def test_solver_names_are_ascii_within_the_limit_and_unique():
     # A name given twice is made unique all the same.
     again = name("x[1]")
     assert again != "x[1]" and again.startswith("x[1]~")
-    assert len(ns["_zm_solver_names"]) == 7
+    assert len(model._zm_names) == 7
+    # Another model's names are its own.
+    assert _zm_solver_name(quiet_model(), "x[1]") == "x[1]"
 
 
 def test_columns_keep_their_model_names_in_the_solution():
@@ -53,16 +54,15 @@ def test_columns_keep_their_model_names_in_the_solution():
     # Basic Multilingual Plane: gurobipy takes each name, and every column is reported under the
     # model name of its own key. Each column's objective weight is its position + 1, and its
     # upper bound 1: all at 1.
-    ns = helpers()
     model = quiet_model()
     keys = ["a" * 253, "b" * 300, "x\u2028]", "\u2028", "\U0001F600", "caf\u00e9"]
-    z = ns["_zm_add_vars"](model, "z", itertools.product(keys, [1, 2]), ub=1)
+    z = _zm_add_vars(model, "z", itertools.product(keys, [1, 2]), ub=1)
     w = model.addVar(name="w", ub=2)
     model.update()
     model.setObjective(gp.quicksum((k + 1) * v for k, v in enumerate(z.values())) + w,
                        gp.GRB.MAXIMIZE)
     model.optimize()
-    names = ns["_zm_model_names"]([("z", z), ("w", w)])
+    names = _zm_model_names([("z", z), ("w", w)])
     solution = {names[v.index]: v.X for v in model.getVars()}
     expected = {"z[%s,%d]" % (k, j): 1.0 for k in keys for j in (1, 2)}
     expected["w"] = 2.0
@@ -71,11 +71,10 @@ def test_columns_keep_their_model_names_in_the_solution():
 
 
 def test_keys_that_print_alike_are_refused_naming_both():
-    ns = helpers()
     model = quiet_model()
     S = ["a", "a,b", "b,a"]
     with pytest.raises(ValueError) as refused:
-        ns["_zm_add_vars"](model, "z", itertools.product(S, S))
+        _zm_add_vars(model, "z", itertools.product(S, S))
     assert str(refused.value) == (
         "Duplicate column name 'z[a,b,a]': decision variable 'z' at index ('a,b', 'a') is named "
         "like an earlier column, so the two could not be told apart in the solution; rename a "

@@ -7,10 +7,15 @@ from fractions import Fraction as F
 
 import pytest
 
-from test_truth_columns import helpers, new_model, settled_range
-
 gp = pytest.importorskip("gurobipy")
 GRB = gp.GRB
+
+from columns import _zmr_state  # noqa: E402
+from margins import _zmr_norm  # noqa: E402
+from pins import _zmr_pin_form, _zmr_pin_read, _zmr_pinned  # noqa: E402
+from plain_rows import _zmr_plain  # noqa: E402
+from test_truth_columns import new_model, settled_range  # noqa: E402
+from truth import _zmr_truth  # noqa: E402
 
 
 def wide(model, name):
@@ -46,20 +51,19 @@ LATTICES = [
 
 @pytest.mark.parametrize("rows, expected", [c[1:] for c in LATTICES], ids=[c[0] for c in LATTICES])
 def test_pinned_lattices_in_exact_fractions(env, rows, expected):
-    ns = helpers(pinned=True)
-    model = new_model(env)
+    model = new_model(env, pinned=True)
     x = model.addVar(lb=0, ub=1e6, vtype=GRB.INTEGER, name="x")
     y = model.addVar(lb=0, ub=1e6, vtype=GRB.INTEGER, name="y")
     cols = {n: wide(model, n) for n in "uvw"}
     for row in rows(x, y, cols["u"], cols["v"], cols["w"]):
         model.addConstr(row)
-    ns["_zmr_model"][0] = model
-    ns["_zmr_pin_read"]()
+    state = _zmr_state(model)
+    _zmr_pin_read(state)
     for name, lattice in expected.items():
-        got = ns["_zmr_pin_lat"].get(cols[name])
+        got = state.pins.lattice.get(cols[name])
         assert got == lattice, name
         whole = lattice is not None and F(lattice[0]).denominator == F(lattice[1]).denominator == 1
-        assert ns["_zmr_pinned"](cols[name]) == whole, name
+        assert _zmr_pinned(state, cols[name]) == whole, name
 
 
 OPS = {"<=": operator.le, "<": operator.lt, ">=": operator.ge, ">": operator.gt, "==": operator.eq,
@@ -83,34 +87,32 @@ PINNINGS = [
 @pytest.mark.parametrize("op", list(OPS))
 def test_truth_over_a_pinned_lattice_is_exact_at_every_point(env, pin, value, thresholds, op):
     for n, t in itertools.product(range(7), thresholds):
-        ns = helpers(pinned=True)
-        model = new_model(env)
+        model = new_model(env, pinned=True)
         x = model.addVar(lb=0, ub=1e6, vtype=GRB.INTEGER, name="x")
         v = wide(model, "v")
         model.addConstr(pin(x, v))
         model.update()
-        z = ns["_zmr_truth"](model, v, op, float(t))
+        z = _zmr_truth(model, v, op, float(t))
         model.addConstr(x == n)
         truth = 1 if OPS[op](value(n), t) else 0
-        assert settled_range(ns, model, z) == (truth, truth), (n, float(t))
+        assert settled_range(model, z) == (truth, truth), (n, float(t))
 
 
 def test_truth_over_a_pinned_lattice_and_an_integer_column(env):
     # v + y > 3.74999 with v = 1/4 + x/2 and y whole: 2v + 2y moves in whole steps from 1/2, so
     # it is v + y >= 3.75; checked at every point of x, y in 0..5.
     for xv, yv in itertools.product(range(6), repeat=2):
-        ns = helpers(pinned=True)
-        model = new_model(env)
+        model = new_model(env, pinned=True)
         x = model.addVar(lb=0, ub=1e6, vtype=GRB.INTEGER)
         y = model.addVar(lb=0, ub=1e6, vtype=GRB.INTEGER)
         v = wide(model, "v")
         model.addConstr(v == 0.5 * x + 0.25)
         model.update()
-        z = ns["_zmr_truth"](model, v + y, ">", 3.74999)
+        z = _zmr_truth(model, v + y, ">", 3.74999)
         model.addConstr(x == xv)
         model.addConstr(y == yv)
         truth = 1 if F(xv, 2) + F(1, 4) + yv > F("3.74999") else 0
-        assert settled_range(ns, model, z) == (truth, truth), (xv, yv)
+        assert settled_range(model, z) == (truth, truth), (xv, yv)
 
 
 @pytest.mark.parametrize("op, t, expected", [
@@ -123,26 +125,24 @@ def test_truth_over_a_pinned_lattice_and_an_integer_column(env):
     ("==", 6.75, (6.75, 6.75)),
 ])
 def test_plain_rows_over_a_pinned_lattice(env, op, t, expected):
-    ns = helpers(pinned=True)
-    model = new_model(env)
+    model = new_model(env, pinned=True)
     x = model.addVar(lb=0, ub=1e6, vtype=GRB.INTEGER)
     v = model.addVar(lb=0, ub=1e6)
     model.addConstr(v == 0.5 * x + 0.25)
     model.update()
-    ns["_zmr_plain"](model, v, op, t, "r")
-    assert settled_range(ns, model, v) == expected
+    _zmr_plain(model, v, op, t, "r")
+    assert settled_range(model, v) == expected
 
 
 def test_fine_pinned_lattice_keeps_the_continuous_margin(env):
     # v = 1e-7 x: a lattice finer than 1e-6 is left alone, so v > 5 over v in 0..10 gets the
     # continuous margin 1e-4 (and no lattice form).
-    ns = helpers(pinned=True)
-    model = new_model(env)
+    model = new_model(env, pinned=True)
     x = model.addVar(lb=0, ub=1e8, vtype=GRB.INTEGER)
     v = model.addVar(lb=0, ub=10)
     model.addConstr(v == 1e-7 * x)
     model.update()
-    ns["_zmr_model"][0] = model
-    assert ns["_zmr_pin_form"]([(1.0, v)], -5.0) is None
-    terms, c, op, g = ns["_zmr_norm"](v, ">", 5)
+    state = _zmr_state(model)
+    assert _zmr_pin_form(state, [(1.0, v)], -5.0) is None
+    terms, c, op, g = _zmr_norm(state, v, ">", 5)
     assert (op, g) == (">=", 1e-4) and c == pytest.approx(-5.0001)

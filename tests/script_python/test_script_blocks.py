@@ -1,28 +1,22 @@
-"""The fixed blocks of a Gurobi script around its model: the strict row, the solve and the
-result block, run on tiny models by the real gurobipy."""
+"""A strict comparison standing as a row of a Gurobi script (strict_row.py), run on tiny models by
+the real gurobipy."""
 import math
 
 import pytest
 
-from conftest import load_all
-
 gp = pytest.importorskip("gurobipy")
 GRB = gp.GRB
 
-
-STRICT_HELPERS = ["columns", "implied_bounds", "lattice", "margins", "big_m", "connectives", "truth",
-                  "rows", "model_fault", "strict_row"]
+from rows import _zmr_settle  # noqa: E402
+from strict_row import _zmr_strict  # noqa: E402
 
 
 def strict_row(model, difference, refusal="refused", name="r", place=None, **names):
     """States the strict row d < 0 for the script text `difference` of d, as the script's
     _zmr_strict line does."""
-    ns = load_all(["grb_emitter/python/%s.py" % f for f in STRICT_HELPERS],
-                  fills={"_ZMT_WHOLE_COLUMN": "_zmr_box(v)[2]"}, math=math, gp=gp, GRB=GRB,
-                  **names)
-    d = eval(difference, ns)
-    ns["_zmr_strict"](model, d, "<", 0, refusal, name, place=place)
-    ns["_zmr_settle"](model)
+    d = eval(difference, {"math": math}, names)
+    _zmr_strict(model, d, "<", 0, refusal, name, place=place)
+    _zmr_settle(model)
 
 
 def extremes(model, expr):
@@ -113,60 +107,3 @@ def test_strict_row_refuses_at_the_place_of_its_statement(env):
         strict_row(model, "(y) - (4)", refusal="no strict rows here", place=(7, 5), y=y)
     assert refused.value.model_fault == ("no strict rows here", 7, 5)
     assert str(refused.value) == "Model error at line 7, column 5: no strict rows here"
-
-
-def solved(env, build):
-    """The results container after the solve and result blocks over the model `build` makes."""
-    model = gp.Model(env=env)
-    columns = build(model)
-    model.update()
-    container = {}
-    files = ["grb_emitter/python/names.py", "grb_emitter/python/point_check.py",
-             "grb_emitter/python/solve.py",
-             "grb_emitter/python/result.py"]
-    names = ", ".join("(%r, %s)" % (name, name) for name in columns)
-    load_all(files, fills={"_ZMT_COLUMNS": "[" + names + "]", "_ZMT_TIES": "()"}, model=model,
-             gp=gp, GRB=GRB,
-             results_container=container, **columns)
-    return container["gurobi_output"]
-
-
-def test_result_of_an_optimum(env):
-    def build(model):
-        x = model.addVars([1, 2], vtype=GRB.INTEGER, ub=3, name="x")
-        model.addConstr(x[1] + x[2] <= 4)
-        model.setObjective(2 * x[1] + x[2], GRB.MAXIMIZE)
-        return {"x": x}
-
-    out = solved(env, build)
-    assert (out["status"], out["objective_value"]) == ("OPTIMAL", 7)
-    assert out["solution"] == {"x[1]": 3, "x[2]": 1}
-    assert set(out["stats"]) == {"MIPGap", "Runtime", "NodeCount", "IterCount"}
-
-
-@pytest.mark.parametrize("rows, status, message", [
-    (lambda m, y: (m.addConstr(y >= 1), m.addConstr(y <= 0)), "INFEASIBLE",
-     "The problem is infeasible."),
-    (lambda m, y: m.setObjective(y, GRB.MAXIMIZE), "UNBOUNDED", "The problem is unbounded."),
-])
-def test_result_of_other_outcomes(env, rows, status, message):
-    def build(model):
-        y = model.addVar(lb=0, ub=GRB.INFINITY, name="y")
-        rows(model, y)
-        return {"y": y}
-
-    out = solved(env, build)
-    assert out == {"status": status, "message": message, "objective_value": None}
-
-
-def test_result_reports_a_key_outside_ascii_under_the_models_name(env):
-    def build(model):
-        return {"x": model.addVars(["café"], ub=2, name="x")}
-
-    def with_objective(model):
-        columns = build(model)
-        model.setObjective(columns["x"]["café"], GRB.MAXIMIZE)
-        return columns
-
-    out = solved(env, with_objective)
-    assert out["solution"] == {"x[café]": 2}

@@ -1,19 +1,14 @@
-"""How the searches after the solve state their answer (src/sparse_emitter/python/search_result.py):
-the results without a point, and the results and printed lines of a point they keep."""
+"""How the checks and searches after the solve state their answer
+(src/sparse_emitter/python/search_result.py): the results without a point, and the results and
+printed lines of a point they keep."""
 from types import SimpleNamespace
 
 import numpy as np
 import pytest
 import scipy
 
-from conftest import load
-
-TEXT = "sparse_emitter/python/search_result.py"
-
-
-def helpers(results, var_names=(), sense="minimize", offset=0.0):
-    return load(TEXT, results=results, var_names=list(var_names), sense=sense,
-                objective_offset=offset, scipy=scipy)
+from program import Program
+from search_result import search_failed, search_found
 
 
 @pytest.mark.parametrize("before, outcome", [
@@ -26,7 +21,7 @@ def helpers(results, var_names=(), sense="minimize", offset=0.0):
 ])
 def test_a_failed_search_leaves_no_point_and_says_why(before, outcome, capsys):
     results = dict(before)
-    helpers(results)["search_failed"]("ITERATION_LIMIT", "No point found: why.", outcome)
+    search_failed(results, "ITERATION_LIMIT", "No point found: why.", outcome)
     assert results == {"status": "ITERATION_LIMIT", "message": "No point found: why.",
                        "objective_value": None, "time": 0.5}
     assert capsys.readouterr().out == "Optimization " + outcome + ": No point found: why.\n"
@@ -43,8 +38,9 @@ def test_a_kept_point_is_printed_and_recorded_in_the_models_sense(sense, fun, of
                "stats": {"time": 0.1, "status": 9}}
     point = SimpleNamespace(x=np.array([2.0, 0.0, 5e-9, -3.0]), fun=fun, status=0, nit=7,
                             message="HiGHS said so")
-    helpers(results, ["a", "b", "c", "d"], sense, offset)["search_found"](
-        point, "Solved again:", "HiGHS said so (why)")
+    program = Program([0.0] * 4, None, [], None, [], [[None, None]] * 4, [0] * 4, {},
+                      ["a", "b", "c", "d"], sense, offset)
+    search_found(results, program, point, "Solved again:", "HiGHS said so (why)")
     # Columns within 1e-8 of zero are not printed, but every column is in the solution.
     assert capsys.readouterr().out == (
         "Solved again:\na: 2.0\nd: -3.0\nObjective value: " + repr(value) + "\n")

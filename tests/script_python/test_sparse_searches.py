@@ -1,33 +1,42 @@
-"""The default back end's solver block and the two searches after it (src/sparse_emitter/python),
-as the generator composes them, run end to end on programs whose optimum is worked out by hand."""
-import time
+"""The default back end's solver block and the checks and searches after it
+(src/sparse_emitter/python), run end to end on programs whose optimum is worked out by hand."""
 from types import SimpleNamespace
 
 import numpy as np
 import pytest
-import scipy
 from scipy.optimize import linprog
 from scipy.sparse import csr_matrix
 
-from conftest import composed, run
+import assumed_bound_search as assumed_module
+import margin_check as margin_module
+import node_search
+from assumed_bound_search import cut_nothing, search_past_assumed_bounds
+from integrality_check import check_at_whole_values
+from margin_check import check_margins
+from program import Program
+from tie_rows import TieRows
 
-PY = "sparse_emitter/python/"
-PIECES = {"whole_values": PY + "whole_values.py", "node_solve": PY + "node_solve.py",
-          "solution_loop": PY + "solution_loop.py", "search_result": PY + "search_result.py",
-          "tie_rows": PY + "tie_rows.py"}
+@pytest.fixture
+def highs(monkeypatch):
+    """Puts a stand-in in the place of linprog for the checks and searches after the solve."""
+    def install(solver):
+        for module in (node_search, assumed_module, margin_module):
+            monkeypatch.setattr(module, "linprog", solver)
+    return install
 
 
-def solver_block(integral, results="results"):
-    return composed(PY + "solver_block.py",
-                    {**PIECES, "solve": PY + ("solve_mip.py" if integral else "solve_lp.py")},
-                    {"results": results})
+def program_of(names):
+    """The Program of the script's names, as the lines after its solver block make it."""
+    return Program(names["c"], names["A_ub"], names["b_ub"], names["A_eq"], names["b_eq"],
+                   names["bounds"], names.get("integrality", [0] * len(names["c"])),
+                   names.get("highs_options", {}), names["var_names"], names["sense"],
+                   names["objective_offset"])
 
 
 def script_names(c, A_ub, b_ub, bounds, var_names, integrality=None, sense="minimize",
-                 offset=0.0, solver=linprog):
+                 offset=0.0):
     """What the script binds before its solver block (c already negated for "maximize")."""
-    names = dict(np=np, time=time, linprog=solver, csr_matrix=csr_matrix, scipy=scipy,
-                 c=list(c), A_ub=csr_matrix(np.array(A_ub, dtype=float)), b_ub=list(b_ub),
+    names = dict(c=list(c), A_ub=csr_matrix(np.array(A_ub, dtype=float)), b_ub=list(b_ub),
                  A_eq=None, b_eq=[], bounds=bounds, var_names=var_names, sense=sense,
                  objective_offset=offset, results_container={})
     if integrality is not None:
@@ -35,34 +44,12 @@ def script_names(c, A_ub, b_ub, bounds, var_names, integrality=None, sense="mini
     return names
 
 
-def test_the_solver_block_reports_the_optimum_of_a_maximisation_with_its_offset():
-    # maximize x + y + 1 s.t. x + 2y <= 4, 3x + y <= 6: the vertex x = 8/5, y = 6/5, value 3.8.
-    names = script_names([-1, -1], [[1, 2], [3, 1]], [4, 6], [[0, None], [0, None]], ["x", "y"],
-                         sense="maximize", offset=1.0)
-    ns = run(solver_block(False, results="res_map"), **names)
-    out = ns["results_container"]["scipy_output"]
-    assert out is ns["res_map"] and "results" not in ns
-    assert out["status"] == "OPTIMAL"
-    assert out["objective_value"] == pytest.approx(3.8)
-    assert out["solution"] == pytest.approx({"x": 1.6, "y": 1.2})
-
-
-def test_the_solver_block_records_an_exception_as_an_error():
-    def broken(*args, **kwargs):
-        raise RuntimeError("no solver here")
-
-    names = script_names([1], [[1]], [1], [[0, 1]], ["x"], integrality=[1], solver=broken)
-    out = run(solver_block(True), **names)["results_container"]["scipy_output"]
-    assert out == {"status": "ERROR", "message": "no solver here", "objective_value": None}
-
-
 def integrality_check(names, res, tie_rows=()):
     """Runs the check after a solve that answered `res` (an optimum), as the script does, with the
     condition rows `tie_rows` (row, 0/1 column, value, threshold)."""
     results = {"status": "OPTIMAL", "objective_value": None, "solution": {}, "stats": {}}
-    ns = run(composed(PY + "integrality_check.py", PIECES), **names, res=res, results=results,
-             highs_options={}, tie_rows=list(tie_rows))
-    return ns["results"]
+    check_at_whole_values(results, res, program_of(names), TieRows(list(tie_rows)) if tie_rows else None)
+    return results
 
 
 # Columns (b, y): b in {0, 1}, y in [0, 10]; y <= 2e6 b; maximize y - 3b. At b = 0, y = 0 (value
@@ -78,7 +65,7 @@ def test_the_integrality_check_finds_the_optimum_at_whole_values():
     assert out["status"] == "OPTIMAL"
     assert out["objective_value"] == pytest.approx(7.0)
     assert out["solution"] == pytest.approx({"b": 1.0, "y": 10.0})
-    assert "integrality tolerance (1e-6)" in out["stats"]["message"]
+    assert "integrality tolerance (1e-06)" in out["stats"]["message"]
 
 
 def test_the_integrality_check_leaves_an_optimum_that_holds_at_whole_values():
@@ -98,7 +85,7 @@ def test_the_integrality_check_finds_no_point_at_whole_values_infeasible():
     assert "solution" not in out and "stats" not in out
 
 
-def test_the_integrality_check_stopped_without_a_point_reports_the_limit():
+def test_the_integrality_check_stopped_without_a_point_reports_the_limit(highs):
     # A stand-in HiGHS that answers every node with b 5e-6 above its lower bound: the node that
     # fixes b = 0 gives the same slipped point again and again, and the search gives up after
     # 200 solves with no point that holds at whole values: nothing is known, not infeasibility.
@@ -107,14 +94,15 @@ def test_the_integrality_check_stopped_without_a_point_reports_the_limit():
         x = np.array([(lo or 0) + 5e-6, 10.0])
         return SimpleNamespace(status=0, fun=float(np.dot(c, x)) - 1.0, x=x, message="stand-in")
 
-    out = integrality_check(script_names(**BIG_M, solver=slipping), SLIPPED)
+    highs(slipping)
+    out = integrality_check(script_names(**BIG_M), SLIPPED)
     assert out["status"] == "ITERATION_LIMIT" and out["objective_value"] is None
     assert out["message"].startswith("No point found: the point first found held its rows")
     assert out["message"].endswith("stopped after 200 solves.")
     assert "solution" not in out and "stats" not in out
 
 
-def test_the_integrality_check_stopped_after_a_point_reports_it_not_proved():
+def test_the_integrality_check_stopped_after_a_point_reports_it_not_proved(highs):
     # BIG_M with the row y + 2e6 b <= 2e6 + 5 (at b = 1, y <= 5): the optimum is b = 1, y = 5
     # (value 2), against 0 at b = 0. A stand-in HiGHS answers the node b = 0 with (0, 0), which
     # holds at whole values (value 0), and the node b = 1 with b = 1 - 5e-6, y = 10, which holds
@@ -129,8 +117,8 @@ def test_the_integrality_check_stopped_after_a_point_reports_it_not_proved():
         return SimpleNamespace(status=0, fun=float(np.dot(c, x)) - shift, x=x, message="stand-in",
                                nit=0)
 
-    names = script_names(**{**BIG_M, "A_ub": [[-2e6, 1], [2e6, 1]], "b_ub": [0.0, 2e6 + 5]},
-                         solver=stand_in)
+    highs(stand_in)
+    names = script_names(**{**BIG_M, "A_ub": [[-2e6, 1], [2e6, 1]], "b_ub": [0.0, 2e6 + 5]})
     out = integrality_check(names, SLIPPED)
     assert out["status"] == "ITERATION_LIMIT"
     assert out["objective_value"] == 0.0
@@ -139,11 +127,28 @@ def test_the_integrality_check_stopped_after_a_point_reports_it_not_proved():
     assert out["message"].endswith("stopped after 200 solves.")
 
 
-def assumed_bound_search(rows, places, results="results"):
-    return composed(PY + "assumed_bound_search.py", PIECES,
-                    {"results": results, "assumed_rows": repr(rows),
-                     "assumed_places": repr(places), "BIG_M_DEFAULT": "1000000.0",
-                     "MAX_BIG_M": "1000000000000.0"})
+def solved(names, results="results"):
+    """The script's names after its solver block, which solves the program as a mixed-integer
+    one and leaves the result mapping in `results` (the results of an optimum, or of no point)."""
+    res = linprog(names["c"], A_ub=names["A_ub"], b_ub=names["b_ub"], bounds=names["bounds"],
+                  method="highs", integrality=names["integrality"])
+    out = {"status": {0: "OPTIMAL", 2: "INFEASIBLE"}[res.status]}
+    if res.status == 0:
+        value = (-res.fun if names["sense"] == "maximize" else res.fun) + names["objective_offset"]
+        out.update(solution=dict(zip(names["var_names"], res.x)), objective_value=value,
+                   stats={"status": 0, "message": res.message, "nit": res.nit})
+    else:
+        out.update(message=res.message, objective_value=None)
+    names["results_container"]["scipy_output"] = out
+    return dict(names, res=res, **{results: out})
+
+
+def assumed_bound_search(ns, rows, places, results="results"):
+    """Runs the search after the solver block on the names `ns` of the script, as its line after
+    the block calls it, and gives the result mapping."""
+    out = ns[results]
+    search_past_assumed_bounds(out, ns.get("res"), program_of(ns), rows, places)
+    return out
 
 
 # Columns (x, f): x free, f in {0, 1}; f = 1 implies x >= 2e6, tied by the row with an assumed
@@ -155,11 +160,9 @@ ASSUMED = dict(c=[0, -1], A_ub=[[-1, 1e6], [1, 0]], b_ub=[-1e6, 5], bounds=[[Non
 
 
 def test_the_assumed_bound_search_finds_the_optimum_beyond_the_bound():
-    text = solver_block(True, results="res_map") + assumed_bound_search([(0, 1, 0)], ["c1"],
-                                                                        results="res_map")
-    ns = run(text, **script_names(**ASSUMED))
-    out = ns["results_container"]["scipy_output"]
-    assert out is ns["res_map"]
+    ns = solved(script_names(**ASSUMED), results="res_map")
+    out = assumed_bound_search(ns, [(0, 1, 0)], ["c1"], results="res_map")
+    assert out is ns["results_container"]["scipy_output"]
     assert out["status"] == "OPTIMAL"
     assert out["objective_value"] == 0
     assert out["solution"]["f"] == pytest.approx(0.0) and out["solution"]["x"] <= 5 + 1e-9
@@ -170,8 +173,7 @@ def test_the_assumed_bound_search_confirms_an_infeasible_model():
     # Also x >= 10: no x holds x <= 5 whatever f is.
     names = script_names(**{**ASSUMED, "A_ub": [[-1, 1e6], [1, 0], [-1, 0]],
                             "b_ub": [-1e6, 5, -10]})
-    ns = run(solver_block(True) + assumed_bound_search([(0, 1, 0)], ["c1"]), **names)
-    out = ns["results_container"]["scipy_output"]
+    out = assumed_bound_search(solved(names), [(0, 1, 0)], ["c1"])
     assert out["status"] == "INFEASIBLE"
     assert out["message"].endswith("; solved again over the truth values of their conditions "
                                    "without it, none is feasible.)")
@@ -185,8 +187,7 @@ def test_the_assumed_bound_search_keeps_an_optimum_the_bound_does_not_cut():
     names = script_names(c=[-1, 1], A_ub=[[1, 1e6], [1, 0]], b_ub=[2 + 1e6, 5],
                          bounds=[[None, None], [0, 1]], var_names=["x", "f"], integrality=[0, 1],
                          sense="maximize")
-    ns = run(solver_block(True) + assumed_bound_search([(0, 1, 0)], ["c1"]), **names)
-    out = ns["results_container"]["scipy_output"]
+    out = assumed_bound_search(solved(names), [(0, 1, 0)], ["c1"])
     assert out["status"] == "OPTIMAL"
     assert out["objective_value"] == pytest.approx(5.0)
     assert out["solution"] == pytest.approx({"x": 5.0, "f": 0.0})
@@ -196,10 +197,9 @@ def margin_check(rows, places, **program):
     """Runs the check of the margins after a solve that answered INFEASIBLE."""
     results = {"status": "INFEASIBLE", "message": "The problem is infeasible.",
                "objective_value": None}
-    text = composed(PY + "margin_check.py", {}, {"margin_rows": repr(rows),
-                                                 "margin_places": repr(places)})
-    ns = run(text, np=np, linprog=linprog, highs_options={}, results=results, **program)
-    return ns["results"]
+    names = dict(program, var_names=["x", "y"], sense="minimize", objective_offset=0.0)
+    check_margins(results, program_of(names), rows, places)
+    return results
 
 
 def pinned(b_ub, A_ub, b_eq):
@@ -229,7 +229,7 @@ def test_the_margin_check_says_when_infeasibility_rests_on_margins(b_eq, says):
         assert out["message"].startswith("The problem is infeasible." + says)
 
 
-def test_the_assumed_bound_search_stopped_without_a_point_reports_the_limit():
+def test_the_assumed_bound_search_stopped_without_a_point_reports_the_limit(highs):
     # ASSUMED with an integer column k in 0..3 and the row -1e6 k <= -5 (k >= 5e-6, so k >= 1 at
     # whole values), after a solve that answered INFEASIBLE. A stand-in HiGHS answers every node
     # with k 5e-6 above its lower bound: the node that fixes k = 0 gives the same slipped point
@@ -240,15 +240,14 @@ def test_the_assumed_bound_search_stopped_without_a_point_reports_the_limit():
         return SimpleNamespace(status=0, fun=float(np.dot(c, x)) - 1.0, x=x, message="stand-in",
                                nit=0)
 
+    highs(slipping)
     names = script_names(c=[0, -1, 0], A_ub=[[-1, 1e6, 0], [1, 0, 0], [0, 0, -1e6]],
                          b_ub=[-1e6, 5, -5], bounds=[[None, None], [0, 1], [0, 3]],
-                         var_names=["x", "f", "k"], integrality=[0, 1, 1], sense="maximize",
-                         solver=slipping)
-    results = {"status": "INFEASIBLE", "message": "The problem is infeasible.",
-               "objective_value": None}
-    ns = run(assumed_bound_search([(0, 1, 0)], ["c1"]), **names, results=results,
-             res=SimpleNamespace(status=2, x=None, fun=None), highs_options={})
-    out = ns["results"]
+                         var_names=["x", "f", "k"], integrality=[0, 1, 1], sense="maximize")
+    names["results"] = {"status": "INFEASIBLE", "message": "The problem is infeasible.",
+                        "objective_value": None}
+    names["res"] = SimpleNamespace(status=2, x=None, fun=None)
+    out = assumed_bound_search(names, [(0, 1, 0)], ["c1"])
     assert out["status"] == "ITERATION_LIMIT" and out["objective_value"] is None
     assert out["message"] == (
         "No point found: the rows of c1 assume the bound 1000000.0 (BIG_M_DEFAULT) for a variable"
@@ -275,15 +274,14 @@ def test_an_assumed_row_that_the_other_rows_imply_cuts_nothing(b_x, exact, row):
     b = [2 + 1e6, b_x if b_x is not None else 10.0]
     names = script_names(c=[-1, 1], A_ub=A_ub, b_ub=b, bounds=[[None, None], [0, 1]],
                          var_names=["x", "f"], integrality=[0, 1], sense="maximize")
-    ns = run(assumed_bound_search([(0, 1, 0)], ["c1"]), **names, results={}, res=None,
-             highs_options={})
-    b = np.array(b)
-    assert ns["cut_nothing"]([(0, 1, 0)], b) == (exact, row is not None)
+    program = program_of(names)
+    restated = []
+    assert cut_nothing(program, [(0, 1, 0)], restated) == (exact, row is not None)
     if row is not None:
-        assert (b[0], ns["A_ub"][0, 1]) == pytest.approx(row)
-        assert ns["restated_rows"] == [(0, 1, 1e6)]
+        assert (program.b[0], program.A_ub[0, 1]) == pytest.approx(row)
+        assert restated == [(0, 1, 1e6)]
     else:
-        assert ns["A_ub"][0, 1] == 1e6 and ns["restated_rows"] == []
+        assert program.A_ub[0, 1] == 1e6 and restated == []
 
 
 # Columns (x, f): f = 1 implies x >= 2e6, tied by -x + 1e6 f <= -1e6 (at f = 0 it states x >= 1e6,
@@ -291,20 +289,20 @@ def test_an_assumed_row_that_the_other_rows_imply_cuts_nothing(b_x, exact, row):
 # the other rows bound -x by 3e6, so the row is stated again with that bound: f = 0 holds every x
 # in [-3e6, 5] and f = 1 none, so the optimum is 0. One LP for the bound, then the model once more
 # (its relaxation and one mixed-integer solve), and the model's own row is back in A_ub after.
-def test_an_assumed_row_the_other_rows_bound_beyond_the_bound_is_solved_once_more():
+def test_an_assumed_row_the_other_rows_bound_beyond_the_bound_is_solved_once_more(highs):
     names = script_names(c=[0, -1], A_ub=[[-1, 1e6], [1, 0], [-1, 0]], b_ub=[-1e6, 5, 3e6],
                          bounds=[[None, None], [0, 1]], var_names=["x", "f"], integrality=[0, 1],
                          sense="maximize")
-    ns = run(solver_block(True), **names)
+    ns = solved(names)
     calls = []
-    real = ns["linprog"]
 
     def counted(*args, **kwargs):
         calls.append(kwargs.get("integrality") is not None)
-        return real(*args, **kwargs)
-    ns["linprog"] = counted
-    exec(compile(assumed_bound_search([(0, 1, 0)], ["c1"]), "search", "exec"), ns)
-    out = ns["results_container"]["scipy_output"]
+        return linprog(*args, **kwargs)
+
+    highs(counted)
+    out = assumed_bound_search(ns, [(0, 1, 0)], ["c1"])
+    assert out is ns["results_container"]["scipy_output"]
     assert out["status"] == "OPTIMAL"
     assert out["objective_value"] == 0
     assert out["solution"]["f"] == pytest.approx(0.0)
@@ -332,9 +330,10 @@ def one_step_short(c, **program):
     return linprog(c, **program)
 
 
-def test_the_integrality_check_searches_where_a_row_breaks_at_whole_values():
+def test_the_integrality_check_searches_where_a_row_breaks_at_whole_values(highs):
+    highs(one_step_short)
     short = SimpleNamespace(x=np.array([4.0, 2.0]), fun=204.0, status=0)
-    out = integrality_check(script_names(**MIXED, solver=one_step_short), short)
+    out = integrality_check(script_names(**MIXED), short)
     assert out["status"] == "OPTIMAL"
     assert out["objective_value"] == pytest.approx(205.0)
     assert out["solution"] == pytest.approx({"x": 5.0, "y": 2.0})
@@ -352,7 +351,7 @@ def test_the_integrality_check_takes_no_rounding_for_a_break():
     assert out == {"status": "OPTIMAL", "objective_value": None, "solution": {}, "stats": {}}
 
 
-def test_the_integrality_check_proves_no_optimum_beside_a_row_it_cannot_mend():
+def test_the_integrality_check_proves_no_optimum_beside_a_row_it_cannot_mend(highs):
     # Columns (b, v): b in {0, 1}, v in [0, 10] continuous; v <= 10 b, maximize v. The optimum is
     # 10 at b = 1. A stand-in HiGHS answers b = 5e-7, v = 10 first (the row breaks with b rounded),
     # then, with b fixed at 1, v = 10.5,
@@ -369,9 +368,9 @@ def test_the_integrality_check_proves_no_optimum_beside_a_row_it_cannot_mend():
         return SimpleNamespace(status=0, fun=float(np.dot(c, x)), x=x, message="stand-in", nit=0,
                                success=True)
 
+    highs(stand_in)
     names = script_names(c=[0, -1], A_ub=[[-10, 1]], b_ub=[0.0], bounds=[[0, 1], [0, 10]],
-                         var_names=["b", "v"], integrality=[1, 0], sense="maximize",
-                         solver=stand_in)
+                         var_names=["b", "v"], integrality=[1, 0], sense="maximize")
     first = SimpleNamespace(x=np.array([5e-7, 10.0]), fun=-10.0, status=0)
     out = integrality_check(names, first)
     assert out["status"] == "ERROR" and out["objective_value"] is None

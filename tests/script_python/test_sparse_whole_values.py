@@ -1,26 +1,26 @@
 """The default back end's test of a point at whole values and the nodes of its branch and bound
-(src/sparse_emitter/python/whole_values.py and node_solve.py), on programs small enough to check by
-hand."""
+(src/sparse_emitter/python/whole_values.py and node_search.py), on programs small enough to check
+by hand."""
 import itertools
 from types import SimpleNamespace
 
 import numpy as np
 import pytest
-from scipy.optimize import linprog
 from scipy.sparse import csr_matrix
 
-from conftest import load
+import node_search
+from node_search import children, infeasible, node_solve, pruned
+from program import Program
+from whole_values import branches, node_bounds, slipped
 
 
-def helpers(A_ub, b_ub, bounds, integrality, A_eq=None, b_eq=(), solver=linprog):
-    """The helpers as a search function binds them: `b` is b_ub as floats."""
+def program(A_ub, b_ub, bounds, integrality, A_eq=None, b_eq=(), options=None):
+    """The program of a script with these rows, as the checks after its solve read it."""
     n = len(bounds)
-    return load("sparse_emitter/python/whole_values.py", np=np, linprog=solver,
-                c=np.zeros(n), A_ub=None if A_ub is None else csr_matrix(np.array(A_ub, dtype=float)),
-                b=np.asarray(b_ub, dtype=float),
-                A_eq=None if A_eq is None else csr_matrix(np.array(A_eq, dtype=float)),
-                b_eq=list(b_eq), bounds=[list(pair) for pair in bounds],
-                integrality=list(integrality))
+    return Program(np.zeros(n), None if A_ub is None else csr_matrix(np.array(A_ub, dtype=float)),
+                   list(b_ub), None if A_eq is None else csr_matrix(np.array(A_eq, dtype=float)),
+                   list(b_eq), [list(pair) for pair in bounds], list(integrality), options or {},
+                   ["x%d" % j for j in range(n)], "minimize", 0.0)
 
 
 # A 0/1 column x beside a big coefficient, and a continuous y: 1e6 x + y <= 999999.6.
@@ -38,42 +38,54 @@ BIG_ROW = dict(A_ub=[[1e6, 1.0]], b_ub=[999999.6], bounds=[[0, 1], [0, 10]], int
     ([2e-7, 10.0], None),
 ])
 def test_slipped_finds_rows_that_break_only_at_whole_values(point, expected):
-    ns = helpers(**BIG_ROW)
-    assert ns["slipped"](point, [0]) == expected
+    assert slipped(program(**BIG_ROW), point, [0]) == expected
 
 
 def test_slipped_reads_only_the_kept_inequalities_and_every_equality():
-    ns = helpers(**BIG_ROW)
-    assert ns["slipped"]([0.9999995, 0.0], []) is None
+    assert slipped(program(**BIG_ROW), [0.9999995, 0.0], []) is None
     # The same row as an equality breaks on either side: 1e6 x + y == 1e6 + 0.4 at x = 1 - 4e-7.
-    eq = helpers(A_ub=None, b_ub=[], bounds=[[0, 1], [0, 10]], integrality=[1, 0],
+    eq = program(A_ub=None, b_ub=[], bounds=[[0, 1], [0, 10]], integrality=[1, 0],
                  A_eq=[[1e6, 1.0]], b_eq=[1e6 - 0.4])
-    assert eq["slipped"]([1 - 4e-7, 0.0], []) == [0]
-    assert eq["slipped"]([1.0, -0.4], []) is None
+    assert slipped(eq, [1 - 4e-7, 0.0], []) == [0]
+    assert slipped(eq, [1.0, -0.4], []) is None
 
 
 def test_slipped_gives_the_continuous_terms_the_row_tolerance_of_highs():
     # y <= 1 over a continuous y: 1e-7 * (1 + |y|) of room, and no integer column to blame.
-    ns = helpers(A_ub=[[0.0, 1.0]], b_ub=[1.0], bounds=[[0, 1], [0, 10]], integrality=[1, 0])
-    assert ns["slipped"]([0.0, 1.0 + 1.5e-7], [0]) is None
-    assert ns["slipped"]([0.0, 1.0 + 3e-7], [0]) == []
+    p = program(A_ub=[[0.0, 1.0]], b_ub=[1.0], bounds=[[0, 1], [0, 10]], integrality=[1, 0])
+    assert slipped(p, [0.0, 1.0 + 1.5e-7], [0]) is None
+    assert slipped(p, [0.0, 1.0 + 3e-7], [0]) == []
 
 
 def test_slipped_orders_zero_one_columns_first_then_by_how_far_they_move_the_rows():
     # Columns n (integer, 0..2), x (0/1), m (integer, 0..100); 1e4 n + 10 x + 1e5 m <= -0.5
     # breaks at the rounded point (0 > -0.5). Each slip of 1e-6 moves the row by its coefficient
     # times 1e-6: n by 0.01, x by 1e-5, m by 0.1. The 0/1 column comes first, then m, then n.
-    ns = helpers(A_ub=[[1e4, 10.0, 1e5]], b_ub=[-0.5], bounds=[[0, 2], [0, 1], [0, 100]],
-                 integrality=[1, 1, 1])
-    assert ns["slipped"]([1e-6, 1e-6, 1e-6], [0]) == [1, 2, 0]
+    p = program(A_ub=[[1e4, 10.0, 1e5]], b_ub=[-0.5], bounds=[[0, 2], [0, 1], [0, 100]],
+                integrality=[1, 1, 1])
+    assert slipped(p, [1e-6, 1e-6, 1e-6], [0]) == [1, 2, 0]
+
+
+def test_a_zero_one_column_is_told_by_its_bounds_also_in_the_runners_array():
+    # The runner hands the bounds as an (n, 2) array with NaN for an open side: the column of
+    # bounds 0..1 comes first, the open one after it, as over the script's list of pairs.
+    rows = dict(A_ub=[[1e5, 10.0]], b_ub=[-0.5], integrality=[1, 1])
+    listed = program(bounds=[[None, None], [0, 1]], **rows)
+    arrayed = program(bounds=[[None, None], [0, 1]], **rows)
+    arrayed.bounds = np.array([[np.nan, np.nan], [0.0, 1.0]])
+    for p in (listed, arrayed):
+        assert slipped(p, [1e-6, 1e-6], [0]) == [1, 0]
+        assert node_bounds(p, {}) == [[None, None], [0.0, 1.0]]
+        # Below, above and at the value of the column open on both sides.
+        assert branches(p, {}, 0, [-2.2, 0.0]) == [{0: (None, -3)}, {0: (-1, None)}, {0: (-2, -2)}]
 
 
 @pytest.mark.parametrize("lo, hi, v", [
     (0, 5, 2), (0, 5, 0), (0, 5, 5), (None, None, -3), (None, 4, 4), (-2, None, -2), (3, 3, 3),
 ])
 def test_branches_partition_the_whole_values_of_the_column(lo, hi, v):
-    ns = helpers(A_ub=None, b_ub=[], bounds=[[0, 1], [lo, hi]], integrality=[1, 1])
-    children = ns["branches"]({0: (1, 1)}, 1, [1.0, v + 0.3])
+    p = program(A_ub=None, b_ub=[], bounds=[[0, 1], [lo, hi]], integrality=[1, 1])
+    children = branches(p, {0: (1, 1)}, 1, [1.0, v + 0.3])
     # The value itself last (searched first), each child keeps the node's other columns.
     assert children[-1] == {0: (1, 1), 1: (v, v)}
     assert all(child[0] == (1, 1) for child in children)
@@ -89,8 +101,8 @@ def test_branches_partition_the_whole_values_of_the_column(lo, hi, v):
 
 
 def test_branches_read_the_nodes_own_bounds_of_the_column():
-    ns = helpers(A_ub=None, b_ub=[], bounds=[[0, 10]], integrality=[1])
-    assert ns["branches"]({0: (4, 10)}, 0, [4.4]) == [{0: (5, 10)}, {0: (4, 4)}]
+    p = program(A_ub=None, b_ub=[], bounds=[[0, 10]], integrality=[1])
+    assert branches(p, {0: (4, 10)}, 0, [4.4]) == [{0: (5, 10)}, {0: (4, 4)}]
 
 
 # Three conditions x[i] >= 100 over boxes of 10^6, each a 0/1 column z[i] with its false side
@@ -103,36 +115,36 @@ WIDE_CONDITIONS = dict(
     bounds=[[0, 1e6]] * 3 + [[0, 1]] * 3, integrality=[0, 0, 0, 1, 1, 1])
 
 
-def program_of(ns):
-    return lambda node: dict(A_ub=ns["A_ub"], b_ub=ns["b"], bounds=ns["node_bounds"](node),
-                             method="highs")
+def keywords_of(p):
+    """A node's linprog keywords in `p`, as a search gives them to `children`."""
+    return lambda node: p.keywords(node_bounds(p, node))
 
 
 def test_children_fix_every_slipped_column_that_cannot_stand_at_its_rounded_value():
-    ns = helpers(**WIDE_CONDITIONS)
+    p = program(**WIDE_CONDITIONS)
     point = [100.5, 100.5, 50.0, 5e-7, 5e-7, 0.0]
-    assert ns["slipped"](point, list(range(6))) == [3, 4]
+    assert slipped(p, point, list(range(6))) == [3, 4]
     # z[1] = 0 and z[2] = 0 each leave the LP without a point: both are 1 in every point of the
     # node, which is searched again as one node (z[3] is no slipped column and stays free).
-    assert ns["children"]({}, [3, 4], point, program_of(ns)) == [{3: (1, 1), 4: (1, 1)}]
+    assert children(p, {}, [3, 4], point, keywords_of(p)) == [{3: (1, 1), 4: (1, 1)}]
     # A column the node fixes already is left as it is.
-    assert ns["children"]({3: (1, 1)}, [3, 4], point, program_of(ns)) == [{3: (1, 1), 4: (1, 1)}]
+    assert children(p, {3: (1, 1)}, [3, 4], point, keywords_of(p)) == [{3: (1, 1), 4: (1, 1)}]
 
 
 def test_children_branch_where_no_slipped_column_is_forced():
     # x[1] >= 100.5 dropped: z[1] = 0 holds a point, so the node branches on z[1] as before.
     rows = dict(WIDE_CONDITIONS, A_ub=WIDE_CONDITIONS["A_ub"][:3] + WIDE_CONDITIONS["A_ub"][4:],
                 b_ub=WIDE_CONDITIONS["b_ub"][:3] + WIDE_CONDITIONS["b_ub"][4:])
-    ns = helpers(**rows)
+    p = program(**rows)
     point = [100.5, 0.0, 50.0, 5e-7, 0.0, 0.0]
-    assert ns["children"]({}, [3], point, program_of(ns)) == ns["branches"]({}, 3, point)
+    assert children(p, {}, [3], point, keywords_of(p)) == branches(p, {}, 3, point)
 
 
 def test_node_bounds_hold_the_nodes_columns_and_leave_the_models_bounds_alone():
     bounds = [[0, 1], [None, 5], [2.5, None]]
-    ns = helpers(A_ub=None, b_ub=[], bounds=bounds, integrality=[1, 1, 0])
-    assert ns["node_bounds"]({1: (3, 3), 0: (0, 0)}) == [[0, 0], [3, 3], [2.5, None]]
-    assert ns["bounds"] == bounds
+    p = program(A_ub=None, b_ub=[], bounds=bounds, integrality=[1, 1, 0])
+    assert node_bounds(p, {1: (3, 3), 0: (0, 0)}) == [[0, 0], [3, 3], [2.5, None]]
+    assert p.bounds == bounds
 
 
 @pytest.mark.parametrize("status, fun, bar, expected", [
@@ -144,9 +156,9 @@ def test_node_bounds_hold_the_nodes_columns_and_leave_the_models_bounds_alone():
     (3, None, 6.0, False),           # an unbounded relaxation is searched
 ])
 def test_a_node_is_pruned_where_its_relaxation_cannot_beat_the_best(status, fun, bar, expected):
-    ns = helpers(A_ub=None, b_ub=[], bounds=[[0, 1]], integrality=[1])
+    p = program(A_ub=None, b_ub=[], bounds=[[0, 1]], integrality=[1])
     relaxation = SimpleNamespace(status=status, fun=fun)
-    assert ns["pruned"](relaxation, {"bounds": [[0, 1]], "method": "highs"}, bar) is expected
+    assert pruned(p, relaxation, {"bounds": [[0, 1]], "method": "highs"}, bar) is expected
 
 
 @pytest.mark.parametrize("relaxation_status, probe_status, expected", [
@@ -156,25 +168,27 @@ def test_a_node_is_pruned_where_its_relaxation_cannot_beat_the_best(status, fun,
     (0, 2, False),   # a feasible relaxation is never infeasible
 ])
 def test_infeasible_stands_only_where_a_solve_without_objective_agrees(relaxation_status,
-                                                                      probe_status, expected):
+                                                                      probe_status, expected,
+                                                                      monkeypatch):
     calls = []
 
-    def stand_in(c, **program):
-        calls.append((list(c), program))
+    def stand_in(c, **keywords):
+        calls.append((list(c), keywords))
         return SimpleNamespace(status=probe_status)
 
-    ns = helpers(A_ub=None, b_ub=[], bounds=[[0, 1]], integrality=[1], solver=stand_in)
-    program = {"bounds": [[0, 1]], "method": "highs"}
-    assert ns["infeasible"](SimpleNamespace(status=relaxation_status), program) is expected
+    monkeypatch.setattr(node_search, "linprog", stand_in)
+    p = program(A_ub=None, b_ub=[], bounds=[[0, 1]], integrality=[1])
+    keywords = {"bounds": [[0, 1]], "method": "highs"}
+    assert infeasible(p, SimpleNamespace(status=relaxation_status), keywords) is expected
     if relaxation_status == 2:
-        assert calls == [([0.0], program)]
+        assert calls == [([0.0], keywords)]
     else:
         assert calls == []
 
 
-def node_solve(answers, highs_options=None):
-    """Runs the node's solve against a stand-in linprog answering `answers` in turn; the solves
-    it made (their objective and options) and the names it bound."""
+def solved_node(answers, monkeypatch, highs_options=None):
+    """The node's solve against a stand-in linprog answering `answers` in turn: the solves it
+    made (their objective and options), and its answer and point."""
     calls = []
 
     def stand_in(c, **keywords):
@@ -182,45 +196,50 @@ def node_solve(answers, highs_options=None):
         status, message, x = answers[len(calls) - 1]
         return SimpleNamespace(status=status, message=message, x=x)
 
-    ns = load("sparse_emitter/python/node_solve.py", np=np, linprog=stand_in, c=np.array([1.0, 2.0]),
-              integrality=[1, 0], program={"bounds": [[0, 1], [0, 1]], "method": "highs"},
-              highs_options=highs_options or {})
-    return calls, ns
+    monkeypatch.setattr(node_search, "linprog", stand_in)
+    p = program(A_ub=None, b_ub=[], bounds=[[0, 1], [0, 1]], integrality=[1, 0],
+                options=highs_options)
+    p.c = np.array([1.0, 2.0])
+    again, point = node_solve(p, {"bounds": [[0, 1], [0, 1]], "method": "highs"})
+    return calls, again, point
 
 
-def test_node_solve_checks_an_infeasible_answer_without_presolve():
-    calls, ns = node_solve([(2, "infeasible", None), (0, "optimal", [1.0, 0.0])])
+def test_node_solve_checks_an_infeasible_answer_without_presolve(monkeypatch):
+    calls, again, point = solved_node([(2, "infeasible", None), (0, "optimal", [1.0, 0.0])],
+                                      monkeypatch)
     assert [options for _, options in calls] == [{}, {"presolve": False}]
-    assert ns["again"].status == 0 and ns["point"] == [1.0, 0.0]
-    calls, ns = node_solve([(2, "infeasible", None), (2, "infeasible", None)])
-    assert len(calls) == 2 and ns["again"].status == 2
+    assert again.status == 0 and point == [1.0, 0.0]
+    calls, again, point = solved_node([(2, "infeasible", None), (2, "infeasible", None)],
+                                      monkeypatch)
+    assert len(calls) == 2 and again.status == 2
 
 
-def test_node_solve_decides_unbounded_or_infeasible_with_a_solve_without_objective():
-    calls, ns = node_solve([(4, "The problem is unbounded or infeasible", None),
-                            (0, "optimal", [0.5, 1.0])])
+def test_node_solve_decides_unbounded_or_infeasible_with_a_solve_without_objective(monkeypatch):
+    calls, again, point = solved_node([(4, "The problem is unbounded or infeasible", None),
+                                       (0, "optimal", [0.5, 1.0])], monkeypatch)
     assert calls[1][0] == [0.0, 0.0]
-    assert ns["again"].status == 3 and ns["point"] == [0.5, 1.0]
-    calls, ns = node_solve([(4, "The problem is unbounded or infeasible", None),
-                            (2, "infeasible", None), (0, "optimal", [1.0, 1.0])])
+    assert again.status == 3 and point == [0.5, 1.0]
+    calls, again, point = solved_node([(4, "The problem is unbounded or infeasible", None),
+                                       (2, "infeasible", None), (0, "optimal", [1.0, 1.0])],
+                                      monkeypatch)
     # Infeasible with presolve: solved again without it.
     assert [options for _, options in calls] == [{}, {}, {"presolve": False}]
-    assert ns["again"].status == 0
+    assert again.status == 0
 
 
-def test_node_solve_stops_at_the_first_answer_that_is_not_infeasible():
-    calls, ns = node_solve([(0, "optimal", [0.0, 0.0])])
-    assert len(calls) == 1 and ns["again"].status == 0
+def test_node_solve_stops_at_the_first_answer_that_is_not_infeasible(monkeypatch):
+    calls, again, _ = solved_node([(0, "optimal", [0.0, 0.0])], monkeypatch)
+    assert len(calls) == 1 and again.status == 0
     # Without presolve already (an old SciPy): one solve, whatever it says.
-    calls, ns = node_solve([(2, "infeasible", None)], highs_options={"presolve": False})
-    assert len(calls) == 1 and ns["again"].status == 2
+    calls, again, _ = solved_node([(2, "infeasible", None)], monkeypatch,
+                                  highs_options={"presolve": False})
+    assert len(calls) == 1 and again.status == 2
 
 
 def test_the_rounded_point_is_checked_against_every_combination_of_whole_values():
     # slipped(point) is None exactly where the rounded point holds every row (a small table,
     # checked against the rows themselves).
-    A, b = [[3.0, -2.0]], [1.0]
-    ns = helpers(A_ub=A, b_ub=b, bounds=[[-3, 3], [-3, 3]], integrality=[1, 1])
+    p = program(A_ub=[[3.0, -2.0]], b_ub=[1.0], bounds=[[-3, 3], [-3, 3]], integrality=[1, 1])
     for u, v in itertools.product(range(-3, 4), repeat=2):
         holds = 3 * u - 2 * v <= 1
-        assert (ns["slipped"]([u + 1e-7, v - 1e-7], [0]) is None) is holds
+        assert (slipped(p, [u + 1e-7, v - 1e-7], [0]) is None) is holds

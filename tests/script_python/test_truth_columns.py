@@ -1,32 +1,40 @@
 """The Gurobi script's truth columns, implied bounds, big-M rows and connectives, on tiny models
 solved by the real gurobipy: each answer is worked out by hand."""
 import itertools
-import math
 import operator
 from fractions import Fraction as F
 
 import pytest
 
-from conftest import load_all
-
 gp = pytest.importorskip("gurobipy")
 GRB = gp.GRB
 
-# The helpers in the order a script carries them (pins.py only where an equality may pin a
-# continuous column, after the lattice and normal forms it extends).
-HELPERS = ["columns", "implied_bounds", "lattice", "margins", "big_m", "connectives", "truth", "rows",
-           "plain_rows"]
-PINNED = HELPERS[:4] + ["pins"] + HELPERS[4:]
+from big_m import _zmr_imply  # noqa: E402
+from columns import _zmr_state  # noqa: E402
+from connectives import _zmi_and, _zmi_not, _zmi_or  # noqa: E402
+from implied_bounds import _zmr_propagate  # noqa: E402
+from lattice import _zmr_whole_columns  # noqa: E402
+from margins import _zmr_norm  # noqa: E402
+from pins import _zmr_pinned, _zmr_read_pins  # noqa: E402
+from plain_rows import _zmr_plain  # noqa: E402
+from rows import _zmr_row, _zmr_settle  # noqa: E402
+from truth import _zmr_truth  # noqa: E402
 
 
-def helpers(pinned=False):
-    files = ["grb_emitter/python/%s.py" % f for f in (PINNED if pinned else HELPERS)]
-    test = "_zmr_box(v)[2] and not _zmr_pinned(v)" if pinned else "_zmr_box(v)[2]"
-    return load_all(files, fills={"_ZMT_WHOLE_COLUMN": test}, math=math, gp=gp, GRB=GRB)
+def new_model(env, pinned=False):
+    """A model of the script, which reads pinned lattices where `pinned` (an equality may pin a
+    continuous column)."""
+    model = gp.Model("t", env=env)
+    if pinned:
+        _zmr_read_pins(model)
+    return model
 
 
-def new_model(env):
-    return gp.Model("t", env=env)
+def implied(model):
+    """The bounds the rows of `model` imply, as the comparisons read them."""
+    state = _zmr_state(model)
+    _zmr_propagate(state)
+    return state.implied
 
 
 def objective_range(model, value):
@@ -43,10 +51,10 @@ def objective_range(model, value):
     return tuple(out)
 
 
-def settled_range(ns, model, value):
+def settled_range(model, value):
     """objective_range once the script's helpers have stated the rows the comparisons wait for,
     as a script does before its solve."""
-    ns["_zmr_settle"](model)
+    _zmr_settle(model)
     return objective_range(model, value)
 
 
@@ -60,18 +68,17 @@ def test_truth_of_an_integer_comparison_is_exact_both_ways(env, op, t):
     # to the comparison's truth (the least and largest z agree), with t on the left and the right.
     for v in range(7):
         for flipped in (False, True):
-            ns = helpers()
             model = new_model(env)
             x = model.addVar(lb=0, ub=6, vtype=GRB.INTEGER, name="x")
             model.update()
             if flipped:
                 mirrored = {"<=": ">=", "<": ">", ">=": "<=", ">": "<"}.get(op, op)
-                z = ns["_zmr_truth"](model, t, mirrored, x)
+                z = _zmr_truth(model, t, mirrored, x)
             else:
-                z = ns["_zmr_truth"](model, x, op, t)
+                z = _zmr_truth(model, x, op, t)
             model.addConstr(x == v)
             truth = 1 if OPS[op](v, t) else 0
-            assert settled_range(ns, model, z) == (truth, truth), (v, op, t, flipped)
+            assert settled_range(model, z) == (truth, truth), (v, op, t, flipped)
 
 
 @pytest.mark.parametrize("op", list(OPS))
@@ -79,47 +86,43 @@ def test_truth_of_a_continuous_comparison_holds_outside_its_margin(env, op):
     # y in 0..10 continuous: the margin is max(1e-4, 1e-5 * 10) = 1e-4; points 1e-3 off the
     # threshold and on it are decided exactly.
     for v in (3.999, 4.0, 4.001):
-        ns = helpers()
         model = new_model(env)
         y = model.addVar(lb=0, ub=10, name="y")
         model.update()
-        z = ns["_zmr_truth"](model, y, op, 4)
+        z = _zmr_truth(model, y, op, 4)
         model.addConstr(y == v)
         truth = 1 if OPS[op](v, 4.0) else 0
-        assert settled_range(ns, model, z) == (truth, truth), (v, op)
+        assert settled_range(model, z) == (truth, truth), (v, op)
 
 
 def test_truth_over_fractional_coefficients_states_the_lattice(env):
     # 0.5 x + 0.25 y > 2.6 over whole x, y in 0..8 is 2x + y >= 11 (4 * 2.6 = 10.4): checked at
     # every point.
     for xv, yv in itertools.product(range(9), repeat=2):
-        ns = helpers()
         model = new_model(env)
         x = model.addVar(lb=0, ub=8, vtype=GRB.INTEGER)
         y = model.addVar(lb=0, ub=8, vtype=GRB.INTEGER)
         model.update()
-        z = ns["_zmr_truth"](model, 0.5 * x + 0.25 * y, ">", 2.6)
+        z = _zmr_truth(model, 0.5 * x + 0.25 * y, ">", 2.6)
         model.addConstr(x == xv)
         model.addConstr(y == yv)
         truth = 1 if 2 * xv + yv >= 11 else 0
-        assert settled_range(ns, model, z) == (truth, truth), (xv, yv)
+        assert settled_range(model, z) == (truth, truth), (xv, yv)
 
 
 def test_bounds_decide_a_comparison_without_a_column(env):
-    ns = helpers()
     model = new_model(env)
     x = model.addVar(lb=0, ub=6, vtype=GRB.INTEGER)
     model.update()
-    assert ns["_zmr_truth"](model, x, "<=", 6) == 1
-    assert ns["_zmr_truth"](model, x, ">", 6) == 0
-    assert ns["_zmr_truth"](model, x, "==", 2.5) == 0
-    assert ns["_zmr_truth"](model, x, "!=", 7) == 1
+    assert _zmr_truth(model, x, "<=", 6) == 1
+    assert _zmr_truth(model, x, ">", 6) == 0
+    assert _zmr_truth(model, x, "==", 2.5) == 0
+    assert _zmr_truth(model, x, "!=", 7) == 1
     model.update()
     assert model.NumVars == 1
 
 
 def test_propagate_narrows_boxes_by_the_rows(env):
-    ns = helpers()
     model = new_model(env)
     w1 = model.addVar(lb=-5e5, ub=5e5)
     w2 = model.addVar(lb=-5e5, ub=5e5)
@@ -130,35 +133,32 @@ def test_propagate_narrows_boxes_by_the_rows(env):
     model.addConstr(w1 == 1)
     model.addConstr(a + b <= 10)
     model.addConstr(a - b >= 2)
-    ns["_zmr_propagate"](model)
-    implied = ns["_zmr_implied"]
+    bounds = implied(model)
     # w1 = 1, w2 = 1.5; a + b <= 10 bounds both by 10, a - b >= 2 then gives a >= 2, b <= 8
     # (each a few units of 1e-9 wider, on the safe side).
     expected = {w1: (1, 1), w2: (1.5, 1.5), a: (2, 10), b: (0, 8)}
     for v, (lo, hi) in expected.items():
-        got = implied.get(v, (v.LB, v.UB))
+        got = bounds.get(v, (v.LB, v.UB))
         assert got[0] == pytest.approx(lo, abs=1e-6) and got[0] <= lo
         assert got[1] == pytest.approx(hi, abs=1e-6) and got[1] >= hi
 
 
 def test_continuous_margin_is_read_from_implied_bounds(env):
-    ns = helpers()
     model = new_model(env)
     y = model.addVar(lb=0, ub=1e6)
     w = model.addVar(lb=0, ub=1e6)
     model.update()
-    ns["_zmr_model"][0] = model
     # y > 5 over y in 0..10^6: one term, of size 5 at its threshold whatever the box, so the
     # margin is 1e-4.
-    terms, c, op, g = ns["_zmr_norm"](y, ">", 5)
+    terms, c, op, g = _zmr_norm(_zmr_state(model), y, ">", 5)
     assert (op, g) == (">=", 1e-4) and c == pytest.approx(-5.0001)
     # y - w > 5: where y - w = 5, y + w = 2w + 5 reaches 2 * (10^6 - 5) + 5 = 1999995, so the
     # margin is 1e-6 * 1999995.
-    terms, c, op, g = ns["_zmr_norm"](y - w, ">", 5)
+    terms, c, op, g = _zmr_norm(_zmr_state(model), y - w, ">", 5)
     assert (op, g) == (">=", pytest.approx(1.999995)) and c == pytest.approx(-6.999995)
     # Once a row bounds y by 1000, y + w = 2y - 5 reaches 1995 there: margin 1.995e-3.
     model.addConstr(y <= 1000)
-    terms, c, op, g = ns["_zmr_norm"](y - w, ">", 5)
+    terms, c, op, g = _zmr_norm(_zmr_state(model), y - w, ">", 5)
     assert (op, g) == (">=", pytest.approx(1.995e-3, rel=1e-6)) and c == pytest.approx(-5.001995)
 
 
@@ -166,46 +166,41 @@ def test_continuous_margin_is_read_from_implied_bounds(env):
 def test_big_m_only_where_the_tolerances_keep_the_row(env, ub, indicator):
     # z = 1 forces x <= 3 over whole x in 0..ub, margin 1: M = ub - 3, safe while
     # M * 1e-5 + 1e-6 <= 0.25, so up to M of about 25000.
-    ns = helpers()
     model = new_model(env)
     x = model.addVar(lb=0, ub=ub, vtype=GRB.INTEGER)
     z = model.addVar(vtype=GRB.BINARY)
     model.update()
-    ns["_zmr_model"][0] = model
-    ns["_zmr_imply"](model, z, 1, [(1.0, x)], -3.0, "<=", 0.0, 1.0)
+    _zmr_imply(_zmr_state(model), z, 1, [(1.0, x)], -3.0, "<=", 0.0, 1.0)
     model.update()
     assert (model.NumGenConstrs, model.NumConstrs) == ((1, 0) if indicator else (0, 1))
     model.addConstr(z == 1)
-    assert settled_range(ns, model, x) == (0, 3)
+    assert settled_range(model, x) == (0, 3)
 
 
 def test_whole_columns_tighten_the_integrality_tolerance(env):
-    ns = helpers()
     model = new_model(env)
     x = model.addVar(lb=0, ub=10, vtype=GRB.INTEGER)
     model.update()
-    ns["_zmr_model"][0] = model
     # A spread of 5e4 moves the row by 0.5 at the default 1e-5: tightened to 0.25 / 5e4.
-    ns["_zmr_whole_columns"]([(5e4, x)])
+    _zmr_whole_columns(_zmr_state(model), [(5e4, x)])
     assert model.Params.IntFeasTol == pytest.approx(5e-6)
     assert model.Params.NumericFocus == 0
     # Gurobi's least is 1e-9; values beyond 1e9 ask for its careful numerics.
-    ns["_zmr_whole_columns"]([(1e9, x)], -2e9)
+    _zmr_whole_columns(_zmr_state(model), [(1e9, x)], -2e9)
     assert model.Params.IntFeasTol == pytest.approx(1e-9)
     assert (model.Params.NumericFocus, model.Params.Presolve) == (3, 2)
 
 
 def test_rows_state_strict_and_unequal_comparisons_on_the_lattice(env):
-    ns = helpers()
     model = new_model(env)
     x = model.addVar(lb=0, ub=10, vtype=GRB.INTEGER)
     model.update()
-    ns["_zmr_row"](model, x, "<", 4, "r1")
-    ns["_zmr_row"](model, 2 * x, "!=", 6, "r2")
+    _zmr_row(model, x, "<", 4, "r1")
+    _zmr_row(model, 2 * x, "!=", 6, "r2")
     # x in 0..3 without 3.
-    assert settled_range(ns, model, x) == (0, 2)
-    ns["_zmr_row"](model, x, "==", 0.5, "r3")
-    assert settled_range(ns, model, x) is None
+    assert settled_range(model, x) == (0, 2)
+    _zmr_row(model, x, "==", 0.5, "r3")
+    assert settled_range(model, x) is None
 
 
 @pytest.mark.parametrize("op, t, expected", [
@@ -217,46 +212,43 @@ def test_rows_state_strict_and_unequal_comparisons_on_the_lattice(env):
     ("==", 4, (4, 4)),
 ])
 def test_plain_rows_off_the_lattice(env, op, t, expected):
-    ns = helpers()
     model = new_model(env)
     x = model.addVar(lb=-400, ub=10, vtype=GRB.INTEGER)
     model.addConstr(x >= 0 if t > 0 else x <= 0)
     model.update()
-    ns["_zmr_plain"](model, x, op, t, "r")
-    assert settled_range(ns, model, x) == expected
+    _zmr_plain(model, x, op, t, "r")
+    assert settled_range(model, x) == expected
 
 
 def test_pinned_columns_count_as_whole(env):
-    ns = helpers(pinned=True)
-    model = new_model(env)
+    model = new_model(env, pinned=True)
     x = model.addVar(lb=0, ub=10**6, vtype=GRB.INTEGER)
     y = model.addVar(lb=-1e7, ub=1e7)
     u = model.addVar(lb=-1e7, ub=1e7)
     model.addConstr(y == x + 3)
     model.addConstr(u == 0.5 * x + 3)
     model.update()
-    ns["_zmr_model"][0] = model
-    assert ns["_zmr_pinned"](y) and not ns["_zmr_pinned"](u)
+    state = _zmr_state(model)
+    assert _zmr_pinned(state, y) and not _zmr_pinned(state, u)
     # On y's lattice y > 5.9999 is y >= 6, so y = 6 (x = 3) makes it true.
-    z = ns["_zmr_truth"](model, y, ">", 5.9999)
+    z = _zmr_truth(model, y, ">", 5.9999)
     model.addConstr(x == 3)
-    assert settled_range(ns, model, z) == (1, 1)
+    assert settled_range(model, z) == (1, 1)
 
 
 @pytest.mark.parametrize("v", range(8))
 def test_connectives_over_truth_columns(env, v):
     # (x >= 3) and (x <= 5), (x >= 3) or (x <= 1), not (x >= 3), at each whole x in 0..7.
-    ns = helpers()
     model = new_model(env)
     x = model.addVar(lb=0, ub=7, vtype=GRB.INTEGER)
     model.update()
-    ge3 = ns["_zmr_truth"](model, x, ">=", 3)
-    both = ns["_zmi_and"](model, ge3, ns["_zmr_truth"](model, x, "<=", 5))
-    either = ns["_zmi_or"](model, ge3, ns["_zmr_truth"](model, x, "<=", 1))
-    negated = ns["_zmi_not"](ge3)
+    ge3 = _zmr_truth(model, x, ">=", 3)
+    both = _zmi_and(model, ge3, _zmr_truth(model, x, "<=", 5))
+    either = _zmi_or(model, ge3, _zmr_truth(model, x, "<=", 1))
+    negated = _zmi_not(ge3)
     model.addConstr(x == v)
     for value, truth in ((both, 3 <= v <= 5), (either, v >= 3 or v <= 1), (negated, v < 3)):
-        assert settled_range(ns, model, value) == (int(truth), int(truth))
+        assert settled_range(model, value) == (int(truth), int(truth))
 
 
 def _chain(model, n, reverse):
@@ -272,13 +264,11 @@ def _chain(model, n, reverse):
 def test_propagate_follows_a_long_chain_in_either_order(env, reverse):
     # w[i] = 1 + (i - 1) / 2 exactly, whichever end the rows start from: 60 rows, where a few
     # rounds in row order reach only the first few links from the far end.
-    ns = helpers()
     model = new_model(env)
     w = _chain(model, 60, reverse)
-    ns["_zmr_propagate"](model)
-    implied = ns["_zmr_implied"]
+    bounds = implied(model)
     for i, v in enumerate(w):
-        lo, hi = implied[v]
+        lo, hi = bounds[v]
         assert lo == pytest.approx(1 + i / 2, abs=1e-6) and lo <= 1 + i / 2
         assert hi == pytest.approx(1 + i / 2, abs=1e-6) and hi >= 1 + i / 2
 
@@ -295,14 +285,13 @@ def test_propagated_bounds_do_not_depend_on_the_order_of_the_rows(env):
             lambda m, x, y, z, u: m.addConstr(u <= 2)]
     expected = [(4, 6), (2, 4), (1, 2), (F(4, 3), 2)]
     for order in itertools.permutations(range(len(rows))):
-        ns = helpers()
         model = new_model(env)
         cols = [model.addVar(lb=-1e6, ub=1e6) for _ in range(4)]
         for i in order:
             rows[i](model, *cols)
-        ns["_zmr_propagate"](model)
+        bounds = implied(model)
         for v, (lo, hi) in zip(cols, expected):
-            got = ns["_zmr_implied"][v]
+            got = bounds[v]
             assert got[0] == pytest.approx(float(lo), abs=1e-6), order
             assert got[1] == pytest.approx(float(hi), abs=1e-6), order
 
@@ -311,28 +300,26 @@ def test_propagate_names_what_is_left_wide_when_its_work_is_spent(env, capsys):
     # x == 0.99 y and y == 0.99 x narrow each other by 1% a step towards x = y = 0, from 10^6:
     # thousands of steps, so the work bound stops them first and the script says which columns
     # were still narrowing. What was found holds (0 stays inside) and is narrower than the box.
-    ns = helpers()
     model = new_model(env)
     x = model.addVar(lb=-1e6, ub=1e6, name="x")
     y = model.addVar(lb=-1e6, ub=1e6, name="y")
     model.addConstr(x - 0.99 * y == 0)
     model.addConstr(y - 0.99 * x == 0)
-    ns["_zmr_propagate"](model)
+    bounds = implied(model)
     out = capsys.readouterr().out
     assert "Warning" in out and "x, y" in out
-    lo, hi = ns["_zmr_implied"][x]
+    lo, hi = bounds[x]
     assert lo <= 0 <= hi and hi - lo < 2e6 * 0.99 ** 10
 
 
 def test_truth_rows_wait_for_the_rows_after_them(env):
     # (a <= 2) stated before a + c == 4.5 and c == 2.2 (a in 0..50000): at the end a = 2.3, its
     # margin is that of its real range (1e-4), and a <= 2 is false there.
-    ns = helpers()
     model = new_model(env)
     a = model.addVar(lb=0, ub=50000, name="a")
     c = model.addVar(lb=0, ub=10, name="c")
     model.update()
-    z = ns["_zmr_truth"](model, a, "<=", 2)
+    z = _zmr_truth(model, a, "<=", 2)
     model.addConstr(a + c == 4.5)
     model.addConstr(c == 2.2)
-    assert settled_range(ns, model, z) == (0, 0)
+    assert settled_range(model, z) == (0, 0)

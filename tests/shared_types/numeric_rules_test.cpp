@@ -1,9 +1,11 @@
 // The constants the build makes from the table of numerical rules: the C++ ones and the Python
-// lines Gurobi scripts carry both hold every rule of the table, with its value.
+// module the scripts' helpers import (numeric_rules.py) both hold every rule of the table, with
+// its value.
 #include "shared_types/numeric_rules.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -14,7 +16,7 @@ namespace zelmar::rules {
 namespace {
 
 struct Row {
-  std::string name, type, value, where;
+  std::string name, type, value, where, what;
 };
 
 std::vector<Row> table_rows() {
@@ -27,7 +29,7 @@ std::vector<Row> table_rows() {
     std::istringstream fields(line);
     for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
     EXPECT_EQ(f.size(), 5u) << line;
-    if (f.size() == 5) out.push_back({f[0], f[1], f[2], f[3]});
+    if (f.size() == 5) out.push_back({f[0], f[1], f[2], f[3], f[4]});
   }
   return out;
 }
@@ -47,12 +49,17 @@ TEST(NumericRules, TheCppConstantsHoldEveryRuleOfTheTable) {
   EXPECT_EQ(PROPAGATION_WORK_PER_NONZERO, 64);
 }
 
-TEST(NumericRules, ThePythonLinesHoldEveryRuleTheGurobiScriptReads) {
-  std::string expected =
-      "# The numerical rules this script follows, as zelmar's generator follows them.\n";
+TEST(NumericRules, ThePythonModuleHoldsEveryRuleBelowWhatItDecides) {
+  std::string expected;
   for (const Row& row : table_rows())
-    if (row.where != "cpp") expected += "_ZMR_" + row.name + " = " + row.value + "\n";
-  EXPECT_EQ(std::string(py_numeric_rules), expected);
+    expected += "# " + std::string(1, static_cast<char>(std::toupper(row.what[0]))) +
+                row.what.substr(1) + ".\n_ZMR_" + row.name + " = " + row.value + "\n";
+  const std::string module(py_numeric_rules);
+  // The module's docstring, then the rules.
+  ASSERT_TRUE(module.starts_with("\"\"\"")) << module;
+  const std::size_t end = module.find("\"\"\"\n", 3);
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_EQ(module.substr(end + 4), expected);
 }
 
 }  // namespace

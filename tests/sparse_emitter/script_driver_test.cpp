@@ -194,8 +194,9 @@ struct SolverRun {
   double offset;
 };
 
-nlohmann::json run_solver_block(const SolverRun& run) {
+nlohmann::json run_solver_block(const SolverRun& run, const std::string& results = "results") {
   SciPyCSCCodeGenerator gen(model(Value::list(), run.sense, num(0)));
+  gen.results_varname = results;
   gen.var_names = run.names;
   gen.bounds = run.bounds;
   gen.integrality = run.integrality;
@@ -271,6 +272,28 @@ TEST(SolverBlock, MaximisationReportsTheModelsOptimumWithOffset) {
   std::string stdout_text = out["stdout"];
   EXPECT_EQ(stdout_text.rfind("Optimal solution found:\nx: 4.0\nObjective value: 13.0", 0), 0u)
       << stdout_text;
+}
+
+TEST(SolverBlock, AResultVariableOfAnotherNameHoldsTheResult) {
+  // maximize x + y + 1 s.t. x + 2y <= 4, 3x + y <= 6: the vertex x = 8/5, y = 6/5, value 3.8,
+  // stored under the result variable's own name.
+  auto out = run_solver_block({"maximize",
+                               {"x", "y"},
+                               {{Value(0), Value()}, {Value(0), Value()}},
+                               {0, 0},
+                               "[-1.0, -1.0]",
+                               "[[1.0, 2.0], [3.0, 1.0]]",
+                               "[4.0, 6.0]",
+                               "None",
+                               "[]",
+                               1.0},
+                              "res_map");
+  ASSERT_EQ(out["exit_code"], 0) << out.dump();
+  const auto& r = out["scipy_output"];
+  EXPECT_EQ(r["status"], "OPTIMAL");
+  EXPECT_NEAR(r["objective_value"].get<double>(), 3.8, 1e-7);
+  EXPECT_NEAR(r["solution"]["x"].get<double>(), 1.6, 1e-7);
+  EXPECT_NEAR(r["solution"]["y"].get<double>(), 1.2, 1e-7);
 }
 
 TEST(SolverBlock, IntegralityKeywordMakesTheSolveInteger) {

@@ -54,7 +54,7 @@ double number(const std::string& text) {
 }
 
 struct RuleCase {
-  std::string name, columns, c, op, coefficients, stated_op, stated_c, margin, lo, hi;
+  std::string name, columns, c, op, coefficients, stated_op, stated_c, margin, lo, hi, pins;
 };
 
 std::vector<RuleCase> read_cases() {
@@ -64,11 +64,12 @@ std::vector<RuleCase> read_cases() {
   for (std::string line; std::getline(in, line);) {
     if (line.empty() || line[0] == '#') continue;
     const std::vector<std::string> f = split(line, '\t');
-    if (f.size() != 10) {
-      ADD_FAILURE() << "a case has 10 fields: " << line;
+    if (f.size() != 10 && f.size() != 11) {
+      ADD_FAILURE() << "a case has 10 fields, or 11 with its pinning rows: " << line;
       continue;
     }
-    out.push_back({f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9]});
+    out.push_back(
+        {f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f.size() == 11 ? f[10] : ""});
   }
   return out;
 }
@@ -91,9 +92,28 @@ TEST(RuleCases, TheLoweringStatesEveryCaseAsTheTableDoes) {
       const double low = number(w[2]), high = number(w[3]);
       columns.push_back({name, std::isfinite(low) ? Value(low) : Value(),
                          std::isfinite(high) ? Value(high) : Value(), w[1] != "cont"});
-      a.set(name, number(w[0]));
+      // A column of coefficient 0 stands in the pinning rows only.
+      if (number(w[0]) != 0.0) a.set(name, number(w[0]));
     }
     auto gen = generator_with(model_ast(Value::list(), Value::list()), columns);
+    if (!k.pins.empty()) {
+      // The pinning rows as the constraint build hands the top-level equalities over: a.x + c
+      // == 0.
+      std::vector<LinearRow> rows;
+      for (const std::string& text : split(k.pins, ';')) {
+        const std::vector<std::string> sides = split(text, '=');
+        ASSERT_EQ(sides.size(), 2u) << text;
+        const std::vector<std::string> coefs = words(sides[0]);
+        ASSERT_EQ(coefs.size(), columns.size()) << text;
+        LinearRow row;
+        for (std::size_t i = 0; i < coefs.size(); ++i)
+          if (number(coefs[i]) != 0.0) row.terms.emplace_back(columns[i].name, number(coefs[i]));
+        row.c = -number(words(sides[1]).at(0));
+        row.equality = true;
+        rows.push_back(std::move(row));
+      }
+      mark_implied_integers(*gen, rows);
+    }
     const double c = number(k.c);
     const double M = big_m_of_linear(*gen, a, c);
     const bool assumed = gen->_big_m_assumed;
@@ -109,6 +129,10 @@ TEST(RuleCases, TheLoweringStatesEveryCaseAsTheTableDoes) {
     ASSERT_EQ(expected.size(), columns.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
       const double* coef = n.a.find(columns[i].name);
+      if (number(expected[i]) == 0.0) {
+        EXPECT_TRUE(coef == nullptr || *coef == 0.0) << columns[i].name;
+        continue;
+      }
       ASSERT_NE(coef, nullptr) << columns[i].name;
       EXPECT_TRUE(close(*coef, number(expected[i]), 1e-12))
           << columns[i].name << ": " << *coef << " for " << expected[i];

@@ -1,25 +1,14 @@
 """Bounds that the rows of a Gurobi script's model imply, by interval propagation, for the
 continuous margin of its comparisons."""
-# What the script binds before these lines, for Python tools only: its imports and the truth
-# columns' helpers (columns.py).
 import math
 
-_zmr_box = None
-_ZMR_PROPAGATION_WORK_PER_NONZERO = _ZMR_PROPAGATION_WORK_FLOOR = _ZMR_PROPAGATION_MIN_STEP = None
-_ZMR_PROPAGATION_ROUNDING = _ZMR_PROPAGATION_SUM_ROUNDING = None
-# zelmar-embed: begin
-# Bounds every row of the model implies (interval propagation, as MIP presolvers do), for the
-# continuous margin only: the size that the terms of a comparison over several columns can
-# have at its threshold is read from the values the rows leave them (y - w > 5 with y pinned
-# at 3 inside a wide box keeps a small margin). The rows are read once the model is complete
-# (the comparisons wait for it), and propagated to their fixed point by a queue of the rows
-# whose columns narrowed: a chain of equalities in any order of its rows is followed to its
-# end, and the bounds do not depend on that order. The work is bounded, as in the generator's
-# own propagation, by a number of row nonzeros visited linear in the nonzeros; where that
-# bound is spent the script says which columns were still narrowing.
-_zmr_implied = {}
-_zmr_rows_read = [-1]
+from columns import _zmr_box
+from numeric_rules import (_ZMR_PROPAGATION_MIN_STEP, _ZMR_PROPAGATION_ROUNDING,
+                           _ZMR_PROPAGATION_SUM_ROUNDING, _ZMR_PROPAGATION_WORK_FLOOR,
+                           _ZMR_PROPAGATION_WORK_PER_NONZERO)
 
+
+# The rows of the model as (terms (coefficient, column), sense, right-hand side).
 def _zmr_row_lists(model):
     try:
         a = model.getA().tocsr()
@@ -36,20 +25,31 @@ def _zmr_row_lists(model):
     cons = model.getConstrs()
     return [(terms, con.Sense, con.RHS) for terms, con in zip(rows, cons)]
 
-def _zmr_propagate(model):
+
+# Bounds every row of the model implies (interval propagation, as MIP presolvers do), for the
+# continuous margin only: the size that the terms of a comparison over several columns can
+# have at its threshold is read from the values the rows leave them (y - w > 5 with y pinned
+# at 3 inside a wide box keeps a small margin). The rows are read once the model is complete
+# (the comparisons wait for it), and propagated to their fixed point by a queue of the rows
+# whose columns narrowed: a chain of equalities in any order of its rows is followed to its
+# end, and the bounds do not depend on that order. The work is bounded, as in the generator's
+# own propagation, by a number of row nonzeros visited linear in the nonzeros; where that
+# bound is spent the script says which columns were still narrowing (in `state.implied`).
+def _zmr_propagate(state):
+    model = state.model
     model.update()
     n = model.NumConstrs
-    if n == _zmr_rows_read[0]:
+    if n == state.rows_read:
         return
-    _zmr_rows_read[0] = n
-    _zmr_implied.clear()
+    state.rows_read = n
+    state.implied.clear()
     rows = _zmr_row_lists(model)
     box = {}
     rows_of = {}
     for i, (terms, _, _) in enumerate(rows):
         for _, v in terms:
             if v not in box:
-                box[v] = _zmr_box(v)
+                box[v] = _zmr_box(state, v)
             rows_of.setdefault(v, []).append(i)
     lb = {v: b[0] for v, b in box.items()}
     ub = {v: b[1] for v, b in box.items()}
@@ -114,7 +114,7 @@ def _zmr_propagate(model):
                     queue.append(j)
     for v in box:
         if lb[v] > box[v][0] or ub[v] < box[v][1]:
-            _zmr_implied[v] = (min(lb[v], ub[v]), max(lb[v], ub[v]))
+            state.implied[v] = (min(lb[v], ub[v]), max(lb[v], ub[v]))
     if head < len(queue) and not crossed:
         wide = {}
         for i in queue[head:]:

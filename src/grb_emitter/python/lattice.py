@@ -1,23 +1,14 @@
 """The integer lattice of a comparison over whole columns: coefficients read as exact
 fractions, their least common denominator, and the threshold on the lattice."""
-# What the script binds before these lines, for Python tools only: its imports and the truth
-# columns' helpers (columns.py).
-#
-# _ZMT_WHOLE_COLUMN is filled in by the generator: the test that the column v of a term takes
-# whole values (its type; or also its pinning, where pins.py is written, after margins.py).
 import math
 from fractions import Fraction as _zmrF
 
-_zmr_box = _zmr_range = None
-_zmr_cols = {}
-_zmr_model = [None]
-_ZMR_INT_TOL = 1e-5
-_ZMT_WHOLE_COLUMN = True
-# The rules' constants the script writes before its helpers (shared_types/numeric_rules.tsv).
-_ZMR_MAX_DECIMAL_PLACES = _ZMR_DECIMAL_ULPS = _ZMR_MAX_DENOMINATOR = _ZMR_FRACTION_TOLERANCE = None
-_ZMR_MAX_COMMON_SCALE = _ZMR_WHOLE_TOLERANCE = _ZMR_INTEGRALITY_SLIP_SHARE = None
-_ZMR_GUROBI_LEAST_INT_FEAS_TOL = _ZMR_SCALED_REACH_NUMERIC_FOCUS = None
-# zelmar-embed: begin
+from columns import _zmr_box, _zmr_range
+from numeric_rules import (_ZMR_DECIMAL_ULPS, _ZMR_FRACTION_TOLERANCE,
+                           _ZMR_GUROBI_LEAST_INT_FEAS_TOL, _ZMR_INTEGRALITY_SLIP_SHARE,
+                           _ZMR_MAX_COMMON_SCALE, _ZMR_MAX_DECIMAL_PLACES, _ZMR_MAX_DENOMINATOR,
+                           _ZMR_SCALED_REACH_NUMERIC_FOCUS, _ZMR_WHOLE_TOLERANCE)
+
 # A factor k making k * (sum of terms) whole at every integer point, or 0 when there is none
 # (a continuous column, or a coefficient that is neither a decimal of up to
 # _ZMR_MAX_DECIMAL_PLACES places nor a fraction with a denominator up to
@@ -42,10 +33,11 @@ def _zmr_exact(a):
             return None
     return f
 
-def _zmr_scale(terms):
+def _zmr_scale(state, terms):
     k = 1
     for a, v in terms:
-        if not _ZMT_WHOLE_COLUMN:
+        # A column of an integer type, or one the rows pin to whole values (pins.py).
+        if not (_zmr_box(state, v)[2] or (state.pins is not None and state.pins.pinned(state, v))):
             return 0
         f = _zmr_exact(a)
         if f is None:
@@ -64,17 +56,17 @@ def _zmr_scale(terms):
 # then solved with Gurobi's most careful numerics, and with its aggressive presolve: with the
 # careful numerics and the default presolve, Gurobi has proved bounds that cut the optimum of
 # models with indicator rows whose right-hand sides reach 1e11.
-def _zmr_whole_columns(terms, c=0.0):
-    global _ZMR_INT_TOL
-    spread = sum(abs(a) for a, v in terms if v not in _zmr_cols)
-    if spread * _ZMR_INT_TOL > _ZMR_INTEGRALITY_SLIP_SHARE:
-        _ZMR_INT_TOL = max(_ZMR_GUROBI_LEAST_INT_FEAS_TOL, _ZMR_INTEGRALITY_SLIP_SHARE / spread)
-        _zmr_model[0].Params.IntFeasTol = _ZMR_INT_TOL
-    lo, hi = _zmr_range(terms, c)
+def _zmr_whole_columns(state, terms, c=0.0):
+    model = state.model
+    spread = sum(abs(a) for a, v in terms if v not in state.cols)
+    if spread * state.int_tol > _ZMR_INTEGRALITY_SLIP_SHARE:
+        state.int_tol = max(_ZMR_GUROBI_LEAST_INT_FEAS_TOL, _ZMR_INTEGRALITY_SLIP_SHARE / spread)
+        model.Params.IntFeasTol = state.int_tol
+    lo, hi = _zmr_range(state, terms, c)
     reach = max([abs(c)] + [abs(e) for e in (lo, hi) if math.isfinite(e)])
-    if reach > _ZMR_SCALED_REACH_NUMERIC_FOCUS and _zmr_model[0].Params.NumericFocus < 3:
-        _zmr_model[0].Params.NumericFocus = 3
-        _zmr_model[0].Params.Presolve = 2
+    if reach > _ZMR_SCALED_REACH_NUMERIC_FOCUS and model.Params.NumericFocus < 3:
+        model.Params.NumericFocus = 3
+        model.Params.Presolve = 2
 
 # terms + c op 0 over whole terms: a whole threshold by floor/ceil, margin 1. The threshold
 # is whole within rounding noise only (0.1 * 30, a few hundred units in its last place):
@@ -97,12 +89,16 @@ def _zmr_lattice(terms, c, op):
 # as (scaled terms, k * c, k), or None. One column with a fractional coefficient a is that
 # column in its own units (k = 1 / |a|): scaled to a whole coefficient, a six-place a over
 # a column near 10^4 gives values near 10^10, which the solver resolves to a few units.
-def _zmr_whole_form(terms, c):
-    if len(terms) == 1 and _zmr_box(terms[0][1])[2] and not float(terms[0][0]).is_integer():
+# Where the script reads pinned lattices (pins.py) and there is no such form, the form over
+# them.
+def _zmr_whole_form(state, terms, c):
+    if len(terms) == 1 and _zmr_box(state, terms[0][1])[2] and not float(terms[0][0]).is_integer():
         a, v = terms[0]
         return [(math.copysign(1.0, a), v)], c / abs(a), 1.0 / abs(a)
-    k = _zmr_scale(terms)
-    if not k:
-        return None
-    return [(float(round(a * k)), v) for a, v in terms], c * k, k
+    k = _zmr_scale(state, terms)
+    if k:
+        return [(float(round(a * k)), v) for a, v in terms], c * k, k
+    if state.pins is not None:
+        return state.pins.form(state, terms, c)
+    return None
 

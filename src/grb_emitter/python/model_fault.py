@@ -1,7 +1,6 @@
 """A fault of the model that only the script can find (it depends on what the script gathers from
 a row's terms): raised with the generators' message at the place of the model's statement, which
-the host shows with the model's line. Written before the helpers that raise it."""
-# zelmar-embed: begin
+the host shows with the model's line."""
 
 
 class _ZmrModelFault(ValueError):

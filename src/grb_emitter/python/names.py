@@ -4,14 +4,12 @@ A column of the model is known by its model name, the declared name with its key
 ("z[a,b]", as gurobipy itself would write it): the solution is reported under that name,
 taken from the key, never read back from the solver. gurobipy is given a name for reading
 only (log, LP files): the model name in ASCII, shortened where Gurobi's limit of 255
-characters would be passed, and unique.
+characters would be passed, and unique among the names the script gave the model.
 """
-# What the script binds before these lines, for Python tools only: gurobipy as gp.
-gp = None
-# zelmar-embed: begin
-# Model names of columns, and the names gurobipy is given for them.
+import gurobipy as gp
+
+# Gurobi's limit on the length of a name.
 _ZM_NAME_LIMIT = 255
-_zm_solver_names = set()
 
 
 def _zm_column_name(base, key):
@@ -19,19 +17,25 @@ def _zm_column_name(base, key):
     return base + '[' + ','.join(str(p) for p in parts) + ']'
 
 
-def _zm_solver_name(name):
+# The name gurobipy is given for `name` in `model`.
+def _zm_solver_name(model, name):
+    given = getattr(model, '_zm_names', None)
+    if given is None:
+        given = model._zm_names = set()
     text = name.encode('ascii', 'backslashreplace').decode('ascii')
-    if len(text) > _ZM_NAME_LIMIT or text in _zm_solver_names:
+    if len(text) > _ZM_NAME_LIMIT or text in given:
         stem = text[:_ZM_NAME_LIMIT - 24]
-        n = len(_zm_solver_names)
+        n = len(given)
         text = stem + '~' + str(n)
-        while text in _zm_solver_names:
+        while text in given:
             n += 1
             text = stem + '~' + str(n)
-    _zm_solver_names.add(text)
+    given.add(text)
     return text
 
 
+# The columns of decision variable `base` over `index` (each key's model name told apart from
+# the others'), added to `model`.
 def _zm_add_vars(model, base, index, **options):
     keys = list(index)
     seen = set()
@@ -45,10 +49,12 @@ def _zm_add_vars(model, base, index, **options):
                 ' not be told apart in the solution; rename a variable or use index values that'
                 ' print differently')
         seen.add(name)
-        names.append(_zm_solver_name(name))
+        names.append(_zm_solver_name(model, name))
     return model.addVars(keys, name=names, **options)
 
 
+# The model name of each column of the declared variables ((name, Var or tupledict) pairs), by
+# its index.
 def _zm_model_names(declared):
     names = {}
     for base, columns in declared:
@@ -58,3 +64,4 @@ def _zm_model_names(declared):
         else:
             names[columns.index] = base
     return names
+

@@ -1,12 +1,9 @@
-"""A plain row whose numbers the data may put off the lattice of its integer columns. Written
-after the helpers of comparisons (rows.py) in scripts that hold such a row."""
-# What the script binds before these lines, for Python tools only: the helpers of columns.py,
-# lattice.py, truth.py and rows.py.
-_zmr_terms = _zmr_whole_form = _zmr_row = _zmr_box = None
-_zmr_pending = []
-_zmr_model = [None]
-_ZMR_WHOLE_TOLERANCE = None
-# zelmar-embed: begin
+"""A plain row whose numbers the data may put off the lattice of its integer columns."""
+from columns import _zmr_box, _zmr_state, _zmr_terms
+from lattice import _zmr_whole_form
+from numeric_rules import _ZMR_WHOLE_TOLERANCE
+from rows import _zmr_row
+
 
 # A row lhs op rhs ('==', '<=', '>=') whose coefficients or threshold the data may put off
 # the lattice of its integer columns: off it, the row is stated on the lattice (a whole
@@ -15,13 +12,13 @@ _ZMR_WHOLE_TOLERANCE = None
 # continuous column, which pinning rows may put on a lattice, it is stated as written now and
 # on its lattice too at the end, where it has one.
 def _zmr_plain(model, lhs, op, rhs, name):
-    _zmr_model[0] = model
+    state = _zmr_state(model)
     terms, c = _zmr_terms(lhs, rhs)
-    if terms and not all(_zmr_box(v)[2] for _, v in terms):
+    if terms and not all(_zmr_box(state, v)[2] for _, v in terms):
         form = None
-        _zmr_pending.append(('lattice', terms, c, op, name))
+        state.pending.append(('lattice', terms, c, op, name))
     else:
-        form = _zmr_whole_form(terms, c) if terms else None
+        form = _zmr_whole_form(state, terms, c) if terms else None
     if form and abs(form[1] - round(form[1])) > _ZMR_WHOLE_TOLERANCE * max(1.0, abs(form[1])):
         _zmr_row(model, lhs, op, rhs, name)
     elif op == '<=':

@@ -1,5 +1,5 @@
 """The check of the point Gurobi calls optimal against every row of the model, and the solve again
-with tighter tolerances where a row breaks there. Written into every script, before the solve.
+with tighter tolerances where a row breaks there, after the solve of every script.
 
 Gurobi takes a row for held within its feasibility tolerance (1e-6) and an integer column within
 its integrality tolerance (1e-5) of a whole value for whole. Beside coefficients of mixed
@@ -15,13 +15,17 @@ constraints, the bounds), so it costs time linear in the model's size.
 Where a row breaks, the model is solved again with Gurobi's tightest integrality and feasibility
 tolerances (1e-9) and its most careful numerics, and the new point checked the same way.
 The truth columns of comparisons are checked against the comparisons themselves, evaluated the
-same way. `_zmk_recheck(model, ties)` returns (the rows the first point broke, the rows the last one breaks),
-each a list of (amount, description), worst first: both empty where the first point holds.
+same way. `_zmk_recheck(model)` returns (the rows the first point broke, the rows the last one
+breaks), each a list of (amount, description), worst first: both empty where the first point
+holds.
 """
-# What the script binds before these lines, for Python tools only: its imports.
-from gurobipy import GRB
-# zelmar-embed: begin
 from fractions import Fraction as _zmkF
+
+from gurobipy import GRB
+
+from numeric_rules import _ZMR_GUROBI_LEAST_FEAS_TOL, _ZMR_GUROBI_LEAST_INT_FEAS_TOL
+from row_check import row_room
+
 
 # The solver's values of the columns, by column index.
 def _zmk_point(model):
@@ -35,8 +39,9 @@ def _zmk_text(pairs, sense, rhs):
     op = {'<': '<=', '>': '>=', '=': '=='}[sense]
     return f'{shown or 0} {op} {rhs!r}'
 
-# By how much the terms (a, column index) at the point x break `sense rhs`, 0 where they hold:
-# exact over integer columns, within `tol` over continuous terms.
+# By how much the terms (a, column index) at the point x break `sense rhs`, 0 where they hold
+# (row_check.row_room, with the feasibility tolerance `tol`); over integer columns only, a break
+# beyond rounding is confirmed in exact fractions.
 def _zmk_gap(pairs, sense, rhs, x, whole, tol):
     s = size = cont = 0.0
     for a, j in pairs:
@@ -46,9 +51,7 @@ def _zmk_gap(pairs, sense, rhs, x, whole, tol):
         if not whole[j]:
             cont += abs(a) * max(1.0, abs(x[j]))
     gap = abs(s - rhs) if sense == '=' else (s - rhs if sense == '<' else rhs - s)
-    # Rounding of a sum of n terms stays below n + 1 units in the last place of its size.
-    room = (tol * (1.0 + cont) if cont else 0.0) + (len(pairs) + 2) * 4.5e-16 * (size + abs(rhs))
-    if gap <= room:
+    if gap <= row_room(len(pairs), size + abs(rhs), cont, tol):
         return 0.0
     if cont:
         return gap
@@ -121,13 +124,23 @@ def _zmk_truth_gap(pairs, c, op, g, t, x, whole, tol):
 
 # Gurobi's tightest tolerances and most careful numerics, for the solve again.
 def _zmk_tighten(model):
-    model.Params.IntFeasTol = 1e-9
-    model.Params.FeasibilityTol = 1e-9
+    model.Params.IntFeasTol = _ZMR_GUROBI_LEAST_INT_FEAS_TOL
+    model.Params.FeasibilityTol = _ZMR_GUROBI_LEAST_FEAS_TOL
     model.Params.NumericFocus = 3
 
-def _zmk_recheck(model, ties=()):
+
+# How the result's message names the solve again.
+def _zmk_tightened():
+    return ('IntFeasTol ' + repr(_ZMR_GUROBI_LEAST_INT_FEAS_TOL) + ' and FeasibilityTol '
+            + repr(_ZMR_GUROBI_LEAST_FEAS_TOL) + ' and NumericFocus 3')
+
+# The check of the optimum of `model`, and its solve again where a row breaks; the truth columns
+# of comparisons are those the comparison helpers stated in it (truth.py), where it has any.
+def _zmk_recheck(model):
     if model.status != GRB.OPTIMAL:
         return [], []
+    state = getattr(model, '_zmr', None)
+    ties = state.ties if state is not None else ()
     tol = model.Params.FeasibilityTol
     first = _zmk_breaks(model, _zmk_point(model), tol, ties)
     if not first:
@@ -148,3 +161,23 @@ def _zmk_said(broken):
     more = f' (and {len(broken) - 1} more)' if len(broken) > 1 else ''
     return f'{what} breaks by {amount:.6g}{more}'
 
+
+# What the result's message adds where the first optimum broke a row (`first`, from
+# _zmk_recheck), or nothing.
+def _zmk_note_of(first):
+    if not first:
+        return ''
+    return (' (the first optimum found: ' + _zmk_said(first) + ' at whole values of its integer '
+            'columns; solved again with ' + _zmk_tightened() + '.)')
+
+
+# The result where the optimum Gurobi reports still breaks a row (`left`, from _zmk_recheck):
+# no optimum is known.
+def _zmk_unproved(results, left):
+    results['status'] = 'ERROR'
+    results['message'] = ('No optimum is known: the point Gurobi calls optimal breaks a row of '
+                          'the model at whole values of its integer columns, also when solved '
+                          'again with ' + _zmk_tightened() + ': '
+                          + _zmk_said(left) + '. The model is not proved infeasible either.')
+    results['objective_value'] = None
+    print('Optimization failed: ' + results['message'])

@@ -1,12 +1,12 @@
 """A strict comparison lhs < rhs or lhs > rhs standing as a row, as a Gurobi script states it: on
 the lattice its whole columns give, the one the comparisons read (lattice.py), or refused where a
-continuous column keeps a coefficient or the coefficients give no lattice the solver can use.
-Written after the helpers of comparisons (rows.py) in scripts that hold such a row."""
-# What the script binds before these lines, for Python tools only: the helpers of columns.py,
-# lattice.py, rows.py and model_fault.py.
-_zmr_terms = _zmr_whole_form = _zmr_row = _zmr_box = _zmr_fault = None
-_ZMR_MAX_LATTICE_COEFFICIENT = None
-# zelmar-embed: begin
+continuous column keeps a coefficient or the coefficients give no lattice the solver can use."""
+from columns import _zmr_box, _zmr_state, _zmr_terms
+from lattice import _zmr_whole_form
+from model_fault import _zmr_fault
+from numeric_rules import _ZMR_MAX_LATTICE_COEFFICIENT
+from rows import _zmr_row
+
 
 # lhs op rhs for op '<' or '>' over whole columns: the difference gathered by column, refused
 # with `refusal` (a ValueError, at `place` in the model: (line, column) of the statement, or
@@ -15,11 +15,12 @@ _ZMR_MAX_LATTICE_COEFFICIENT = None
 # fractions with small denominators, one column in its own units) or a scaled coefficient passes
 # _ZMR_MAX_LATTICE_COEFFICIENT; else the row on that lattice against a whole threshold.
 def _zmr_strict(model, lhs, op, rhs, refusal, name, place=None):
+    state = _zmr_state(model)
     terms, c = _zmr_terms(lhs, rhs)
     if terms:
-        if not all(_zmr_box(v)[2] for _, v in terms):
+        if not all(_zmr_box(state, v)[2] for _, v in terms):
             raise _zmr_fault(refusal, place)
-        form = _zmr_whole_form(terms, c)
+        form = _zmr_whole_form(state, terms, c)
         if not form or max(abs(a) for a, _ in form[0]) > _ZMR_MAX_LATTICE_COEFFICIENT:
             raise _zmr_fault(refusal, place)
     _zmr_row(model, lhs, op, rhs, name)

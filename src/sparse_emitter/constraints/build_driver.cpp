@@ -268,6 +268,12 @@ void finish_rows(SciPyCSCCodeGenerator& gen, ConstraintBuildState& state) {
   }
   state.eq_row_idx = static_cast<std::int64_t>(state.b_eq.size());
   state.ub_row_idx = static_cast<std::int64_t>(state.b_ub.size());
+  gen._rows_may_break_at_whole_values =
+      !gen.integrality ||
+      !rows_exact_at_whole_values(state.A_eq_rows, state.A_eq_cols, state.A_eq_data, state.b_eq,
+                                  *gen.integrality) ||
+      !rows_exact_at_whole_values(state.A_ub_rows, state.A_ub_cols, state.A_ub_data, state.b_ub,
+                                  *gen.integrality);
 
   // The row matrices serve callers that run a build on its own; generate_code reads the rows
   // from the triplet lines alone, so at millions of entries it is spared a second copy of them.

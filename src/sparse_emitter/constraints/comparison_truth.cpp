@@ -604,10 +604,11 @@ NormalComparison plain_normal_comparison(const SciPyCSCCodeGenerator& gen, const
       NormalComparison w{lattice->a, op, c * F, 1.0, scaled_M};
       state_on_whole_threshold(w, op);
       if (w.M * kIntegralityTolerance >= 0.5) {
-        warn_fine_margin(gen, 1.0 / F,
-                         "its big-M rows span more than 10^6 steps of the expression, so a 0/1 "
-                         "column within the solver's integrality tolerance (1e-6) can move them "
-                         "by a step");
+        const std::string why =
+            "its big-M rows span so many steps of the expression that a 0/1 column within the "
+            "solver's integrality tolerance (" +
+            py_float_repr(kIntegralityTolerance) + ") can move them by half a step";
+        warn_fine_margin(gen, 1.0 / F, why.c_str());
       }
       if (lattice->safe && w.M <= kMaxLatticeBigM) return w;
       // The scaled row's coefficients or big-M are too large for the solver: the same threshold

@@ -13,9 +13,9 @@
 // for normal_comparison. The solver's column stays continuous.
 //
 // The coefficients are read as the exact decimals (or small fractions) they were written as, and
-// the lattice is computed in exact fractions (a column whose fractions grow past 10^15 gets
-// none). Each row is looked at when all but one of its columns are known to be on a lattice,
-// which happens once: the work is linear in the rows' nonzeros.
+// the lattice is computed in exact fractions (a column whose fractions grow past
+// LATTICE_LARGEST_PART gets none). Each row is looked at when all but one of its columns are known
+// to be on a lattice, which happens once: the work is linear in the rows' nonzeros.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -24,6 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "shared_types/numeric_rules.hpp"
 #include "sparse_emitter/constraints/constraint_support.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
 
@@ -31,8 +32,11 @@ namespace zelmar::sparse_emitter {
 
 namespace {
 
-// v as p / q in lowest terms with q > 0: a decimal of up to 9 places, else a fraction with a
-// denominator up to 10^4; nullopt for anything else.
+// The largest numerator or denominator of a lattice's fractions.
+constexpr __int128 kLargestPart = rules::LATTICE_LARGEST_PART;
+
+// v as p / q in lowest terms with q > 0: a decimal of up to MAX_DECIMAL_PLACES places, else a
+// fraction with a denominator up to MAX_DENOMINATOR; nullopt for anything else.
 struct Ratio {
   std::int64_t p;
   std::int64_t q;
@@ -48,14 +52,13 @@ std::optional<Ratio> exact_ratio(double v) {
     if (q == 0) return std::nullopt;
   }
   const double scaled = std::round(v * static_cast<double>(q));
-  if (!(std::fabs(scaled) <= 1e15)) return std::nullopt;
+  if (!(std::fabs(scaled) <= static_cast<double>(kLargestPart))) return std::nullopt;
   auto p = static_cast<std::int64_t>(scaled);
   const std::int64_t g = std::gcd(p, q);
   return Ratio{p / g, q / g};
 }
 
-// Exact arithmetic on Ratio; nullopt where a numerator or denominator would pass 10^15.
-constexpr __int128 kLargestPart = 1'000'000'000'000'000;
+// Exact arithmetic on Ratio; nullopt where a numerator or denominator would pass kLargestPart.
 std::optional<Ratio> reduced(__int128 p, __int128 q) {
   if (q == 0) return std::nullopt;
   if (q < 0) p = -p, q = -q;
@@ -104,7 +107,7 @@ bool integer_position(const SciPyCSCCodeGenerator& gen, std::size_t p) {
 
 // A lattice finer than this is left alone: rows stated on it would be scaled past what the
 // solver's tolerances resolve.
-constexpr double kFinestStep = 1e-6;
+constexpr double kFinestStep = rules::LATTICE_FINEST_STEP;
 
 struct Candidate {
   const LinearRow* row;

@@ -31,63 +31,70 @@ that stood off its value. The best point found is the optimum, an unbounded prob
 column fixed proves the model unbounded, and no point at all proves it infeasible. The solve's own
 point counts only where its rows hold at whole values.
 
-After 200 MIP solves the search stops: a search cut short proves nothing beyond the assumed bound,
+After a limit of MIP solves the search stops: a search cut short proves nothing beyond the assumed bound,
 so the answer is ITERATION_LIMIT, with the best point known (a point of the model, not its proved
 optimum) as solution and objective where there is one, and a message saying what holds: a point
 beyond the bound may be better, the model may be unbounded where that point lies on the bound (the
 artefact the bound would report), and, with no point known, one beyond the bound may be feasible.
 
-`assumed_bound_search(rows, where)` takes the rows as (row, 0/1 column that relaxes it, index in
-`where` of its constraint), every column of a condition listed with each of its rows (only those
-in the row can relax it), and the constraints' names. `broken_at(point, node)` gives the point with
-every such column at its rounded value, and the open columns (not in `node`) whose rows at that
-value do not hold there, with the tolerance of HiGHS's own rows (1e-7) relative to the terms other
-than the 0/1 columns, whose big-M terms are exact at their rounded values.
-
-The generator fills in the model's `assumed_rows` and `assumed_places` and the value of
-BIG_M_DEFAULT, and the result variable's name in place of `results`. The lines ending in
-"# zelmar-include: NAME" stand for search_result.py (how the search states its answer),
-whole_values.py and node_solve.py, indented as the line is (the statement before the comment binds
-for Python tools what they bind).
+The rows are given as (row, 0/1 column that relaxes it, index in `where` of its constraint),
+every column of a condition listed with each of its rows (only those in the row can relax it),
+with the constraints' names `where`.
 """
-# What the script binds before these lines, for Python tools only: the script's lists and the
-# solver block's names, and what the generator fills in.
 import numpy as np
 from scipy.optimize import linprog
 from scipy.sparse import csr_matrix
+from scipy.sparse import vstack
 
-c = A_ub = b_ub = A_eq = b_eq = bounds = integrality = res = None
-highs_options, results = {}, {}
-BIG_M_DEFAULT, MAX_BIG_M = 1e6, 1e12
-assumed_rows, assumed_places = [], []
-# zelmar-embed: begin
-search_failed = search_found = None  # zelmar-include: search_result
+from node_search import Search, children, pruned, solved_nodes
+from numeric_rules import (_ZMR_ASSUMED_ROWS_READ_LIMIT, _ZMR_BIG_M_DEFAULT,
+                           _ZMR_MAX_LATTICE_BIG_M, _ZMR_SEARCH_SOLVE_LIMIT)
+from search_result import search_failed, search_found
+from whole_values import branches, breaking_rows, node_bounds, slipped
 
-# The assumed rows whose assumption the other rows imply: over the LP of every row but the
-# assumed ones (a relaxation of the model), the row's terms other than its 0/1 columns stay
-# within its right-hand side at every value of those columns that relaxes it. Such a row cuts no
-# point of the model and is exact as written. A row of one 0/1 column whose terms that LP bounds
-# beyond the assumption (up to MAX_BIG_M) is stated again with that bound as its big-M, in `b`
-# and A_ub: it then cuts no point either, and states the same condition at the other value.
-# Where the solve's point is a point of the model (`known`, its objective), only points below it
-# matter: the LP then holds the objective at most `known` too, which bounds terms that the rows
-# alone leave open (start times without a horizon, bounded by a weighted sum of completions), and
-# a row so settled cuts no point better than the one known.
-# One LP per row, for at most 200 rows; gives the exact rows and whether any was stated again.
-def cut_nothing(rows, b, known=None):
+
+def search_past_assumed_bounds(results, res, program, rows, where):
+    """The search after the solve `res` (whose answer `results` holds) of a model whose big-M
+    rows rest on an assumed bound; A_ub is the model's own again after it."""
+    if results.get('status') not in ('OPTIMAL', 'INFEASIBLE'):
+        return
+    # The coefficients a row stated again held before.
+    restated = []
+    try:
+        assumed_bound_search(results, res, program, rows, where, restated)
+    except Exception as e:
+        results['status'], results['message'], results['objective_value'] = 'ERROR', str(e), None
+    finally:
+        for r, j, a in restated:
+            program.A_ub[r, j] = a
+
+
+def cut_nothing(program, rows, restated, known=None):
+    """The assumed rows whose assumption the other rows imply: over the LP of every row but the
+    assumed ones (a relaxation of the model), the row's terms other than its 0/1 columns stay
+    within its right-hand side at every value of those columns that relaxes it. Such a row cuts no
+    point of the model and is exact as written. A row of one 0/1 column whose terms that LP bounds
+    beyond the assumption (up to the largest big-M of a scaled row) is stated again with that bound
+    as its big-M, in program.b and A_ub (its coefficient as it was goes to `restated`): it then cuts
+    no point either, and states the same condition at the other value. Where the solve's point is
+    a point of the model (`known`, its objective), only points below it matter: the LP then holds
+    the objective at most `known` too, which bounds terms that the rows alone leave open (start
+    times without a horizon, bounded by a weighted sum of completions), and a row so settled cuts
+    no point better than the one known. One LP per row, for a limited number of rows; gives the
+    exact rows and whether any was stated again."""
+    A_ub, b = program.A_ub, program.b
     flags_of = {}
     for r, j, w in rows:
         flags_of.setdefault(r, []).append(j)
-    if len(flags_of) > 200:
+    if len(flags_of) > _ZMR_ASSUMED_ROWS_READ_LIMIT:
         return set(), False
     others = sorted(set(range(len(b))) - set(flags_of))
-    lhs, rhs = (A_ub[others], b[others]) if others else (None, None)
+    keywords = program.keywords(program.bounds, others)
     if known is not None:
-        from scipy.sparse import vstack
-        below = csr_matrix(np.asarray(c, dtype=float).reshape(1, -1))
-        lhs = below if lhs is None else vstack([lhs, below], format='csr')
-        rhs = np.append([] if rhs is None else rhs, known)
-    program = dict(A_ub=lhs, b_ub=rhs, A_eq=A_eq, b_eq=b_eq if b_eq else None, bounds=bounds, method='highs')
+        below = csr_matrix(np.asarray(program.c, dtype=float).reshape(1, -1))
+        lhs, rhs = keywords['A_ub'], keywords['b_ub']
+        keywords['A_ub'] = below if lhs is None else vstack([lhs, below], format='csr')
+        keywords['b_ub'] = np.append([] if rhs is None else rhs, known)
     exact, widened = set(), False
     for r, flags in flags_of.items():
         row = A_ub.getrow(r).toarray().ravel()
@@ -102,7 +109,7 @@ def cut_nothing(rows, b, known=None):
                 continue
             rhs = b[r] - sum(row[j] * v for j, v in zip(flags, values))
             least = rhs if least is None else min(least, rhs)
-        top = linprog(-terms, **program)
+        top = linprog(-terms, **keywords)
         if least is None or top.status != 0:
             continue
         if -top.fun <= least - 1e-6 * max(1.0, abs(least)):
@@ -111,9 +118,9 @@ def cut_nothing(rows, b, known=None):
         # The relaxed right-hand side raised to the LP's bound and a unit (or a millionth) beyond;
         # the 0/1 column's coefficient moves with it, so the row at its other value is unchanged.
         wanted = -top.fun + max(1.0, 1e-6 * abs(top.fun))
-        if len(flags) == 1 and abs(wanted) <= MAX_BIG_M and abs(b[r]) <= MAX_BIG_M:
+        if len(flags) == 1 and abs(wanted) <= _ZMR_MAX_LATTICE_BIG_M and abs(b[r]) <= _ZMR_MAX_LATTICE_BIG_M:
             j, d = flags[0], wanted - least
-            restated_rows.append((r, j, row[j]))
+            restated.append((r, j, row[j]))
             if row[j] > 0:
                 b[r] += d
                 A_ub[r, j] = row[j] + d
@@ -122,104 +129,102 @@ def cut_nothing(rows, b, known=None):
             exact.add(r)
             widened = True
     return exact, widened
-# Rows whose big-M is an assumed bound (row, 0/1 column that relaxes it, constraint).
-def assumed_bound_search(rows, where):
+
+
+def shape_of(program, rows):
+    """The assumed rows (row, 0/1 column, place) as the search reads them: the rows of each 0/1
+    column, the 0/1 columns of each row, and whether each (row, column) is relaxed at 0."""
+    rows_of, flags_of = {}, {}
+    for r, j, w in rows:
+        rows_of.setdefault(j, []).append(r)
+        flags_of.setdefault(r, []).append(j)
+    return rows_of, flags_of, {(r, j): program.A_ub[r, j] > 0 for r, j, w in rows}
+
+
+def broken_at(program, rows_of, flags_of, relaxed_at_zero, point, node):
+    """The point with every 0/1 column of an assumed row (`rows_of` maps each to its rows,
+    `flags_of` each row to its columns) at its rounded value, and the open columns (not in `node`)
+    whose rows at that value do not hold there (breaking_rows, with HiGHS's tolerance over every
+    term but those of the 0/1 columns, whose big-M terms are exact at their rounded values)."""
+    x = np.array(point, dtype=float)
+    for j in rows_of:
+        x[j] = round(x[j])
+    active = [r for r, flags in flags_of.items() if all(relaxed_at_zero[(r, j)] != (x[j] == 0) for j in flags)]
+    others = np.ones(len(x))
+    others[list(rows_of)] = 0.0
+    bad = breaking_rows(program.A_ub[active], program.b[active], False, x, others)[0] if active else []
+    return x, sorted({j for k in bad for j in flags_of[active[k]] if j not in node})
+
+
+def assumed_bound_search(results, res, program, rows, where, restated):
+    """The search of `search_past_assumed_bounds`, which answers in `results`."""
+    A_ub, b = program.A_ub, program.b
     rows = [(r, j, w) for r, j, w in rows if A_ub[r, j] != 0]
     places = ', '.join(where[w] for w in sorted({w for r, j, w in rows}))
-    note = 'the rows of ' + places + ' assume the bound ' + repr(BIG_M_DEFAULT) + ' (BIG_M_DEFAULT) for a variable without bounds'
+    note = 'the rows of ' + places + ' assume the bound ' + repr(_ZMR_BIG_M_DEFAULT) + ' (BIG_M_DEFAULT) for a variable without bounds'
     without = note + '; solved again over the truth values of their conditions without it'
-    b = np.array(b_ub, dtype=float)
-    slipped = pruned = node_bounds = branches = children = None  # zelmar-include: whole_values
-    def shape_of(rows):
-        relaxed_at_zero = {(r, j): A_ub[r, j] > 0 for r, j, w in rows}
-        rows_of, flags_of = {}, {}
-        for r, j, w in rows:
-            rows_of.setdefault(j, []).append(r)
-            flags_of.setdefault(r, []).append(j)
-        return relaxed_at_zero, rows_of, flags_of
-    def broken_at(point, node, rows):
-        relaxed_at_zero, rows_of, flags_of = shape_of(rows)
-        x = np.array(point, dtype=float)
-        for j in rows_of:
-            x[j] = round(x[j])
-        ax = A_ub @ x
-        others = abs(x)
-        others[list(rows_of)] = 0.0
-        size = abs(A_ub) @ others
-        active = [r for r, flags in flags_of.items() if all(relaxed_at_zero[(r, j)] != (x[j] == 0) for j in flags)]
-        return x, sorted({j for r in active if ax[r] > b[r] + 1e-7 * (1.0 + size[r]) for j in flags_of[r] if j not in node})
+    every = list(range(len(b)))
     # The solve's point counts where it is a point of the model: every row holds at whole values.
-    incumbent = res.fun if results.get('status') == 'OPTIMAL' and not broken_at(res.x, {}, rows)[1] and slipped(res.x, list(range(len(b)))) is None else None
-    exact, widened = cut_nothing(rows, b, incumbent)
+    incumbent = res.fun if results.get('status') == 'OPTIMAL' and not broken_at(program, *shape_of(program, rows), res.x, {})[1] and slipped(program, res.x, every) is None else None
+    exact, widened = cut_nothing(program, rows, restated, incumbent)
     rows = [(r, j, w) for r, j, w in rows if r not in exact]
     # A row stated again with the bound the other rows give may hold points the solve did not
     # see: the model is solved once more (the search below, with no row left to search over).
     if not rows and not widened and results.get('status') == 'INFEASIBLE':
         return
-    relaxed_at_zero, rows_of, flags_of = shape_of(rows)
+    rows_of, flags_of, relaxed_at_zero = shape_of(program, rows)
     if not rows and not widened and incumbent is not None:
         return
     best = None
-    solves, stopped = 0, False
-    nodes = [{}]
-    # The rows a node keeps (an assumed row only where its flag is fixed at the value that makes
-    # it the condition) and its LP.
-    def kept_rows(node):
-        return sorted(set(range(len(b))) - {r for r, j, w in rows if j not in node or relaxed_at_zero[(r, j)] == (node[j][0] == 0)})
-    def program_of(node):
-        keep = kept_rows(node)
-        return dict(A_ub=A_ub[keep] if keep else None, b_ub=b[keep] if keep else None, A_eq=A_eq, b_eq=b_eq if b_eq else None, bounds=node_bounds(node), method='highs')
-    while nodes:
-        node = nodes.pop()
-        keep = kept_rows(node)
-        program = program_of(node)
-        bar = best.fun if best is not None else incumbent
-        relaxation = linprog(c, **program)
-        if pruned(relaxation, program, bar):
-            continue
-        solves += 1
-        if solves > 200:
-            stopped = True
-            break
-        again = point = None  # zelmar-include: node_solve
-        if again.status == 2:
-            continue
+    search = Search()
+
+    def frame_of(node):
+        keep = sorted(set(every) - {r for r, j, w in rows if j not in node or relaxed_at_zero[(r, j)] == (node[j][0] == 0)})
+        return program.keywords(node_bounds(program, node), keep), keep
+
+    def bar_of():
+        return best.fun if best is not None else incumbent
+
+    def keywords_of(node):
+        return frame_of(node)[0]
+
+    for node, keywords, keep, bar, again, point in solved_nodes(program, search, frame_of, bar_of):
         open_flags = [j for j in rows_of if j not in node]
         if again.status == 3 and open_flags:
-            nodes += [{**node, open_flags[0]: (0, 0)}, {**node, open_flags[0]: (1, 1)}]
+            search.nodes += [{**node, open_flags[0]: (0, 0)}, {**node, open_flags[0]: (1, 1)}]
             continue
-        columns = slipped(point, keep) if again.status == 3 else None
+        columns = slipped(program, point, keep) if again.status == 3 else None
         if columns:
-            nodes += children(node, columns, point, program_of)
+            search.nodes += children(program, node, columns, point, keywords_of)
             continue
         if again.status == 3:
-            search_failed('UNBOUNDED', 'The problem is unbounded. (' + without + ', the objective has no limit.)', 'failed')
+            search_failed(results, 'UNBOUNDED', 'The problem is unbounded. (' + without + ', the objective has no limit.)', 'failed')
             return
         if again.status != 0:
-            search_failed('ERROR', without + ', HiGHS answered: ' + again.message, 'failed')
+            search_failed(results, 'ERROR', without + ', HiGHS answered: ' + again.message, 'failed')
             return
-        if not (bar is None or again.fun < bar - 1e-9 * max(1.0, abs(bar))):
+        if pruned(program, again, keywords, bar):
             continue
-        x, broken = broken_at(again.x, node, rows)
+        x, broken = broken_at(program, rows_of, flags_of, relaxed_at_zero, again.x, node)
         if broken:
-            nodes += branches(node, broken[0], x)
+            search.nodes += branches(program, node, broken[0], x)
             continue
-        columns = slipped(again.x, keep)
+        columns = slipped(program, again.x, keep)
         if columns:
-            nodes += children(node, columns, again.x, program_of)
+            search.nodes += children(program, node, columns, again.x, keywords_of)
             continue
         best = again
-    if stopped:
+    if search.stopped:
         # Nothing beyond the assumed bound is proved: the best point known is a point of the model,
         # but not its proved optimum, and no point known proves no infeasibility.
         point = best if best is not None else (res if incumbent is not None else None)
-        limit = 'the search over the truth values of their conditions without it stopped after 200 solves'
+        limit = 'the search over the truth values of their conditions without it stopped after ' + str(_ZMR_SEARCH_SOLVE_LIMIT) + ' solves'
         advice = ' Give the variables bounds (dvar ... in lo..hi).'
         if point is None:
             if results['status'] == 'INFEASIBLE':
-                search_failed('ITERATION_LIMIT', 'No point found: ' + note + ', and none is feasible within it; ' + limit + ', so a point beyond it may be feasible.' + advice, 'stopped')
+                search_failed(results, 'ITERATION_LIMIT', 'No point found: ' + note + ', and none is feasible within it; ' + limit + ', so a point beyond it may be feasible.' + advice, 'stopped')
             else:
-                search_failed('ITERATION_LIMIT', 'No point found: ' + note + '; the point solved breaks a condition at whole values of its 0/1 columns, and ' + limit + '.' + advice, 'stopped')
+                search_failed(results, 'ITERATION_LIMIT', 'No point found: ' + note + '; the point solved breaks a condition at whole values of its 0/1 columns, and ' + limit + '.' + advice, 'stopped')
             return
         results['status'] = 'ITERATION_LIMIT'
         x = np.asarray(point.x, dtype=float)
@@ -229,29 +234,19 @@ def assumed_bound_search(rows, where):
         else:
             results['message'] = 'The best point found is not proved optimal: ' + note + '; ' + limit + ', so a point beyond it may be better.' + advice
         print('Optimization stopped: ' + results['message'])
-        search_found(point, 'Best point found:', point.message)
+        search_found(results, program, point, 'Best point found:', point.message)
         return
     if best is None and incumbent is None and results['status'] == 'INFEASIBLE':
         results['message'] += ' (' + without + ', none is feasible.)'
         return
     if best is None and incumbent is None:
-        search_failed('INFEASIBLE', 'The problem is infeasible. (' + without + ', none is feasible; the point first solved holds its conditions only within the integrality tolerance.)', 'failed')
+        search_failed(results, 'INFEASIBLE', 'The problem is infeasible. (' + without + ', none is feasible; the point first solved holds its conditions only within the integrality tolerance.)', 'failed')
         return
     if best is None:
         return
     results.pop('message', None)
     results['status'] = 'OPTIMAL'
     if widened and not rows:
-        search_found(best, 'Solved again with the bound the other rows give in place of the one assumed in ' + places + ':', best.message + ' (' + note + '; the other rows bound what they read, and the model was solved again with that bound.)')
+        search_found(results, program, best, 'Solved again with the bound the other rows give in place of the one assumed in ' + places + ':', best.message + ' (' + note + '; the other rows bound what they read, and the model was solved again with that bound.)')
         return
-    search_found(best, 'Solved again over the truth values of the conditions of ' + places + ' without the bound assumed there:', best.message + ' (' + without + '.)')
-# The coefficients a row stated again held before: A_ub is the model's own again after the search.
-restated_rows = []
-if results.get('status') in ('OPTIMAL', 'INFEASIBLE'):
-    try:
-        assumed_bound_search(assumed_rows, assumed_places)
-    except Exception as e:
-        results['status'], results['message'], results['objective_value'] = 'ERROR', str(e), None
-    finally:
-        for r, j, a in restated_rows:
-            A_ub[r, j] = a
+    search_found(results, program, best, 'Solved again over the truth values of the conditions of ' + places + ' without the bound assumed there:', best.message + ' (' + without + '.)')

@@ -1,4 +1,4 @@
-"""The lines after the solver block of a model whose continuous comparisons hold by a margin.
+"""The check after the solve of a model whose continuous comparisons hold by a margin.
 
 A strict comparison over continuous variables (`x > 5`) is stated as `x >= 5 + m`, and the false
 side of a non-strict one (`x >= 5` false) as `x <= 5 - m`, with the margin m of the comparison: a
@@ -9,32 +9,42 @@ off (each such row relaxed by its margin); where that program holds a point, the
 the model is infeasible only because of the margins that point needs (the rows it holds only
 without them) and names their constraints.
 
-The generator fills in the model's `margin_rows` as (row, margin, index in `margin_places` of its
-constraint) and `margin_places`, and the result variable's name in place of `results`.
+The rows are given as (row, margin, index in `where` of its constraint), with the constraints'
+names `where`.
 """
-# What the script binds before these lines, for Python tools only: the script's lists and the
-# solver block's names, and what the generator fills in.
 import numpy as np
 from scipy.optimize import linprog
 
-c = A_ub = b_ub = A_eq = b_eq = bounds = integrality = None
-highs_options, results = {}, {}
-margin_rows, margin_places = [], []
-# zelmar-embed: begin
+from whole_values import breaking_rows
 
-# Rows a continuous comparison's margin tightens (row, margin, constraint).
-def margin_check(rows, where):
-    b = np.asarray(b_ub, dtype=float)
+
+def check_margins(results, program, rows, where):
+    """Where `results` holds the answer INFEASIBLE, says in its message whether the model is
+    infeasible only because of the margins of `rows`."""
+    if results.get('status') != 'INFEASIBLE':
+        return
+    try:
+        margin_check(results, program, rows, where)
+    except Exception as e:
+        results['message'] += ' (The check of the margins failed: ' + str(e) + ')'
+
+
+def margin_check(results, program, rows, where):
+    """The check of `check_margins`."""
+    b = np.asarray(program.b_ub, dtype=float)
     for r, m, w in rows:
         b[r] += m
-    integers = {'integrality': integrality} if any(integrality) else {}
-    again = linprog(np.zeros(len(c)), A_ub=A_ub, b_ub=b, A_eq=A_eq, b_eq=b_eq if b_eq else None, bounds=bounds, method='highs', options=highs_options, **integers)
+    integers = {'integrality': program.integrality} if any(program.integrality) else {}
+    again = linprog(np.zeros(len(program.c)), A_ub=program.A_ub, b_ub=b, A_eq=program.A_eq, b_eq=program.b_eq if program.b_eq else None, bounds=program.bounds, method='highs', options=program.options, **integers)
     if again.status != 0:
         return
-    # The margins that point needs: the rows it holds only with their margin taken off.
-    given = np.asarray(b_ub, dtype=float)
-    beyond = A_ub @ np.asarray(again.x, dtype=float) - given
-    needed = [(r, m, w) for r, m, w in rows if beyond[r] > 1e-7 * (1.0 + abs(given[r]))]
+    # The margins that point needs: the rows it holds only with their margin taken off (rows over
+    # continuous terms, whole_values.breaking_rows).
+    at = [r for r, m, w in rows]
+    given = np.asarray(program.b_ub, dtype=float)[at]
+    x = np.asarray(again.x, dtype=float)
+    bad = set(breaking_rows(program.A_ub[at], given, False, x, np.ones(len(x)))[0].tolist())
+    needed = [row for k, row in enumerate(rows) if k in bad]
     if not needed:
         return
     margins = {}
@@ -47,8 +57,3 @@ def margin_check(rows, where):
         said = 'the margins ' + ', '.join(named[:-1]) + ' and ' + named[-1]
     results['message'] += ' (The model is infeasible only because of ' + said + ': with ' + ('it' if len(named) == 1 else 'them') + ' taken off it is feasible, at a point closer than that to the threshold of a comparison over continuous variables.)'
     print('Infeasible only because of ' + said + '.')
-if results.get('status') == 'INFEASIBLE':
-    try:
-        margin_check(margin_rows, margin_places)
-    except Exception as e:
-        results['message'] += ' (The check of the margins failed: ' + str(e) + ')'

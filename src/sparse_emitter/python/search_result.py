@@ -1,36 +1,39 @@
-"""How a search after the solve states its answer in the script's results, for the searches that
-include this text (at the top level of the script, before their functions).
-
-- `search_failed(status, message, outcome)` answers with no point: `status` and `message`, no
-  objective value, no solution and no solver statistics, and prints "Optimization <outcome>: "
-  with the message (outcome 'failed', or 'stopped' where the search was cut short).
-- `search_found(point, heading, stats_message)` answers with `point` (a linprog result of the
-  search, or the solve's own): prints `heading`, the point's nonzero columns and its objective
-  value in the model's sense with the objective's constant, and records its solution, objective
-  value and solver statistics (the statistics' message is `stats_message`). The status and the
-  message of the results are the caller's to set.
-
-The generator writes the result variable's name in place of `results`.
-"""
-# What the script binds before these lines, for Python tools only.
+"""How a check or search after the solve states its answer in the script's results."""
 import scipy
 
-results, var_names, sense, objective_offset = {}, [], 'minimize', 0.0
-# zelmar-embed: begin
-def search_failed(status, message, outcome):
+from numeric_rules import _ZMR_PRINT_THRESHOLD
+
+
+def print_point(var_names, x):
+    """Prints each column of the point `x` that is not zero, as the solver block prints an
+    optimum."""
+    for i, name in enumerate(var_names):
+        if abs(x[i]) > _ZMR_PRINT_THRESHOLD:
+            print(f'{name}: {x[i]}')
+
+
+def search_failed(results, status, message, outcome):
+    """Answers with no point: `status` and `message`, no objective value, no solution and no
+    solver statistics; prints "Optimization <outcome>: " with the message (outcome 'failed', or
+    'stopped' where the search was cut short)."""
     results['status'], results['message'], results['objective_value'] = status, message, None
     results.pop('solution', None)
     results.pop('stats', None)
     print('Optimization ' + outcome + ': ' + results['message'])
-def search_found(point, heading, stats_message):
+
+
+def search_found(results, program, point, heading, stats_message):
+    """Answers with `point` (a linprog result of the search, or the solve's own): prints
+    `heading`, the point's nonzero columns and its objective value in the model's sense with the
+    objective's constant, and records its solution, objective value and solver statistics (whose
+    message is `stats_message`). The status and the message of the results are the caller's to
+    set."""
     x = point.x
-    value = (-point.fun if sense == 'maximize' else point.fun) + objective_offset
+    value = (-point.fun if program.sense == 'maximize' else point.fun) + program.objective_offset
     print(heading)
-    for i, name in enumerate(var_names):
-        if abs(x[i]) > 1e-8:
-            print(f'{name}: {x[i]}')
+    print_point(program.var_names, x)
     print(f'Objective value: {value}')
-    results['solution'] = {name: x[i] for i, name in enumerate(var_names)}
+    results['solution'] = {name: x[i] for i, name in enumerate(program.var_names)}
     results['objective_value'] = value
     stats = results.setdefault('stats', {})
     stats['status'] = point.status

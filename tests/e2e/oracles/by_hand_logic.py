@@ -80,8 +80,8 @@ def assumed_bound_count_equality():
     return Result("OPTIMAL", 10)
 
 
-@by_hand("assumed_bound_search_stops")
-def assumed_bound_search_stops():
+@by_hand("assumed_bound_rows_cut_nothing")
+def assumed_bound_rows_cut_nothing():
     # x <= u + 4 + 4i and 2u <= x give x <= 8 + 8i (u = x / 2 attains it). Each i either keeps
     # x[i] < 5 with y[i] = 0 (gain below 5) or pays y[i] = 1 for x[i] = 8 + 8i (gain 5 + 8i >= 13).
     return Result("OPTIMAL", sum(max(F(5), F(8 + 8 * i) - 3) for i in range(1, 41)))

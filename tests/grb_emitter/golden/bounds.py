@@ -16,29 +16,34 @@ def _safe_get(container, key, default=0):
 # Data from .dat file
 model = gp.Model('OPLModel')
 
-# Model names of columns, and the names gurobipy is given for them.
-_ZM_NAME_LIMIT = 255
-_zm_solver_names = set()
+# zelmar's functions for building the model: what the lines below call to name its columns
+# and to state its comparisons and conditions.
 
+# Gurobi's limit on the length of a name.
+_ZM_NAME_LIMIT = 255
 
 def _zm_column_name(base, key):
     parts = key if isinstance(key, tuple) else (key,)
     return base + '[' + ','.join(str(p) for p in parts) + ']'
 
-
-def _zm_solver_name(name):
+# The name gurobipy is given for `name` in `model`.
+def _zm_solver_name(model, name):
+    given = getattr(model, '_zm_names', None)
+    if given is None:
+        given = model._zm_names = set()
     text = name.encode('ascii', 'backslashreplace').decode('ascii')
-    if len(text) > _ZM_NAME_LIMIT or text in _zm_solver_names:
+    if len(text) > _ZM_NAME_LIMIT or text in given:
         stem = text[:_ZM_NAME_LIMIT - 24]
-        n = len(_zm_solver_names)
+        n = len(given)
         text = stem + '~' + str(n)
-        while text in _zm_solver_names:
+        while text in given:
             n += 1
             text = stem + '~' + str(n)
-    _zm_solver_names.add(text)
+    given.add(text)
     return text
 
-
+# The columns of decision variable `base` over `index` (each key's model name told apart from
+# the others'), added to `model`.
 def _zm_add_vars(model, base, index, **options):
     keys = list(index)
     seen = set()
@@ -52,19 +57,8 @@ def _zm_add_vars(model, base, index, **options):
                 ' not be told apart in the solution; rename a variable or use index values that'
                 ' print differently')
         seen.add(name)
-        names.append(_zm_solver_name(name))
+        names.append(_zm_solver_name(model, name))
     return model.addVars(keys, name=names, **options)
-
-
-def _zm_model_names(declared):
-    names = {}
-    for base, columns in declared:
-        if isinstance(columns, gp.tupledict):
-            for key, column in columns.items():
-                names[column.index] = _zm_column_name(base, key)
-        else:
-            names[columns.index] = base
-    return names
 
 # Decision Variables and Parameters
 n = 2
@@ -87,7 +81,43 @@ for _i1 in range(0, 2 + 1):
     model.addConstr(w[_i1] <= 4, name='c4__i1_1')
 model.addConstr((a + _zm_c) <= 6, name='c5')
 
+model.optimize()
+if model.status == GRB.INF_OR_UNBD:
+    model.setParam(GRB.Param.DualReductions, 0)
+    model.optimize()
+
+# zelmar's check of the optimum: what the lines below call to check the point Gurobi calls optimal
+# against every row of the model, and to report it under the model's names.
+
 from fractions import Fraction as _zmkF
+
+# The least IntFeasTol Gurobi accepts.
+_ZMR_GUROBI_LEAST_INT_FEAS_TOL = 1e-9
+# The least FeasibilityTol Gurobi accepts.
+_ZMR_GUROBI_LEAST_FEAS_TOL = 1e-9
+# The rounding of a sum of n terms stays below n + 2 of these of their magnitudes.
+_ZMR_SUM_ROUNDING_UNIT = 4.5e-16
+
+def row_room(count, size, continuous, tolerance):
+    """How far a row of `count` terms may pass its side at a point and still hold there: the
+    rounding of its sum (`size`, the magnitudes of its terms at the point and of its side; n + 2
+    units of SUM_ROUNDING_UNIT for n terms) and, where it has a continuous term, `tolerance` of 1
+    plus `continuous` (the magnitudes of its continuous terms, each column read as at least 1 in
+    magnitude; 0 for a row without one). Numbers, or NumPy arrays of them with one entry a row."""
+    return (tolerance * (1.0 + continuous) * (continuous > 0)
+            + (count + 2) * _ZMR_SUM_ROUNDING_UNIT * size)
+
+# The model name of each column of the declared variables ((name, Var or tupledict) pairs), by
+# its index.
+def _zm_model_names(declared):
+    names = {}
+    for base, columns in declared:
+        if isinstance(columns, gp.tupledict):
+            for key, column in columns.items():
+                names[column.index] = _zm_column_name(base, key)
+        else:
+            names[columns.index] = base
+    return names
 
 # The solver's values of the columns, by column index.
 def _zmk_point(model):
@@ -101,8 +131,9 @@ def _zmk_text(pairs, sense, rhs):
     op = {'<': '<=', '>': '>=', '=': '=='}[sense]
     return f'{shown or 0} {op} {rhs!r}'
 
-# By how much the terms (a, column index) at the point x break `sense rhs`, 0 where they hold:
-# exact over integer columns, within `tol` over continuous terms.
+# By how much the terms (a, column index) at the point x break `sense rhs`, 0 where they hold
+# (row_check.row_room, with the feasibility tolerance `tol`); over integer columns only, a break
+# beyond rounding is confirmed in exact fractions.
 def _zmk_gap(pairs, sense, rhs, x, whole, tol):
     s = size = cont = 0.0
     for a, j in pairs:
@@ -112,9 +143,7 @@ def _zmk_gap(pairs, sense, rhs, x, whole, tol):
         if not whole[j]:
             cont += abs(a) * max(1.0, abs(x[j]))
     gap = abs(s - rhs) if sense == '=' else (s - rhs if sense == '<' else rhs - s)
-    # Rounding of a sum of n terms stays below n + 1 units in the last place of its size.
-    room = (tol * (1.0 + cont) if cont else 0.0) + (len(pairs) + 2) * 4.5e-16 * (size + abs(rhs))
-    if gap <= room:
+    if gap <= row_room(len(pairs), size + abs(rhs), cont, tol):
         return 0.0
     if cont:
         return gap
@@ -187,13 +216,22 @@ def _zmk_truth_gap(pairs, c, op, g, t, x, whole, tol):
 
 # Gurobi's tightest tolerances and most careful numerics, for the solve again.
 def _zmk_tighten(model):
-    model.Params.IntFeasTol = 1e-9
-    model.Params.FeasibilityTol = 1e-9
+    model.Params.IntFeasTol = _ZMR_GUROBI_LEAST_INT_FEAS_TOL
+    model.Params.FeasibilityTol = _ZMR_GUROBI_LEAST_FEAS_TOL
     model.Params.NumericFocus = 3
 
-def _zmk_recheck(model, ties=()):
+# How the result's message names the solve again.
+def _zmk_tightened():
+    return ('IntFeasTol ' + repr(_ZMR_GUROBI_LEAST_INT_FEAS_TOL) + ' and FeasibilityTol '
+            + repr(_ZMR_GUROBI_LEAST_FEAS_TOL) + ' and NumericFocus 3')
+
+# The check of the optimum of `model`, and its solve again where a row breaks; the truth columns
+# of comparisons are those the comparison helpers stated in it (truth.py), where it has any.
+def _zmk_recheck(model):
     if model.status != GRB.OPTIMAL:
         return [], []
+    state = getattr(model, '_zmr', None)
+    ties = state.ties if state is not None else ()
     tol = model.Params.FeasibilityTol
     first = _zmk_breaks(model, _zmk_point(model), tol, ties)
     if not first:
@@ -214,26 +252,31 @@ def _zmk_said(broken):
     more = f' (and {len(broken) - 1} more)' if len(broken) > 1 else ''
     return f'{what} breaks by {amount:.6g}{more}'
 
-model.optimize()
-if model.status == GRB.INF_OR_UNBD:
-    model.setParam(GRB.Param.DualReductions, 0)
-    model.optimize()
-_zmk_first, _zmk_left = _zmk_recheck(model, ())
+# What the result's message adds where the first optimum broke a row (`first`, from
+# _zmk_recheck), or nothing.
+def _zmk_note_of(first):
+    if not first:
+        return ''
+    return (' (the first optimum found: ' + _zmk_said(first) + ' at whole values of its integer '
+            'columns; solved again with ' + _zmk_tightened() + '.)')
 
-results = {}
-_zmk_note = ''
-if _zmk_first:
-    _zmk_note = (' (the first optimum found: ' + _zmk_said(_zmk_first) + ' at whole values of '
-                 'its integer columns; solved again with IntFeasTol and FeasibilityTol 1e-9 and '
-                 'NumericFocus 3.)')
-if model.status == GRB.OPTIMAL and _zmk_left:
+# The result where the optimum Gurobi reports still breaks a row (`left`, from _zmk_recheck):
+# no optimum is known.
+def _zmk_unproved(results, left):
     results['status'] = 'ERROR'
     results['message'] = ('No optimum is known: the point Gurobi calls optimal breaks a row of '
                           'the model at whole values of its integer columns, also when solved '
-                          'again with IntFeasTol and FeasibilityTol 1e-9 and NumericFocus 3: '
-                          + _zmk_said(_zmk_left) + '. The model is not proved infeasible either.')
+                          'again with ' + _zmk_tightened() + ': '
+                          + _zmk_said(left) + '. The model is not proved infeasible either.')
     results['objective_value'] = None
     print('Optimization failed: ' + results['message'])
+
+_zmk_first, _zmk_left = _zmk_recheck(model)
+
+results = {}
+_zmk_note = _zmk_note_of(_zmk_first)
+if model.status == GRB.OPTIMAL and _zmk_left:
+    _zmk_unproved(results, _zmk_left)
 elif model.status == GRB.OPTIMAL:
     print('Optimal solution found:')
     solution = {}

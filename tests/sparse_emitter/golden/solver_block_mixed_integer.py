@@ -61,194 +61,382 @@ except Exception as e:
     results['objective_value'] = None
 results_container['scipy_output'] = results
 
-# The optimum at whole values of its integer columns (rows with coefficients of 1e5
-# or more move by a tenth within HiGHS's integrality tolerance; rows of mixed magnitudes are held
-# within HiGHS's tolerance of the rows it scales).
-def integrality_check():
-    b = np.asarray(b_ub, dtype=float)
-    every = list(range(len(b)))
-    note = 'the point first found held its rows only within HiGHS\'s integrality tolerance (1e-6)'
-    ints = [j for j in range(len(c)) if integrality[j]]
-    cont = np.ones(len(c))
-    cont[ints] = 0.0
-    be = np.asarray(b_eq, dtype=float)
-    def slipped(point, keep):
-        x = np.array(point, dtype=float)
-        x[ints] = np.round(x[ints])
-        moved, broken = np.zeros(len(c)), False
-        for A, rhs, two_sided in ((A_ub[keep] if keep else None, b[keep], False), (A_eq, be, True)):
-            if A is None or not len(rhs):
-                continue
-            gap = A @ x - rhs
-            room = 1e-7 * (1.0 + abs(A) @ (abs(x) * cont)) + 1e-12 * (abs(A) @ abs(x) + abs(rhs))
-            bad = np.flatnonzero((abs(gap) if two_sided else gap) > room)
-            if len(bad):
-                moved, broken = moved + np.asarray(abs(A[bad]).sum(axis=0)).ravel(), True
-        if not broken:
-            return None
-        moved *= abs(np.asarray(point, dtype=float) - x)
-        return sorted((j for j in ints if moved[j] > 1e-9), key=lambda j: (not (bounds[j][0] is not None and bounds[j][1] is not None and bounds[j][1] - bounds[j][0] <= 1), -moved[j]))
-    def infeasible(relaxation, program):
-        return relaxation.status == 2 and linprog(np.zeros(len(c)), **program).status == 2
-    def pruned(relaxation, program, bar):
-        return infeasible(relaxation, program) or (relaxation.status == 0 and not (bar is None or relaxation.fun < bar - 1e-9 * max(1.0, abs(bar))))
-    def node_bounds(node):
-        fixed = [list(pair) for pair in bounds]
-        for j, pair in node.items():
-            fixed[j] = list(pair)
-        return fixed
-    def children(node, columns, point, program_of):
-        narrowed, fixed = dict(node), node_bounds(node)
-        for j in [j for j in columns if fixed[j] == [0, 1]][:64]:
-            v = int(round(point[j]))
-            program = program_of({**narrowed, j: (v, v)})
-            if infeasible(linprog(c, **program), program):
-                narrowed[j] = (1 - v, 1 - v)
-        return [narrowed] if len(narrowed) > len(node) else branches(node, columns[0], point)
-    def branches(node, j, point):
-        lo, hi = node.get(j, bounds[j])
+# zelmar's checks after the solve: what the lines at the end call to check the answer
+# above and to search again where it does not hold.
+
+from functools import cached_property
+
+# HiGHS takes a column this close to a whole value for whole.
+_ZMR_HIGHS_INTEGRALITY_TOLERANCE = 1e-6
+# HiGHS holds a row within this of its side.
+_ZMR_HIGHS_ROW_TOLERANCE = 1e-7
+# The rounding of a sum of n terms stays below n + 2 of these of their magnitudes.
+_ZMR_SUM_ROUNDING_UNIT = 4.5e-16
+# A point beats the best known only by more than this share of it.
+_ZMR_OBJECTIVE_IMPROVEMENT = 1e-9
+# The mixed-integer solves a search after the solve makes before it stops.
+_ZMR_SEARCH_SOLVE_LIMIT = 200
+# A column of the solution is printed where it is farther than this from 0.
+_ZMR_PRINT_THRESHOLD = 1e-8
+
+def row_room(count, size, continuous, tolerance):
+    """How far a row of `count` terms may pass its side at a point and still hold there: the
+    rounding of its sum (`size`, the magnitudes of its terms at the point and of its side; n + 2
+    units of SUM_ROUNDING_UNIT for n terms) and, where it has a continuous term, `tolerance` of 1
+    plus `continuous` (the magnitudes of its continuous terms, each column read as at least 1 in
+    magnitude; 0 for a row without one). Numbers, or NumPy arrays of them with one entry a row."""
+    return (tolerance * (1.0 + continuous) * (continuous > 0)
+            + (count + 2) * _ZMR_SUM_ROUNDING_UNIT * size)
+
+class Program:
+    """The script's lists and matrices (`c`, `A_ub`, `b_ub`, `A_eq`, `b_eq`, `bounds`,
+    `integrality`), HiGHS's `options` for its mixed-integer solves, and what a point of it is
+    reported with (`var_names`, `sense`, `objective_offset`). What the checks derive from them is
+    made when they first read it: a check that does not run costs nothing."""
+
+    def __init__(self, c, A_ub, b_ub, A_eq, b_eq, bounds, integrality, options, var_names, sense,
+                 objective_offset):
+        self.c, self.A_ub, self.b_ub, self.A_eq, self.b_eq = c, A_ub, b_ub, A_eq, b_eq
+        self.bounds, self.integrality, self.options = bounds, integrality, options
+        self.var_names, self.sense, self.objective_offset = var_names, sense, objective_offset
+
+    @cached_property
+    def b(self):
+        """b_ub as floats: a copy, in which a search may state a row again."""
+        return np.array(self.b_ub, dtype=float)
+
+    @cached_property
+    def be(self):
+        """b_eq as floats."""
+        return np.asarray(self.b_eq, dtype=float)
+
+    @cached_property
+    def ints(self):
+        """The integer columns."""
+        return [j for j in range(len(self.c)) if self.integrality[j]]
+
+    @cached_property
+    def cont(self):
+        """1.0 at each continuous column, 0.0 at each integer one."""
+        cont = np.ones(len(self.c))
+        cont[self.ints] = 0.0
+        return cont
+
+    @cached_property
+    def sides(self):
+        """Each column's (lower, upper), None for an open side, whether the bounds are the
+        script's list of pairs or the runner's array (NaN for an open side)."""
+        return [tuple(None if side is None or side != side else side for side in pair)
+                for pair in self.bounds]
+
+    def keywords(self, bounds, keep=None):
+        """The keywords of linprog for the rows of the program (of A_ub, those of the list `keep`
+        where given) within `bounds`."""
+        if keep is None:
+            A, b = (self.A_ub, self.b) if len(self.b) else (None, None)
+        else:
+            A, b = (self.A_ub[keep], self.b[keep]) if keep else (None, None)
+        return dict(A_ub=A, b_ub=b, A_eq=self.A_eq, b_eq=self.b_eq if self.b_eq else None,
+                    bounds=bounds, method='highs')
+
+def print_point(var_names, x):
+    """Prints each column of the point `x` that is not zero, as the solver block prints an
+    optimum."""
+    for i, name in enumerate(var_names):
+        if abs(x[i]) > _ZMR_PRINT_THRESHOLD:
+            print(f'{name}: {x[i]}')
+
+def search_failed(results, status, message, outcome):
+    """Answers with no point: `status` and `message`, no objective value, no solution and no
+    solver statistics; prints "Optimization <outcome>: " with the message (outcome 'failed', or
+    'stopped' where the search was cut short)."""
+    results['status'], results['message'], results['objective_value'] = status, message, None
+    results.pop('solution', None)
+    results.pop('stats', None)
+    print('Optimization ' + outcome + ': ' + results['message'])
+
+def search_found(results, program, point, heading, stats_message):
+    """Answers with `point` (a linprog result of the search, or the solve's own): prints
+    `heading`, the point's nonzero columns and its objective value in the model's sense with the
+    objective's constant, and records its solution, objective value and solver statistics (whose
+    message is `stats_message`). The status and the message of the results are the caller's to
+    set."""
+    x = point.x
+    value = (-point.fun if program.sense == 'maximize' else point.fun) + program.objective_offset
+    print(heading)
+    print_point(program.var_names, x)
+    print(f'Objective value: {value}')
+    results['solution'] = {name: x[i] for i, name in enumerate(program.var_names)}
+    results['objective_value'] = value
+    stats = results.setdefault('stats', {})
+    stats['status'] = point.status
+    stats['message'] = stats_message
+    stats['nit'] = point.nit
+    stats['scipy_version'] = scipy.__version__
+
+def breaking_rows(A, rhs, two_sided, x, cont):
+    """The rows of the CSR matrix A (sides `rhs`, each held as an equality where `two_sided`) that
+    break at the point x (row_room with HiGHS's row tolerance; `cont`, 1.0 at each continuous
+    column, 0.0 at each integer one), as (their indices, by how much each breaks, whether each has
+    a continuous column)."""
+    M = abs(A)
+    gap = A @ x - rhs
+    if two_sided:
+        gap = abs(gap)
+    continuous = M @ (np.maximum(1.0, abs(x)) * cont)
+    room = row_room(np.diff(A.indptr), M @ abs(x) + abs(rhs), continuous,
+                    _ZMR_HIGHS_ROW_TOLERANCE)
+    bad = np.flatnonzero(gap > room)
+    return bad, gap[bad], continuous[bad] > 0
+
+def slipped(program, point, keep):
+    """None where no inequality row of `keep` (and no equality) of `program` breaks at `point`
+    with all integer columns rounded (as `breaking_rows` reads them), else the integer columns
+    whose slip from their whole values in `point` moves the broken rows, 0/1 columns first (fixing
+    one is exact whatever rows it holds, where a general integer column needs three branches),
+    each kind by how far it moves them: beside a coefficient of 1e10 a slip of 1e-10 is a whole
+    unit."""
+    ints, cont = program.ints, program.cont
+    x = np.array(point, dtype=float)
+    x[ints] = np.round(x[ints])
+    moved, broken = np.zeros(len(program.c)), False
+    rows = ((program.A_ub[keep] if keep else None, program.b[keep], False),
+            (program.A_eq, program.be, True))
+    for A, rhs, two_sided in rows:
+        if A is None or not len(rhs):
+            continue
+        bad = breaking_rows(A, rhs, two_sided, x, cont)[0]
+        if len(bad):
+            moved, broken = moved + np.asarray(abs(A[bad]).sum(axis=0)).ravel(), True
+    if not broken:
+        return None
+    moved *= abs(np.asarray(point, dtype=float) - x)
+    sides = program.sides
+
+    def binary(j):
+        lo, hi = sides[j]
+        return lo is not None and hi is not None and hi - lo <= 1
+
+    return sorted((j for j in ints if moved[j] > 1e-9), key=lambda j: (not binary(j), -moved[j]))
+
+def node_bounds(program, node):
+    """The bounds of the columns at `node`."""
+    fixed = [list(pair) for pair in program.sides]
+    for j, pair in node.items():
+        fixed[j] = list(pair)
+    return fixed
+
+def branches(program, node, j, point):
+    """The children of `node` that hold the integer column j below, above and at its rounded
+    value in `point`."""
+    lo, hi = node.get(j, program.sides[j])
+    v = int(round(point[j]))
+    out = [{**node, j: (lo, v - 1)}] if lo is None or lo <= v - 1 else []
+    if hi is None or v + 1 <= hi:
+        out.append({**node, j: (v + 1, hi)})
+    return out + [{**node, j: (v, v)}]
+
+# The most slipped 0/1 columns of a point that `children` tries to fix at once.
+FIXED_AT_ONCE = 64
+
+def node_solve(program, keywords):
+    """The solve of a node's program (linprog keywords) as a mixed-integer problem, and the point
+    to check."""
+    c, integrality = program.c, program.integrality
+    for options in (program.options, {**program.options, 'presolve': False}):
+        again = linprog(c, **keywords, integrality=integrality, options=options)
+        point = again.x
+        if again.status == 3 or (again.status == 4 and 'unbounded or infeasible' in again.message):
+            probe = linprog(np.zeros(len(c)), **keywords, integrality=integrality, options=options)
+            again.status, point = (3 if probe.status == 0 else probe.status), probe.x
+        if again.status != 2 or options.get('presolve', True) is False:
+            break
+    return again, point
+
+def infeasible(program, relaxation, keywords):
+    """Whether the LP `relaxation` of a node's program (its keywords) proves it infeasible."""
+    return relaxation.status == 2 and linprog(np.zeros(len(program.c)), **keywords).status == 2
+
+def pruned(program, answer, keywords, bar):
+    """Whether a node holds no point better than `bar` (the best objective known, or None): its
+    LP relaxation (or its own solve) `answer` is infeasible, or solved and no lower than `bar` by
+    more than rounding."""
+    return infeasible(program, answer, keywords) or (answer.status == 0 and not (
+        bar is None or answer.fun < bar - _ZMR_OBJECTIVE_IMPROVEMENT * max(1.0, abs(bar))))
+
+def children(program, node, columns, point, keywords_of):
+    """The nodes to search in place of `node`, whose point slipped on `columns` (as
+    whole_values.slipped gives them); `keywords_of(node)` gives a node's linprog keywords. A point
+    of a model with many conditions over wide boxes may slip on hundreds of 0/1 columns at once,
+    each of which a branch would cost a solve of its own; so first each slipped 0/1 column (up to
+    FIXED_AT_ONCE) whose rounded value leaves the node's LP relaxation without a point is fixed at
+    its other value (every point of the node has it there), and the node so narrowed is searched
+    again. Where none is, the node branches on the first column."""
+    narrowed, fixed = dict(node), node_bounds(program, node)
+    for j in [j for j in columns if fixed[j] == [0, 1]][:FIXED_AT_ONCE]:
         v = int(round(point[j]))
-        out = [{**node, j: (lo, v - 1)}] if lo is None or lo <= v - 1 else []
-        if hi is None or v + 1 <= hi:
-            out.append({**node, j: (v + 1, hi)})
-        return out + [{**node, j: (v, v)}]
-    rows = [(A, rhs, kind, two_sided) for A, rhs, kind, two_sided in ((A_ub if len(b) else None, b, 'A_ub', False), (A_eq, be, 'A_eq', True)) if A is not None and len(rhs)]
-    # The rows that break at whole values of the integer columns: over integer columns only by
-    # more than rounding, else as slipped() reads them. Each as (gap, matrix, row, kind, whether
-    # the row has a continuous column).
-    def broken_rows(point):
-        x = np.array(point, dtype=float)
-        x[ints] = np.round(x[ints])
-        out = []
-        for A, rhs, kind, two_sided in rows:
-            gap = A @ x - rhs
-            gap = abs(gap) if two_sided else gap
-            M = abs(A)
-            size = M @ abs(x) + abs(rhs)
-            mixed = (M @ cont) > 0
-            # Rounding of a sum of n terms stays below (n + 1) units of its last place.
-            room = np.where(mixed, 1e-7 * (1.0 + M @ (abs(x) * cont)) + 1e-12 * size, (np.diff(A.indptr) + 2) * 4.5e-16 * size)
-            for i in np.flatnonzero(gap > room):
-                out.append((float(gap[i]), A, int(i), kind, bool(mixed[i])))
-        return sorted(out, key=lambda item: -item[0])
-    # The integer columns of the broken rows that `node` leaves free, by the size of their terms.
-    def free_columns(node, broken):
-        fixed = node_bounds(node)
-        moved = {}
-        for _, A, i, _, _ in broken:
-            start, end = A.indptr[i], A.indptr[i + 1]
-            for j, a in zip(A.indices[start:end], A.data[start:end]):
-                if integrality[j] and not (fixed[j][0] is not None and fixed[j][0] == fixed[j][1]):
-                    moved[int(j)] = max(moved.get(int(j), 0.0), abs(a))
-        return sorted(moved, key=lambda j: -moved[j])
-    def said(broken):
-        gap, A, i, kind, _ = broken[0]
+        keywords = keywords_of({**narrowed, j: (v, v)})
+        if infeasible(program, linprog(program.c, **keywords), keywords):
+            narrowed[j] = (1 - v, 1 - v)
+    if len(narrowed) > len(node):
+        return [narrowed]
+    return branches(program, node, columns[0], point)
+
+class Search:
+    """The open nodes of a branch and bound (maps of columns to the (lo, hi) they hold them to; the
+    last is searched first), how many mixed-integer solves it has made, and whether it stopped at
+    the limit of solves."""
+
+    def __init__(self):
+        self.nodes, self.solves, self.stopped = [{}], 0, False
+
+def solved_nodes(program, search, frame_of, bar_of):
+    """The open nodes of `search` that its loop reaches, each as (node, keywords, rows, bar,
+    answer, point): `frame_of(node)` gives the node's linprog keywords and the rows it keeps,
+    `bar_of()` the best objective known. A node whose LP relaxation prunes it, or whose
+    mixed-integer solve is infeasible, is passed over; past the limit of solves the search
+    stops. The caller adds the children of a node to `search.nodes`."""
+    while search.nodes:
+        node = search.nodes.pop()
+        keywords, rows = frame_of(node)
+        bar = bar_of()
+        relaxation = linprog(program.c, **keywords)
+        if pruned(program, relaxation, keywords, bar):
+            continue
+        search.solves += 1
+        if search.solves > _ZMR_SEARCH_SOLVE_LIMIT:
+            search.stopped = True
+            return
+        answer, point = node_solve(program, keywords)
+        if answer.status == 2:
+            continue
+        yield node, keywords, rows, bar, answer, point
+
+def check_at_whole_values(results, res, program, ties=None):
+    """Checks the optimum `res` that `results` holds at whole values of its integer columns, and
+    searches again where it breaks a row there; `ties`, the TieRows of the model's big-M rows
+    whose M may swallow their condition's steps (tie_rows.py), where it has any."""
+    if results.get('status') != 'OPTIMAL':
+        return
+    try:
+        integrality_check(results, res, program, ties)
+    except Exception as e:
+        results['status'], results['message'], results['objective_value'] = 'ERROR', str(e), None
+
+def row_blocks(program):
+    """The rows of `program` as (matrix, right-hand sides, kind, whether two-sided)."""
+    blocks = ((program.A_ub if len(program.b) else None, program.b, 'A_ub', False),
+              (program.A_eq, program.be, 'A_eq', True))
+    return [block for block in blocks if block[0] is not None and len(block[1])]
+
+def broken_rows(program, point, ties=None):
+    """The rows that break at `point` with its integer columns rounded (breaking_rows). Each as
+    (gap, matrix, row, kind, whether the row has a continuous column), worst first; a tie row is
+    read as its condition where its column says so."""
+    x = np.array(point, dtype=float)
+    x[program.ints] = np.round(x[program.ints])
+    out = []
+    for A, rhs, kind, two_sided in row_blocks(program):
+        for i, gap, mixed in zip(*breaking_rows(A, rhs, two_sided, x, program.cont)):
+            out.append((float(gap), A, int(i), kind, bool(mixed)))
+    if ties is not None:
+        out = ties.broken_rows(program, x, out)
+    return sorted(out, key=lambda item: -item[0])
+
+def free_columns(program, node, broken):
+    """The integer columns of the broken rows that `node` leaves free, by the size of their
+    terms."""
+    fixed = node_bounds(program, node)
+    moved = {}
+    for _, A, i, _, _ in broken:
         start, end = A.indptr[i], A.indptr[i + 1]
-        terms = ' + '.join(repr(float(a)) + ' ' + var_names[j] for j, a in list(zip(A.indices[start:end], A.data[start:end]))[:6]) + (' + ...' if end - start > 6 else '')
-        rhs = (b if kind == 'A_ub' else be)[i]
-        return 'row ' + str(i) + ' of ' + kind + ' (' + terms + (' <= ' if kind == 'A_ub' else ' == ') + repr(float(rhs)) + ') breaks by ' + format(gap, '.6g') + (' (and ' + str(len(broken) - 1) + ' more)' if len(broken) > 1 else '')
-    # The result of a search that ends without an optimum; `how` begins the line it prints.
-    def failed(status, message, how='Optimization failed: '):
-        results['status'], results['message'], results['objective_value'] = status, message, None
-        results.pop('solution', None)
-        results.pop('stats', None)
-        print(how + message)
-    # The best point of the search as the result (the optimum unless `proved` is false), its
-    # message saying how it was found.
-    def kept(best, proved, how):
-        x = best.x
-        value = (-best.fun if sense == 'maximize' else best.fun) + objective_offset
-        print('Solved again at whole values of the integer columns:' if proved else 'Best point found at whole values of the integer columns:')
-        for i, name in enumerate(var_names):
-            if abs(x[i]) > 1e-8:
-                print(f'{name}: {x[i]}')
-        print(f'Objective value: {value}')
-        if proved:
-            results.pop('message', None)
-            results['status'] = 'OPTIMAL'
-        results['solution'] = {name: x[i] for i, name in enumerate(var_names)}
-        results['objective_value'] = value
-        stats = results.setdefault('stats', {})
-        stats['status'] = best.status
-        stats['message'] = best.message + ' (' + how + ')'
-        stats['nit'] = best.nit
-        stats['scipy_version'] = scipy.__version__
-    first, off = broken_rows(res.x), slipped(res.x, every)
+        for j, a in zip(A.indices[start:end], A.data[start:end]):
+            if program.integrality[j] and not (fixed[j][0] is not None and fixed[j][0] == fixed[j][1]):
+                moved[int(j)] = max(moved.get(int(j), 0.0), abs(a))
+    return sorted(moved, key=lambda j: -moved[j])
+
+def said(program, broken, ties=None):
+    """What the worst of the broken rows says, for a message."""
+    gap, A, i, kind, _ = broken[0]
+    if kind == 'condition':
+        return ties.said(program, broken)
+    start, end = A.indptr[i], A.indptr[i + 1]
+    terms = ' + '.join(repr(float(a)) + ' ' + program.var_names[j] for j, a in list(zip(A.indices[start:end], A.data[start:end]))[:6]) + (' + ...' if end - start > 6 else '')
+    rhs = (program.b if kind == 'A_ub' else program.be)[i]
+    return 'row ' + str(i) + ' of ' + kind + ' (' + terms + (' <= ' if kind == 'A_ub' else ' == ') + repr(float(rhs)) + ') breaks by ' + format(gap, '.6g') + (' (and ' + str(len(broken) - 1) + ' more)' if len(broken) > 1 else '')
+
+def integrality_check(results, res, program, ties=None):
+    """The check of `check_at_whole_values`, which answers in `results` where the optimum
+    breaks a row at whole values."""
+    every = list(range(len(program.b)))
+    note = ('the point first found held its rows only within HiGHS\'s integrality tolerance ('
+            + repr(_ZMR_HIGHS_INTEGRALITY_TOLERANCE) + ')')
+    first, off = broken_rows(program, res.x, ties), slipped(program, res.x, every)
     if off is None and not first:
         return
     searched = 'solved again with the integer columns that stood off their values held to whole values'
     if not off:
-        note = 'the point first found broke a row at whole values of its integer columns: ' + said(first)
+        note = 'the point first found broke a row at whole values of its integer columns: ' + said(program, first, ties)
         searched = 'searched again over the integer columns of the rows that broke'
-    def program_of(node):
-        return dict(A_ub=A_ub if len(b) else None, b_ub=b if len(b) else None, A_eq=A_eq, b_eq=b_eq if b_eq else None, bounds=node_bounds(node), method='highs')
-    best, nodes, solves, stopped, unsure = None, [{}], 0, False, None
-    while nodes:
-        node = nodes.pop()
-        program = program_of(node)
-        bar = None if best is None else best.fun
-        relaxation = linprog(c, **program)
-        if pruned(relaxation, program, bar):
-            continue
-        solves += 1
-        if solves > 200:
-            stopped = True
-            break
-        for options in (highs_options, {**highs_options, 'presolve': False}):
-            again = linprog(c, **program, integrality=integrality, options=options)
-            point = again.x
-            if again.status == 3 or (again.status == 4 and 'unbounded or infeasible' in again.message):
-                probe = linprog(np.zeros(len(c)), **program, integrality=integrality, options=options)
-                again.status, point = (3 if probe.status == 0 else probe.status), probe.x
-            if again.status != 2 or options.get('presolve', True) is False:
-                break
-        if again.status == 2:
-            continue
-        columns = slipped(point, every) if again.status == 3 else None
+    best, unsure = None, None
+    search = Search()
+
+    def frame_of(node):
+        return program.keywords(node_bounds(program, node)), every
+
+    def bar_of():
+        return None if best is None else best.fun
+
+    def keywords_of(node):
+        return frame_of(node)[0]
+
+    for node, keywords, _, bar, again, point in solved_nodes(program, search, frame_of, bar_of):
+        columns = slipped(program, point, every) if again.status == 3 else None
         if columns:
-            nodes += children(node, columns, point, program_of)
+            search.nodes += children(program, node, columns, point, keywords_of)
             continue
         if again.status == 3:
-            failed('UNBOUNDED', 'The problem is unbounded. (' + note + '; ' + searched + ', the objective has no limit.)')
+            search_failed(results, 'UNBOUNDED', 'The problem is unbounded. (' + note + '; ' + searched + ', the objective has no limit.)', 'failed')
             return
         if again.status != 0:
-            failed('ERROR', note + '; ' + searched + ', HiGHS answered: ' + again.message)
+            search_failed(results, 'ERROR', note + '; ' + searched + ', HiGHS answered: ' + again.message, 'failed')
             return
-        if not (bar is None or again.fun < bar - 1e-9 * max(1.0, abs(bar))):
+        if pruned(program, again, keywords, bar):
             continue
-        columns = slipped(again.x, every)
-        broken = broken_rows(again.x)
+        columns = slipped(program, again.x, every)
+        broken = broken_rows(program, again.x, ties)
         if columns:
-            nodes += children(node, columns, again.x, program_of)
+            search.nodes += children(program, node, columns, again.x, keywords_of)
         elif not broken:
             best = again
-        elif free_columns(node, broken):
-            nodes += branches(node, free_columns(node, broken)[0], again.x)
+        elif free_columns(program, node, broken):
+            search.nodes += branches(program, node, free_columns(program, node, broken)[0], again.x)
         elif any(mixed for _, _, _, _, mixed in broken):
             unsure = unsure or broken
         # Else every broken row is over integer columns the node fixes: it holds no point.
-    if stopped:
+    if search.stopped:
         # A search cut short proves nothing: its best point holds the rows at whole values, but no
         # optimum, and no point found proves no infeasibility.
-        limit = 'the search for a point that holds them at whole values of its integer columns stopped after 200 solves'
+        limit = 'the search for a point that holds them at whole values of its integer columns stopped after ' + str(_ZMR_SEARCH_SOLVE_LIMIT) + ' solves'
         results['status'] = 'ITERATION_LIMIT'
         if best is None:
-            failed('ITERATION_LIMIT', 'No point found: ' + note + ', and ' + limit + '.', 'Optimization stopped: ')
+            search_failed(results, 'ITERATION_LIMIT', 'No point found: ' + note + ', and ' + limit + '.', 'stopped')
             return
         results['message'] = 'The best point found is not proved optimal: ' + note + ', and ' + limit + '.'
         print('Optimization stopped: ' + results['message'])
     elif best is None and not unsure:
-        failed('INFEASIBLE', 'The problem is infeasible. (' + note + ', and no point holds them at whole values of its integer columns.)')
+        search_failed(results, 'INFEASIBLE', 'The problem is infeasible. (' + note + ', and no point holds them at whole values of its integer columns.)', 'failed')
         return
     elif unsure:
         # Part of the model is left unsearched: its point breaks a row beyond what branching on
         # integer columns can mend, so no optimum is proved (nor infeasibility).
-        found = '' if best is None else ' The best point found that holds every row has objective ' + repr((-best.fun if sense == 'maximize' else best.fun) + objective_offset) + ', and a better one may exist.'
-        failed('ERROR', 'No optimum is proved: ' + note + ', and the search for one that holds them at whole values stopped short of an answer: with every integer column of it fixed, ' + said(unsure) + '.' + found)
+        found = '' if best is None else ' The best point found that holds every row has objective ' + repr((-best.fun if program.sense == 'maximize' else best.fun) + program.objective_offset) + ', and a better one may exist.'
+        search_failed(results, 'ERROR', 'No optimum is proved: ' + note + ', and the search for one that holds them at whole values stopped short of an answer: with every integer column of it fixed, ' + said(program, unsure, ties) + '.' + found, 'failed')
         return
-    kept(best, not stopped, note + '; ' + searched + '.')
-if results.get('status') == 'OPTIMAL':
-    try:
-        integrality_check()
-    except Exception as e:
-        results['status'], results['message'], results['objective_value'] = 'ERROR', str(e), None
+    if not search.stopped:
+        results.pop('message', None)
+        results['status'] = 'OPTIMAL'
+    heading = 'Solved again at whole values of the integer columns:' if not search.stopped else 'Best point found at whole values of the integer columns:'
+    search_found(results, program, best, heading, best.message + ' (' + note + '; ' + searched + '.)')
+
+check_at_whole_values(results, res, Program(c, A_ub, b_ub, A_eq, b_eq, bounds, integrality, highs_options, var_names, sense, objective_offset))

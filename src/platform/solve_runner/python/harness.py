@@ -1,7 +1,6 @@
 """The harness the solve runner starts as "python -c": checks the interpreter, binds
 `results_container`, runs the script (or the solver block on a program sent as data) and writes
 what happened as JSON into a file of the private run folder (see harness.hpp)."""
-# zelmar-embed: begin
 import builtins
 import sys
 
@@ -99,10 +98,9 @@ ARRAY_ITEMS = {
     'b_ub': (8, lambda s: s['ub_rows']),
     'var_names': (1, None),
     'name_lengths': (8, lambda s: 0 if s['names_split'] else s['columns']),
+    **{'A_%s_%s' % (kind, part): (8, None) for kind in ('eq', 'ub')
+       for part in ('rows', 'cols', 'data')},
 }
-for _kind in ('eq', 'ub'):
-    for _part in ('rows', 'cols', 'data'):
-        ARRAY_ITEMS['A_%s_%s' % (_kind, _part)] = (8, None)
 
 
 def check_layout(spec, size):
@@ -226,6 +224,11 @@ def run_program(folder, namespace, block_path, report):
     loop = spec['solution_loop']
     names_read = type(loop) is not int or any(
         'var_names' in line for at, line in enumerate(lines) if not loop <= at < loop + 4)
+    # The loop prints the columns farther than this from 0: the host says how far, from the rule
+    # its solver block is written with.
+    threshold = spec.get('print_threshold')
+    if type(threshold) is not float or not threshold >= 0.0:
+        raise ValueError('program.json gives the print threshold %r' % (threshold,))
     names, loop = load_program(folder, np, names_read)
     if spec['names_split'] is True:
         # The host cuts the names it sent at their line feeds alone.
@@ -235,7 +238,7 @@ def run_program(folder, namespace, block_path, report):
     lines[loop:loop + 4] = [FILL_LINE, '', '', '']
     code = compile('\n'.join(lines), block_path, 'exec', dont_inherit=True)
     del lines
-    namespace[FILL_NAME] = solution_filler(namespace)
+    namespace[FILL_NAME] = solution_filler(namespace, threshold)
     report['mode'] = 'program'
     try:
         exec(code, namespace)
@@ -297,9 +300,10 @@ def fill_pending(solution):
         solution.update(zip(pending[1], pending[2]))
 
 
-def solution_filler(namespace):
-    """Does what the solution loop does, reading the solution vector once instead of three times
-    per column and printing only the columns it prints."""
+def solution_filler(namespace, threshold):
+    """Does what the solution loop does (it prints the columns farther than `threshold` from 0),
+    reading the solution vector once instead of three times per column and printing only the
+    columns it prints."""
     def fill(solution, var_names, res):
         np = sys.modules.get('numpy')
         optimize = sys.modules.get('scipy.optimize')
@@ -311,7 +315,7 @@ def solution_filler(namespace):
             try:
                 for i, name in enumerate(var_names):
                     solution[name] = res.x[i]
-                    if abs(res.x[i]) > 1e-8:
+                    if abs(res.x[i]) > threshold:
                         print(f'{name}: {res.x[i]}')
             finally:
                 if 'i' in locals():
@@ -323,7 +327,7 @@ def solution_filler(namespace):
         # Nothing of the script reads `solution` before it is stored as the result: its entries
         # are sent from the names and the vector themselves (see split_solution).
         PENDING_SOLUTION[id(solution)] = (solution, var_names, head)
-        for i in np.flatnonzero(np.abs(head) > 1e-8).tolist():
+        for i in np.flatnonzero(np.abs(head) > threshold).tolist():
             print(f'{var_names[i]}: {x[i]}')
         if n:
             namespace['i'] = n - 1
