@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zelmar::program {
@@ -43,12 +44,18 @@ struct LoweredProgram {
   LoweredRows eq;
   LoweredRows ub;
   // The solver and result block and the lines after it, as the script has them after its column
-  // lines (indented, each ended by a line feed), and the index of the block's line that begins
-  // the four-line loop filling `solution` from `res.x`.
+  // lines (indented, each ended by a line feed). Where the program is sent as data, but for the
+  // loop that fills `solution` from `res.x` and prints the columns away from 0: in its place stands
+  // kFillSolutionCall, which the runner defines to do the same in one pass over the vector (a big
+  // model prints a few of its millions of columns, and a Python loop over all of them would cost
+  // seconds).
   std::string block;
-  std::size_t solution_loop = 0;
 
   std::size_t num_col() const { return col_cost.size(); }
 };
+
+// The line of the block that fills the solution (see LoweredProgram::block).
+inline constexpr std::string_view kFillSolutionCall =
+    "__zelmar_fill_solution__(solution, var_names, res)";
 
 }  // namespace zelmar::program

@@ -194,8 +194,14 @@ std::string script_with_solver_block(SciPyCSCCodeGenerator& gen, LoweredProgram&
   kept = gen.program_as_data && fill_program(gen, program, any_integral);
   {
     SolverBlock solver = block_after_columns(gen, any_integral);
-    program.solution_loop = solver.solution_loop;
-    for (SolverBlockLine& line : solver.lines) {
+    for (std::size_t at = 0; at < solver.lines.size(); ++at) {
+      SolverBlockLine& line = solver.lines[at];
+      // The runner fills the solution of a program sent as data in one call where the script's
+      // four-line loop stands.
+      if (kept && at >= solver.solution_loop && at < solver.solution_loop + 4) {
+        if (at != solver.solution_loop) continue;
+        line.text = std::string(zelmar::program::kFillSolutionCall);
+      }
       program.block += code_line_text(base + line.level, std::move(line.text));
       program.block += '\n';
     }

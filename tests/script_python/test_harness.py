@@ -29,7 +29,7 @@ def harness():
 
 
 def write_program(folder, c, bounds, ub=None, eq=None, names=(), offset=0.0, integrality=(),
-                  sense="minimize", solution_loop=0, block="", lengths=None, print_threshold=1e-8):
+                  sense="minimize", block="", lengths=None, print_threshold=1e-8):
     """Writes program.json, program.bin and block.py as the host lays them out: each array as
     its int64 or float64 items in this machine's order, starting at a multiple of 8."""
     data, layout = bytearray(), {}
@@ -59,7 +59,7 @@ def write_program(folder, c, bounds, ub=None, eq=None, names=(), offset=0.0, int
     (folder / "block.py").write_text(block, encoding="utf-8")
     spec = {"arrays": layout, "columns": len(c), "eq_rows": len(eq[1]) if eq else 0,
             "ub_rows": len(ub[1]) if ub else 0, "integrality": bool(integrality),
-            "solution_loop": solution_loop, "names_split": lengths is None, "sense": sense,
+            "names_split": lengths is None, "sense": sense,
             "print_threshold": print_threshold}
     (folder / "program.json").write_text(json.dumps(spec), encoding="utf-8")
 
@@ -70,15 +70,13 @@ SMALL_LP = dict(c=[-1.0, -1.0], bounds=[(0.0, float("inf")), (0.0, float("inf"))
                 ub=([(0, 0, 1.0), (0, 1, 2.0), (1, 0, 3.0), (1, 1, 1.0)], [4.0, 6.0]),
                 names=["x", "y"])
 
-# A solver block as the generator writes it: the solution loop is the four lines from index 4.
+# A solver block as the generator writes it for a program sent as data: one call fills the solution
+# where a script has its loop over the columns.
 BLOCK = """res = linprog(c, A_ub=A_ub, b_ub=b_ub, A_eq=A_eq, b_eq=b_eq, bounds=bounds, method='highs')
 solution = {}
 if res.status == 0:
     if True:
-        for i, name in enumerate(var_names):
-            solution[name] = res.x[i]
-            if abs(res.x[i]) > 1e-8:
-                print(f'{name}: {res.x[i]}')
+        __zelmar_fill_solution__(solution, var_names, res)
 results_container['scipy_output'] = {'status': res.status, 'objective': -res.fun,
                                      'solution': solution}
 """
@@ -86,8 +84,7 @@ results_container['scipy_output'] = {'status': res.status, 'objective': -res.fun
 
 def test_load_program_binds_the_arrays_the_script_lines_bind(tmp_path):
     write_program(tmp_path, offset=2.5, integrality=[1, 0], **SMALL_LP)
-    names, loop = harness().load_program(str(tmp_path), np)
-    assert loop == 0
+    names = harness().load_program(str(tmp_path), np)
     assert names["c"].tolist() == [-1.0, -1.0]
     assert names["objective_offset"] == 2.5
     assert names["b_ub"] == [4.0, 6.0] and type(names["b_ub"]) is list
@@ -103,7 +100,7 @@ def test_names_holding_line_feeds_are_cut_at_their_lengths(tmp_path):
     # "a\nb" and "é": lengths in characters, one line feed between names.
     write_program(tmp_path, c=[0.0, 0.0], bounds=[(0.0, 1.0)] * 2, names=["a\nb", "é"],
                   lengths=[3, 1])
-    names, _ = harness().load_program(str(tmp_path), np)
+    names = harness().load_program(str(tmp_path), np)
     assert names["var_names"] == ["a\nb", "é"]
 
 
@@ -267,7 +264,7 @@ def test_any_other_first_line_ends_it_without_an_outcome(tmp_path, line):
 
 
 def test_a_program_sent_as_data_runs_its_block_with_the_solution_filled(tmp_path):
-    write_program(tmp_path, block=BLOCK, solution_loop=4, **SMALL_LP)
+    write_program(tmp_path, block=BLOCK, **SMALL_LP)
     run = run_harness(tmp_path)
     got = outcome(tmp_path)
     assert got["mode"] == "program" and got["kind"] == "result" and got["solution"] == 2
@@ -287,7 +284,7 @@ def test_a_program_sent_as_data_runs_its_block_with_the_solution_filled(tmp_path
 def test_the_filled_loop_prints_the_columns_beyond_the_threshold_the_host_gives(tmp_path):
     # The optimum of SMALL_LP is (8/5, 6/5): beyond 1.5 from 0 only x lies, and the solution holds
     # both columns all the same.
-    write_program(tmp_path, block=BLOCK, solution_loop=4, print_threshold=1.5, **SMALL_LP)
+    write_program(tmp_path, block=BLOCK, print_threshold=1.5, **SMALL_LP)
     run = run_harness(tmp_path)
     assert outcome(tmp_path)["solution"] == 2
     assert [line.split(":")[0] for line in run.stdout.decode().splitlines()] == ["x"]
@@ -295,7 +292,7 @@ def test_the_filled_loop_prints_the_columns_beyond_the_threshold_the_host_gives(
 
 @pytest.mark.parametrize("threshold", [None, "1e-8", -1.0, 1])
 def test_a_program_without_a_print_threshold_is_refused(tmp_path, threshold):
-    write_program(tmp_path, block=BLOCK, solution_loop=4, print_threshold=threshold, **SMALL_LP)
+    write_program(tmp_path, block=BLOCK, print_threshold=threshold, **SMALL_LP)
     run_harness(tmp_path)
     got = outcome(tmp_path)
     assert got["kind"] == "error" and got["type"] == "ValueError"
@@ -334,7 +331,7 @@ def test_a_program_sends_back_its_values_alone_whatever_its_names(tmp_path, read
     # A block that reads the names after the loop too gets them as a list of str.
     block = BLOCK + ("results_container['scipy_output']['kinds'] = type(var_names).__name__\n"
                      if reads_names else "")
-    write_program(tmp_path, block=block, solution_loop=4, **AWKWARD_LP)
+    write_program(tmp_path, block=block, **AWKWARD_LP)
     run = run_harness(tmp_path)
     got = outcome(tmp_path)
     assert (got["kind"], got["names"], got["solution"]) == ("result", "program", len(AWKWARD))
@@ -373,9 +370,6 @@ def test_a_link_to_dev_zero_does_not_read_as_a_program(tmp_path):
     os.remove(tmp_path / "program.bin")
     os.symlink("/dev/zero", tmp_path / "program.bin")
     (tmp_path / "block.py").write_text(BLOCK, encoding="utf-8")
-    spec = json.loads((tmp_path / "program.json").read_text())
-    spec["solution_loop"] = 4
-    (tmp_path / "program.json").write_text(json.dumps(spec))
     run_harness(tmp_path)
     got = outcome(tmp_path)
     assert (got["kind"], got["type"]) == ("error", "OSError")

@@ -62,18 +62,22 @@ TEST(LoweredProgram, CarriesTheBlockTheScriptEndsWith) {
   const std::string script = compiled(model, false).code;
   ASSERT_TRUE(data.program.has_value());
   const std::string& block = data.program->block;
-  // The script's last lines after its column lines, each with its line feed.
-  ASSERT_GT(script.size(), block.size());
-  EXPECT_EQ(script.substr(script.size() - (block.size() - 1)) + "\n", block);
+  // The script's last lines after its column lines, each with its line feed, but for the loop
+  // that fills the solution: the runner's one call stands in its place, at its indentation.
+  const std::string loop =
+      "        for i, name in enumerate(var_names):\n"
+      "            solution[name] = res.x[i]\n"
+      "            if abs(res.x[i]) > 1e-8:\n"
+      "                print(f'{name}: {res.x[i]}')\n";
+  const std::string call = "        __zelmar_fill_solution__(solution, var_names, res)\n";
+  ASSERT_EQ(block.find(loop), std::string::npos);
+  const std::size_t fill = block.find(call);
+  ASSERT_NE(fill, std::string::npos);
+  std::string written = block;
+  written.replace(fill, call.size(), loop);
+  ASSERT_GT(script.size(), written.size());
+  EXPECT_EQ(script.substr(script.size() - (written.size() - 1)) + "\n", written);
   EXPECT_EQ(block.front(), '\n');
-  // The loop that fills the solution, where the program says it starts.
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  for (std::size_t end; (end = block.find('\n', at)) != std::string::npos; at = end + 1)
-    lines.push_back(block.substr(at, end - at));
-  ASSERT_GT(lines.size(), data.program->solution_loop + 3);
-  EXPECT_EQ(lines[data.program->solution_loop], "        for i, name in enumerate(var_names):");
-  EXPECT_EQ(lines[data.program->solution_loop + 3], "                print(f'{name}: {res.x[i]}')");
   EXPECT_FALSE(data.program->mixed_integer);
   // A declared range, and the open sides of a free column.
   EXPECT_EQ(data.program->col_lower, (std::vector<double>{-1.0, -HUGE_VAL}));

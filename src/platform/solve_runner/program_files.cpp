@@ -143,7 +143,6 @@ ProgramNames write_program_files(const std::string& folder,
       {"eq_rows", program.eq.num_row()},
       {"ub_rows", program.ub.num_row()},
       {"integrality", !program.integrality.empty()},
-      {"solution_loop", program.solution_loop},
       {"names_split", !any_line_feed},
       // How far from 0 a column the block's solution loop prints lies, for the harness that
       // fills the solution in its place.

@@ -129,7 +129,7 @@ def check_layout(spec, size):
 def load_program(folder, np, names_read=True):
     """The names the solver block reads, bound to what the script's own lines bind them to: the
     program's lists as NumPy reads them, the matrices made by the same calls. `names_read`: whether
-    the block reads `var_names` beyond the solution loop (else the names stay one block of
+    the block reads `var_names` beyond the fill of its solution (else the names stay one block of
     bytes)."""
     folder_fd = os.open(folder, os.O_RDONLY | os.O_DIRECTORY | os.O_CLOEXEC)
     try:
@@ -189,10 +189,10 @@ def bind_program(spec, data, np, names_read=True):
     if len(raw) != count:
         raise ValueError('program.bin ended inside the array var_names')
     if spec['names_split'] and not names_read:
-        # Nothing of the block reads a name but the solution loop, which prints those of the
-        # nonzero columns: the names stay bytes until one is asked for.
+        # Nothing of the block reads a name but the fill of its solution, which prints those of
+        # the nonzero columns: the names stay bytes until one is asked for.
         names['var_names'] = ProgramNames(raw, n, np)
-        return names, spec['solution_loop']
+        return names
     text = raw.decode('utf-8')
     del raw
     if spec['names_split']:
@@ -205,39 +205,37 @@ def bind_program(spec, data, np, names_read=True):
             at += length + 1
         names['var_names'] = var_names
     del text
-    return names, spec['solution_loop']
+    return names
 
 
 def run_program(folder, namespace, block_path, report):
-    """Runs the solver block on the program the host sent, with the solution loop filled in one
-    pass."""
+    """Runs the solver block the host wrote for the program it sent, whose solution is filled by
+    one call of the function FILL_NAME binds (the block calls it where a script fills `solution`
+    in a loop over the columns)."""
     global PROGRAM_NAMES
     import numpy as np
     folder_fd = os.open(folder, os.O_RDONLY | os.O_DIRECTORY | os.O_CLOEXEC)
     try:
         with open_beneath(folder_fd, os.path.basename(block_path)) as f:
-            lines = f.read().decode('utf-8').split('\n')
+            text = f.read().decode('utf-8')
         with open_beneath(folder_fd, 'program.json') as f:
             spec = json.loads(f.read())
     finally:
         os.close(folder_fd)
-    loop = spec['solution_loop']
-    names_read = type(loop) is not int or any(
-        'var_names' in line for at, line in enumerate(lines) if not loop <= at < loop + 4)
-    # The loop prints the columns farther than this from 0: the host says how far, from the rule
+    names_read = any('var_names' in line and FILL_NAME not in line for line in text.split('\n'))
+    # The fill prints the columns farther than this from 0: the host says how far, from the rule
     # its solver block is written with.
     threshold = spec.get('print_threshold')
     if type(threshold) is not float or not threshold >= 0.0:
         raise ValueError('program.json gives the print threshold %r' % (threshold,))
-    names, loop = load_program(folder, np, names_read)
+    names = load_program(folder, np, names_read)
     if spec['names_split'] is True:
         # The host cuts the names it sent at their line feeds alone.
         PROGRAM_NAMES = names['var_names']
     namespace.update(names)
     del names
-    lines[loop:loop + 4] = [FILL_LINE, '', '', '']
-    code = compile('\n'.join(lines), block_path, 'exec', dont_inherit=True)
-    del lines
+    code = compile(text, block_path, 'exec', dont_inherit=True)
+    del text
     namespace[FILL_NAME] = solution_filler(namespace, threshold)
     report['mode'] = 'program'
     try:
@@ -284,9 +282,9 @@ class ProgramNames:
 PROGRAM_NAMES = None
 
 
-# The line that stands in for the solution loop of the solver block.
+# What the block of a program sent as data calls to fill its solution (the host writes the call
+# where a script has its loop over the columns).
 FILL_NAME = '__zelmar_fill_solution__'
-FILL_LINE = '        ' + FILL_NAME + '(solution, var_names, res)'
 
 
 # Solutions the solver block left to be filled from (names, values), by the dict's identity.
