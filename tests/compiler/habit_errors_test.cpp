@@ -6,22 +6,16 @@
 #include <optional>
 #include <string>
 
+#include "error_cases.hpp"
 #include "platform/compiler/core/model_compiler.hpp"
 #include "shared_types/errors.hpp"
 
 namespace zelmar::platform {
 namespace {
 
-struct HabitCase {
-  const char* name;
-  const char* mod;
-  const char* dat;  // null: no data file
-  int line;
-  int column;
-  const char* message;
-};
+using test_cases::ErrorCase;
 
-const HabitCase kHabits[] = {
+const ErrorCase kHabits[] = {
     // Spellings of the objective: British, or in another letter case. Read as a declaration of
     // type 'minimise', the sum behind it was "a reserved word that cannot be a name".
     {"minimise", "dvar float+ x[1..2];\nminimise sum(i in 1..2) x[i];", nullptr, 2, 1,
@@ -231,29 +225,12 @@ const HabitCase kHabits[] = {
      "                                     ^"},
 };
 
-class HabitTest : public ::testing::TestWithParam<HabitCase> {};
+class HabitTest : public ::testing::TestWithParam<ErrorCase> {};
 
-TEST_P(HabitTest, SaysWhatWasMeantAtTheItem) {
-  const HabitCase& c = GetParam();
-  std::optional<std::string_view> dat;
-  if (c.dat) dat = c.dat;
-  try {
-    parse_model(c.mod, dat);
-    FAIL() << "no error for: " << c.mod;
-  } catch (const SemanticError& e) {
-    EXPECT_EQ(std::string(e.what()), c.message);
-    EXPECT_EQ(e.lineno(), c.line);
-    EXPECT_EQ(e.column(), c.column);
-  }
-}
+TEST_P(HabitTest, SaysWhatWasMeantAtTheItem) { test_cases::expect_refusal(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Habits, HabitTest, ::testing::ValuesIn(kHabits),
-                         [](const ::testing::TestParamInfo<HabitCase>& info) {
-                           std::string n;
-                           for (const char* p = info.param.name; *p; ++p)
-                             n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return n;
-                         });
+                         test_cases::case_name<ErrorCase>);
 
 // A word that is a tuple type of the model stays a type, whatever it looks like: the habits
 // above are refused only where the word can mean nothing else.

@@ -2,10 +2,10 @@
 // and data mapping the compiler gives the back ends, worked out from the AST contract by hand.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <optional>
 #include <string>
 
+#include "error_cases.hpp"
 #include "platform/compiler/core/model_compiler.hpp"
 #include "test_values.hpp"
 
@@ -161,12 +161,7 @@ TEST_P(DeclarationTest, GivesTheDeclarationNodes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, DeclarationTest, ::testing::ValuesIn(kDeclCases),
-                         [](const ::testing::TestParamInfo<DeclCase>& info) {
-                           std::string n;
-                           for (const char* p = info.param.name; *p; ++p)
-                             n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return n;
-                         });
+                         test_cases::case_name<DeclCase>);
 
 TEST(DeclarationTest, EveryDeclarationCarriesItsPlace) {
   ParsedModel m = parse("int n = 1;\n\n  dvar float x;\ntuple T {\n int a; }", nullptr);

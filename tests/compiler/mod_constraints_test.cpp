@@ -3,10 +3,10 @@
 // data-only operators. Expected trees are written from the AST contract by hand.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <optional>
 #include <string>
 
+#include "error_cases.hpp"
 #include "platform/compiler/core/model_compiler.hpp"
 #include "test_values.hpp"
 
@@ -268,12 +268,7 @@ TEST_P(ModelTest, LowersToTheContractTree) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, ModelTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<ModelCase>& info) {
-                           std::string n;
-                           for (const char* p = info.param.name; *p; ++p)
-                             n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return n;
-                         });
+                         test_cases::case_name<ModelCase>);
 
 TEST(ModelTest, EachUseOfADexprIsANodeOfItsOwn) {
   ParsedModel m = parse("dvar float x;\ndexpr float d = x + 1;\nminimize d + d;");

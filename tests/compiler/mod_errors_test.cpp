@@ -5,20 +5,14 @@
 #include <optional>
 #include <string>
 
+#include "error_cases.hpp"
 #include "platform/compiler/core/model_compiler.hpp"
 #include "shared_types/errors.hpp"
 
 namespace zelmar::platform {
 namespace {
 
-struct ErrorCase {
-  const char* name;
-  const char* mod;
-  const char* dat;  // null: no data file
-  int line;
-  int column;
-  const char* message;
-};
+using test_cases::ErrorCase;
 
 const ErrorCase kCases[] = {
     {"missing semicolon", "int n = 5\ndvar float x;", nullptr, 1, 10,
@@ -237,26 +231,11 @@ const ErrorCase kCases[] = {
 class ErrorTest : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(ErrorTest, RaisesSemanticErrorWithPlaceAndMessage) {
-  const ErrorCase& c = GetParam();
-  std::optional<std::string_view> dat;
-  if (c.dat) dat = c.dat;
-  try {
-    parse_model(c.mod, dat);
-    FAIL() << "no error for: " << c.mod;
-  } catch (const SemanticError& e) {
-    EXPECT_EQ(std::string(e.what()), c.message);
-    EXPECT_EQ(e.lineno(), c.line);
-    EXPECT_EQ(e.column(), c.column);
-  }
+  test_cases::expect_refusal(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, ErrorTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<ErrorCase>& info) {
-                           std::string n;
-                           for (const char* p = info.param.name; *p; ++p)
-                             n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return n;
-                         });
+                         test_cases::case_name<ErrorCase>);
 
 // Inputs built to exhaust the stack are refused with a clear error instead.
 TEST(ErrorTest, DeepNestingIsRefused) {

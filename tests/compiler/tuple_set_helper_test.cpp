@@ -5,8 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
-
+#include "error_cases.hpp"
 #include "test_values.hpp"
 
 namespace zelmar::platform {
@@ -68,12 +67,7 @@ TEST_P(TupleSetHelperTest, ReadsTheElements) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TupleSetHelperTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<ReaderCase>& info) {
-                           std::string n;
-                           for (const char* p = info.param.name; *p; ++p)
-                             n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return n;
-                         });
+                         test_cases::case_name<ReaderCase>);
 
 TEST(TupleSetHelperTest, AnEntryOfAnotherShapeIsReturnedItself) {
   Value ast = lit("{'declarations': [{'type': 'set_of_tuples', 'name': 'S', 'value': [[1, 2]]}]}");
