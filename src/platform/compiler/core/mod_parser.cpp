@@ -438,7 +438,7 @@ Stmt Parser::parse_stmt() {
     s.pos = next().pos;
     expect(Tok::LParen, "'(' after 'forall' (forall(i in I) ...)");
     s.iters = parse_iterators();
-    if (accept(Tok::Colon)) s.filter = parse_expr();
+    s.filter = parse_filter("forall");
     expect(Tok::RParen, "')' to close the forall's iterators");
     if (accept(Tok::LBrace)) {
       while (!accept(Tok::RBrace)) {
