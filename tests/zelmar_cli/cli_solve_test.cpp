@@ -170,6 +170,42 @@ TEST_F(SolveCommand, NamesTheFileAtFaultAsTheCommandLineGivesIt) {
   }
 }
 
+// OPL that zelmar does not read is refused by name, the compiler's message whole, whichever
+// solver is asked for and whether the result or the script is wanted: a tuple pattern (read by
+// the parser) and a single tuple parameter (by the checks after it).
+TEST_F(SolveCommand, UnreadOplFormsAreRefusedByNameWithEitherSolver) {
+  write("pattern.mod",
+        "tuple U { int p; int r; }\n{U} Uses = {<1, 2>};\ndvar float+ y[Uses];\n"
+        "minimize sum(<p, r> in Uses) y[<p, r>];\n");
+  write("single.mod",
+        "tuple P { int a; float b; }\nP one = <1, 2.5>;\ndvar float+ x;\nminimize x;\n");
+  struct Case {
+    const char* mod;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"pattern.mod",
+       "Error during solve/export: Syntax error at pattern.mod:4:14: a tuple pattern is not read: "
+       "write 'u in Uses' and its fields as 'u.p', 'u.r'\n"
+       "    minimize sum(<p, r> in Uses) y[<p, r>];\n"
+       "                 ^\n"},
+      {"single.mod",
+       "Error during solve/export: Model error at single.mod:2:3: a single tuple parameter is not "
+       "read: use its fields as parameters\n"
+       "    P one = <1, 2.5>;\n"
+       "      ^\n"},
+  };
+  for (const Case& c : cases)
+    for (const char* solver : {"highs", "gurobi"})
+      for (const char* out : {"json", "py"}) {
+        SCOPED_TRACE(std::string(c.mod) + " --solver " + solver + " --out " + out);
+        auto r = run({"solve", c.mod, "--solver", solver, "--out", out});
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+      }
+}
+
 // An `execute` block (here a time limit the way OPL scripts set one, and a print) is a script:
 // it is skipped with one warning on standard error that names its line, and the model is solved
 // without it (min x with x >= 2: x = 2).

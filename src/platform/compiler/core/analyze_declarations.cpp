@@ -385,6 +385,8 @@ void ModelAnalyzer::declare_param(const Decl& d) {
 }
 
 void ModelAnalyzer::declare_tuple_array(const Decl& d, Symbol& sym) {
+  if (sym.dims.empty())
+    fail(d.name_pos, "a single tuple parameter is not read: use its fields as parameters");
   if (sym.dims.size() != 1 || sym.dims[0].kind != DimInfo::Kind::Set)
     fail(d.name_pos, "an array of tuples is indexed by one set: " + type_keyword(d.type) + " " +
                          d.name + "[S]");

@@ -213,6 +213,8 @@ class Lexer {
         return one(Tok::Slash);
       case '%':
         return one(Tok::Percent);
+      case '^':
+        fail(p, "powers are not read: write 'x * x' (Gurobi) or a linear form");
       case '.':
         if (d == '.' && peek(2) == '.') {
           t.kind = Tok::Ellipsis;

@@ -165,7 +165,10 @@ ExprId Parser::parse_multiplicative() {
       op = Op::Mod;
     else if (at_word("div"))
       op = Op::IntDiv;
-    if (op == Op::None) return left;
+    if (op == Op::None) {
+      refuse_set_operation();
+      return left;
+    }
     Pos p = next().pos;
     left = make(binary(op, p, left, parse_unary()));
   }
@@ -208,7 +211,7 @@ ExprId Parser::parse_aggregate(const Token& word) {
   expect(Tok::LParen,
          "'(' after " + quoted(word.text) + " (" + std::string(word.text) + "(i in I) ...)");
   e.iters = parse_iterators();
-  if (accept(Tok::Colon)) e.filter = parse_expr();
+  e.filter = parse_filter(e.text);
   expect(Tok::RParen, "')' to close the iterators of " + quoted(e.text));
   Nest guard(*this, peek().pos);
   // The body is a product: sum(i in I) c[i] * x[i] + y adds y once, after the sum.
@@ -316,6 +319,7 @@ ExprId Parser::parse_primary() {
         return make(std::move(e));
       }
       if (is_reserved_word(t.text)) fail_expected("an expression");
+      refuse_piecewise();
       e.text = std::string(t.text);
       next();
       if (at(Tok::LParen)) {
@@ -344,7 +348,7 @@ ExprId Parser::parse_braces() {
     e.kind = ExprKind::Comprehension;
     e.args = {first};
     e.iters = parse_iterators();
-    if (accept(Tok::Colon)) e.filter = parse_expr();
+    e.filter = parse_filter("");
     expect(Tok::RBrace, "'}' to close the set");
     return make(std::move(e));
   }
@@ -359,6 +363,7 @@ ExprId Parser::parse_braces() {
 std::vector<Iterator> Parser::parse_iterators() {
   std::vector<Iterator> iters;
   for (;;) {
+    refuse_unread_iterator();
     std::vector<std::pair<std::string, Pos>> names;
     for (;;) {
       const Token& n = expect_name("a loop variable");
@@ -370,6 +375,14 @@ std::vector<Iterator> Parser::parse_iterators() {
     for (auto& [name, pos] : names) iters.push_back(Iterator{name, pos, d});
     if (!accept(Tok::Comma)) return iters;
   }
+}
+
+ExprId Parser::parse_filter(std::string_view form) {
+  if (!at(Tok::Colon)) return NO_EXPR;
+  const Pos colon = next().pos;
+  ExprId filter = parse_expr();
+  refuse_filter_between(colon, form);
+  return filter;
 }
 
 Domain Parser::parse_domain(const std::string& what) {

@@ -181,7 +181,15 @@ void Parser::parse_item() {
            "a 'main' block (a script that drives the solve) is not supported; write the model "
            "as declarations, an objective and 'subject to { ... }'");
     if (w == "int" || w == "float" || w == "string" || w == "boolean") return parse_param_decl();
-    if (!is_reserved_word(w) && !names_tuple_type(w)) refuse_item_word(t);
+    if (!is_reserved_word(w) && !names_tuple_type(w)) {
+      refuse_item_word(t);
+      // A declared name here is a constraint outside 'subject to' or a name used as a type:
+      // the messages below say which.
+      if (!declared(w)) {
+        refuse_unread_item(t);
+        fail(t.pos, "unknown word " + quoted(w) + " at the start of a declaration");
+      }
+    }
     if (!is_reserved_word(w) && peek(1).kind == Tok::Ident) return parse_param_decl();
   }
   fail_expected("a declaration, an objective or 'subject to'");
@@ -260,6 +268,7 @@ void Parser::parse_tuple_decl() {
   d.name_pos = n.pos;
   expect(Tok::LBrace, "'{' to open the fields of tuple " + quoted(d.name));
   while (!accept(Tok::RBrace)) {
+    refuse_key_field();
     TupleField f;
     f.type = parse_type("the type of a field (int, float, string or a tuple type) or '}'");
     const Token& fn = expect_name("the name of a field");
@@ -276,6 +285,7 @@ void Parser::parse_range_decl() {
   Decl d;
   d.kind = Decl::Kind::Range;
   d.pos = next().pos;
+  refuse_float_range();
   const Token& n = expect_name("the name of the range");
   d.name = std::string(n.text);
   d.name_pos = n.pos;
@@ -342,6 +352,7 @@ void Parser::parse_dvar_decl() {
     next();
     d.bounds_pos = peek().pos;
     d.lo = parse_additive();
+    refuse_named_domain(d.lo);
     expect(Tok::DotDot, "'..' between the variable's bounds");
     d.hi = parse_additive();
   }
@@ -427,7 +438,7 @@ Stmt Parser::parse_stmt() {
     s.pos = next().pos;
     expect(Tok::LParen, "'(' after 'forall' (forall(i in I) ...)");
     s.iters = parse_iterators();
-    if (accept(Tok::Colon)) s.filter = parse_expr();
+    s.filter = parse_filter("forall");
     expect(Tok::RParen, "')' to close the forall's iterators");
     if (accept(Tok::LBrace)) {
       while (!accept(Tok::RBrace)) {

@@ -53,6 +53,29 @@ class Parser {
   // `using` line, a declared constraint), saying what to write. Returns when it knows none.
   void refuse_item_word(const Token& word);
 
+  // OPL that zelmar does not read, refused by name where it stands, with what to write instead
+  // where there is something (unread_forms.cpp). Each returns when the text is not that form.
+  // At an item that starts with `word`, neither a keyword nor a tuple type: `assert`, `include`,
+  // `pwlFunction`.
+  void refuse_unread_item(const Token& word);
+  // At a field of a tuple type: `key int id;`.
+  void refuse_key_field();
+  // After `range`: `range float R = ...;`.
+  void refuse_float_range();
+  // After `dvar ... in`, where `lo` is not followed by '..': a range or a set by name.
+  void refuse_named_domain(ExprId lo);
+  // After an operand: a set operation (`A union B`).
+  void refuse_set_operation();
+  // At a primary: `piecewise{...}`.
+  void refuse_piecewise();
+  // At the start of an iterator: `ordered i, j in R`, a tuple pattern `<p, q> in S`.
+  void refuse_unread_iterator();
+  // After the filter that `colon` opens, in the iterators of `form` ("forall(", "sum(", "{e | "):
+  // another iterator after it.
+  void refuse_filter_between(Pos colon, std::string_view form);
+  // The declaration named `name` written so far, or null.
+  const Decl* declared(std::string_view name) const;
+
   [[noreturn]] void fail(Pos p, const std::string& msg) const;
   // "expected <what> but found <current token>".
   [[noreturn]] void fail_expected(const std::string& what) const;
@@ -102,6 +125,8 @@ class Parser {
   ExprId parse_primary();
   ExprId parse_aggregate(const Token& word);
   ExprId parse_braces();
+  // The filter after ':' ending the iterators of `form`, or NO_EXPR when none stands there.
+  ExprId parse_filter(std::string_view form);
   bool aggregate_follows() const;
   std::vector<ExprId> parse_list(Tok close, const std::string& what);
 
