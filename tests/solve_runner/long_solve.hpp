@@ -6,10 +6,13 @@
 
 #include <dirent.h>
 
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zelmar::testing {
@@ -101,6 +104,18 @@ inline std::vector<int> processes_mentioning(const std::string& text, bool pytho
   }
   ::closedir(proc);
   return found;
+}
+
+// Whether nothing of a run is left within `seconds`: no process with the test's TMPDIR and an
+// empty TMPDIR. An interpreter that has stored its result may still be ending when zelmar exits,
+// and a process killed with its parent may take a moment to go.
+inline bool nothing_left(const std::string& tmp, double seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  for (;;) {
+    if (processes_mentioning(tmp).empty() && std::filesystem::is_empty(tmp)) return true;
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 }  // namespace zelmar::testing

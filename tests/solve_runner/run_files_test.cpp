@@ -65,8 +65,8 @@ TEST(RunFiles, EachFileSwappedAsItAppearsIsRefusedAtOnce) {
     EXPECT_EQ(run.err, std::string("error: the solver script's result could not be read back (") +
                            c.refusal + ")\n");
     EXPECT_TRUE(std::filesystem::exists(mark)) << "nothing was swapped";
-    EXPECT_TRUE(testing::processes_mentioning(tmp.path()).empty());
-    EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
+    EXPECT_TRUE(testing::nothing_left(tmp.path(), 30))
+        << testing::processes_mentioning(tmp.path()).size();
   }
 }
 

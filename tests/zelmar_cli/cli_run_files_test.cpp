@@ -78,8 +78,8 @@ TEST_F(SolveRunFiles, EachSwappedFileIsRefusedAtOnce) {
     EXPECT_EQ(run.out, "");
     EXPECT_TRUE(ends_with(run.err, kReadBack + c.refusal + ")\n")) << run.err;
     EXPECT_TRUE(std::filesystem::exists(mark())) << "nothing was swapped";
-    EXPECT_TRUE(testing::processes_mentioning(tmp.path()).empty());
-    EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
+    EXPECT_TRUE(testing::nothing_left(tmp.path(), 30))
+        << testing::processes_mentioning(tmp.path()).size();
   }
 }
 

@@ -36,17 +36,6 @@ struct SignalCase {
 
 class SolveSignals : public ScratchProgramTest {};
 
-// Whether nothing of the run is left within `seconds`: no process with the test's TMPDIR and an
-// empty TMPDIR (a process killed with its parent may take a moment to go).
-bool nothing_left(const std::string& tmp, double seconds) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  for (;;) {
-    if (testing::processes_mentioning(tmp).empty() && std::filesystem::is_empty(tmp)) return true;
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-}
-
 TEST_F(SolveSignals, EndTheChildAndRemoveTheRunFolder) {
   write("long.mod", testing::long_solve_model());
   const SignalCase cases[] = {
@@ -74,7 +63,8 @@ TEST_F(SolveSignals, EndTheChildAndRemoveTheRunFolder) {
     // Three seconds before the signal and a grace of one; a run that went on would solve for
     // minutes, into the time limit.
     EXPECT_LT(seconds, 60.0);
-    EXPECT_TRUE(nothing_left(tmp.path(), 60)) << testing::processes_mentioning(tmp.path()).size();
+    EXPECT_TRUE(testing::nothing_left(tmp.path(), 60))
+        << testing::processes_mentioning(tmp.path()).size();
   }
 }
 
@@ -107,7 +97,8 @@ TEST_F(SolveSignals, ACtrlCInThePythonCodeOfTheSolveShowsNoTraceback) {
     EXPECT_NE(run.err.find("holding\n"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("Traceback"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("KeyboardInterrupt"), std::string::npos) << run.err;
-    EXPECT_TRUE(nothing_left(tmp.path(), 60)) << testing::processes_mentioning(tmp.path()).size();
+    EXPECT_TRUE(testing::nothing_left(tmp.path(), 60))
+        << testing::processes_mentioning(tmp.path()).size();
   }
 }
 
@@ -142,7 +133,8 @@ TEST_F(SolveSignals, EveryStopAtEveryPhaseLeavesNothing) {
       EXPECT_FALSE(run.timed_out);
       EXPECT_EQ(run.signal, sig) << "exit code " << run.exit_code << "; " << run.err;
       EXPECT_EQ(run.out, "");
-      EXPECT_TRUE(nothing_left(tmp.path(), 60)) << testing::processes_mentioning(tmp.path()).size();
+      EXPECT_TRUE(testing::nothing_left(tmp.path(), 60))
+          << testing::processes_mentioning(tmp.path()).size();
     }
   }
 }
@@ -185,7 +177,7 @@ TEST_F(SolveSignals, EveryStopWhileWritingTheResultLeavesNothing) {
     auto result = run.get();
     ::close(reader);
     EXPECT_EQ(result.signal, sig) << "exit code " << result.exit_code << "; " << result.err;
-    EXPECT_TRUE(nothing_left(tmp.path(), 60));
+    EXPECT_TRUE(testing::nothing_left(tmp.path(), 60));
   }
 }
 
@@ -412,7 +404,8 @@ TEST_F(SolveSignals, AStoppedHelperHoldsUpNeitherTheResultNorAStop) {
       EXPECT_NE(run.out.find("\"status\": \"OPTIMAL\""), std::string::npos) << run.out;
     }
     EXPECT_LT(seconds, 100.0);
-    EXPECT_TRUE(nothing_left(tmp.path(), 60)) << testing::processes_mentioning(tmp.path()).size();
+    EXPECT_TRUE(testing::nothing_left(tmp.path(), 60))
+        << testing::processes_mentioning(tmp.path()).size();
   }
 }
 
@@ -452,7 +445,8 @@ TEST_F(SolveSignals, AKillAsTheRunFolderIsMadeLeavesNoFolder) {
     EXPECT_EQ(std::string(first->name).rfind("zelmar-run-", 0), 0u) << first->name;
     auto run = running.get();
     EXPECT_EQ(run.signal, SIGKILL);
-    EXPECT_TRUE(nothing_left(tmp.path(), 60)) << testing::processes_mentioning(tmp.path()).size();
+    EXPECT_TRUE(testing::nothing_left(tmp.path(), 60))
+        << testing::processes_mentioning(tmp.path()).size();
   }
 }
 
