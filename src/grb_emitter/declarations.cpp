@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "grb_emitter/grb_emitter.hpp"
+#include "grb_emitter/model_size.hpp"
 #include "shared_types/pytext.hpp"
 #include "shared_types/script_text.hpp"
 #include "shared_types/source_pos.hpp"
@@ -253,6 +254,9 @@ void GurobiCodeGenerator::_generate_declarations(const Value& declarations) {
         _decl_typed_set(decl);
         return;
       }
+      // A decision variable's columns are counted before its keys are read.
+      if (_model_size && (type_text == "dvar" || type_text == "dvar_indexed"))
+        _model_size->declaration(decl);
       if (type_text == "dvar_indexed") {
         const Value dims = decl.get("dimensions", Value::list());
         if (dims.is_list() && dims.size() == 1 && dims[0].is_dict() &&

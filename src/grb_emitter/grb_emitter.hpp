@@ -20,6 +20,7 @@
 #include "shared_types/errors.hpp"
 #include "shared_types/logger.hpp"
 #include "shared_types/numeric_rules.hpp"
+#include "shared_types/size_limits.hpp"
 #include "shared_types/source_pos.hpp"
 #include "shared_types/value.hpp"
 
@@ -44,6 +45,7 @@ class TupleSetHelper {
 };
 
 class ReachCheck;
+class ModelSize;
 class GurobiCodeGenerator;
 
 // While it lives, the lines the generator writes state `node` (a declaration, the objective or a
@@ -94,6 +96,11 @@ class GurobiCodeGenerator {
   // (reach_check.hpp), made before the data section rewrites the data for the script. Sections
   // written on their own (as tests write them) go unchecked.
   ReachCheck* _reach_check = nullptr;
+  // How large the script's model may grow (shared_types/size_limits.hpp); the caller may change it
+  // before generating. While generate_code runs, the count against it (model_size.hpp): columns
+  // at each declaration, loop steps and rows at each statement before it is written.
+  sizes::SizeLimits size_limits = sizes::default_size_limits();
+  ModelSize* _model_size = nullptr;
 
   // ---- State the sections create (read as empty / 0 until then) ----
   std::set<std::string> dict_params;

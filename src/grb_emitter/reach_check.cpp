@@ -81,6 +81,8 @@ class ReachCheck::Walk {
     if (!checks_.empty() || !to_run_.empty()) run_statement(node);
   }
 
+  reach::Model& model() { return model_; }
+
   void objective(const Value& node) {
     begin();
     lowering_node(node, [&] {
@@ -747,6 +749,8 @@ void ReachCheck::constraint(const Value& node) {
     // A statement whose loops the check cannot read is left as the script reads it.
   }
 }
+
+reach::Model& ReachCheck::model() { return walk_->model(); }
 
 void ReachCheck::objective(const Value& node) {
   try {

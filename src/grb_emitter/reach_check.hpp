@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "grb_emitter/reach_support.hpp"
 #include "shared_types/value.hpp"
 
 namespace zelmar::grb_emitter {
@@ -31,6 +32,8 @@ class ReachCheck {
   void constraint(const Value& node);
   // Checks the objective's expression; a fault is marked with the objective's place.
   void objective(const Value& node);
+  // The declarations and data the check reads, for the other counts made while generating.
+  reach::Model& model();
 
  private:
   class Walk;

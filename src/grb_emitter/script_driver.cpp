@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "grb_emitter/grb_emitter.hpp"
+#include "grb_emitter/model_size.hpp"
 #include "grb_emitter/reach_check.hpp"
 #include "grb_emitter_python.hpp"
 #include "shared_types/numeric_rules.hpp"
@@ -59,6 +60,19 @@ std::vector<std::string_view> called_helpers(const std::vector<std::string>& lin
 constexpr const char* kOtherStatusMessage =
     "    results['message'] = f'Gurobi ended the optimization with status {model.status}.' + "
     "_zmk_note";
+
+// Maps every name `node` reads that the model declares nowhere (a loop variable) to itself.
+void loop_variables_by_name(GurobiCodeGenerator& gen, const Value& node, IteratorMap& out) {
+  if (node.is_sequence()) {
+    for (const Value& child : node.items()) loop_variables_by_name(gen, child, out);
+    return;
+  }
+  if (!node.is_dict()) return;
+  if (const Value* name = reach::variable_name(node))
+    if (gen._find_declaration_by_name(name->as_str()).is_none()) out.set(*name, *name);
+  for (const auto& [key, child] : node.as_dict())
+    if (child.is_dict() || child.is_sequence()) loop_variables_by_name(gen, child, out);
+}
 
 }  // namespace
 
@@ -205,11 +219,21 @@ std::string GurobiCodeGenerator::generate_code() {
   Value given = Value::dict();
   for (const auto& [key, value] : data_dict.as_dict()) given.set(key, value);
   ReachCheck reach(ast, given);
+  // A bound in a message reads its loop variables by their names in the model.
+  ModelSize counts(size_limits, reach.model(), [this](const Value& bound) {
+    IteratorMap own = IteratorMap();
+    loop_variables_by_name(*this, bound, own);
+    return _expression_text(bound, own, true);
+  });
   _reach_check = &reach;
+  _model_size = &counts;
   struct Forget {
-    ReachCheck*& check;
-    ~Forget() { check = nullptr; }
-  } forget{_reach_check};
+    GurobiCodeGenerator& gen;
+    ~Forget() {
+      gen._reach_check = nullptr;
+      gen._model_size = nullptr;
+    }
+  } forget{*this};
 
   _emit_prologue();
   _generate_data_declarations(data_dict);
@@ -222,7 +246,10 @@ std::string GurobiCodeGenerator::generate_code() {
   // truth columns wait for.
   const Value& objective = ast.at("objective");
   const bool after_rows = _holds_variable_comparison(objective.get("expression"));
-  // The objective's reads are checked where the model states it, before the constraints.
+  // The statements' size is bounded once the columns are known; the objective's size and reads
+  // are checked where the model states it, before the constraints.
+  counts.plan(objective, ast.get("constraints", Value::list()));
+  counts.objective(objective);
   reach.objective(objective);
   if (!after_rows) _generate_objective(objective);
   _collect_variable_bounds(ast.get("constraints", Value::list()));

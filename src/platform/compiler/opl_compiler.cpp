@@ -72,6 +72,7 @@ CompileResult compile_here(const std::string& model_text,
   result.data_dict = parsed.data_dict;
   if (solver == "gurobi") {
     grb_emitter::GurobiCodeGenerator gen(result.ast, parsed.data_dict);
+    if (max_size) gen.size_limits = sizes::raised_size_limits(*max_size);
     result.code = generate(gen, model_text, names.model);
     result.script_places = std::move(gen.script_places);
     for (const auto& kv : gen.gurobi_var_map) result.variable_targets.push_back(kv.second.as_str());
