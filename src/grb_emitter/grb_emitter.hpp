@@ -101,6 +101,11 @@ class GurobiCodeGenerator {
   // at each declaration, loop steps and rows at each statement before it is written.
   sizes::SizeLimits size_limits = sizes::default_size_limits();
   ModelSize* _model_size = nullptr;
+  // "constraint 3 (c1: forall(i in 1..20))": a constraint of the model's list by its position
+  // (from 1), for messages, its ranges written with the model's names.
+  std::string _describe_constraint(const Value& node, std::size_t position);
+  // A bound of a loop's range as messages write it (loop variables by their model names).
+  std::string _bound_text(const Value& bound);
 
   // ---- State the sections create (read as empty / 0 until then) ----
   std::set<std::string> dict_params;

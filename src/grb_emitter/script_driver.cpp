@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "grb_emitter/forms_check.hpp"
 #include "grb_emitter/grb_emitter.hpp"
 #include "grb_emitter/model_size.hpp"
 #include "grb_emitter/reach_check.hpp"
@@ -75,6 +76,18 @@ void loop_variables_by_name(GurobiCodeGenerator& gen, const Value& node, Iterato
 }
 
 }  // namespace
+
+std::string GurobiCodeGenerator::_bound_text(const Value& bound) {
+  // A bound in a message reads its loop variables by their names in the model.
+  IteratorMap own = IteratorMap();
+  loop_variables_by_name(*this, bound, own);
+  return _expression_text(bound, own, true);
+}
+
+std::string GurobiCodeGenerator::_describe_constraint(const Value& node, std::size_t position) {
+  return sizes::describe_constraint(node, position,
+                                    [this](const Value& bound) { return _bound_text(bound); });
+}
 
 void GurobiCodeGenerator::_emit_prologue() {
   for (const char* line :
@@ -219,12 +232,8 @@ std::string GurobiCodeGenerator::generate_code() {
   Value given = Value::dict();
   for (const auto& [key, value] : data_dict.as_dict()) given.set(key, value);
   ReachCheck reach(ast, given);
-  // A bound in a message reads its loop variables by their names in the model.
-  ModelSize counts(size_limits, reach.model(), [this](const Value& bound) {
-    IteratorMap own = IteratorMap();
-    loop_variables_by_name(*this, bound, own);
-    return _expression_text(bound, own, true);
-  });
+  ModelSize counts(size_limits, reach.model(),
+                   [this](const Value& bound) { return _bound_text(bound); });
   _reach_check = &reach;
   _model_size = &counts;
   struct Forget {
@@ -251,6 +260,7 @@ std::string GurobiCodeGenerator::generate_code() {
   counts.plan(objective, ast.get("constraints", Value::list()));
   counts.objective(objective);
   reach.objective(objective);
+  refuse_unwritable_forms_in_objective(reach.model(), objective);
   if (!after_rows) _generate_objective(objective);
   _collect_variable_bounds(ast.get("constraints", Value::list()));
   _generate_constraints(ast.at("constraints"));
