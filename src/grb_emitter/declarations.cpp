@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "grb_emitter/data_section.hpp"
 #include "grb_emitter/grb_emitter.hpp"
 #include "grb_emitter/model_size.hpp"
 #include "shared_types/pytext.hpp"
@@ -410,7 +411,8 @@ void GurobiCodeGenerator::_decl_parameter_inline(const Value& decl) {
   // The working data holds the data's value when the data gives one (the constructor keeps it),
   // as the data section and every expression over the parameter read it.
   const Value* working = data_dict.as_dict().find(Value(name));
-  _add_code_line(script_name(name) + " = " + script_literal(working ? *working : value));
+  _add_code_line(script_name(name) + " = " +
+                 data_section::table_literal(working ? *working : value));
 }
 
 void GurobiCodeGenerator::_decl_parameter_inline_indexed(const Value& decl) {
@@ -432,11 +434,11 @@ void GurobiCodeGenerator::_decl_parameter_inline_indexed(const Value& decl) {
       }
       Value param = Value::dict();
       for (std::size_t i = 0; i < vals.size(); ++i) param.set(tuple_keys[i], vals[i]);
-      _add_code_line(script_name(name) + " = " + script_literal(param));
+      _add_code_line(script_name(name) + " = " + data_section::table_literal(param));
       return;
     }
   }
-  _add_code_line(script_name(name) + " = " + script_literal(decl.at("value")));
+  _add_code_line(script_name(name) + " = " + data_section::table_literal(decl.at("value")));
 }
 
 namespace {
@@ -445,7 +447,8 @@ void external_parameter(GurobiCodeGenerator& gen, const Value& decl, const char*
   const std::string& name = text_of(decl.at("name"));
   if (!gen.data_dict.has(Value(name)))
     throw SemanticError("Parameter '" + name + closing, line_of(decl));
-  gen._add_code_line(script_name(name) + " = " + script_literal(gen.data_dict.at(Value(name))));
+  gen._add_code_line(script_name(name) + " = " +
+                     data_section::table_literal(gen.data_dict.at(Value(name))));
 }
 
 }  // namespace

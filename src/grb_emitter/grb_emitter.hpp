@@ -330,6 +330,9 @@ class GurobiCodeGenerator {
   // _insert_code_lines: the line after the model's creation (the helpers its lines call, written
   // once they are all known) and the end of the declarations (the pre-pass's bound lines).
   std::size_t _helpers_at = 0;
+  // The line where the data section begins: the helpers its lines call (a large table's reader)
+  // go before it.
+  std::size_t _data_helpers_at = 0;
   std::optional<std::size_t> _declarations_end;
   // Inserts lines at `at`, moving every remembered place at or after it by their number.
   void _insert_code_lines(std::size_t at, const std::vector<std::string>& lines);

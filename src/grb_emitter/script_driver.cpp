@@ -183,8 +183,11 @@ void GurobiCodeGenerator::_emit_epilogue() {
 
   // The helpers, each once where the script first calls it: those of the check and the report
   // after the solve, then those the lines building the model call, right after the model's
-  // creation (the later place first, so the earlier one stays where it is).
+  // creation, then those the data section calls, before it (the later place first, so the
+  // earlier one stays where it is).
   std::vector<bool> written;
+  std::vector<std::string> data_lines =
+      helpers().lines(called_helpers(gurobi_code_lines, _data_helpers_at, _helpers_at), written);
   std::vector<std::string_view> building = called_helpers(gurobi_code_lines, 0, built);
   if (_pin_helpers_written) building.push_back("_zmr_read_pins");
   std::vector<std::string> build_lines = helpers().lines(building, written);
@@ -214,6 +217,14 @@ void GurobiCodeGenerator::_emit_epilogue() {
     }
     _insert_code_lines(_helpers_at, build_lines);
   }
+  if (!data_lines.empty()) {
+    data_lines.insert(data_lines.begin(),
+                      {"# zelmar's functions for reading the data: what the lines below call to "
+                       "read a large table",
+                       "# of numbers back from one text.", ""});
+    data_lines.emplace_back("");
+    _insert_code_lines(_data_helpers_at, data_lines);
+  }
 }
 
 void GurobiCodeGenerator::_insert_code_lines(std::size_t at,
@@ -221,6 +232,7 @@ void GurobiCodeGenerator::_insert_code_lines(std::size_t at,
   gurobi_code_lines.insert(gurobi_code_lines.begin() + static_cast<std::ptrdiff_t>(at),
                            lines.begin(), lines.end());
   if (_helpers_at >= at) _helpers_at += lines.size();
+  if (_data_helpers_at > at) _data_helpers_at += lines.size();
   if (_declarations_end && *_declarations_end >= at) *_declarations_end += lines.size();
   for (auto& [index, pos] : _line_places)
     if (index >= at) index += lines.size();
@@ -245,6 +257,7 @@ std::string GurobiCodeGenerator::generate_code() {
   } forget{*this};
 
   _emit_prologue();
+  _data_helpers_at = gurobi_code_lines.size();
   _generate_data_declarations(data_dict);
   _add_code_line("model = gp.Model('OPLModel')");
   _add_code_line("");
