@@ -277,18 +277,9 @@ void DataRun::write_flattened(const Value& name, const Value& value,
     }
   }
   std::vector<Value> key;
-  if (distinct && leaves >= kCompactTableNumbers) {
-    // A large table of numbers whose keys are the product of the labels: one text.
-    std::vector<Value> table_keys;
-    std::vector<const Value*> table_values;
-    flatten_positions(value, [&](const std::vector<std::size_t>& path, const Value& leaf) {
-      key.clear();
-      for (std::size_t d = 0; d < keys.size(); ++d) key.push_back(keys[d].at(path[d]));
-      table_keys.push_back(key.size() == 1 ? key[0] : Value::tuple(key));
-      table_values.push_back(&leaf);
-      return true;
-    });
-    if (std::optional<std::string> text = compact_table(table_keys, table_values)) {
+  if (distinct) {
+    // A large table of numbers keyed by the product of the labels: one text.
+    if (std::optional<std::string> text = compact_product_table(value, keys, true)) {
       gen._add_code_line(script_target(name) + " = " + *text);
       logging::Logger& log = module_logger();
       if (log.is_enabled_for(logging::INFO))
@@ -530,9 +521,13 @@ bool DataRun::positional_array_step(const Value& name, const Value& value, const
     std::string line = script_target(name) + " = {";
     std::size_t count = 0;
     Value dict_val = Value::dict();
-    if (distinct) {
-      std::vector<Value> table_keys;
-      std::vector<const Value*> table_values;
+    std::optional<std::string> compact;
+    // A large table of numbers keyed by the product of the labels: one text.
+    if (distinct) compact = compact_product_table(value, labels_per_dim, false);
+    if (compact) {
+      line = script_target(name) + " = " + *compact;
+      count = 1;
+    } else if (distinct) {
       flatten(
           value, 0, prefix,
           [&](const std::vector<Value>& key, const Value& leaf) {
@@ -540,15 +535,9 @@ bool DataRun::positional_array_step(const Value& name, const Value& value, const
             append_literal(line, Value::tuple(key));
             line += ": ";
             append_literal(line, leaf);
-            table_keys.push_back(Value::tuple(key));
-            table_values.push_back(&leaf);
           },
           name);
       line += '}';
-      // A large table of numbers whose keys are a product: one text.
-      if (count >= kCompactTableNumbers)
-        if (std::optional<std::string> text = compact_table(table_keys, table_values))
-          line = script_target(name) + " = " + *text;
     } else {
       flatten(
           value, 0, prefix,

@@ -140,6 +140,13 @@ struct DimLabels {
   Value at(std::size_t j) const;
 };
 
+// The compact text of a table given as nested lists of numbers, one length per level, each the
+// size of that level's labels (`labels`, all known): a mapping keyed by their product, in its
+// order (tuples, or the labels themselves for one level when `bare`). None for any other value,
+// or for a table smaller than kCompactTableNumbers.
+std::optional<std::string> compact_product_table(const Value& value,
+                                                 const std::vector<DimLabels>& labels, bool bare);
+
 class DataRun {
  public:
   DataRun(GurobiCodeGenerator& gen, Value data_dict);

@@ -121,6 +121,33 @@ std::optional<std::string> compact_table(const std::vector<Value>& keys,
   return "dict(zip(" + index + ", " + numbers_call(values, {}) + "))";
 }
 
+std::optional<std::string> compact_product_table(const Value& value,
+                                                 const std::vector<DimLabels>& labels, bool bare) {
+  if (labels.empty()) return std::nullopt;
+  std::vector<std::size_t> shape;
+  std::vector<const Value*> leaves;
+  if (!rectangular(value, 0, shape, leaves) || leaves.size() < kCompactTableNumbers ||
+      shape.size() != labels.size())
+    return std::nullopt;
+  std::vector<std::string> texts;
+  for (std::size_t d = 0; d < labels.size(); ++d) {
+    const DimLabels& l = labels[d];
+    if (!l.known() || l.size() != shape[d]) return std::nullopt;
+    texts.push_back(l.kind == DimLabels::Kind::Range ? "range(" + std::to_string(l.start) + ", " +
+                                                           std::to_string(l.end) + " + 1)"
+                                                     : script_literal(Value::list(l.elements)));
+  }
+  std::string index;
+  if (bare && texts.size() == 1) {
+    index = texts[0];
+  } else {
+    index = "itertools.product(";
+    for (std::size_t d = 0; d < texts.size(); ++d) index += (d ? ", " : "") + texts[d];
+    index += ")";
+  }
+  return "dict(zip(" + index + ", " + numbers_call(leaves, {}) + "))";
+}
+
 std::string table_literal(const Value& v) {
   if (v.is_list()) {
     std::vector<std::size_t> shape;
