@@ -45,8 +45,10 @@ class FormsCheck {
         return;
       }
       if (type_is(node, "constraint")) {
-        // A != over decision variables is stated through 0/1 columns, as a condition is.
-        const bool condition = node.get("op") == Value("!=");
+        // A != over decision variables is stated through 0/1 columns, as a condition is, and a
+        // strict comparison through the helpers that read its terms' coefficients.
+        const Value op = node.get("op");
+        const bool condition = op == Value("!=") || op == Value("<") || op == Value(">");
         expression(node.get("left"), condition);
         expression(node.get("right"), condition);
       }

@@ -7,6 +7,8 @@ namespace zelmar::sparse_emitter {
 
 void count_expansion_steps(SciPyCSCCodeGenerator& gen, std::uint64_t steps) {
   gen._expansion_steps += steps;
+  // Every loop step comes here: the refusal is built only past the limit.
+  if (gen._expansion_steps <= gen.size_limits.max_expansion_steps) return;
   sizes::check_steps(gen.size_limits, gen._expansion_steps, gen._expansion_context);
 }
 

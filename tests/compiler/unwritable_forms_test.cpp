@@ -44,6 +44,11 @@ const Form kForms[] = {
      "dvar int x in 0..10;\ndvar int y in 0..10;\nmaximize x + y;\n"
      "subject to {\n  x*y != 4;\n}\n",
      kProduct, 5, 3},
+    // Over integer columns a strict comparison is stated with its margin, read from its terms.
+    {"product_in_a_strict_row",
+     "dvar int x in 0..10;\ndvar int y in 0..10;\nmaximize x + y;\n"
+     "subject to {\n  x*y < 5;\n}\n",
+     kProduct, 5, 3},
     {"division_by_a_variable",
      "dvar float x in 0..10;\ndvar float y in 1..10;\nmaximize x;\nsubject to {\n  x / y <= "
      "1;\n}\n",

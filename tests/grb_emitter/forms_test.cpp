@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "shared_types/pytext.hpp"
 #include "solve_support.hpp"
@@ -50,28 +51,30 @@ TEST(GurobiForms, QuadraticRowsAndObjectivesAreGurobisOwn) {
 // the implication binds x <= 79; a chain that asks d[i] >= i mod 7 + 3 of every i fails at each
 // (i mod 3 <= 2), so a filter of || over those lets no row through and x reaches its bound 100;
 // with its last term made to hold (d[n] >= 0), the filter holds at k = 1, 2: x <= 80.
-TEST(GurobiForms, ChainsOfConnectivesOverDataSolveAtAnyLength) {
-  for (int n : {100, 1000}) {
-    std::string data, all, none, last;
-    for (int i = 1; i <= n; ++i) {
-      data += (i > 1 ? ", " : "") + std::to_string(i % 7 + i % 3);
-      all += (i > 1 ? " && " : "") + ("d[" + std::to_string(i) + "] >= " + std::to_string(i % 7));
-      const std::string failing = "d[" + std::to_string(i) + "] >= " + std::to_string(i % 7 + 3);
-      none += (i > 1 ? " || " : "") + failing;
-      last += (i > 1 ? " || " : "") + (i < n ? failing : "d[" + std::to_string(i) + "] >= 0");
-    }
-    const std::string head = "int d[1.." + std::to_string(n) + "] = [" + data +
-                             "];\ndvar int x in 0..100;\nmaximize x;\n";
-    const Solved cases[] = {
-        {"&& of " + std::to_string(n), head + "subject to {\n  (" + all + ") => x <= 79;\n}\n", 79},
-        {"|| of " + std::to_string(n) + ", none holds",
-         head + "subject to {\n  forall(k in 1..2 : " + none + ") x <= 79 + k;\n}\n", 100},
-        {"|| of " + std::to_string(n) + ", the last holds",
-         head + "subject to {\n  forall(k in 1..2 : " + last + ") x <= 79 + k;\n}\n", 80},
-    };
-    for (const Solved& c : cases)
-      for (const char* solver : {"gurobi", "scipy"}) expect_optimum(c, solver);
+std::vector<Solved> chains_of(int n) {
+  std::string data, all, none, last;
+  for (int i = 1; i <= n; ++i) {
+    const std::string at = "d[" + std::to_string(i) + "] >= ";
+    data += (i > 1 ? ", " : "") + std::to_string(i % 7 + i % 3);
+    all += (i > 1 ? " && " : "") + at + std::to_string(i % 7);
+    none += (i > 1 ? " || " : "") + at + std::to_string(i % 7 + 3);
+    last += (i > 1 ? " || " : "") + at + (i < n ? std::to_string(i % 7 + 3) : "0");
   }
+  const std::string head =
+      "int d[1.." + std::to_string(n) + "] = [" + data + "];\ndvar int x in 0..100;\nmaximize x;\n";
+  return {
+      {"&& of " + std::to_string(n), head + "subject to {\n  (" + all + ") => x <= 79;\n}\n", 79},
+      {"|| of " + std::to_string(n) + ", none holds",
+       head + "subject to {\n  forall(k in 1..2 : " + none + ") x <= 79 + k;\n}\n", 100},
+      {"|| of " + std::to_string(n) + ", the last holds",
+       head + "subject to {\n  forall(k in 1..2 : " + last + ") x <= 79 + k;\n}\n", 80},
+  };
+}
+
+TEST(GurobiForms, ChainsOfConnectivesOverDataSolveAtAnyLength) {
+  for (int n : {100, 1000})
+    for (const Solved& c : chains_of(n))
+      for (const char* solver : {"gurobi", "scipy"}) expect_optimum(c, solver);
 }
 
 }  // namespace
