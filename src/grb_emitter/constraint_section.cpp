@@ -1,5 +1,7 @@
 // The constraints section of the script: top-level names, labels and dispatch by type.
+#include "grb_emitter/forms_check.hpp"
 #include "grb_emitter/grb_emitter.hpp"
+#include "grb_emitter/model_size.hpp"
 #include "grb_emitter/reach_check.hpp"
 #include "shared_types/pytext.hpp"
 #include "shared_types/script_text.hpp"
@@ -41,7 +43,12 @@ void GurobiCodeGenerator::_generate_constraints(const Value& constraints) {
   _add_code_line("# Constraints");
   const std::vector<Value>& nodes = constraints.items();
   for (std::size_t i = 0; i < nodes.size(); ++i) {
-    if (_reach_check) _reach_check->constraint(nodes[i]);
+    // Its size before anything of it is walked or written, then its reads.
+    if (_model_size) _model_size->constraint(nodes[i], i + 1);
+    if (_reach_check) {
+      _reach_check->constraint(nodes[i], [&] { return _describe_constraint(nodes[i], i + 1); });
+      refuse_unwritable_forms(_reach_check->model(), nodes[i]);
+    }
     _generate_single_constraint(nodes[i], "c" + std::to_string(i), IteratorMap());
   }
   _add_code_line("");

@@ -162,7 +162,7 @@ bool DataRun::is_full_key(const Value& k) {
 }
 
 void DataRun::write_mapping(const Value& name, const Value& mapping, const char* log_format) {
-  gen._add_code_line(script_target(name) + " = " + literal(mapping));
+  gen._add_code_line(script_target(name) + " = " + table_literal(mapping));
   logging::Logger& log = module_logger();
   if (log.is_enabled_for(logging::INFO)) log.info(log_text(log_format, name, mapping.size()));
   gen.dict_params.insert(text_form(name));
@@ -277,6 +277,18 @@ void DataRun::write_flattened(const Value& name, const Value& value,
     }
   }
   std::vector<Value> key;
+  if (distinct) {
+    // A large table of numbers keyed by the product of the labels: one text.
+    if (std::optional<std::string> text = compact_product_table(value, keys, true)) {
+      gen._add_code_line(script_target(name) + " = " + *text);
+      logging::Logger& log = module_logger();
+      if (log.is_enabled_for(logging::INFO))
+        log.info(log_text("Emitting flattened dict for '%s' with %d entries", name, leaves));
+      gen.dict_params.insert(text_form(name));
+      already_emitted.insert(text_form(name));
+      return;
+    }
+  }
   Value flat;
   if (!distinct) flat = Value::dict();
   std::string line = script_target(name) + " = {";
@@ -509,7 +521,13 @@ bool DataRun::positional_array_step(const Value& name, const Value& value, const
     std::string line = script_target(name) + " = {";
     std::size_t count = 0;
     Value dict_val = Value::dict();
-    if (distinct) {
+    std::optional<std::string> compact;
+    // A large table of numbers keyed by the product of the labels: one text.
+    if (distinct) compact = compact_product_table(value, labels_per_dim, false);
+    if (compact) {
+      line = script_target(name) + " = " + *compact;
+      count = 1;
+    } else if (distinct) {
       flatten(
           value, 0, prefix,
           [&](const std::vector<Value>& key, const Value& leaf) {
@@ -528,7 +546,7 @@ bool DataRun::positional_array_step(const Value& name, const Value& value, const
           },
           name);
       count = dict_val.size();
-      line = script_target(name) + " = " + literal(dict_val);
+      line = script_target(name) + " = " + table_literal(dict_val);
     }
     if (count == 0) return false;
     gen._add_code_line(line);
@@ -587,7 +605,7 @@ bool DataRun::row_table_paths(const Value& name, const Value& value, const Value
       for (std::int64_t p = start; p <= end; ++p)
         dict_val.set(Value::tuple({key_obj, Value(p)}), row[static_cast<std::size_t>(p - start)]);
     }
-    gen._add_code_line(script_target(name) + " = " + literal(dict_val));
+    gen._add_code_line(script_target(name) + " = " + table_literal(dict_val));
     gen.dict_params.insert(pname);
     return true;
   }
@@ -640,7 +658,7 @@ bool DataRun::row_table_paths(const Value& name, const Value& value, const Value
                      cells[p]);
     }
     if (!abandoned && dict_val.size() != 0) {
-      gen._add_code_line(script_target(name) + " = " + literal(dict_val));
+      gen._add_code_line(script_target(name) + " = " + table_literal(dict_val));
       if (log.is_enabled_for(logging::INFO))
         log.info(log_text("Emitting tuple-range flattened dict for '%s' with %d entries", name,
                           dict_val.size()));
@@ -669,7 +687,7 @@ bool DataRun::row_table_paths(const Value& name, const Value& value, const Value
     for (std::int64_t p = start; p <= end; ++p)
       dict_val.set(Value::tuple({set_norm[i], Value(p)}),
                    rows[i][static_cast<std::size_t>(p - start)]);
-  gen._add_code_line(script_target(name) + " = " + literal(dict_val));
+  gen._add_code_line(script_target(name) + " = " + table_literal(dict_val));
   if (log.is_enabled_for(logging::INFO))
     log.info(log_text("Emitting row-major flattened dict for '%s' with %d entries", name,
                       dict_val.size()));
@@ -694,7 +712,7 @@ bool DataRun::named_range_cases(const Value& name, const Value& value, const Val
                           std::to_string(elems.size()) + " elements.");
     Value dict_val = Value::dict();
     for (std::size_t i = 0; i < elems.size(); ++i) dict_val.set(to_key(elems[i]), items[i]);
-    gen._add_code_line(script_target(name) + " = " + literal(dict_val));
+    gen._add_code_line(script_target(name) + " = " + table_literal(dict_val));
     gen.dict_params.insert(pname);
     return true;
   }
@@ -725,7 +743,7 @@ bool DataRun::named_range_cases(const Value& name, const Value& value, const Val
   Value dict_val = Value::dict();
   for (std::size_t i = 0; i < items.size(); ++i)
     dict_val.set(Value(bounds->first + static_cast<std::int64_t>(i)), items[i]);
-  gen._add_code_line(script_target(name) + " = " + literal(dict_val));
+  gen._add_code_line(script_target(name) + " = " + table_literal(dict_val));
   gen.dict_params.insert(pname);
   return true;
 }
@@ -759,7 +777,7 @@ void DataRun::named_set_case(const Value& name, const Value& value, const Value&
                         std::to_string(keys.size()) + " elements.");
   Value dict_val = Value::dict();
   for (std::size_t i = 0; i < keys.size(); ++i) dict_val.set(to_key(keys[i]), items[i]);
-  gen._add_code_line(script_target(name) + " = " + literal(dict_val));
+  gen._add_code_line(script_target(name) + " = " + table_literal(dict_val));
   gen.dict_params.insert(text_form(name));
 }
 

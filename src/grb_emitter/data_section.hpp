@@ -103,6 +103,17 @@ bool flatten_positions(const Value& arr, const LeafVisitor& visit);
 // The Python literal of a value, as the script reads it back.
 std::string literal(const Value& v);
 void append_literal(std::string& out, const Value& v);
+// A table of at least this many numbers is written as one text of their literals that the
+// script reads back (_zm_numbers): Python compiles a literal into a node per number, some 2 KB
+// each, where the text costs a byte a digit.
+inline constexpr std::size_t kCompactTableNumbers = 1000;
+// The script text of a value that may be a large table of numbers: nested lists of one length
+// per level, or a mapping whose keys are a range or a product of ranges and labels in the
+// product's order, read back from one text; any other value as its literal.
+std::string table_literal(const Value& v);
+// The same for a mapping given as its keys and values in order; none where it is no such table.
+std::optional<std::string> compact_table(const std::vector<Value>& keys,
+                                         const std::vector<const Value*>& values);
 // The script name of a model name, and of a name derived from it ("_index", "_data").
 std::string script_target(const Value& name);
 std::string derived_target(const Value& name, const char* suffix);
@@ -128,6 +139,13 @@ struct DimLabels {
   // The label at 0-based position j < size().
   Value at(std::size_t j) const;
 };
+
+// The compact text of a table given as nested lists of numbers, one length per level, each the
+// size of that level's labels (`labels`, all known): a mapping keyed by their product, in its
+// order (tuples, or the labels themselves for one level when `bare`). None for any other value,
+// or for a table smaller than kCompactTableNumbers.
+std::optional<std::string> compact_product_table(const Value& value,
+                                                 const std::vector<DimLabels>& labels, bool bare);
 
 class DataRun {
  public:

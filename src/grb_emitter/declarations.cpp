@@ -9,7 +9,9 @@
 #include <set>
 #include <vector>
 
+#include "grb_emitter/data_section.hpp"
 #include "grb_emitter/grb_emitter.hpp"
+#include "grb_emitter/model_size.hpp"
 #include "shared_types/pytext.hpp"
 #include "shared_types/script_text.hpp"
 #include "shared_types/source_pos.hpp"
@@ -253,6 +255,9 @@ void GurobiCodeGenerator::_generate_declarations(const Value& declarations) {
         _decl_typed_set(decl);
         return;
       }
+      // A decision variable's columns are counted before its keys are read.
+      if (_model_size && (type_text == "dvar" || type_text == "dvar_indexed"))
+        _model_size->declaration(decl);
       if (type_text == "dvar_indexed") {
         const Value dims = decl.get("dimensions", Value::list());
         if (dims.is_list() && dims.size() == 1 && dims[0].is_dict() &&
@@ -406,7 +411,8 @@ void GurobiCodeGenerator::_decl_parameter_inline(const Value& decl) {
   // The working data holds the data's value when the data gives one (the constructor keeps it),
   // as the data section and every expression over the parameter read it.
   const Value* working = data_dict.as_dict().find(Value(name));
-  _add_code_line(script_name(name) + " = " + script_literal(working ? *working : value));
+  _add_code_line(script_name(name) + " = " +
+                 data_section::table_literal(working ? *working : value));
 }
 
 void GurobiCodeGenerator::_decl_parameter_inline_indexed(const Value& decl) {
@@ -428,11 +434,11 @@ void GurobiCodeGenerator::_decl_parameter_inline_indexed(const Value& decl) {
       }
       Value param = Value::dict();
       for (std::size_t i = 0; i < vals.size(); ++i) param.set(tuple_keys[i], vals[i]);
-      _add_code_line(script_name(name) + " = " + script_literal(param));
+      _add_code_line(script_name(name) + " = " + data_section::table_literal(param));
       return;
     }
   }
-  _add_code_line(script_name(name) + " = " + script_literal(decl.at("value")));
+  _add_code_line(script_name(name) + " = " + data_section::table_literal(decl.at("value")));
 }
 
 namespace {
@@ -441,7 +447,8 @@ void external_parameter(GurobiCodeGenerator& gen, const Value& decl, const char*
   const std::string& name = text_of(decl.at("name"));
   if (!gen.data_dict.has(Value(name)))
     throw SemanticError("Parameter '" + name + closing, line_of(decl));
-  gen._add_code_line(script_name(name) + " = " + script_literal(gen.data_dict.at(Value(name))));
+  gen._add_code_line(script_name(name) + " = " +
+                     data_section::table_literal(gen.data_dict.at(Value(name))));
 }
 
 }  // namespace

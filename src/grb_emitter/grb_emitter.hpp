@@ -20,6 +20,7 @@
 #include "shared_types/errors.hpp"
 #include "shared_types/logger.hpp"
 #include "shared_types/numeric_rules.hpp"
+#include "shared_types/size_limits.hpp"
 #include "shared_types/source_pos.hpp"
 #include "shared_types/value.hpp"
 
@@ -44,6 +45,7 @@ class TupleSetHelper {
 };
 
 class ReachCheck;
+class ModelSize;
 class GurobiCodeGenerator;
 
 // While it lives, the lines the generator writes state `node` (a declaration, the objective or a
@@ -94,6 +96,16 @@ class GurobiCodeGenerator {
   // (reach_check.hpp), made before the data section rewrites the data for the script. Sections
   // written on their own (as tests write them) go unchecked.
   ReachCheck* _reach_check = nullptr;
+  // How large the script's model may grow (shared_types/size_limits.hpp); the caller may change it
+  // before generating. While generate_code runs, the count against it (model_size.hpp): columns
+  // at each declaration, loop steps and rows at each statement before it is written.
+  sizes::SizeLimits size_limits = sizes::default_size_limits();
+  ModelSize* _model_size = nullptr;
+  // "constraint 3 (c1: forall(i in 1..20))": a constraint of the model's list by its position
+  // (from 1), for messages, its ranges written with the model's names.
+  std::string _describe_constraint(const Value& node, std::size_t position);
+  // A bound of a loop's range as messages write it (loop variables by their model names).
+  std::string _bound_text(const Value& bound);
 
   // ---- State the sections create (read as empty / 0 until then) ----
   std::set<std::string> dict_params;
@@ -318,6 +330,9 @@ class GurobiCodeGenerator {
   // _insert_code_lines: the line after the model's creation (the helpers its lines call, written
   // once they are all known) and the end of the declarations (the pre-pass's bound lines).
   std::size_t _helpers_at = 0;
+  // The line where the data section begins: the helpers its lines call (a large table's reader)
+  // go before it.
+  std::size_t _data_helpers_at = 0;
   std::optional<std::size_t> _declarations_end;
   // Inserts lines at `at`, moving every remembered place at or after it by their number.
   void _insert_code_lines(std::size_t at, const std::vector<std::string>& lines);

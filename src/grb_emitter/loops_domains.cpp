@@ -4,6 +4,7 @@
 
 #include "grb_emitter/grb_emitter.hpp"
 #include "grb_emitter/loops_support.hpp"
+#include "grb_emitter/translator_support.hpp"
 #include "shared_types/pytext.hpp"
 #include "shared_types/script_text.hpp"
 
@@ -159,13 +160,10 @@ std::string GurobiCodeGenerator::_emit_index_condition(const Value& node,
   }
   if (type == Value("parenthesized_expression")) return "(" + sub("expression") + ")";
   if (type == Value("not")) return "(not (" + sub("value") + "))";
-  if (type == Value("and")) {
-    std::string left = sub("left");
-    return "((" + left + ") and (" + sub("right") + "))";
-  }
-  if (type == Value("or")) {
-    std::string left = sub("left");
-    return "((" + left + ") or (" + sub("right") + "))";
+  if (type == Value("and") || type == Value("or")) {
+    return translator::connective_chain(
+        node, type == Value("and") ? "and" : "or",
+        [&](const Value& n) { return _emit_index_condition(n, current_iterators); });
   }
   if (type == Value("binop")) {
     const Value op = node.get("op");

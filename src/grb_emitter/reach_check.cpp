@@ -4,6 +4,7 @@
 #include "grb_emitter/reach_check.hpp"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <set>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 
 #include "grb_emitter/grb_emitter.hpp"
 #include "grb_emitter/reach_support.hpp"
+#include "shared_types/pytext.hpp"
 #include "shared_types/refusal_text.hpp"
 #include "shared_types/source_pos.hpp"
 
@@ -75,13 +77,19 @@ class ReachCheck::Walk {
  public:
   Walk(const Value& ast, Value data) : model_(ast, std::move(data)), eval_(model_) {}
 
-  void constraint(const Value& node) {
+  void constraint(const Value& node, std::function<std::string()> describe) {
+    describe_ = std::move(describe);
+    top_ = &node;
     begin();
     collect_statement(node);
     if (!checks_.empty() || !to_run_.empty()) run_statement(node);
   }
 
+  reach::Model& model() { return model_; }
+
   void objective(const Value& node) {
+    describe_ = [] { return std::string("the objective"); };
+    top_ = &node;
     begin();
     lowering_node(node, [&] {
       current_ = key_of(node);
@@ -95,8 +103,10 @@ class ReachCheck::Walk {
   // A read kept for the run, with the frames inside its statement that it is read under: an
   // access, a divisor, or the coefficient of a continuous variable in a strict comparison.
   struct Check {
-    enum class Kind { Access, Divisor, Strict } kind = Kind::Access;
-    const Value* node = nullptr;  // the access or divisor; the comparison
+    enum class Kind { Access, Divisor, Strict, Coefficient } kind = Kind::Access;
+    const Value* node = nullptr;       // the access or divisor; the comparison; the data factor
+    const Value* variables = nullptr;  // Coefficient: the factor it multiplies
+    bool reciprocal = false;           // Coefficient: the factor divides it
     const Array* array = nullptr;
     std::vector<const Value*> factors;  // Strict: the coefficient is their product
     std::vector<Frame> inner;
@@ -348,6 +358,111 @@ class ReachCheck::Walk {
       if (child.is_dict() || child.is_sequence()) walk(child);
     if (type == Value("binop") && node.get("op") == Value("/") && over_data(node.at("right")))
       divisor(node.at("right"));
+    if (type == Value("binop") && (node.get("op") == Value("*") || node.get("op") == Value("/"))) {
+      const Value& left = node.at("left");
+      const Value& right = node.at("right");
+      const bool left_data = over_data(left);
+      const bool right_data = over_data(right);
+      if (node.get("op") == Value("*") && left_data != right_data)
+        coefficient(left_data ? left : right, left_data ? right : left, false);
+      if (node.get("op") == Value("/") && right_data && !left_data) coefficient(right, left, true);
+    }
+  }
+
+  // A factor over data that multiplies (or divides) decision variables is their coefficient:
+  // one that may not be a finite number (data computed as 1e308 * 10, or inf - inf) is evaluated
+  // at each point, where the default back end refuses it.
+  void coefficient(const Value& data, const Value& variables, bool reciprocal) {
+    if (std::optional<double> b = bound(data); b && *b < 1e300) return;
+    if (!current_) return;
+    Check c;
+    c.kind = Check::Kind::Coefficient;
+    c.node = &data;
+    c.variables = &variables;
+    c.reciprocal = reciprocal;
+    c.inner.assign(scope_.begin() + static_cast<std::ptrdiff_t>(statement_frames_), scope_.end());
+    for (const Dict* f : foralls_) to_run_.insert(f);
+    checks_[current_].push_back(std::move(c));
+  }
+
+  // A bound of the magnitude of a value over data at every point, as far as the declarations and
+  // the data tell; none where they do not (or where it is no finite number).
+  std::optional<double> bound(const Value& node) {
+    const Value& n = unwrapped(node);
+    if (!n.is_dict()) return std::nullopt;
+    const Value type = n.get("type");
+    auto finite = [](const Value& v) -> std::optional<double> {
+      if (!v.is_number() || !std::isfinite(v.as_float())) return std::nullopt;
+      return std::fabs(v.as_float());
+    };
+    if (type == Value("number") || type == Value("number_literal_index") ||
+        type == Value("boolean_literal"))
+      return finite(n.get("value"));
+    if (const Value* name = variable_name(n)) {
+      if (frame_of(*name)) return 9.3e18;  // a loop variable: an int64
+      if (std::optional<Value> v = model_.scalar(*name)) return finite(*v);
+      return std::nullopt;
+    }
+    if (type == Value("uminus")) return bound(n.at("value"));
+    if (type == Value("indexed_name")) return model_.magnitude(n.at("name"));
+    if (type == Value("field_access") || type == Value("field_access_index")) {
+      const Value* base = variable_name(n.at("base"));
+      std::optional<std::size_t> at = base ? frame_of(*base) : std::nullopt;
+      if (!at) return std::nullopt;
+      const Value& range = scope_[*at].iterator->at("range");
+      if (range.get("type") != Value("named_set")) return std::nullopt;
+      const int field = model_.field_position(n.at("base").get("sem_type"), n.at("field"));
+      if (field < 0) return std::nullopt;
+      return model_.magnitude(range.get("name"), field);
+    }
+    if (type == Value("conditional")) {
+      std::optional<double> a = bound(n.at("then"));
+      std::optional<double> b = bound(n.at("else"));
+      if (!a || !b) return std::nullopt;
+      return std::max(*a, *b);
+    }
+    if (type == Value("binop")) {
+      const Value op = n.get("op");
+      std::optional<double> a = bound(n.at("left"));
+      std::optional<double> b = bound(n.at("right"));
+      if (!a || !b) return std::nullopt;
+      if (op == Value("+") || op == Value("-")) return *a + *b;
+      if (op == Value("*")) return *a * *b;
+      // A divisor smaller than the zero divisor is refused where it is read.
+      if (op == Value("/")) return *a / refusal_text::kZeroDivisor;
+    }
+    return std::nullopt;
+  }
+
+  // The name of the first column `node` reads at the current point, as the solution names it
+  // (x, x[1], z[1,red]).
+  std::string column_name(const Value& node) {
+    const Value& n = unwrapped(node);
+    if (n.is_sequence()) {
+      for (const Value& child : n.items())
+        if (std::string name = column_name(child); !name.empty()) return name;
+      return "";
+    }
+    if (!n.is_dict()) return "";
+    const Value type = n.get("type");
+    if (type == Value("name") && model_.is_variable(n.get("value"))) return py_str(n.get("value"));
+    if (type == Value("indexed_name") && model_.is_variable(n.get("name"))) {
+      std::string name = py_str(n.get("name")) + "[";
+      bool first = true;
+      for (const Value& d : n.get("dimensions", Value::list()).items()) {
+        Value v = eval_.eval_index(d);
+        const std::vector<Value> parts = v.is_tuple() ? v.items() : std::vector<Value>{v};
+        for (const Value& p : parts) {
+          name += (first ? "" : ",") + py_str(p);
+          first = false;
+        }
+      }
+      return name + "]";
+    }
+    for (const auto& [key, child] : n.as_dict())
+      if (child.is_dict() || child.is_sequence())
+        if (std::string name = column_name(child); !name.empty()) return name;
+    return "";
   }
 
   void access(const Value& node) {
@@ -705,6 +820,16 @@ class ReachCheck::Walk {
           eval_.check_access(*c.node, *c.array);
         } else if (c.kind == Check::Kind::Divisor) {
           eval_.check_divisor(*c.node);
+        } else if (c.kind == Check::Kind::Coefficient) {
+          const Value v = eval_.eval(*c.node);
+          if (!v.is_number()) throw CannotTell{};
+          const double coefficient = c.reciprocal ? 1.0 / v.as_float() : v.as_float();
+          if (std::isfinite(coefficient)) return;
+          // Named, as the default back end names it, at the constraint of the model's list.
+          SemanticError e(refusal_text::coefficient_out_of_range(
+              describe_(), column_name(*c.variables), coefficient));
+          if (std::optional<SourcePos> pos = source_pos_of(*top_)) e.mark_source_pos(*pos);
+          throw e;
         } else {
           for (const Value* f : c.factors) {
             const Value v = eval_.eval(*f);
@@ -732,6 +857,9 @@ class ReachCheck::Walk {
   std::unordered_map<const Dict*, std::vector<Check>> checks_;
   std::unordered_set<const Dict*> to_run_;
   std::set<std::string> narrowing_;
+  // Names the statement being checked, for the messages ("constraint 2 (forall(i in 1..3))").
+  std::function<std::string()> describe_;
+  const Value* top_ = nullptr;
   std::unordered_map<Value, bool, PyHash, PyEq> within_;
 };
 
@@ -740,13 +868,15 @@ ReachCheck::ReachCheck(const Value& ast, Value data)
 
 ReachCheck::~ReachCheck() = default;
 
-void ReachCheck::constraint(const Value& node) {
+void ReachCheck::constraint(const Value& node, std::function<std::string()> describe) {
   try {
-    walk_->constraint(node);
+    walk_->constraint(node, std::move(describe));
   } catch (const CannotTell&) {
     // A statement whose loops the check cannot read is left as the script reads it.
   }
 }
+
+reach::Model& ReachCheck::model() { return walk_->model(); }
 
 void ReachCheck::objective(const Value& node) {
   try {

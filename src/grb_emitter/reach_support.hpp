@@ -83,6 +83,10 @@ class Model {
   // Whether some value of the parameter `name` is not a divisor the rows can take (a number of
   // magnitude below the zero divisor, or no number); true when its values are unknown.
   bool may_divide_by_zero(const Value& name);
+  // The largest magnitude of the values of the parameter `name` (or, with `field` at or above 0,
+  // of that field of the elements of the set of tuples `name`) when all of them are finite
+  // numbers; none otherwise.
+  std::optional<double> magnitude(const Value& name, int field = -1);
 
  private:
   const Value& declaration(const Value& name) const;
@@ -99,6 +103,7 @@ class Model {
   std::unordered_map<Value, std::optional<ElementSet>, PyHash, PyEq> sets_;
   std::unordered_map<Value, std::optional<Span>, PyHash, PyEq> value_spans_;
   std::unordered_map<Value, bool, PyHash, PyEq> zero_divisors_;
+  std::unordered_map<Value, std::optional<double>, PyHash, PyEq> magnitudes_;
 };
 
 // The kinds of expression nodes the evaluation tells apart (index nodes with the expressions they

@@ -301,6 +301,36 @@ std::optional<Span> Model::value_span(const Value& name) {
   return out;
 }
 
+std::optional<double> Model::magnitude(const Value& name, int field) {
+  const Value key = Value::tuple({name, Value(static_cast<std::int64_t>(field))});
+  auto found = magnitudes_.find(key);
+  if (found != magnitudes_.end()) return found->second;
+  std::optional<double> out;
+  double largest = 0;
+  auto leaf = [&largest](const Value& v) {
+    if (!v.is_number() || !std::isfinite(v.as_float())) return false;
+    largest = std::max(largest, std::fabs(v.as_float()));
+    return true;
+  };
+  if (field >= 0) {
+    if (const ElementSet* set = this->set(name)) {
+      bool all = true;
+      for (const Value& e : set->items) {
+        const auto at = static_cast<std::size_t>(field);
+        if (!e.is_tuple() || at >= e.size() || !leaf(e[at])) {
+          all = false;
+          break;
+        }
+      }
+      if (all) out = largest;
+    }
+  } else if (const Array* a = array(name); a && a->kind == Array::Kind::Parameter) {
+    if (each_leaf(a->values, 0, a->dims.size(), leaf)) out = largest;
+  }
+  magnitudes_.emplace(key, out);
+  return out;
+}
+
 bool Model::may_divide_by_zero(const Value& name) {
   auto found = zero_divisors_.find(name);
   if (found != zero_divisors_.end()) return found->second;

@@ -5,7 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "grb_emitter/forms_check.hpp"
 #include "grb_emitter/grb_emitter.hpp"
+#include "grb_emitter/model_size.hpp"
 #include "grb_emitter/reach_check.hpp"
 #include "grb_emitter_python.hpp"
 #include "shared_types/numeric_rules.hpp"
@@ -60,7 +62,32 @@ constexpr const char* kOtherStatusMessage =
     "    results['message'] = f'Gurobi ended the optimization with status {model.status}.' + "
     "_zmk_note";
 
+// Maps every name `node` reads that the model declares nowhere (a loop variable) to itself.
+void loop_variables_by_name(GurobiCodeGenerator& gen, const Value& node, IteratorMap& out) {
+  if (node.is_sequence()) {
+    for (const Value& child : node.items()) loop_variables_by_name(gen, child, out);
+    return;
+  }
+  if (!node.is_dict()) return;
+  if (const Value* name = reach::variable_name(node))
+    if (gen._find_declaration_by_name(name->as_str()).is_none()) out.set(*name, *name);
+  for (const auto& [key, child] : node.as_dict())
+    if (child.is_dict() || child.is_sequence()) loop_variables_by_name(gen, child, out);
+}
+
 }  // namespace
+
+std::string GurobiCodeGenerator::_bound_text(const Value& bound) {
+  // A bound in a message reads its loop variables by their names in the model.
+  IteratorMap own = IteratorMap();
+  loop_variables_by_name(*this, bound, own);
+  return _expression_text(bound, own, true);
+}
+
+std::string GurobiCodeGenerator::_describe_constraint(const Value& node, std::size_t position) {
+  return sizes::describe_constraint(node, position,
+                                    [this](const Value& bound) { return _bound_text(bound); });
+}
 
 void GurobiCodeGenerator::_emit_prologue() {
   for (const char* line :
@@ -156,8 +183,11 @@ void GurobiCodeGenerator::_emit_epilogue() {
 
   // The helpers, each once where the script first calls it: those of the check and the report
   // after the solve, then those the lines building the model call, right after the model's
-  // creation (the later place first, so the earlier one stays where it is).
+  // creation, then those the data section calls, before it (the later place first, so the
+  // earlier one stays where it is).
   std::vector<bool> written;
+  std::vector<std::string> data_lines =
+      helpers().lines(called_helpers(gurobi_code_lines, _data_helpers_at, _helpers_at), written);
   std::vector<std::string_view> building = called_helpers(gurobi_code_lines, 0, built);
   if (_pin_helpers_written) building.push_back("_zmr_read_pins");
   std::vector<std::string> build_lines = helpers().lines(building, written);
@@ -187,6 +217,14 @@ void GurobiCodeGenerator::_emit_epilogue() {
     }
     _insert_code_lines(_helpers_at, build_lines);
   }
+  if (!data_lines.empty()) {
+    data_lines.insert(data_lines.begin(),
+                      {"# zelmar's functions for reading the data: what the lines below call to "
+                       "read a large table",
+                       "# of numbers back from one text.", ""});
+    data_lines.emplace_back("");
+    _insert_code_lines(_data_helpers_at, data_lines);
+  }
 }
 
 void GurobiCodeGenerator::_insert_code_lines(std::size_t at,
@@ -194,6 +232,7 @@ void GurobiCodeGenerator::_insert_code_lines(std::size_t at,
   gurobi_code_lines.insert(gurobi_code_lines.begin() + static_cast<std::ptrdiff_t>(at),
                            lines.begin(), lines.end());
   if (_helpers_at >= at) _helpers_at += lines.size();
+  if (_data_helpers_at > at) _data_helpers_at += lines.size();
   if (_declarations_end && *_declarations_end >= at) *_declarations_end += lines.size();
   for (auto& [index, pos] : _line_places)
     if (index >= at) index += lines.size();
@@ -205,13 +244,20 @@ std::string GurobiCodeGenerator::generate_code() {
   Value given = Value::dict();
   for (const auto& [key, value] : data_dict.as_dict()) given.set(key, value);
   ReachCheck reach(ast, given);
+  ModelSize counts(size_limits, reach.model(),
+                   [this](const Value& bound) { return _bound_text(bound); });
   _reach_check = &reach;
+  _model_size = &counts;
   struct Forget {
-    ReachCheck*& check;
-    ~Forget() { check = nullptr; }
-  } forget{_reach_check};
+    GurobiCodeGenerator& gen;
+    ~Forget() {
+      gen._reach_check = nullptr;
+      gen._model_size = nullptr;
+    }
+  } forget{*this};
 
   _emit_prologue();
+  _data_helpers_at = gurobi_code_lines.size();
   _generate_data_declarations(data_dict);
   _add_code_line("model = gp.Model('OPLModel')");
   _add_code_line("");
@@ -222,8 +268,12 @@ std::string GurobiCodeGenerator::generate_code() {
   // truth columns wait for.
   const Value& objective = ast.at("objective");
   const bool after_rows = _holds_variable_comparison(objective.get("expression"));
-  // The objective's reads are checked where the model states it, before the constraints.
+  // The statements' size is bounded once the columns are known; the objective's size and reads
+  // are checked where the model states it, before the constraints.
+  counts.plan(objective, ast.get("constraints", Value::list()));
+  counts.objective(objective);
   reach.objective(objective);
+  refuse_unwritable_forms_in_objective(reach.model(), objective);
   if (!after_rows) _generate_objective(objective);
   _collect_variable_bounds(ast.get("constraints", Value::list()));
   _generate_constraints(ast.at("constraints"));

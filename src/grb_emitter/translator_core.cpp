@@ -70,6 +70,24 @@ void refuse_over_decision_variables(const std::string& construct) {
                       "(it stands only over data, loop variables and parameters)");
 }
 
+std::string connective_chain(const Value& node, const char* word,
+                             const std::function<std::string(const Value&)>& operand) {
+  const Value type = node.get("type");
+  std::vector<const Value*> operands;  // last first
+  const Value* at = &node;
+  while (at->is_dict() && at->get("type") == type) {
+    operands.push_back(&at->at("right"));
+    at = &at->at("left");
+  }
+  operands.push_back(at);
+  std::string text = "(";
+  for (std::size_t k = operands.size(); k-- > 0;) {
+    text += "(" + operand(*operands[k]) + ")";
+    if (k) text += std::string(" ") + word + " ";
+  }
+  return text + ")";
+}
+
 }  // namespace translator
 
 using translator::number_text;
@@ -191,18 +209,16 @@ Value GurobiCodeGenerator::_expr_and(const Value& expr_node, const IteratorMap& 
                                      bool) {
   if (_expr_depends_on_decision_var(expr_node) || _logic_over_variables(expr_node))
     return Value(_logic_truth_text(expr_node, current_iterators));
-  std::string left = _expression_text(expr_node.at("left"), current_iterators);
-  std::string right = _expression_text(expr_node.at("right"), current_iterators);
-  return Value("((" + left + ") and (" + right + "))");
+  return Value(translator::connective_chain(
+      expr_node, "and", [&](const Value& n) { return _expression_text(n, current_iterators); }));
 }
 
 Value GurobiCodeGenerator::_expr_or(const Value& expr_node, const IteratorMap& current_iterators,
                                     bool) {
   if (_expr_depends_on_decision_var(expr_node) || _logic_over_variables(expr_node))
     return Value(_logic_truth_text(expr_node, current_iterators));
-  std::string left = _expression_text(expr_node.at("left"), current_iterators);
-  std::string right = _expression_text(expr_node.at("right"), current_iterators);
-  return Value("((" + left + ") or (" + right + "))");
+  return Value(translator::connective_chain(
+      expr_node, "or", [&](const Value& n) { return _expression_text(n, current_iterators); }));
 }
 
 Value GurobiCodeGenerator::_expr_not(const Value& expr_node, const IteratorMap& current_iterators,

@@ -1,6 +1,7 @@
 // Pieces of script text shared by the expression translator's files.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,5 +35,12 @@ const std::string& checked_operator(const Value& op);
 // The semantic error for a construct that would be evaluated by Python's truth test (or by a
 // numeric function) on a decision variable instead of being stated as a constraint.
 [[noreturn]] void refuse_over_decision_variables(const std::string& construct);
+
+// A chain of one connective over data, `node` ("and" or "or") with the operands along its left
+// side, as one Python expression: "((a) and (b) and (c))", each operand's text from `operand`. A
+// chain of any length nests no deeper than one operand does (Python's parser allows 200 levels
+// of parentheses).
+std::string connective_chain(const Value& node, const char* word,
+                             const std::function<std::string(const Value&)>& operand);
 
 }  // namespace zelmar::grb_emitter::translator

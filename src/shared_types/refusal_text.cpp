@@ -20,6 +20,17 @@ std::string out_of_domain(const std::string& name, const std::vector<Value>& ind
          "' is out of declared domain (" + joined + ")";
 }
 
+std::string nonlinear_term(const std::string& kind) {
+  return "Semantic Error: Unsupported nonlinear term type: " + kind;
+}
+
+std::string coefficient_out_of_range(const std::string& where, const std::string& column,
+                                     double value) {
+  return "Coefficient out of range: " + where + " gives column '" + column + "' the coefficient " +
+         py_float_repr(value) +
+         " (a number beyond the floating-point range, such as data computed as 1e308 * 10)";
+}
+
 std::string strict_comparison(const std::string& op) {
   return "Semantic Error: Strict comparison '" + op +
          "' over continuous variables or fractional coefficients cannot be stated exactly; use '" +

@@ -26,6 +26,17 @@ std::string tuple_key_not_found(const std::string& name, const Value& key);
 inline constexpr const char* kDivisionByZero = "Division by zero";
 // Divisors of smaller magnitude are refused as zero.
 inline constexpr double kZeroDivisor = 1e-12;
+// "Semantic Error: Unsupported nonlinear term type: variable * variable": a product of two factors
+// that both read decision variables (kVariableProduct), or a division by one
+// (kDivisionByVariable), where the model needs a linear form.
+std::string nonlinear_term(const std::string& kind);
+inline constexpr const char* kVariableProduct = "variable * variable";
+inline constexpr const char* kDivisionByVariable = "division by variable";
+// "Coefficient out of range: constraint 2 gives column 'x' the coefficient nan (a number beyond
+// the floating-point range, ...)": data that gives a column no finite coefficient; `where` names
+// the statement ("the objective", "constraint 1 (c: forall(i in 1..2))").
+std::string coefficient_out_of_range(const std::string& where, const std::string& column,
+                                     double value);
 // "Semantic Error: Strict comparison '<' over continuous variables ...; use '<='": `op` is "<" or
 // ">", a comparison that has no exact linear form as written.
 std::string strict_comparison(const std::string& op);

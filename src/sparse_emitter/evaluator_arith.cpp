@@ -153,7 +153,7 @@ EvalResult ExpressionEvaluator::_handle_binop_mul(const Value& left, const Value
     return EvalResult(CoefMap(), Value(paren_join(l.value, ") * (", r.value)));
   }
   if (!l.coef_dict.empty() && !r.coef_dict.empty())
-    throw parent._unsupported_type_error("nonlinear term", "variable * variable");
+    throw SemanticError(refusal_text::nonlinear_term(refusal_text::kVariableProduct));
   if (!l.coef_dict.empty()) {
     double rc = r.value.as_float();
     scale_in_place(l.coef_dict, rc);
@@ -172,7 +172,7 @@ EvalResult ExpressionEvaluator::_handle_binop_div(const Value& left, const Value
   EvalResult l = eval(left, env);
   EvalResult r = eval(right, env);
   if (!r.coef_dict.empty())
-    throw parent._unsupported_type_error("nonlinear term", "division by variable");
+    throw SemanticError(refusal_text::nonlinear_term(refusal_text::kDivisionByVariable));
   if (!is_symbolic_const(r.value)) {
     double rc;
     try {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "shared_types/pytext.hpp"
+#include "shared_types/refusal_text.hpp"
 #include "shared_types/source_pos.hpp"
 #include "sparse_emitter/big_blocks.hpp"
 #include "sparse_emitter/eval_support.hpp"
@@ -130,10 +131,8 @@ void SciPyCSCCodeGenerator::_build_objective() {
     for (std::size_t k = 0; k < vec.size(); ++k) {
       // linprog refuses a non-finite objective vector; the data that made it is the fault.
       if (!std::isfinite(vec[k]))
-        throw SemanticError("Coefficient out of range: the objective gives column '" +
-                            var_names[k] + "' the coefficient " + py_float_repr(vec[k]) +
-                            " (a number beyond the floating-point range, such as data computed "
-                            "as 1e308 * 10)");
+        throw SemanticError(
+            refusal_text::coefficient_out_of_range("the objective", var_names[k], vec[k]));
     }
   });
   if (is_text(type, "maximize"))

@@ -1,13 +1,13 @@
-// How large a model may grow while it is lowered, checked before the work is done where the size
-// can be counted ahead (the columns of a declaration, the instances of a forall over fixed
-// ranges) and as it grows elsewhere (rows, auxiliary columns, loop steps). A model past a limit
-// is a SemanticError that names the declaration or constraint and its size, instead of a process
-// that fills the machine's memory or runs for hours.
+// How large a model may grow while the default back end lowers it, checked before the work is done
+// where the size can be counted ahead (the columns of a declaration, the instances of a forall over
+// fixed ranges) and as it grows elsewhere (rows, auxiliary columns, loop steps): the generator's
+// counts handed to the checks both back ends share.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "shared_types/size_limits.hpp"
 #include "shared_types/value.hpp"
 
 namespace zelmar::sparse_emitter {
@@ -15,50 +15,13 @@ namespace zelmar::sparse_emitter {
 class SciPyCSCCodeGenerator;
 class ConstraintBuildState;
 
-// Memory a column, a constraint row and a nonzero of the matrix take on their way through the
-// generator, the script and the solver in Python (measured at about 650, 700 and 280 bytes): a
-// generous estimate, so that a model inside the limit fits.
-inline constexpr std::uint64_t BYTES_PER_ELEMENT = 1024;
-inline constexpr std::uint64_t BYTES_PER_NONZERO = 512;
-// The measured figures themselves: what a model raised above the default limits (--max-size)
-// must still find in the machine's available memory.
-inline constexpr std::uint64_t MEASURED_BYTES_PER_COLUMN = 650;
-inline constexpr std::uint64_t MEASURED_BYTES_PER_ROW = 700;
-inline constexpr std::uint64_t MEASURED_BYTES_PER_NONZERO = 280;
-// Loop steps allowed however small the size limit (a model within its rows may still filter a
-// large loop).
-inline constexpr std::uint64_t MIN_EXPANSION_STEPS = 20'000'000;
-
-struct SizeLimits {
-  // Columns (decision variables and auxiliary 0/1 columns).
-  std::uint64_t max_columns;
-  // Constraint rows (equalities and inequalities together).
-  std::uint64_t max_rows;
-  // Combinations visited by the loops of forall blocks and sums, in all passes together.
-  std::uint64_t max_expansion_steps;
-  // Whether the limits came from the machine's memory (the messages say so).
-  bool from_memory;
-  // The memory the whole program may take by the estimate above; 0: not checked.
-  std::uint64_t memory_budget = 0;
-  // The budget is checked with the measured figures instead of the generous ones.
-  bool measured_estimate = false;
-
-  // `elements` columns and as many rows, with the loop steps that go with them.
-  static SizeLimits for_size(std::uint64_t elements, bool from_memory = false);
-};
-
-// The memory this process can still use: what the system has available, less where a control
-// group or an address-space limit allows less.
-std::uint64_t available_memory_bytes();
-
-// The limits for this machine: as many columns and rows as its available memory holds at
-// BYTES_PER_ELEMENT each, and that memory as the budget of the estimate with the nonzeros.
-SizeLimits default_size_limits();
-
-// The limits of --max-size N: N columns and N rows, but the machine's available memory still
-// bounds the model by the measured figures, so that no value of N lets a model grow until the
-// system's out-of-memory killer ends it.
-SizeLimits raised_size_limits(std::uint64_t elements);
+// The limits and their refusals, shared with the Gurobi back end (shared_types/size_limits.hpp).
+using sizes::available_memory_bytes;
+using sizes::BYTES_PER_ELEMENT;
+using sizes::default_size_limits;
+using sizes::MIN_EXPANSION_STEPS;
+using sizes::raised_size_limits;
+using sizes::SizeLimits;
 
 // Counts `steps` more loop steps; SemanticError past the limit.
 void count_expansion_steps(SciPyCSCCodeGenerator& gen, std::uint64_t steps);

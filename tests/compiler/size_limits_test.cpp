@@ -1,11 +1,13 @@
 // Models too large to lower (columns, rows, loop steps, ranges) and coefficients out of the
 // floating-point range: each a SemanticError that names the declaration or constraint and its
-// size, raised before the memory or the time is spent.
+// size, raised before the memory or the time is spent, by both back ends alike (the Gurobi
+// script's loops would run in Python, past any bound, once it is written).
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
 
+#include "grb_emitter/grb_emitter.hpp"
 #include "platform/compiler/core/model_compiler.hpp"
 #include "platform/compiler/opl_compiler.hpp"
 #include "shared_types/errors.hpp"
@@ -23,17 +25,24 @@ struct LimitCase {
   std::optional<std::string> data = std::nullopt;
 };
 
-// The error of lowering `model` under `limits`, or "" when it lowers.
+// The error of lowering `model` under `limits` with the default back end (or with the Gurobi
+// back end's generator), or "" when it lowers.
 std::pair<std::string, std::optional<int>> lowering_error(
     const std::string& model, const sparse_emitter::SizeLimits& limits,
-    const std::optional<std::string>& data = std::nullopt) {
+    const std::optional<std::string>& data = std::nullopt, bool gurobi = false) {
   std::optional<std::string_view> data_view;
   if (data) data_view = *data;
   ParsedModel parsed = parse_model(model, data_view);
-  sparse_emitter::SciPyCSCCodeGenerator gen(parsed.ast, parsed.data_dict);
-  gen.size_limits = limits;
   try {
-    gen.generate_code();
+    if (gurobi) {
+      grb_emitter::GurobiCodeGenerator gen(parsed.ast, parsed.data_dict);
+      gen.size_limits = limits;
+      gen.generate_code();
+    } else {
+      sparse_emitter::SciPyCSCCodeGenerator gen(parsed.ast, parsed.data_dict);
+      gen.size_limits = limits;
+      gen.generate_code();
+    }
   } catch (const SemanticError& e) {
     return {e.what(), e.lineno()};
   }
@@ -101,14 +110,82 @@ TEST(SizeLimits, EachLimitNamesWhatPassesItAndItsSize) {
        std::nullopt, "n = 1000000000;"},
   };
   for (const LimitCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto start = std::chrono::steady_clock::now();
-    auto [message, lineno] = lowering_error(c.model, c.limits, c.data);
-    EXPECT_EQ(message, c.message);
-    EXPECT_EQ(lineno, c.lineno);
-    // Milliseconds when refused before the work; the work itself (up to ten billion columns, or a
-    // billion loop steps) would take far longer than this bound.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    for (bool gurobi : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (gurobi ? ", Gurobi" : ", SciPy"));
+      const auto start = std::chrono::steady_clock::now();
+      auto [message, lineno] = lowering_error(c.model, c.limits, c.data, gurobi);
+      EXPECT_EQ(message, c.message);
+      EXPECT_EQ(lineno, c.lineno);
+      // Milliseconds when refused before the work; the work itself (up to ten billion columns, or
+      // a billion loop steps) would take far longer than this bound.
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    }
+  }
+}
+
+TEST(SizeLimits, TheCountsAreTheModelsOwn) {
+  // Each count worked out from the model itself: at the count the model lowers, one below it
+  // is refused with the message. Where the default back end visits a loop in more than one pass
+  // (its bound pre-pass walks the instances of a forall over fixed ranges before the build), its
+  // count of loop steps is larger and only the Gurobi back end's is asserted.
+  struct CountCase {
+    const char* name;
+    std::string model;
+    bool rows;  // the count is of rows (else of loop steps)
+    std::uint64_t count;
+    std::string refusal;  // one below the count
+    bool both;            // the default back end counts the same
+  };
+  const std::string two = "dvar float+ x;\ndvar float+ y;\nminimize x + y;\n";
+  const std::string pairs =
+      two + "subject to {\n  forall(i in 1..100, j in 1..100 : i < j) x + y >= i;\n}\n";
+  const CountCase cases[] = {
+      // The pairs i < j of 1..100: 100 * 99 / 2 rows, out of 100 * 100 combinations.
+      {"rows under a filter", pairs, true, 4950,
+       "Model too large: constraint 1 (forall(i in 1..100, j in 1..100)) makes more than 4949 "
+       "constraint rows" +
+           kRun,
+       true},
+      {"the combinations of a filtered loop", pairs, false, 10000,
+       "Model too large: expanding constraint 1 (forall(i in 1..100, j in 1..100)) takes more than "
+       "9999 loop steps (combinations of loop values, counted over the whole model)" +
+           kRun,
+       false},
+      // The consequent is stated where i <= 3: three rows.
+      {"an implication over data",
+       two + "subject to {\n  forall(i in 1..1000) (i <= 3) => x <= 5;\n}\n", true, 3,
+       "Model too large: constraint 1 (forall(i in 1..1000)) makes more than 2 constraint rows" +
+           kRun,
+       true},
+      // j in i..100 has 101 - i values: 100 + 99 + ... + 1 = 5050; the last range, 100..100,
+      // finds none left.
+      {"a sum over a range bound by its own loop",
+       "dvar float+ x;\nminimize sum(i in 1..100, j in i..100) x;\n", false, 5050,
+       "Model too large: the range 100..100 in the objective has 1 values, more than the loop "
+       "steps "
+       "still allowed (0 of 5049)" +
+           kRun,
+       true},
+      // 50 rows, each with a sum over 1..i: 50 + (1 + 2 + ... + 50) = 50 + 1275 steps; at i = 50
+      // 1275 are taken and the sum's 50 values find 49 left.
+      {"a sum in a forall over a range bound by the forall",
+       two + "subject to {\n  forall(i in 1..50) sum(j in 1..i) x >= i;\n}\n", false, 1325,
+       "Model too large: the range 1..50 in constraint 1 (forall(i in 1..50)) has 50 values, more "
+       "than the loop steps still allowed (49 of 1324)" +
+           kRun,
+       false},
+  };
+  for (const CountCase& c : cases) {
+    for (bool gurobi : {false, true}) {
+      if (!gurobi && !c.both) continue;
+      SCOPED_TRACE(std::string(c.name) + (gurobi ? ", Gurobi" : ", SciPy"));
+      for (std::uint64_t n : {c.count, c.count - 1}) {
+        const sparse_emitter::SizeLimits limits{1000, c.rows ? n : 1000000, c.rows ? 1000000 : n,
+                                                false};
+        EXPECT_EQ(lowering_error(c.model, limits, std::nullopt, gurobi).first,
+                  n == c.count ? "" : c.refusal);
+      }
+    }
   }
 }
 
@@ -118,14 +195,20 @@ TEST(SizeLimits, TheMemoryEstimateCountsTheNonzerosToo) {
   const std::string model =
       "dvar float+ x[1..10];\nminimize x[1];\nsubject to {\n  forall(i in 1..30000) x[1] + x[2] + "
       "x[3] + x[4] + x[5] + x[6] + x[7] + x[8] >= i;\n}\n";
-  EXPECT_EQ(lowering_error(model, limits).first,
-            "Model too large: constraint 1 (forall(i in 1..30000)) brings the model to 10 columns, "
-            "20479 rows and 163832 nonzeros, which need about 100 MiB to generate and solve, more "
-            "than the 100 MiB this machine has available (the limit follows the memory this "
-            "machine has available; where it really has more, `zelmar solve --max-size N` raises "
-            "it)");
-  // Limits given for the run trust the user's memory.
-  EXPECT_EQ(lowering_error(model, sparse_emitter::SizeLimits::for_size(1000000)).first, "");
+  for (bool gurobi : {false, true}) {
+    SCOPED_TRACE(gurobi ? "Gurobi" : "SciPy");
+    EXPECT_EQ(lowering_error(model, limits, std::nullopt, gurobi).first,
+              "Model too large: constraint 1 (forall(i in 1..30000)) brings the model to 10 "
+              "columns, 20479 rows and 163832 nonzeros, which need about 100 MiB to generate and "
+              "solve, more than the 100 MiB this machine has available (the limit follows the "
+              "memory this machine has available; where it really has more, `zelmar solve "
+              "--max-size N` raises it)");
+    // Limits given for the run trust the user's memory.
+    EXPECT_EQ(
+        lowering_error(model, sparse_emitter::SizeLimits::for_size(1000000), std::nullopt, gurobi)
+            .first,
+        "");
+  }
 }
 
 TEST(SizeLimits, AModelWithinTheLimitsLowers) {
@@ -133,7 +216,11 @@ TEST(SizeLimits, AModelWithinTheLimitsLowers) {
       "dvar float+ x[1..500];\ndvar float+ y[1..500];\nminimize sum(i in 1..500) (x[i] + y[i]);\n"
       "subject to {\n  forall(i in 1..500) x[i] + y[i] >= 1;\n  forall(i in 1..500) x[i] <= "
       "3;\n}\n";
-  EXPECT_EQ(lowering_error(model, sparse_emitter::SizeLimits::for_size(1000)).first, "");
+  for (bool gurobi : {false, true})
+    EXPECT_EQ(
+        lowering_error(model, sparse_emitter::SizeLimits::for_size(1000), std::nullopt, gurobi)
+            .first,
+        "");
 }
 
 TEST(SizeLimits, TheDefaultsFollowTheMachinesMemory) {
@@ -146,25 +233,50 @@ TEST(SizeLimits, TheDefaultsFollowTheMachinesMemory) {
               0.05 * static_cast<double>(d.max_columns) + 1e5);
   EXPECT_EQ(d.max_rows, d.max_columns);
   EXPECT_GE(d.max_expansion_steps, sparse_emitter::MIN_EXPANSION_STEPS);
-  // Ten billion columns fit no machine: refused at once, with the way to raise the limit.
-  OPLCompiler compiler;
-  try {
-    compiler.compile_model("dvar float+ x[1..100000][1..100000];\nminimize x[1][1];\n",
-                           std::nullopt);
-    ADD_FAILURE() << "compiled";
-  } catch (const SemanticError& e) {
-    const std::string m = e.what();
+  // Through the compiler core, in both back ends: refused at once, before a script is written.
+  for (const char* solver : {"scipy", "gurobi"}) {
+    SCOPED_TRACE(solver);
+    const auto refusal = [&](OPLCompiler& compiler, const std::string& model) {
+      const auto start = std::chrono::steady_clock::now();
+      std::string m;
+      try {
+        compiler.compile_model(model, std::nullopt, solver);
+        ADD_FAILURE() << "compiled";
+      } catch (const SemanticError& e) {
+        m = e.what();
+      }
+      // Milliseconds; the Gurobi generator once walked all two billion points of the loop below.
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+      return m;
+    };
+    const std::string from_memory =
+        "the limit follows the memory this machine has available; where it really has more, "
+        "`zelmar solve --max-size N` raises it";
+    // Ten billion columns fit no machine: refused at once, with the way to raise the limit.
+    OPLCompiler compiler;
+    std::string m = refusal(compiler, "dvar float+ x[1..100000][1..100000];\nminimize x[1][1];\n");
     EXPECT_NE(m.find("has 10000000000 columns"), std::string::npos) << m;
-    EXPECT_NE(m.find("the limit follows the memory this machine has available; where it really "
-                     "has more, `zelmar solve --max-size N` raises it"),
-              std::string::npos)
+    EXPECT_NE(m.find(from_memory), std::string::npos) << m;
+    // Two billion points of a loop, whatever its filter or conditions let through, take more
+    // loop steps than this machine's memory allows (at most 4 per KiB of it).
+    m = refusal(compiler,
+                "range R = 1..2000000000;\ndvar float+ x;\nmaximize x;\nsubject to {\n  "
+                "forall(i in R) (i <= 3) => x <= 5;\n}\n");
+    EXPECT_EQ(m.rfind("Model error at line 5, column 3: Model too large: expanding constraint 1 "
+                      "(forall(i in R)) takes more than ",
+                      0),
+              0u)
         << m;
+    EXPECT_NE(m.find(from_memory), std::string::npos) << m;
+    // The compiler's option sets the limits.
+    compiler.max_size = 100;
+    EXPECT_EQ(refusal(compiler, "dvar float+ x[1..101];\nminimize x[1];\n"),
+              "Model error at line 1, column 1: Model too large: decision variable 'x' has 101 "
+              "columns (101), more than the limit of 100 columns" +
+                  kRun + "\n    dvar float+ x[1..101];\n    ^");
+    EXPECT_NO_THROW(
+        compiler.compile_model("dvar float+ x[1..100];\nminimize x[1];\n", std::nullopt, solver));
   }
-  // The compiler's option sets the limits.
-  compiler.max_size = 100;
-  EXPECT_THROW(compiler.compile_model("dvar float+ x[1..101];\nminimize x[1];\n", std::nullopt),
-               SemanticError);
-  EXPECT_NO_THROW(compiler.compile_model("dvar float+ x[1..100];\nminimize x[1];\n", std::nullopt));
 }
 
 TEST(SizeLimits, CoefficientsOutOfRangeAreGenerationErrors) {

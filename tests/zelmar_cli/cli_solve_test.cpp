@@ -294,6 +294,72 @@ TEST_F(SolveCommand, NoMaxSizeOutgrowsTheMemoryAndNoFileIsReadWithoutEnd) {
   }
 }
 
+// Both back ends refuse a model too large for the machine, or for --max-size, with its size
+// before any script runs: the Gurobi script's loops and columns would otherwise be built in
+// Python (ten billion columns, two billion loop points), until the memory runs out or for hours.
+// The whole run is held to 3 GiB of address space and a minute, so that a script that does run
+// fails quickly instead of filling the machine.
+TEST_F(SolveCommand, BothBackEndsRefuseWhatIsTooLargeBeforeTheScriptRuns) {
+  write("columns.mod",
+        "dvar float+ big[1..100000][1..100000];\nminimize sum(i in 1..100000) big[i][1];\n"
+        "subject to {\n  forall(i in 1..100000) big[i][1] >= 1;\n}\n");
+  write("wide.mod", "dvar float+ big[1..3000][1..1000];\nminimize big[1][1];\n");
+  write("loop.mod",
+        "range R = 1..2000000000;\ndvar int x[1..3] in 0..10;\nmaximize sum(i in 1..3) x[i];\n"
+        "subject to {\n  forall(i in R) (i <= 3) => x[1] <= 5;\n}\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string head;  // the error's first line up to the figure this machine's memory sets
+    std::string tail;  // and after it
+  };
+  const std::string from_memory =
+      " (the limit follows the memory this machine has available; where it really has more, "
+      "`zelmar solve --max-size N` raises it)";
+  const Case cases[] = {
+      {{"columns.mod"},
+       "Error during solve/export: Model error at columns.mod:1:1: Model too large: decision "
+       "variable 'big' has 10000000000 columns (100000 x 100000), more than the limit of ",
+       " columns" + from_memory},
+      {{"wide.mod", "--max-size", "100"},
+       "Error during solve/export: Model error at wide.mod:1:1: Model too large: decision "
+       "variable 'big' has 3000000 columns (3000 x 1000), more than the limit of 100 columns (the "
+       "limit set for this run)",
+       ""},
+      // The domain's bounds are the model's constraints 1 to 3 (x[i] >= 0 and <= 10 in one).
+      {{"loop.mod"},
+       "Error during solve/export: Model error at loop.mod:5:3: Model too large: expanding "
+       "constraint 2 (forall(i in R)) takes more than ",
+       " loop steps (combinations of loop values, counted over the whole model)" + from_memory},
+  };
+  for (const Case& c : cases) {
+    for (const char* solver : {"highs", "gurobi"}) {
+      SCOPED_TRACE(c.args[0] + " --solver " + solver);
+      std::vector<std::string> argv = {"/bin/sh", "-c", "ulimit -v 3145728 && exec \"$0\" \"$@\"",
+                                       ZELMAR_PROGRAM, "solve"};
+      argv.insert(argv.end(), c.args.begin(), c.args.end());
+      argv.insert(argv.end(), {"--solver", solver});
+      const auto start = std::chrono::steady_clock::now();
+      auto r = run_argv(argv, 60);
+      EXPECT_FALSE(r.timed_out);
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_EQ(r.out, "");
+      const std::string line = r.err.substr(0, r.err.find('\n'));
+      EXPECT_EQ(line.substr(0, c.head.size()), c.head) << r.err;
+      if (c.tail.empty()) {
+        EXPECT_EQ(line, c.head);
+      } else {
+        ASSERT_GT(line.size(), c.head.size() + c.tail.size()) << r.err;
+        EXPECT_EQ(line.substr(line.size() - c.tail.size()), c.tail) << r.err;
+        const std::string figure =
+            line.substr(c.head.size(), line.size() - c.head.size() - c.tail.size());
+        EXPECT_EQ(figure.find_first_not_of("0123456789"), std::string::npos) << figure;
+      }
+      // Refused in milliseconds (the machine's load aside), before any interpreter starts.
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    }
+  }
+}
+
 TEST_F(SolveCommand, ExportsTheScriptWithWindowsLineEndsReadAsLineFeeds) {
   write("c.mod", kConstantModel);
   std::string crlf;

@@ -7,7 +7,7 @@
 #include "platform/compiler/core/model_compiler.hpp"
 #include "shared_types/errors.hpp"
 #include "shared_types/large_stack.hpp"
-#include "sparse_emitter/size_limits.hpp"
+#include "shared_types/size_limits.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
 
 namespace zelmar::platform {
@@ -58,7 +58,7 @@ CompileResult compile_here(const std::string& model_text,
   // memory holds the values of (each step may make one).
   if (max_size) {
     const std::uint64_t wanted = *max_size > UINT64_MAX / 4 ? UINT64_MAX : *max_size * 4;
-    const std::uint64_t room = sparse_emitter::available_memory_bytes() / BYTES_PER_EVAL_STEP;
+    const std::uint64_t room = sizes::available_memory_bytes() / BYTES_PER_EVAL_STEP;
     limits.max_eval_steps = std::max(limits.max_eval_steps, std::min(wanted, room));
   }
   ParsedModel parsed = parse_model(model_text, data, limits, names);
@@ -72,13 +72,14 @@ CompileResult compile_here(const std::string& model_text,
   result.data_dict = parsed.data_dict;
   if (solver == "gurobi") {
     grb_emitter::GurobiCodeGenerator gen(result.ast, parsed.data_dict);
+    if (max_size) gen.size_limits = sizes::raised_size_limits(*max_size);
     result.code = generate(gen, model_text, names.model);
     result.script_places = std::move(gen.script_places);
     for (const auto& kv : gen.gurobi_var_map) result.variable_targets.push_back(kv.second.as_str());
     return result;
   }
   sparse_emitter::SciPyCSCCodeGenerator gen(result.ast, parsed.data_dict);
-  if (max_size) gen.size_limits = sparse_emitter::raised_size_limits(*max_size);
+  if (max_size) gen.size_limits = sizes::raised_size_limits(*max_size);
   gen.program_as_data = program_as_data;
   result.code = generate(gen, model_text, names.model);
   result.program = std::move(gen.lowered);

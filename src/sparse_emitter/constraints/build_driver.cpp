@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "shared_types/pytext.hpp"
+#include "shared_types/refusal_text.hpp"
 #include "shared_types/source_pos.hpp"
 #include "sparse_emitter/big_blocks.hpp"
 #include "sparse_emitter/constraints/constraint_support.hpp"
@@ -216,10 +217,8 @@ void check_finite_coefficients(const SciPyCSCCodeGenerator& gen,
     if (std::isfinite(data[k])) continue;
     const auto col = static_cast<std::size_t>(cols[k]);
     const std::string name = col < gen.var_names.size() ? gen.var_names[col] : "?";
-    throw SemanticError("Coefficient out of range: " + gen._expansion_context + " gives column '" +
-                        name + "' the coefficient " + py_float_repr(data[k]) +
-                        " (a number beyond the floating-point range, such as data computed as "
-                        "1e308 * 10)");
+    throw SemanticError(
+        refusal_text::coefficient_out_of_range(gen._expansion_context, name, data[k]));
   }
 }
 
