@@ -190,6 +190,34 @@ def test_a_generated_script_that_raises_shows_no_traceback_and_names_its_line(tm
     assert run.stderr == b""
 
 
+# gurobipy raising inside one of zelmar's functions that a script carries says nothing of the
+# model: the outcome names the function and gurobipy's version, no line. Raised by the model's own
+# lines, or raised by anything else, it keeps the line.
+GUROBIPY_IN_A_HELPER = ("import gurobipy as gp\n"
+                        "def _zmr_binary(state):\n"
+                        "    raise gp.GurobiError(10005, 'Variable has not yet been added')\n"
+                        "\n"
+                        "_zmr_binary(None)\n")
+
+
+@pytest.mark.parametrize("script, expected", [
+    (GUROBIPY_IN_A_HELPER, {"helper": "_zmr_binary"}),
+    ("import gurobipy as gp\n\nraise gp.GurobiError(10005, 'Variable has not yet been added')\n",
+     {"line": 3}),
+])
+def test_gurobipy_raising_inside_a_function_of_the_script_names_the_function(tmp_path, script,
+                                                                             expected):
+    gp = pytest.importorskip("gurobipy")
+    (tmp_path / "script.py").write_text(script)
+    run = run_harness(tmp_path, solver="gurobi", generated=True)
+    version = ".".join(str(part) for part in gp.gurobi.version())
+    if "helper" in expected:
+        expected = dict(expected, gurobipy=version)
+    assert outcome(tmp_path) == dict({"mode": "whole", "kind": "error", "type": "GurobiError",
+                                      "message": "Variable has not yet been added"}, **expected)
+    assert run.stderr == b""
+
+
 MODEL_FAULT = ("class Fault(ValueError):\n"
                "    def __init__(self):\n"
                "        super().__init__('Model error at line 7, column 5: no exact form')\n"
