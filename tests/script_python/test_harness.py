@@ -137,10 +137,16 @@ def test_emit_result_writes_the_mapping_and_its_solution_files(tmp_path):
     assert not list(tmp_path.glob("*.part"))
 
 
+OLD_SCIPY = "SciPy %s is older than 1.15, whose HiGHS is the first that solves every model here right"
+
+
 @pytest.mark.parametrize("version, problem", [
-    ("1.8.2rc1", "SciPy 1.8.2rc1 is older than 1.9"),
-    ("1.9.0", None),
-    ("1.10.0", None),       # compared as numbers, not as text
+    ("1.8.2rc1", OLD_SCIPY % "1.8.2rc1"),
+    ("1.9.0", OLD_SCIPY % "1.9.0"),
+    ("1.10.0", OLD_SCIPY % "1.10.0"),
+    ("1.14.1", OLD_SCIPY % "1.14.1"),
+    ("1.15.0", None),
+    ("1.100.0", None),      # compared as numbers, not as text
     ("2.0.dev0", None),
 ])
 def test_check_reads_the_scipy_version_as_numbers(monkeypatch, version, problem):

@@ -1,4 +1,4 @@
-// run_script and solve against the real /usr/bin/python3 with NumPy and SciPy.
+// run_script and solve against the real configured interpreter with NumPy and SciPy.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -135,14 +135,12 @@ TEST(RunScript, ReportsEveryWayAScriptCanFail) {
       {"wrong key", "results_container['gurobi_output'] = {}\n", "scipy", "RuntimeError",
        "the solver script finished without storing a result in results_container['scipy_output']"},
       {"exits", "import os\nos._exit(3)\n", "scipy", "RuntimeError",
-       "the Python process running the solver script (/usr/bin/python3) exited with status 3 "
-       "before it "
-       "stored a result"},
+       std::string("the Python process running the solver script (") + testing::kTestPython +
+           ") exited with status 3 before it stored a result"},
       {"is killed", "import os, signal\nos.kill(os.getpid(), signal.SIGKILL)\n", "scipy",
        "RuntimeError",
-       "the Python process running the solver script (/usr/bin/python3) was killed by signal 9 "
-       "(Killed) "
-       "before it stored a result"},
+       std::string("the Python process running the solver script (") + testing::kTestPython +
+           ") was killed by signal 9 (Killed) before it stored a result"},
       {"result without JSON form", "results_container['scipy_output'] = {(1, 2): 3}\n", "scipy",
        "RuntimeError",
        "the result mapping of the solver script has no JSON form: TypeError: keys must be str, "

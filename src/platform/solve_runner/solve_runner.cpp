@@ -87,9 +87,9 @@ std::string no_python_message(const std::string& requirement,
            "install gurobipy for one of these interpreters (pip install gurobipy), activate a "
            "virtual environment that has it, or build with -DZELMAR_PYTHON=/path/to/python3";
   }
-  return "no Python 3 interpreter with NumPy and SciPy 1.9 or newer was found (tried " + list +
-         "); install NumPy and SciPy for one of these interpreters (pip install numpy scipy, or "
-         "apt-get install python3-numpy python3-scipy), activate a virtual environment that has "
+  return "no Python 3 interpreter with NumPy and SciPy 1.15 or newer was found (tried " + list +
+         "); install NumPy and SciPy for one of these interpreters (pip install numpy "
+         "'scipy>=1.15'), activate a virtual environment that has "
          "them, or build with -DZELMAR_PYTHON=/path/to/python3";
 }
 

@@ -44,6 +44,11 @@ def emit(path, outcome):
     write_file(path, json.dumps(outcome, default=str).encode('ascii'))
 
 
+# The oldest SciPy the runner takes: 1.15 is the first whose HiGHS solves every model of zelmar's
+# tests right (older ones give wrong optima with presolve on or off, and some abort).
+SOUND_SCIPY = (1, 15)
+
+
 def check(requirement):
     """Why this interpreter cannot run a script of `requirement` ('scipy' or 'gurobi'); None where
     it can."""
@@ -62,8 +67,9 @@ def check(requirement):
                 break
             digits += ch
         parts.append(int(digits or '0'))
-    if tuple(parts) < (1, 9):
-        return 'SciPy ' + scipy.__version__ + ' is older than 1.9'
+    if tuple(parts) < SOUND_SCIPY:
+        return ('SciPy %s is older than %d.%d, whose HiGHS is the first that solves every model '
+                'here right' % ((scipy.__version__,) + SOUND_SCIPY))
     return None
 
 
