@@ -364,14 +364,7 @@ void ModelAnalyzer::add_element_bounds(const Decl& d, const Symbol& sym,
       env.pop_back();
       at.pop_back();
     };
-    if (dim.kind == DimInfo::Kind::Range) {
-      for (std::int64_t i = dim.lo; i <= dim.hi; ++i) {
-        one(Value(i));
-        if (i == dim.hi) break;
-      }
-    } else {
-      for (const Value& v : dim.set->value.items()) one(v);
-    }
+    dim.for_each_element(one);
   };
   each(0);
 }
