@@ -219,8 +219,9 @@ void DataRun::declaration_literals() {
       gen.tuple_types.set(decl.at("name"), fields);
     } else if (is_text(type, "set_of_tuples") || is_text(type, "set_of_tuples_external")) {
       const Value& name = decl.at("name");
+      // An empty set has its line too: the loops and sums over it read it by name.
       Value tuples = tuple_set_elements(text_form(name), gen.ast, data_dict);
-      if (tuples.is_none() || !tuples.truthy()) continue;
+      if (tuples.is_none()) continue;
       gen._add_code_line(script_target(name) + " = " + literal(tuples));
     } else if (is_text(type, "typed_set") || is_text(type, "typed_set_external")) {
       // One precedence for a set given both in the model and in the data, the same as the

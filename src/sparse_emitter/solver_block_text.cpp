@@ -37,6 +37,12 @@ SolverBlock solver_block(const std::string& R, bool any_integral) {
   line(0, R + " = {}");
   line(0, "try:");
   line(1, "import scipy");
+  // The HiGHS of SciPy before 1.15 gives wrong optima on some models with its presolve on and on
+  // others with it off: the solve runner never runs one, and a script run by hand says so.
+  line(1, "if np.lib.NumpyVersion(scipy.__version__) < '1.15.0':");
+  line(2,
+       "print('Warning: SciPy ' + scipy.__version__ + ' is older than 1.15, whose HiGHS is the "
+       "first that solves every model right; the answer below may be wrong')");
   // The HiGHS bundled with SciPy before 1.15 can stop at a wrong optimum of a mixed-integer model
   // when its presolve is on; scripts run under users' own Pythons, so the script decides.
   const std::string integer =

@@ -5,6 +5,8 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "error_cases.hpp"
 #include "platform/compiler/core/model_compiler.hpp"
@@ -228,6 +230,28 @@ const ModelCase kCases[] = {
          con(">=", idx("k", nri("_i1")), num("0")) + ", " +
          con("<=", idx("k", nri("_i1")), num("10")) + "]}, " + con(">=", Y, num("-5")) + ", " +
          con("<=", Y, num("5")) + ", " + con("<=", Y, num("1")) + "]"},
+    // cap[i] mod 3 is 2 and 1; p.k div 2 is 2 and 3, the largest j in 1..p.k is 5 and 7. The
+    // elements come in the order of a loop over the dimensions, the first outermost.
+    {"a bound that folds data over a named index is evaluated at each element",
+     "tuple P { string s; int k; }\n{P} Ps = {<\"a\", 5>, <\"b\", 7>};\nint cap[1..2] = [5, 7];\n"
+     "dvar int x[i in 1..2] in 0..cap[i] mod 3;\n"
+     "dvar int y[p in Ps][1..2] in p.k div 2..max(j in 1..p.k) j;\nsubject to { x[1] <= 1; }",
+     nullptr, "constraints", [] {
+       auto n = [](int v) { return "{'type': 'number_literal_index', 'value': " + std::to_string(v) + "}"; };
+       auto t = [](const char* s, int k) {
+         return std::string("{'type': 'tuple_literal', 'elements': [{'type': 'string_literal', "
+                            "'value': '") + s + "'}, " + num(std::to_string(k)) + "]}";
+       };
+       std::string out = "[";
+       for (auto [i, hi] : {std::pair{1, 2}, std::pair{2, 1}})
+         out += con(">=", idx("x", n(i)), num("0")) + ", " +
+                con("<=", idx("x", n(i)), num(std::to_string(hi))) + ", ";
+       for (auto [s, k, lo] : {std::tuple{"a", 5, 2}, std::tuple{"b", 7, 3}})
+         for (int j : {1, 2})
+           out += con(">=", idx("y", t(s, k) + ", " + n(j)), num(std::to_string(lo))) + ", " +
+                  con("<=", idx("y", t(s, k) + ", " + n(j)), num(std::to_string(k))) + ", ";
+       return out + con("<=", idx("x", n(1)), num("1")) + "]";
+     }()},
     {"operators that only data can take are evaluated in constraints",
      "int n = 7;\ndvar float x;\nsubject to { x <= n div 2 + n mod 4; x >= max(i in 1..3) i * 2; }",
      nullptr, "constraints",

@@ -11,12 +11,18 @@
 // instead and how that optimum was found. A third lists the models it answers wrongly today (a
 // known fault whose fix follows), reported skipped with the reason until their answer agrees. A
 // fourth lists the models whose optimum Gurobi cannot reach, where the script must say so.
+//
+// Every model is solved again under the oldest gurobipy that requirements.txt allows (the folder
+// scripts/setup makes), against the same expectations: the scripts must read alike under every
+// release the requirements allow. Those tests are skipped, saying why, where there is no such
+// folder or its bundled licence has expired.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <nlohmann/json.hpp>
 
 #include "expectations.hpp"
+#include "support/oldest_gurobipy.hpp"
 #include "support/run_program.hpp"
 
 namespace zelmar::e2e {
@@ -111,39 +117,44 @@ void expect_result(const testing::ProgramRun& run, const std::string& status,
   }
 }
 
-class GurobiModel : public ::testing::TestWithParam<std::string> {};
-
-TEST_P(GurobiModel, SolvesAsExpected) {
+// The model `stem` solved by `zelmar solve --solver gurobi`, with `env` set in its environment.
+testing::ProgramRun solve_through_gurobi(
+    const std::string& stem, const std::vector<std::pair<std::string, std::string>>& env) {
   const fs::path dir(ZELMAR_E2E_MODELS);
-  const fs::path mod = dir / (GetParam() + ".mod");
-  const fs::path dat = dir / (GetParam() + ".dat");
-  Expectation expect = expectation_of(mod);
-  ASSERT_TRUE(expect.status || expect.error) << mod << " has no expectation header";
-
+  const fs::path mod = dir / (stem + ".mod");
+  const fs::path dat = dir / (stem + ".dat");
   std::vector<std::string> argv = {ZELMAR_PROGRAM, "solve", mod.string()};
   if (fs::exists(dat)) argv.push_back(dat.string());
   argv.insert(argv.end(), {"--solver", "gurobi"});
   testing::RunOptions options;
   options.timeout_seconds = 280;
-  testing::ProgramRun run = testing::run_program(argv, options);
+  options.env = env;
+  return testing::run_program(argv, options);
+}
+
+// The answer of `run` to the model `stem` held against its expectation and the tables above.
+void check_answer(const std::string& stem, const testing::ProgramRun& run) {
+  const fs::path mod = fs::path(ZELMAR_E2E_MODELS) / (stem + ".mod");
+  Expectation expect = expectation_of(mod);
+  ASSERT_TRUE(expect.status || expect.error) << mod << " has no expectation header";
   ASSERT_FALSE(run.timed_out) << "zelmar solve did not finish";
   if (run.exit_code != 0 && run.err.find("gurobipy") != std::string::npos &&
       run.err.find("install") != std::string::npos)
     GTEST_SKIP() << run.err;
 
-  if (auto it = not_yet().find(GetParam()); it != not_yet().end() && run.exit_code != 0) {
+  if (auto it = not_yet().find(stem); it != not_yet().end() && run.exit_code != 0) {
     EXPECT_NE(run.err.find(it->second.refusal), std::string::npos)
         << "refused (" << it->second.reason << ") with another error: " << run.err;
     return;
   }
-  if (auto it = known_wrong().find(GetParam()); it != known_wrong().end()) {
+  if (auto it = known_wrong().find(stem); it != known_wrong().end()) {
     if (agrees(run, expect)) {
       ADD_FAILURE() << "solves as expected now: remove it from known_wrong()";
       return;
     }
     GTEST_SKIP() << "known wrong through Gurobi: " << it->second << "; got " << run.out;
   }
-  if (auto it = no_optimum_known().find(GetParam()); it != no_optimum_known().end()) {
+  if (auto it = no_optimum_known().find(stem); it != no_optimum_known().end()) {
     if (agrees(run, expect)) {
       ADD_FAILURE() << "solves as expected now: remove it from no_optimum_known()";
       return;
@@ -156,7 +167,7 @@ TEST_P(GurobiModel, SolvesAsExpected) {
     EXPECT_NE(result.value("message", "").find(it->second), std::string::npos) << run.out;
     return;
   }
-  if (auto it = own_optimum().find(GetParam()); it != own_optimum().end()) {
+  if (auto it = own_optimum().find(stem); it != own_optimum().end()) {
     expect_result(run, it->second.status, it->second.objective, {});
     return;
   }
@@ -168,10 +179,41 @@ TEST_P(GurobiModel, SolvesAsExpected) {
   expect_result(run, *expect.status, expect.objective, expect.solution);
 }
 
+class GurobiModel : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(GurobiModel, SolvesAsExpected) {
+  check_answer(GetParam(), solve_through_gurobi(GetParam(), {}));
+}
+
+// The oldest gurobipy that requirements.txt allows, probed once.
+const testing::OldestGurobipy& oldest_gurobipy() {
+  static const testing::OldestGurobipy oldest = testing::probe_oldest_gurobipy(
+      ZELMAR_E2E_PYTHON, ZELMAR_OLDEST_GUROBIPY, ZELMAR_OLDEST_GUROBIPY_PROBE, ZELMAR_REQUIREMENTS);
+  return oldest;
+}
+
+class GurobiModelOldest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(GurobiModelOldest, SolvesAsExpected) {
+  const testing::OldestGurobipy& oldest = oldest_gurobipy();
+  if (!oldest.skip.empty()) GTEST_SKIP() << oldest.skip;
+  testing::ProgramRun run = solve_through_gurobi(GetParam(), oldest.env);
+  // Gurobi's log names the release that solved, where the model came as far as a solve.
+  if (std::size_t at = run.err.find("Gurobi Optimizer version "); at != std::string::npos) {
+    EXPECT_EQ(run.err.compare(at + 25, oldest.version.size() + 1, oldest.version + " "), 0)
+        << run.err.substr(at, 60);
+  }
+  check_answer(GetParam(), run);
+}
+
+std::string model_test_name(const ::testing::TestParamInfo<std::string>& info) {
+  return test_name(info.param);
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, GurobiModel, ::testing::ValuesIn(model_stems(ZELMAR_E2E_MODELS)),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                           return test_name(info.param);
-                         });
+                         model_test_name);
+INSTANTIATE_TEST_SUITE_P(Models, GurobiModelOldest,
+                         ::testing::ValuesIn(model_stems(ZELMAR_E2E_MODELS)), model_test_name);
 
 // The tables name models that exist: an entry left behind by a renamed model would hide nothing,
 // but it would claim a refusal nobody checks.

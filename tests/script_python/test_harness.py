@@ -137,10 +137,16 @@ def test_emit_result_writes_the_mapping_and_its_solution_files(tmp_path):
     assert not list(tmp_path.glob("*.part"))
 
 
+OLD_SCIPY = "SciPy %s is older than 1.15, whose HiGHS is the first that solves every model here right"
+
+
 @pytest.mark.parametrize("version, problem", [
-    ("1.8.2rc1", "SciPy 1.8.2rc1 is older than 1.9"),
-    ("1.9.0", None),
-    ("1.10.0", None),       # compared as numbers, not as text
+    ("1.8.2rc1", OLD_SCIPY % "1.8.2rc1"),
+    ("1.9.0", OLD_SCIPY % "1.9.0"),
+    ("1.10.0", OLD_SCIPY % "1.10.0"),
+    ("1.14.1", OLD_SCIPY % "1.14.1"),
+    ("1.15.0", None),
+    ("1.100.0", None),      # compared as numbers, not as text
     ("2.0.dev0", None),
 ])
 def test_check_reads_the_scipy_version_as_numbers(monkeypatch, version, problem):
@@ -187,6 +193,34 @@ def test_a_generated_script_that_raises_shows_no_traceback_and_names_its_line(tm
     assert outcome(tmp_path) == {"mode": "whole", "kind": "error", "type": "KeyError",
                                  "message": "4", "line": 4}
     assert run.stdout == b"before\n"
+    assert run.stderr == b""
+
+
+# gurobipy raising inside one of zelmar's functions that a script carries says nothing of the
+# model: the outcome names the function and gurobipy's version, no line. Raised by the model's own
+# lines, or raised by anything else, it keeps the line.
+GUROBIPY_IN_A_HELPER = ("import gurobipy as gp\n"
+                        "def _zmr_binary(state):\n"
+                        "    raise gp.GurobiError(10005, 'Variable has not yet been added')\n"
+                        "\n"
+                        "_zmr_binary(None)\n")
+
+
+@pytest.mark.parametrize("script, expected", [
+    (GUROBIPY_IN_A_HELPER, {"helper": "_zmr_binary"}),
+    ("import gurobipy as gp\n\nraise gp.GurobiError(10005, 'Variable has not yet been added')\n",
+     {"line": 3}),
+])
+def test_gurobipy_raising_inside_a_function_of_the_script_names_the_function(tmp_path, script,
+                                                                             expected):
+    gp = pytest.importorskip("gurobipy")
+    (tmp_path / "script.py").write_text(script)
+    run = run_harness(tmp_path, solver="gurobi", generated=True)
+    version = ".".join(str(part) for part in gp.gurobi.version())
+    if "helper" in expected:
+        expected = dict(expected, gurobipy=version)
+    assert outcome(tmp_path) == dict({"mode": "whole", "kind": "error", "type": "GurobiError",
+                                      "message": "Variable has not yet been added"}, **expected)
     assert run.stderr == b""
 
 

@@ -18,6 +18,7 @@ from margins import _zmr_norm  # noqa: E402
 from pins import _zmr_pinned, _zmr_read_pins  # noqa: E402
 from plain_rows import _zmr_plain  # noqa: E402
 from rows import _zmr_row, _zmr_settle  # noqa: E402
+from strict_row import _zmr_strict  # noqa: E402
 from truth import _zmr_truth  # noqa: E402
 
 
@@ -217,6 +218,24 @@ def test_plain_rows_off_the_lattice(env, op, t, expected):
     model.addConstr(x >= 0 if t > 0 else x <= 0)
     model.update()
     _zmr_plain(model, x, op, t, "r")
+    assert settled_range(model, x) == expected
+
+
+# Each helper that reads a comparison, given a column the model has not been updated with (a
+# script adds some right before the row that reads them): gurobipy before 14 cannot key such a
+# column. x in 0..6 whole, so x < 3 and x <= 2.5 leave x in 0..2; the truth of x >= 3 held at 1
+# leaves 3..6, held at 0 leaves 0..2.
+@pytest.mark.parametrize("state_it, expected", [
+    (lambda model, x: _zmr_row(model, x, "<", 3, "r"), (0, 2)),
+    (lambda model, x: _zmr_plain(model, x, "<=", 2.5, "r"), (0, 2)),
+    (lambda model, x: _zmr_strict(model, x, "<", 3, ValueError("refused"), "r"), (0, 2)),
+    (lambda model, x: model.addConstr(_zmr_truth(model, x, ">=", 3) == 1), (3, 6)),
+    (lambda model, x: model.addConstr(_zmr_truth(model, x, ">=", 3) == 0), (0, 2)),
+], ids=["row", "plain", "strict", "truth_holds", "truth_fails"])
+def test_helpers_read_a_column_added_since_the_last_update(env, state_it, expected):
+    model = new_model(env)
+    x = model.addVar(lb=0, ub=6, vtype=GRB.INTEGER, name="x")
+    state_it(model, x)
     assert settled_range(model, x) == expected
 
 

@@ -20,15 +20,18 @@ namespace {
 using platform::detail::ConfiguredPythonOverride;
 using platform::detail::python_candidates;
 
-// Two stand-ins for python3: one whose interpreter cannot import NumPy (site-packages switched
-// off) and one that works and leaves a mark in its environment.
+using testing::kTestPython;
+
+// Two stand-ins for python3, both the test interpreter: one that cannot import NumPy
+// (site-packages switched off) and one that works and leaves a mark in its environment.
 class FakePythons : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directories(dir_.file("bad"));
     std::filesystem::create_directories(dir_.file("good"));
-    write_exec(bad(), "#!/bin/sh\nexec /usr/bin/python3 -S \"$@\"\n");
-    write_exec(good(), "#!/bin/sh\nZELMAR_TEST_WRAPPER=good exec /usr/bin/python3 \"$@\"\n");
+    write_exec(bad(), std::string("#!/bin/sh\nexec ") + kTestPython + " -S \"$@\"\n");
+    write_exec(good(), std::string("#!/bin/sh\nZELMAR_TEST_WRAPPER=good exec ") + kTestPython +
+                           " \"$@\"\n");
   }
   static void write_exec(const std::string& path, const std::string& text) {
     std::ofstream(path) << text;
@@ -90,7 +93,8 @@ TEST_F(FakePythons, RunsTheFirstInterpreterThatHasTheSolversPackages) {
     EXPECT_EQ(which_ran(quiet()), "['good', 0]");
   }
   {
-    // python3 on PATH lacks NumPy: /usr/bin/python3 runs the script.
+    // python3 on PATH lacks NumPy: the build's interpreter runs the script.
+    ConfiguredPythonOverride built(kTestPython);
     testing::EnvOverride path("PATH", dir("bad"));
     EXPECT_EQ(which_ran(quiet()), "[None, 0]");
   }
@@ -100,14 +104,15 @@ TEST_F(FakePythons, RunsTheFirstInterpreterThatHasTheSolversPackages) {
     EXPECT_EQ(which_ran(quiet(bad())), "['good', 0]");
   }
   {
+    ConfiguredPythonOverride built(kTestPython);
     testing::EnvOverride path("PATH", dir("bad"));
     EXPECT_EQ(which_ran(quiet("/nonexistent/python3")), "[None, 0]");
   }
   {
     // An active virtual environment wins over python3 on PATH.
     std::filesystem::create_directories(dir("venv/bin"));
-    write_exec(dir("venv/bin/python3"),
-               "#!/bin/sh\nZELMAR_TEST_WRAPPER=venv exec /usr/bin/python3 \"$@\"\n");
+    write_exec(dir("venv/bin/python3"), std::string("#!/bin/sh\nZELMAR_TEST_WRAPPER=venv exec ") +
+                                            kTestPython + " \"$@\"\n");
     testing::EnvOverride path("PATH", dir("good"));
     testing::EnvOverride venv("VIRTUAL_ENV", dir("venv"));
     EXPECT_EQ(which_ran(quiet()), "['venv', 0]");
@@ -135,6 +140,43 @@ TEST_F(FakePythons, ExplainsWhyEachInterpreterWasRejected) {
   }
 }
 
+// A SciPy older than 1.15, whose HiGHS gives wrong optima, is passed over with the reason: every
+// interpreter started with the stand-in's folder first on its module path reports SciPy 1.14.1
+// (its sitecustomize sets the version before anything else runs).
+TEST_F(FakePythons, PassesOverASciPyOlderThan115AndSaysWhy) {
+  std::filesystem::create_directories(dir("old_scipy"));
+  std::ofstream(dir("old_scipy/sitecustomize.py"))
+      << "import scipy\nscipy.__version__ = '1.14.1'\n";
+  const std::string old = dir("old/python3");
+  std::filesystem::create_directories(dir("old"));
+  write_exec(old,
+             "#!/bin/sh\nPYTHONPATH=" + dir("old_scipy") + " exec " + kTestPython + " \"$@\"\n");
+  const std::string reason =
+      ": SciPy 1.14.1 is older than 1.15, whose HiGHS is the first that solves every model here "
+      "right";
+  {
+    // The old one comes first; the build's interpreter after it runs the script.
+    ConfiguredPythonOverride built(kTestPython);
+    testing::EnvOverride path("PATH", dir("bad"));
+    EXPECT_EQ(which_ran(quiet(old)), "[None, 0]");
+  }
+  // Where every interpreter reports the old SciPy, none runs the script, and the list of those
+  // tried says why of each.
+  testing::EnvOverride pythonpath("PYTHONPATH", dir("old_scipy"));
+  testing::EnvOverride path("PATH", dir("good"));
+  try {
+    which_ran(quiet(old));
+    ADD_FAILURE() << "a SciPy older than 1.15 ran the script";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "no Python 3 interpreter with NumPy and SciPy 1.15 or newer was found (tried " + old +
+                  reason + "; " + good() + reason + "; /usr/bin/python3" + reason +
+                  "); install NumPy and SciPy for one of these interpreters (pip install numpy "
+                  "'scipy>=1.15'), activate a virtual environment that has them, or build with "
+                  "-DZELMAR_PYTHON=/path/to/python3");
+  }
+}
+
 // A run folder that the harness cannot write in is reported as that, with the folder and the
 // error, not as an unsuitable interpreter (no other interpreter is tried). The stand-in takes
 // the folder's write permission away (as root, which needs none, it runs the harness as nobody)
@@ -155,7 +197,8 @@ TEST_F(FakePythons, AnUnwritableRunFolderIsReportedAsThat) {
              "if os.geteuid() == 0:\n"
              "    os.setgid(65534)\n"
              "    os.setuid(65534)\n"
-             "os.execv('/usr/bin/python3', ['/usr/bin/python3'] + sys.argv[1:])\n");
+             "os.execv('" +
+                 std::string(kTestPython) + "', ['" + kTestPython + "'] + sys.argv[1:])\n");
   testing::EnvOverride tmp("TMPDIR", dir("tmp"));
   testing::EnvOverride path("PATH", dir("good"));
   try {

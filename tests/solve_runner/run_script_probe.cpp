@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return 64;
   try {
     zelmar::platform::SolveOptions options;
-    options.python = "/usr/bin/python3";
+    options.python = ZELMAR_SOLVE_TEST_PYTHON;
     zelmar::Value result = zelmar::platform::run_script(zelmar::platform::read_text_file(argv[1]),
                                                         argc > 2 ? argv[2] : "scipy", options);
     std::cout << zelmar::py_json_dumps(result) << "\n";

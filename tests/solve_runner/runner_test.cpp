@@ -1,4 +1,4 @@
-// run_script and solve against the real /usr/bin/python3 with NumPy and SciPy.
+// run_script and solve against the real configured interpreter with NumPy and SciPy.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -135,14 +135,12 @@ TEST(RunScript, ReportsEveryWayAScriptCanFail) {
       {"wrong key", "results_container['gurobi_output'] = {}\n", "scipy", "RuntimeError",
        "the solver script finished without storing a result in results_container['scipy_output']"},
       {"exits", "import os\nos._exit(3)\n", "scipy", "RuntimeError",
-       "the Python process running the solver script (/usr/bin/python3) exited with status 3 "
-       "before it "
-       "stored a result"},
+       std::string("the Python process running the solver script (") + testing::kTestPython +
+           ") exited with status 3 before it stored a result"},
       {"is killed", "import os, signal\nos.kill(os.getpid(), signal.SIGKILL)\n", "scipy",
        "RuntimeError",
-       "the Python process running the solver script (/usr/bin/python3) was killed by signal 9 "
-       "(Killed) "
-       "before it stored a result"},
+       std::string("the Python process running the solver script (") + testing::kTestPython +
+           ") was killed by signal 9 (Killed) before it stored a result"},
       {"result without JSON form", "results_container['scipy_output'] = {(1, 2): 3}\n", "scipy",
        "RuntimeError",
        "the result mapping of the solver script has no JSON form: TypeError: keys must be str, "
@@ -224,6 +222,42 @@ TEST(RunScript, AFaultOfTheModelComesBackAtItsPlace) {
       EXPECT_EQ(e.source_pos()->column, 5);
     }
     EXPECT_EQ(output, "");
+  }
+}
+
+// gurobipy raising inside one of zelmar's own functions of a generated script says nothing of the
+// model: the error names the function and gurobipy's version, and no place of the model, even
+// where the function's lines stand in a stretch the model's places cover.
+TEST(RunScript, AGurobipyErrorInsideAFunctionOfTheScriptIsNotPlacedInTheModel) {
+  const std::string script =
+      "import gurobipy as gp\n"
+      "def _zmr_binary(state):\n"
+      "    raise gp.GurobiError(10005, 'Variable has not yet been added to the model')\n"
+      "_zmr_binary(None)\n";
+  const ScriptPlaces places = {{1, SourcePos{4, 14}}};
+  std::string output;
+  platform::detail::PreparedRun run("gurobi", options_into(output), /*generated=*/true);
+  try {
+    run.run(script, &places);
+    ADD_FAILURE() << "no error";
+  } catch (const RuntimeError& e) {
+    const std::string text = e.what();
+    if (text.rfind("no Python 3 interpreter with gurobipy was found", 0) == 0)
+      GTEST_SKIP() << "gurobipy is not installed for any interpreter here: " << text;
+    const std::string start =
+        "the solver script raised GurobiError inside zelmar's own function _zmr_binary, under "
+        "gurobipy ";
+    const std::string end =
+        ": Variable has not yet been added to the model. This is a fault of zelmar's script with "
+        "this gurobipy, not of the model; docs/gurobi.md names the gurobipy releases zelmar "
+        "supports";
+    ASSERT_GT(text.size(), start.size() + end.size()) << text;
+    EXPECT_EQ(text.substr(0, start.size()), start);
+    EXPECT_EQ(text.substr(text.size() - end.size()), end);
+    // The version between them: digits and dots.
+    const std::string version = text.substr(start.size(), text.size() - start.size() - end.size());
+    EXPECT_EQ(version.find_first_not_of("0123456789."), std::string::npos) << version;
+    EXPECT_FALSE(e.source_pos());
   }
 }
 

@@ -1,5 +1,6 @@
 // Mixed-integer scripts choose HiGHS's presolve from the SciPy they run under: off before 1.15
-// (whose HiGHS can stop at a wrong optimum with it), on from 1.15.
+// (whose HiGHS can stop at a wrong optimum with it), on from 1.15; every script warns under a SciPy
+// before 1.15, whose answers may be wrong either way.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -89,6 +90,38 @@ TEST(HighsPresolve, TheScriptDecidesFromTheSciPyVersion) {
   EXPECT_NE(lp.find("method='highs')\n"), std::string::npos);
 }
 
+// Under a SciPy before 1.15 a script says so in one line before it solves, whatever its columns;
+// under 1.15 or newer it says nothing of its SciPy.
+TEST(HighsPresolve, AScriptUnderASciPyBefore115WarnsBeforeItSolves) {
+  const std::string mip = compile_script(kPresolveTrap);
+  const std::string lp =
+      compile_script("dvar float x in 0..2; maximize x; subject to { x <= 1.5; }");
+  struct Case {
+    const char* version;
+    bool warns;
+  };
+  const Case cases[] = {{"1.9.3", true},   {"1.14.1", true},  {"1.15.0rc1", true},
+                        {"1.15.0", false}, {"1.17.1", false}, {"2.0.0", false}};
+  for (const std::string* script : {&mip, &lp}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.version) + (script == &mip ? " mixed-integer" : " linear"));
+      PythonRun run = run_as_version(*script, c.version);
+      ASSERT_EQ(run.exit_code, 0) << run.err;
+      EXPECT_EQ(run.result["scipy_output"]["status"], "OPTIMAL");
+      const std::string warning = std::string("Warning: SciPy ") + c.version +
+                                  " is older than 1.15, whose HiGHS is the first that solves "
+                                  "every model right; the answer below may be wrong\n";
+      // The first line, once; what HiGHS itself prints comes after it.
+      if (c.warns) {
+        EXPECT_EQ(run.out.substr(0, warning.size()), warning) << run.out;
+      }
+      EXPECT_EQ(run.out.find("Warning"), c.warns ? 0 : std::string::npos) << run.out;
+      EXPECT_EQ(run.out.find("Warning", 1), std::string::npos) << run.out;
+      EXPECT_NE(run.out.find("Optimal solution found:\n"), std::string::npos) << run.out;
+    }
+  }
+}
+
 TEST(HighsPresolve, AnOldSciPySolvesWithoutPresolveWhereItsPresolveIsWrong) {
   const std::string debian = "/usr/bin/python3";
   auto version = scipy_version(debian);
@@ -99,6 +132,12 @@ TEST(HighsPresolve, AnOldSciPySolvesWithoutPresolveWhereItsPresolveIsWrong) {
   const std::string script = compile_script(kPresolveTrap);
   PythonRun plain = run_as_version(script, "", debian);
   ASSERT_EQ(plain.exit_code, 0) << plain.err;
+  // It says first that its answer may be wrong.
+  EXPECT_EQ(plain.out.rfind("Warning: SciPy " + std::to_string(version->first) + "." +
+                                std::to_string(version->second),
+                            0),
+            0u)
+      << plain.out;
   EXPECT_EQ(plain.result["shown"]["highs_options"], "{'presolve': False}");
   EXPECT_NEAR(plain.result["scipy_output"]["objective_value"].get<double>(), kOptimum, 1e-7);
   // With presolve on, this HiGHS stops short: the branch is what makes the answer right.

@@ -61,20 +61,34 @@ def _zmr_box(state, v):
 def _zmr_binary(state):
     """A new 0/1 column of the model."""
     z = state.model.addVar(vtype=GRB.BINARY, name='cmp_aux_' + str(len(state.cols)))
-    state.cols[z] = (0.0, 1.0, True)
-    # Other lines of the script read the attributes of the columns they meet (VType, LB).
+    # Other lines of the script read the attributes of the columns they meet (VType, LB), and
+    # gurobipy before 14 hashes a column by its place in the model, which it has only once added.
     state.model.update()
+    state.cols[z] = (0.0, 1.0, True)
     return z
 
 
-def _zmr_terms(lhs, rhs):
+def _zmr_terms(state, lhs, rhs):
     """lhs - rhs gathered by column, as (terms (coefficient, column), constant)."""
     d = gp.LinExpr(lhs) - rhs
+    try:
+        acc = _zmr_gather(d)
+    except gp.GurobiError:
+        # gurobipy before 14 hashes a column by its place in the model, which a column the script
+        # added since the last update does not have yet. Updating only then keeps a model of many
+        # rows from being updated row by row.
+        state.model.update()
+        acc = _zmr_gather(d)
+    return [(a, v) for v, a in acc.items() if a != 0.0], d.getConstant()
+
+
+def _zmr_gather(d):
+    """The coefficients of the linear expression d by column."""
     acc = {}
     for k in range(d.size()):
         v = d.getVar(k)
         acc[v] = acc.get(v, 0.0) + d.getCoeff(k)
-    return [(a, v) for v, a in acc.items() if a != 0.0], d.getConstant()
+    return acc
 
 
 def _zmr_range(state, terms, c, implied=None):

@@ -35,7 +35,7 @@ def _zmr_size_at_threshold(state, terms, c, implied=None):
 # lhs op rhs as terms + c op' 0 (op' '<=', '>=', '==' or 'never') and the margin g by
 # which its negation misses 0: 1 on an integer lattice, else the continuous margin.
 def _zmr_norm(state, lhs, op, rhs):
-    terms, c = _zmr_terms(lhs, rhs)
+    terms, c = _zmr_terms(state, lhs, rhs)
     return _zmr_norm_terms(state, terms, c, op)
 
 # The same for terms + c op 0; form, where given, is _zmr_whole_form(state, terms, c). A form

@@ -13,7 +13,7 @@ from rows import _zmr_row
 # on its lattice too at the end, where it has one.
 def _zmr_plain(model, lhs, op, rhs, name):
     state = _zmr_state(model)
-    terms, c = _zmr_terms(lhs, rhs)
+    terms, c = _zmr_terms(state, lhs, rhs)
     if terms and not all(_zmr_box(state, v)[2] for _, v in terms):
         form = None
         state.pending.append(('lattice', terms, c, op, name))

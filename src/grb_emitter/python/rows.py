@@ -39,7 +39,7 @@ def _zmr_state_apart(state, terms, c, op, g, name):
 # where pinning rows give one; any other waits for the end.
 def _zmr_row(model, lhs, op, rhs, name):
     state = _zmr_state(model)
-    terms, c = _zmr_terms(lhs, rhs)
+    terms, c = _zmr_terms(state, lhs, rhs)
     form = _zmr_fixed_form(state, terms, c)
     if form is None:
         if op in ('<=', '>=', '=='):

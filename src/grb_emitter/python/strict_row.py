@@ -16,7 +16,7 @@ from rows import _zmr_row
 # _ZMR_MAX_LATTICE_COEFFICIENT; else the row on that lattice against a whole threshold.
 def _zmr_strict(model, lhs, op, rhs, refusal, name, place=None):
     state = _zmr_state(model)
-    terms, c = _zmr_terms(lhs, rhs)
+    terms, c = _zmr_terms(state, lhs, rhs)
     if terms:
         if not all(_zmr_box(state, v)[2] for _, v in terms):
             raise _zmr_fault(refusal, place)

@@ -38,7 +38,7 @@ def _zmr_truth(model, lhs, op, rhs):
     state = _zmr_state(model)
     if op == '!=':
         return 1 - _zmr_truth(model, lhs, '==', rhs)
-    terms, c = _zmr_terms(lhs, rhs)
+    terms, c = _zmr_terms(state, lhs, rhs)
     form = _zmr_fixed_form(state, terms, c)
     if form is None:
         # Its normal form waits for every row: a column now, decided or tied at the end.

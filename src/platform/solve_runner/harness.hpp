@@ -21,8 +21,10 @@ namespace zelmar::platform::detail {
 // lacks the packages (nothing has run then), {"kind": "result", "value": ...},
 // {"kind": "no_result"}, {"kind": "error", "type": ..., "message": ...} when the script raised
 // (with "line", the script's line it stopped at, for a generated script, whose traceback is not
-// printed), {"kind": "model_fault", "message": ..., "line": ..., "column": ...} when it raised a
-// fault of the model at that place of the model (an exception whose `model_fault` is that tuple),
+// printed; where gurobipy raised it inside a function the script defines, "helper", that
+// function, and "gurobipy", its version, instead), {"kind": "model_fault", "message": ...,
+// "line": ..., "column": ...} when it raised a fault of the model at that place of the model (an
+// exception whose `model_fault` is that tuple),
 // or {"kind": "unencodable", "message": ...} when the result has no JSON form; all but the first
 // also carry "mode", how the run went ("whole": a script as written, "program": the block on a
 // program sent as data). A result whose

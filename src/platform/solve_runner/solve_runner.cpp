@@ -87,9 +87,9 @@ std::string no_python_message(const std::string& requirement,
            "install gurobipy for one of these interpreters (pip install gurobipy), activate a "
            "virtual environment that has it, or build with -DZELMAR_PYTHON=/path/to/python3";
   }
-  return "no Python 3 interpreter with NumPy and SciPy 1.9 or newer was found (tried " + list +
-         "); install NumPy and SciPy for one of these interpreters (pip install numpy scipy, or "
-         "apt-get install python3-numpy python3-scipy), activate a virtual environment that has "
+  return "no Python 3 interpreter with NumPy and SciPy 1.15 or newer was found (tried " + list +
+         "); install NumPy and SciPy for one of these interpreters (pip install numpy "
+         "'scipy>=1.15'), activate a virtual environment that has "
          "them, or build with -DZELMAR_PYTHON=/path/to/python3";
 }
 
@@ -406,6 +406,15 @@ Value PreparedRun::run_with(const std::function<void(const std::string&)>& write
     if (kind == "error") {
       if (solver_ == "gurobi" && is_size_limit_error(outcome))
         throw RuntimeError(size_limit_message(outcome, model_variables_));
+      // gurobipy failing inside zelmar's own functions says nothing of the model: no place.
+      if (outcome.get(Value("helper")).is_str()) {
+        throw RuntimeError("the solver script raised " + text_of(outcome, "type") +
+                           " inside zelmar's own function " + text_of(outcome, "helper") +
+                           ", under gurobipy " + text_of(outcome, "gurobipy") + ": " +
+                           text_of(outcome, "message") +
+                           ". This is a fault of zelmar's script with this gurobipy, not of the "
+                           "model; docs/gurobi.md names the gurobipy releases zelmar supports");
+      }
       RuntimeError raised("the solver script raised " + text_of(outcome, "type") + ": " +
                           text_of(outcome, "message"));
       if (std::optional<int> line = place_number(outcome, "line"); line && places_)

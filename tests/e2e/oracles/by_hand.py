@@ -139,3 +139,24 @@ def deeply_nested_foralls():
     # z <= 100 + level at every level, and z <= 5 + k0 innermost with k0 = 2 only.
     z = min(min(100 + k for k in range(22)), 5 + 2, 10)
     return Result("OPTIMAL", 2 * min(x, 5) + min(y, 10) + z)
+
+
+@by_hand("bound_mod_indexed")
+def bound_mod_indexed():
+    # No rows: each x[i] sits at its upper bound cap[i] mod 3.
+    cap = {1: 5, 2: 7}
+    return Result("OPTIMAL", sum(trunc_mod(cap[i], 3) for i in (1, 2)))
+
+
+@by_hand("bound_folds_indexed")
+def bound_folds_indexed():
+    # No rows, every coefficient 1: each variable sits at its upper bound, each above its lower.
+    items = [(1, 5), (2, 7)]
+    cap = {"a": 9, "bb": 4}
+    x = [(0, trunc_mod(t[1], 3)) for t in items]
+    y = [(trunc_div(j, 2), trunc_div(cap[s], j)) for s in cap for j in (1, 2)]
+    z = [(0, max(k * 2 for k in range(1, i + 1)) - i) for i in (1, 2, 3)]
+    w = [(trunc_mod(-k, 2), k) for _ in (1, 2) for k in (1, 2)]
+    boxes = x + y + z + w
+    assert all(lo <= hi for lo, hi in boxes)
+    return Result("OPTIMAL", sum(hi for _, hi in boxes))

@@ -21,6 +21,11 @@ def imp_boundary():
     return best(pts, lambda p: 2 * p[0] + p[1], True)
 
 
+def imp_truth_column():
+    pts = [(x, y) for x, y in product(rng(0, 10), rng(0, 10)) if imp(x >= 3, y <= 5)]
+    return best(pts, lambda p: p[0] + p[1], True)
+
+
 def imp_strict():
     pts = [(x, y) for x, y in product(rng(0, 10), rng(0, 8)) if x <= 4 and imp(x > 3, y <= 5)]
     return best(pts, lambda p: 2 * p[0] + p[1], True)
@@ -326,6 +331,7 @@ def count_shared():
 ORACLES = {
     "forms_imp_boundary": imp_boundary,
     "forms_imp_strict": imp_strict,
+    "forms_imp_truth_column": imp_truth_column,
     "forms_imp_less": imp_less,
     "forms_imp_eq_antecedent": imp_eq_antecedent,
     "forms_imp_eq_consequent": imp_eq_consequent,

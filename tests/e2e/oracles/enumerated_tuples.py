@@ -276,3 +276,41 @@ def tuple_literal_filter():
 
     return best(product(range(3), repeat=3), lambda x: sum(s[1] * v for s, v in zip(slots, x)),
                 ok, maximize=True)
+
+
+# The models over a comprehension of tuples that selects nothing (tuple_set_empty_*): each point
+# of x (and of y over Big, which has none) is read with Python's own empty loops and sums.
+ITEMS = [(1, 1), (2, 1)]
+BIG = [t for t in ITEMS if t[1] >= 2]
+
+
+@enumeration("tuple_set_empty_forall")
+def tuple_set_empty_forall():
+    return best(range(6), lambda x: x, lambda x: all(x <= o[1] for o in BIG), maximize=True)
+
+
+@enumeration("tuple_set_empty_objective")
+def tuple_set_empty_objective():
+    return best(range(6), lambda x: x - sum((o[1] + 10) * x for o in BIG), lambda x: x <= 4,
+                maximize=True)
+
+
+@enumeration("tuple_set_empty_dexpr")
+def tuple_set_empty_dexpr():
+    def load(x):
+        return sum(o[1] * x for o in BIG)
+
+    return best(range(6), lambda x: x - load(x), lambda x: load(x) <= 1 and x <= 3,
+                maximize=True)
+
+
+@enumeration("tuple_set_empty_index")
+def tuple_set_empty_index():
+    # A point is x and one value of y per element of Big.
+    points = [(x, ys) for x in range(6) for ys in product(range(4), repeat=len(BIG))]
+
+    def ok(p):
+        x, ys = p
+        return x + sum(ys) <= 4 and all(v >= 1 for v in ys)
+
+    return best(points, lambda p: p[0] + sum(3 * v for v in p[1]), ok, maximize=True)

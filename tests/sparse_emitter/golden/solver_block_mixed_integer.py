@@ -10,6 +10,8 @@ integrality = [0, 1, 0, 1, 1]
 results = {}
 try:
     import scipy
+    if np.lib.NumpyVersion(scipy.__version__) < '1.15.0':
+        print('Warning: SciPy ' + scipy.__version__ + ' is older than 1.15, whose HiGHS is the first that solves every model right; the answer below may be wrong')
     highs_options = {'presolve': False} if np.lib.NumpyVersion(scipy.__version__) < '1.15.0' else {}
     start_time = time.time()
     res = linprog(c, A_ub=A_ub, b_ub=b_ub if b_ub else None, A_eq=A_eq, b_eq=b_eq if b_eq else None, bounds=bounds, method='highs', integrality=integrality, options=highs_options)

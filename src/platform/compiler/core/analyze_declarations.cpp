@@ -323,15 +323,7 @@ Value ModelAnalyzer::evaluate_indexed(const Decl& d, const std::vector<DimInfo>&
       items.push_back(build(k + 1));
       env.pop_back();
     };
-    if (dim.kind == DimInfo::Kind::Range) {
-      for (std::int64_t i = dim.lo; i <= dim.hi; ++i) {
-        one(Value(i));
-        if (i == dim.hi) break;
-      }
-    } else {
-      Value elems = dim.set->value;
-      for (const Value& v : elems.items()) one(v);
-    }
+    dim.for_each_element(one);
     return Value::list(std::move(items));
   };
   return build(0);

@@ -1,6 +1,9 @@
 // The objective and the constraints: statements to constraint nodes, chained comparisons to two
 // constraints, implications with their sides as constraint nodes, labels to `label` or (inside
 // forall blocks) `label_template`, and variable bounds (dvar ... in lo..hi) to constraints.
+#include <functional>
+
+#include "platform/compiler/core/ground_eval.hpp"
 #include "platform/compiler/core/mod_errors.hpp"
 #include "platform/compiler/core/model_analyzer.hpp"
 
@@ -248,6 +251,13 @@ void ModelAnalyzer::add_bound_constraints(const Decl& d, const Symbol& sym,
     iters.push_back(it);
     scope_.push_back(LoopVar{name, dim.element_type()});
   }
+  // `cap[i] mod 3` is data once i is known, but a fold stands in the tree as its value: such
+  // bounds are evaluated at each element and stated as that element's bounds.
+  if (folds_over_scope(d.lo) || folds_over_scope(d.hi)) {
+    scope_.resize(outer);
+    add_element_bounds(d, sym, dims, names);
+    return;
+  }
   auto var_ref = [&]() {
     Value ref;
     if (dims.empty()) {
@@ -293,6 +303,70 @@ void ModelAnalyzer::add_bound_constraints(const Decl& d, const Symbol& sym,
   f.set("constraints", Value::list({ge, le}));
   set_place(f, d.bounds_pos);
   bound_constraints_.as_list().items.push_back(f);
+}
+
+bool ModelAnalyzer::folds_over_scope(ExprId id) const {
+  const Expr& x = syn_.at(id);
+  const bool fold = (x.kind == ExprKind::Binary && (x.op == Op::IntDiv || x.op == Op::Mod)) ||
+                    (x.kind == ExprKind::Aggregate && x.text != "sum");
+  if (fold) {
+    std::vector<std::string> bound;
+    return !is_ground(id, bound);
+  }
+  for (const Iterator& it : x.iters)
+    if ((it.domain.lo != NO_EXPR && folds_over_scope(it.domain.lo)) ||
+        (it.domain.hi != NO_EXPR && folds_over_scope(it.domain.hi)))
+      return true;
+  if (x.filter != NO_EXPR && folds_over_scope(x.filter)) return true;
+  for (ExprId a : x.args)
+    if (folds_over_scope(a)) return true;
+  return false;
+}
+
+void ModelAnalyzer::add_element_bounds(const Decl& d, const Symbol& sym,
+                                       const std::vector<DimInfo>& dims,
+                                       const std::vector<std::string>& names) {
+  GroundEvaluator::Env env;
+  std::vector<Value> at;
+  auto bound = [&](const char* op, ExprId e) {
+    Value v = eval_.eval(e, env);
+    if (v.is_bool() || !v.is_number()) fail(d.bounds_pos, "the bounds of a variable are numbers");
+    Value ref = node("indexed_name");
+    ref.set("name", sym.name);
+    std::vector<Value> idx;
+    for (const Value& a : at) {
+      idx.push_back(index_node(literal_node(a)));
+      nodes_ += 1 + (a.is_tuple() ? a.size() : 0);
+    }
+    ref.set("dimensions", Value::list(std::move(idx)));
+    if (sym.type.is_bool()) ref.set("sem_type", "boolean");
+    Value c = node("constraint");
+    c.set("op", op);
+    c.set("left", ref);
+    Value n = node("number");
+    n.set("value", v);
+    c.set("right", n);
+    set_place(c, d.bounds_pos);
+    bound_constraints_.as_list().items.push_back(c);
+  };
+  // Every element in the order a loop over the dimensions visits them, the first outermost.
+  std::function<void(std::size_t)> each = [&](std::size_t k) {
+    if (k == dims.size()) {
+      bound(">=", d.lo);
+      bound("<=", d.hi);
+      return;
+    }
+    const DimInfo& dim = dims[k];
+    auto one = [&](const Value& v) {
+      at.push_back(v);
+      env.push_back(GroundEvaluator::Binding{names[k], v, dim.element_type()});
+      each(k + 1);
+      env.pop_back();
+      at.pop_back();
+    };
+    dim.for_each_element(one);
+  };
+  each(0);
 }
 
 }  // namespace zelmar::platform::mod

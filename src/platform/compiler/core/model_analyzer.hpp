@@ -162,6 +162,12 @@ class ModelAnalyzer {
                         bool mark_boolean);
   void attach_label(Value& n, const std::string& label);
   void add_bound_constraints(const Decl& d, const Symbol& sym, const std::vector<DimInfo>& dims);
+  // Whether `e` holds a fold of data (div, mod, a min or max aggregate) over a name of the loop
+  // scope: data only once that name's value is known.
+  bool folds_over_scope(ExprId e) const;
+  // The bounds of each element of `sym` (every dimension named or not), evaluated at that element.
+  void add_element_bounds(const Decl& d, const Symbol& sym, const std::vector<DimInfo>& dims,
+                          const std::vector<std::string>& names);
 };
 
 }  // namespace zelmar::platform::mod

@@ -57,6 +57,9 @@ struct DimInfo {
 
   std::size_t size() const;
   Type element_type() const;
+  // Calls fn with each element of the dimension in its order (lo..hi, or the set's order).
+  template <class F>
+  void for_each_element(F&& fn) const;
 };
 
 enum class SymKind : std::uint8_t { TupleType, Range, Param, Set, Dvar, Dexpr, Result };
@@ -91,6 +94,18 @@ struct Symbol {
  private:
   mutable std::unique_ptr<std::unordered_map<Value, std::size_t, PyHash, PyEq>> positions_;
 };
+
+template <class F>
+void DimInfo::for_each_element(F&& fn) const {
+  if (kind == Kind::Range) {
+    for (std::int64_t i = lo; i <= hi; ++i) {
+      fn(Value(i));
+      if (i == hi) break;  // hi may be the largest int64
+    }
+  } else if (set != nullptr) {
+    for (const Value& v : set->value.items()) fn(v);
+  }
+}
 
 // Declared names, in a single global scope (the model's names are unique).
 class SymbolTable {

@@ -44,7 +44,14 @@ def emit(path, outcome):
     write_file(path, json.dumps(outcome, default=str).encode('ascii'))
 
 
+# The oldest SciPy the runner takes: 1.15 is the first whose HiGHS solves every model of zelmar's
+# tests right (older ones give wrong optima with presolve on or off, and some abort).
+SOUND_SCIPY = (1, 15)
+
+
 def check(requirement):
+    """Why this interpreter cannot run a script of `requirement` ('scipy' or 'gurobi'); None where
+    it can."""
     if sys.version_info < (3, 6):
         return 'Python %d.%d is too old' % sys.version_info[:2]
     if requirement == 'gurobi':
@@ -60,8 +67,9 @@ def check(requirement):
                 break
             digits += ch
         parts.append(int(digits or '0'))
-    if tuple(parts) < (1, 9):
-        return 'SciPy ' + scipy.__version__ + ' is older than 1.9'
+    if tuple(parts) < SOUND_SCIPY:
+        return ('SciPy %s is older than %d.%d, whose HiGHS is the first that solves every model '
+                'here right' % ((scipy.__version__,) + SOUND_SCIPY))
     return None
 
 
@@ -433,18 +441,45 @@ def model_fault(error):
     return None
 
 
+def gurobipy_in_helper(error, script_path):
+    """(the function, gurobipy's version) where gurobipy raised `error` inside a function that the
+    script defines (zelmar's own functions, which a generated script carries: its model's lines
+    stand outside any); None for any other error."""
+    gp = sys.modules.get('gurobipy')
+    if gp is None or not isinstance(error, gp.GurobiError):
+        return None
+    function = None
+    tb = error.__traceback__
+    while tb is not None:
+        if tb.tb_frame.f_code.co_filename == script_path:
+            function = tb.tb_frame.f_code.co_name
+        tb = tb.tb_next
+    if function is None or function == '<module>':
+        return None
+    try:
+        version = '.'.join(str(part) for part in gp.gurobi.version())
+    except Exception:
+        version = '?'
+    return function, version
+
+
 def error_outcome(error, script_path, generated, show_traceback=True):
     """The outcome of a script that raised. A generated script's own lines mean nothing to the
     user: its error goes without a traceback, with the line it stopped at, which the host knows
-    the model's place of. A fault of the model goes as the model's fault, at its place. Any other
-    script shows its traceback, unless `show_traceback` is false."""
+    the model's place of; where gurobipy raised it inside one of zelmar's functions, which says
+    nothing of the model, with that function and gurobipy's version instead of a line. A fault of
+    the model goes as the model's fault, at its place. Any other script shows its traceback,
+    unless `show_traceback` is false."""
     fault = model_fault(error)
     if fault is not None:
         return {'kind': 'model_fault', 'message': fault[0], 'line': fault[1], 'column': fault[2]}
     outcome = {'kind': 'error', 'type': type(error).__name__, 'message': str(error)}
     if generated:
+        helper = gurobipy_in_helper(error, script_path)
         line = script_line(error, script_path)
-        if line is not None:
+        if helper is not None:
+            outcome['helper'], outcome['gurobipy'] = helper
+        elif line is not None:
             outcome['line'] = line
     elif show_traceback:
         print_script_error(error, script_path)
