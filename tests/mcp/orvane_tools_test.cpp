@@ -303,6 +303,14 @@ TEST_F(OrvaneTools, ArgumentFaultsAreToolErrors) {
       {"list_models_tool",
        {{"provider", 1}},
        "TypeError: Argument 'provider' has incorrect type (expected str, got int)"},
+      {"ask_tool",
+       {{"prompt", "p"}, {"model", "a.mod"}},
+       "TypeError: ask_tool() got an unexpected keyword argument 'model' (its arguments: "
+       "'prompt', 'model_file', 'data_file', 'llm_model', and 'provider')"},
+      {"list_providers_tool",
+       {{"provider", "openai"}},
+       "TypeError: list_providers_tool() got an unexpected keyword argument 'provider' (it "
+       "takes no arguments)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.tool) + " " + c.arguments.dump());

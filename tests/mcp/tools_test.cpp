@@ -51,11 +51,24 @@ TEST(McpTools, BindingAndTypeFaultsAreToolErrorsInPythonsWords) {
       {"unknown argument",
        "export_py_strings_tool",
        {{"model_text", "x"}, {"verbose", true}},
-       "TypeError: export_py_strings_tool() got an unexpected keyword argument 'verbose'"},
+       "TypeError: export_py_strings_tool() got an unexpected keyword argument 'verbose' (its "
+       "arguments: 'model_text', 'data_text', and 'solver')"},
+      // The name a user guesses from the file tools' 'data_path' or from the word itself.
+      {"a name near the one the tool takes",
+       "solve_strings_tool",
+       {{"model_text", "x"}, {"data", "n = 1;"}},
+       "TypeError: solve_strings_tool() got an unexpected keyword argument 'data' (its "
+       "arguments: 'model_text', 'data_text', and 'solver')"},
+      {"a file tool given the text tools' name",
+       "solve_files_tool",
+       {{"model_text", "x"}},
+       "TypeError: solve_files_tool() got an unexpected keyword argument 'model_text' (its "
+       "arguments: 'model_path', 'data_path', and 'solver')"},
       {"grammar tool with an argument",
        "read_zelmar_grammar_tool",
        {{"x", 1}},
-       "TypeError: read_zelmar_grammar_tool() got an unexpected keyword argument 'x'"},
+       "TypeError: read_zelmar_grammar_tool() got an unexpected keyword argument 'x' (it takes "
+       "no arguments)"},
       {"model none",
        "solve_files_tool",
        {{"model_path", nullptr}},
