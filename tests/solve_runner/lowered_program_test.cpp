@@ -70,8 +70,9 @@ TEST(LoweredProgram, CarriesTheBlockTheScriptEndsWith) {
       "        for i, name in enumerate(var_names):\n"
       "            solution[name] = res.x[i]\n"
       "            if abs(res.x[i]) > 1e-8:\n"
-      "                print(f'{name}: {res.x[i]}')\n";
-  const std::string call = "        __zelmar_fill_solution__(solution, var_names, res)\n";
+      "                print(f'{_zm_printable(name)}: {res.x[i]}')\n";
+  const std::string call =
+      "        __zelmar_fill_solution__(solution, var_names, res, _zm_printable)\n";
   ASSERT_EQ(block.find(loop), std::string::npos);
   const std::size_t fill = block.find(call);
   ASSERT_NE(fill, std::string::npos);

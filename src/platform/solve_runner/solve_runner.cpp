@@ -101,15 +101,12 @@ bool is_provider_key(std::string_view name) {
          (name.size() >= kSuffix.size() && name.substr(name.size() - kSuffix.size()) == kSuffix);
 }
 
-// A text of the outcome file, with its control characters escaped as in the forwarded output:
-// an error message may quote data the script printed.
+// A text of the outcome file as one line, its control characters (line feeds included) escaped:
+// an error message may quote a text of the data, which must not write a line of its own where
+// the message is printed.
 std::string text_of(const Value& outcome, const char* key) {
   Value v = outcome.get(Value(key));
-  std::string out;
-  detail::EscapedOutput escaped([&out](std::string_view t) { out.append(t); });
-  escaped.write(v.is_str() ? v.as_str() : py_str(v));
-  escaped.finish();
-  return out;
+  return printable_text(v.is_str() ? v.as_str() : py_str(v));
 }
 
 // A line or column number of the outcome file (1 or more); none when it holds no such number.
