@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "shared_types/errors.hpp"
+#include "shared_types/work_stop.hpp"
 #include "sparse_emitter/constraint_build_state.hpp"
 #include "sparse_emitter/eval_support.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
@@ -162,6 +163,7 @@ SizeLimits default_size_limits() {
 }
 
 void count_expansion_steps(SciPyCSCCodeGenerator& gen, std::uint64_t steps) {
+  poll_stop();
   gen._expansion_steps += steps;
   if (gen._expansion_steps <= gen.size_limits.max_expansion_steps) return;
   too_large("expanding " + context_of(gen) + " takes more than " +

@@ -9,6 +9,7 @@
 #include "shared_types/errors.hpp"
 #include "shared_types/large_stack.hpp"
 #include "shared_types/utf8.hpp"
+#include "shared_types/work_stop.hpp"
 #include "sparse_emitter/size_limits.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
 
@@ -137,7 +138,9 @@ CompileResult OPLCompiler::compile_model(const std::string& model_text,
   // Lowering, evaluating and printing walk expression trees recursively; a long explicit sum is
   // a tree as high as it has terms, so all of it runs on a stack sized for the depth limit.
   return with_large_stack([&] {
-    return compile_here(model_text, data_text, solver, max_size, program_as_data, names);
+    return stoppable(check_stop, [&] {
+      return compile_here(model_text, data_text, solver, max_size, program_as_data, names);
+    });
   });
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,6 +62,10 @@ class OPLCompiler {
   bool program_as_data = false;
   // How messages name the model and the data; empty names (the default): by line and column.
   SourceNames names;
+  // Asked now and then while the model compiles and its script is generated (every few thousand
+  // steps of their loops, see work_stop.hpp): what it throws ends the compilation, and
+  // compile_model throws it. Empty: the compilation runs to its end.
+  std::function<void()> check_stop;
 
   // Parses `model_text` and `data_text` (none: no data file), validates them and generates the
   // script with the back end named by `solver` ("scipy" or "gurobi"). Model and data faults raise
