@@ -10,6 +10,7 @@
 #include "shared_types/errors.hpp"
 #include "shared_types/pytext.hpp"
 #include "shared_types/source_pos.hpp"
+#include "shared_types/work_stop.hpp"
 
 namespace zelmar::grb_emitter {
 
@@ -409,6 +410,8 @@ template <class F>
 void ModelSize::each(const Value& range, const std::string& name, F&& f) {
   const Domain d = domain(range);
   auto at = [&](const Value& v) {
+    // A walk of a loop whose filter reads its own values can take millions of steps.
+    poll_stop();
     eval_.bind(name, v);
     try {
       f();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "shared_types/value.hpp"
+#include "shared_types/work_stop.hpp"
 
 namespace zelmar::grb_emitter::reach {
 
@@ -240,10 +241,12 @@ Value normalized_index(const Value& v);
 
 template <class F>
 void Evaluator::each_value(const Value& range, F&& f) {
+  // Each value is a step of the walk, which a stop asked for may end (work_stop.hpp).
   if (type_is(range, "range_specifier")) {
     const std::int64_t lo = to_int(eval(entry(range, keys::kStart)));
     const std::int64_t hi = to_int(eval(entry(range, keys::kEnd)));
     for (std::int64_t i = lo; i <= hi; ++i) {
+      poll_stop();
       if (!f(Value(i))) return;
       if (i == hi) return;  // no step past INT64_MAX
     }
@@ -254,6 +257,7 @@ void Evaluator::each_value(const Value& range, F&& f) {
   if (named_range) {
     if (std::optional<Span> r = model_.range(name)) {
       for (std::int64_t i = r->lo; i <= r->hi; ++i) {
+        poll_stop();
         if (!f(Value(i))) return;
         if (i == r->hi) return;
       }
@@ -262,8 +266,10 @@ void Evaluator::each_value(const Value& range, F&& f) {
   }
   if (named_range || type_is(range, "named_set") || type_is(range, "named_set_dimension")) {
     if (const ElementSet* s = model_.set(name)) {
-      for (const Value& v : s->items)
+      for (const Value& v : s->items) {
+        poll_stop();
         if (!f(v)) return;
+      }
       return;
     }
   }

@@ -136,7 +136,7 @@ void GurobiCodeGenerator::_emit_epilogue() {
            "        _zm_name = _zm_names.get(v.index)",
            "        if _zm_name is None:",
            "            continue",
-           "        print(f'{_zm_name}: {v.X}')",
+           "        print(f'{_zm_printable(_zm_name)}: {v.X}')",
            "        solution[_zm_name] = v.X",
            "    print(f'Objective value: {model.ObjVal}')",
            "    results['solution'] = solution",

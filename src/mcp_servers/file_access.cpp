@@ -99,7 +99,7 @@ std::string FileAccess::read_text(const std::string& path) const {
   // without blocking, and is refused here).
   if (::fstat(fd.get(), &st) != 0) platform::throw_os_error(errno, path);
   if (!S_ISREG(st.st_mode)) refuse_kind(path, st.st_mode);
-  return platform::text_from_bytes(
+  return platform::universal_newlines(
       platform::read_all(fd.get(), path, st.st_size, platform::MAX_SOURCE_FILE_BYTES));
 }
 

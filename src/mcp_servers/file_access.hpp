@@ -38,11 +38,12 @@ class FileAccess {
   // The root's real path, if there is one.
   const std::optional<std::string>& root() const { return root_; }
 
-  // The text of the file `path` names (strict UTF-8; CR LF and lone CR read as LF), read from the
-  // one descriptor that the checks looked at. Raises FileNotFoundError or OSError in Python's
-  // words ("[Errno 21] Is a directory: 'models'"), OSError "Not a regular file: 'p' is a FIFO",
-  // OSError "Access denied: 'p' lies outside the root folder '/srv/models'", ValueError "embedded
-  // null byte", UnicodeDecodeError.
+  // The text of the model or data file `path` names (CR LF and lone CR read as LF), read from the
+  // one descriptor that the checks looked at; its bytes are not decoded: the compiler refuses
+  // what is not UTF-8 at its place (check_source_utf8). Raises FileNotFoundError or OSError in
+  // Python's words ("[Errno 21] Is a directory: 'models'"), OSError "Not a regular file: 'p' is a
+  // FIFO", OSError "Access denied: 'p' lies outside the root folder '/srv/models'", ValueError
+  // "embedded null byte".
   std::string read_text(const std::string& path) const;
 
  private:

@@ -17,6 +17,7 @@
 #include "mcp_servers/scratch_dir.hpp"
 #include "mcp_servers/solver_names.hpp"
 #include "mcp_servers/worker_thread.hpp"
+#include "platform/compiler/opl_compiler.hpp"
 #include "platform/files/text_file.hpp"
 #include "platform/genai/brastel.hpp"
 #include "shared_types/errors.hpp"
@@ -81,7 +82,7 @@ struct StagedPair {
   }
 
   // The error with the private paths replaced by the targets they stand for.
-  [[noreturn]] void rethrow(std::exception_ptr error) const {
+  [[noreturn]] void rethrow(const std::exception_ptr& error) const {
     try {
       std::rethrow_exception(error);
     } catch (const PyError& e) {
@@ -137,6 +138,7 @@ std::string _normalize_provider(const Value& provider) {
   for (const auto& [name, id] : provider_aliases)
     if (normalized == name) return std::string(id);
   std::vector<std::string> names;
+  names.reserve(std::size(provider_aliases));
   for (const auto& [name, id] : provider_aliases) names.emplace_back(name);
   std::sort(names.begin(), names.end());
   std::string listed;
@@ -276,6 +278,9 @@ Value _ask_for_feedback(const GenerationSettings& settings, const Workspace& fil
   Value kwargs = _build_llm_kwargs(llm_model, provider);
   std::string model_bytes = files.read_file("model_file", model_file, ".mod");
   std::string data_bytes = files.read_file("data_file", data_file, ".dat");
+  // A file that is not UTF-8 is refused at its byte, by the name the client gave it.
+  platform::check_source_utf8(platform::universal_newlines(model_bytes), "Model error", model_file);
+  platform::check_source_utf8(platform::universal_newlines(data_bytes), "Data error", data_file);
   std::string model_name = file_name(model_file);
   std::string data_name = file_name(data_file);
   auto folder = std::make_shared<ScratchDir>(std::vector<std::string>{model_name, data_name});

@@ -8,6 +8,7 @@
 #include "mcp_servers/solver_names.hpp"
 #include "platform/compiler/opl_compiler.hpp"
 #include "platform/files/text_file.hpp"
+#include "platform/mcp/tool.hpp"
 #include "platform/solve_runner/solve_runner.hpp"
 
 namespace zelmar::mcp_servers {
@@ -28,6 +29,13 @@ std::string _compile_to_python(const Value& model_text, const Value& data_text, 
   check_text_argument("solver", solver);
   platform::OPLCompiler compiler;
   compiler.names = names;
+  // A client that cancels the call (or closes its input) ends the generation; the flag is this
+  // thread's, and the generation runs on a thread of its own.
+  if (const std::atomic<bool>* cancelled = platform::mcp::call_cancellation()) {
+    compiler.check_stop = [cancelled] {
+      if (cancelled->load()) throw CallCancelled();
+    };
+  }
   std::string key = _normalize_solver(solver);
   return compiler.compile_model(model_text.as_str(), text_or_none(data_text), key).code;
 }

@@ -56,6 +56,6 @@ struct LoweredProgram {
 
 // The line of the block that fills the solution (see LoweredProgram::block).
 inline constexpr std::string_view kFillSolutionCall =
-    "__zelmar_fill_solution__(solution, var_names, res)";
+    "__zelmar_fill_solution__(solution, var_names, res, _zm_printable)";
 
 }  // namespace zelmar::program

@@ -44,20 +44,22 @@ void py_int_repr_to(std::string& out, std::int64_t i) {
   out.append(buf, res.ptr);
 }
 
-void py_str_repr_to(std::string& out, std::string_view s) {
-  bool has_single = s.find('\'') != std::string_view::npos;
-  bool has_double = s.find('"') != std::string_view::npos;
-  char quote = (has_single && !has_double) ? '"' : '\'';
+namespace {
+
+// The characters of `s` as repr writes them between its quotes: every character that is not
+// printable as its escape, and with a `quote` (none: '\0') that quote and the backslash escaped.
+void append_str_escapes(std::string& out, std::string_view s, char quote) {
   static const char hex[] = "0123456789abcdef";
-  out.reserve(out.size() + s.size() + 2);
-  out += quote;
+  const bool quoted = quote != '\0';
   std::size_t i = 0;
   while (i < s.size()) {
     // A run of printable ASCII that needs no escape goes out in one piece.
     std::size_t run = i;
     while (run < s.size()) {
       unsigned char c = static_cast<unsigned char>(s[run]);
-      if (c < 0x20 || c >= 0x7f || c == static_cast<unsigned char>(quote) || c == '\\') break;
+      if (c < 0x20 || c >= 0x7f ||
+          (quoted && (c == static_cast<unsigned char>(quote) || c == '\\')))
+        break;
       ++run;
     }
     if (run > i) {
@@ -69,7 +71,7 @@ void py_str_repr_to(std::string& out, std::string_view s) {
     if (b < 0x80) {
       ++i;
       char ch = static_cast<char>(b);
-      if (ch == quote || ch == '\\') {
+      if (quoted && (ch == quote || ch == '\\')) {
         out += '\\';
         out += ch;
       } else if (ch == '\t') {
@@ -103,7 +105,25 @@ void py_str_repr_to(std::string& out, std::string_view s) {
       for (int sh = 28; sh >= 0; sh -= 4) out += hex[(cp >> sh) & 15];
     }
   }
+}
+
+}  // namespace
+
+void py_str_repr_to(std::string& out, std::string_view s) {
+  bool has_single = s.find('\'') != std::string_view::npos;
+  bool has_double = s.find('"') != std::string_view::npos;
+  char quote = (has_single && !has_double) ? '"' : '\'';
+  out.reserve(out.size() + s.size() + 2);
   out += quote;
+  append_str_escapes(out, s, quote);
+  out += quote;
+}
+
+std::string printable_text(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  append_str_escapes(out, s, '\0');
+  return out;
 }
 
 std::string py_str_repr(std::string_view s) {

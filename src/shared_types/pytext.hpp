@@ -34,6 +34,12 @@ void py_int_repr_to(std::string& out, std::int64_t i);
 // repr(str): Python's choice of quotes and escapes.
 std::string py_str_repr(std::string_view utf8);
 void py_str_repr_to(std::string& out, std::string_view utf8);
+// A text of the data as zelmar and its scripts print it (printed_text._zm_printable of the
+// scripts): each character that is not printable (a line feed, a carriage return, an escape, any
+// other control) as repr writes it, \n, \r, \x1b, \u2028, and each byte that is not UTF-8 as the
+// surrogate Python reads it as, \udcff; the other characters as they are. One line of printable
+// text, whatever `utf8` holds.
+std::string printable_text(std::string_view utf8);
 
 // int(text) with base 10: surrounding whitespace, sign, '_' between digits. ValueError
 // "invalid literal for int() with base 10: '...'"; OverflowError beyond 64 bits.

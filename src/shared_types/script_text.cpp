@@ -11,6 +11,7 @@
 #include "shared_types/errors.hpp"
 #include "shared_types/pytext.hpp"
 #include "shared_types/script_text_chars.hpp"
+#include "shared_types/work_stop.hpp"
 
 namespace zelmar {
 
@@ -121,6 +122,7 @@ void literal_to(std::string& out, const Value& v, std::vector<const void*>& open
     out += '{';
     bool first = true;
     for (const auto& kv : v.as_dict()) {
+      poll_stop();
       if (!first) out += ", ";
       first = false;
       literal_to(out, kv.first, open, depth + 1);
@@ -132,6 +134,7 @@ void literal_to(std::string& out, const Value& v, std::vector<const void*>& open
     const auto& items = v.items();
     out += v.is_list() ? '[' : '(';
     for (std::size_t i = 0; i < items.size(); ++i) {
+      poll_stop();
       if (i) out += ", ";
       literal_to(out, items[i], open, depth + 1);
     }
@@ -200,6 +203,8 @@ bool number_sequence_to(std::string& out, const Value& v) {
   };
   *p++ = v.is_list() ? '[' : '(';
   for (std::size_t i = 0; i < items.size(); ++i) {
+    // A list of millions of numbers: a stop asked for may end its writing.
+    poll_stop();
     if (static_cast<std::size_t>(block + sizeof block - p) < kFloatLiteralRoom + 4) flush();
     if (i) {
       *p++ = ',';

@@ -65,20 +65,9 @@ void utf8_append(std::string& out, char32_t cp) {
   }
 }
 
-std::string utf8_fault(std::string_view bytes) {
+std::optional<Utf8Fault> utf8_first_fault(std::string_view bytes) {
   const std::size_t n = bytes.size();
   auto at = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
-  auto report = [&](std::size_t start, std::size_t end, const char* reason) {
-    char buf[160];
-    if (end - start == 1) {
-      std::snprintf(buf, sizeof buf, "'utf-8' codec can't decode byte 0x%02x in position %zu: %s",
-                    at(start), start, reason);
-    } else {
-      std::snprintf(buf, sizeof buf, "'utf-8' codec can't decode bytes in position %zu-%zu: %s",
-                    start, end - 1, reason);
-    }
-    return std::string(buf);
-  };
   std::size_t i = 0;
   while (i < n) {
     unsigned char b0 = at(i);
@@ -99,20 +88,34 @@ std::string utf8_fault(std::string_view bytes) {
       if (b0 == 0xF0) lo = 0x90;
       if (b0 == 0xF4) hi = 0x8F;
     } else {
-      return report(i, i + 1, "invalid start byte");
+      return Utf8Fault{i, i + 1, "invalid start byte"};
     }
     for (std::size_t k = 1; k < len; ++k) {
-      if (i + k >= n) return report(i, n, "unexpected end of data");
+      if (i + k >= n) return Utf8Fault{i, n, "unexpected end of data"};
       unsigned char b = at(i + k);
       bool ok = (k == 1) ? (b >= lo && b <= hi) : (b >= 0x80 && b <= 0xBF);
-      if (!ok) return report(i, i + k, "invalid continuation byte");
+      if (!ok) return Utf8Fault{i, i + k, "invalid continuation byte"};
     }
     i += len;
   }
-  return {};
+  return std::nullopt;
 }
 
-bool utf8_valid(std::string_view s) { return utf8_fault(s).empty(); }
+std::string utf8_fault(std::string_view bytes) {
+  const std::optional<Utf8Fault> fault = utf8_first_fault(bytes);
+  if (!fault) return {};
+  char buf[160];
+  if (fault->end - fault->start == 1) {
+    std::snprintf(buf, sizeof buf, "'utf-8' codec can't decode byte 0x%02x in position %zu: %s",
+                  static_cast<unsigned char>(bytes[fault->start]), fault->start, fault->reason);
+  } else {
+    std::snprintf(buf, sizeof buf, "'utf-8' codec can't decode bytes in position %zu-%zu: %s",
+                  fault->start, fault->end - 1, fault->reason);
+  }
+  return buf;
+}
+
+bool utf8_valid(std::string_view s) { return !utf8_first_fault(s); }
 
 std::string utf8_escape_invalid(std::string_view s, std::size_t max_code_points) {
   static constexpr char kHex[] = "0123456789abcdef";

@@ -2,6 +2,8 @@
 // (Python's "surrogateescape"), so no input is ever lost or crashes a text form.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +14,15 @@ char32_t utf8_decode_one(std::string_view s, std::size_t& i);
 // Appends the UTF-8 encoding of cp (surrogates are encoded as three bytes, like Python's
 // "surrogatepass").
 void utf8_append(std::string& out, char32_t cp);
+// The bytes s[start, end) that make s not strict UTF-8 first, as Python's decoder finds them, with
+// its reason ("invalid start byte", "invalid continuation byte", "unexpected end of data").
+struct Utf8Fault {
+  std::size_t start;
+  std::size_t end;
+  const char* reason;
+};
+// The first fault of s, none when s is strict UTF-8.
+std::optional<Utf8Fault> utf8_first_fault(std::string_view s);
 // Whether s is strict UTF-8 (what Python's "strict" decoder accepts).
 bool utf8_valid(std::string_view s);
 // The first fault that makes s not strict UTF-8, worded as Python's decoder words it

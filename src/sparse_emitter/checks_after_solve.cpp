@@ -103,8 +103,21 @@ SolverBlockLine block_line(std::string text) {
 
 }  // namespace
 
+std::vector<SolverBlockLine> printing_helper_lines(std::vector<bool>& written) {
+  static constexpr std::string_view kPrinting[] = {"_zm_printable"};
+  std::vector<SolverBlockLine> out;
+  out.push_back({0,
+                 "# zelmar's printing of a name of the data: the lines below print each column's "
+                 "name"});
+  out.push_back({0, "# through it, so that no name can write a line of its own."});
+  for (std::string& text : helpers().lines(kPrinting, written)) out.push_back(block_line(text));
+  out.push_back({0, std::string()});
+  return out;
+}
+
 std::vector<SolverBlockLine> checks_after_solve_lines(const SciPyCSCCodeGenerator& gen,
-                                                      bool any_integral) {
+                                                      bool any_integral,
+                                                      std::vector<bool>& written) {
   const auto& assumed = gen._assumed_big_m_rows;
   const auto& margins = gen._margin_rows;
   const bool assumed_search = any_integral && !assumed.empty();
@@ -176,7 +189,8 @@ std::vector<SolverBlockLine> checks_after_solve_lines(const SciPyCSCCodeGenerato
                  "the answer"});
   out.push_back({0, "# above and to search again where it does not hold."});
   out.push_back({0, std::string()});
-  for (std::string& text : helpers().lines(calls.entries())) out.push_back(block_line(text));
+  for (std::string& text : helpers().lines(calls.entries(), written))
+    out.push_back(block_line(text));
   out.push_back({0, std::string()});
   for (std::string& text : calls.lines()) out.push_back({0, std::move(text)});
   return out;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "shared_types/work_stop.hpp"
+
 namespace zelmar::sparse_emitter {
 
 namespace {
@@ -153,15 +155,20 @@ void ColumnIndex::place(std::size_t pos, std::uint64_t h) const {
 void ColumnIndex::rebuild() {
   grow_for(entries_.size());
   std::fill(slots_.begin(), slots_.end(), Slot{0});
-  for (std::size_t pos = 0; pos < entries_.size(); ++pos) place(pos, hash_of(entries_[pos].first));
+  for (std::size_t pos = 0; pos < entries_.size(); ++pos) {
+    poll_stop();
+    place(pos, hash_of(entries_[pos].first));
+  }
   placed_ = entries_.size();
   pending_prefixes_.clear();
 }
 
 void ColumnIndex::place_pending() const {
   grow_for(entries_.size());
-  for (std::size_t pos = placed_; pos < entries_.size(); ++pos)
+  for (std::size_t pos = placed_; pos < entries_.size(); ++pos) {
+    poll_stop();
     place(pos, hash_of(entries_[pos].first));
+  }
   placed_ = entries_.size();
   pending_prefixes_.clear();
 }
@@ -185,7 +192,10 @@ void ColumnIndex::grow_for(std::size_t count) const {
   while (count * 3 > want * 2) want *= 2;
   slots_.assign(want, Slot{0});
   // Only the entries placed so far: the pending ones are placed by their caller.
-  for (std::size_t pos = 0; pos < placed_; ++pos) place(pos, hash_of(entries_[pos].first));
+  for (std::size_t pos = 0; pos < placed_; ++pos) {
+    poll_stop();
+    place(pos, hash_of(entries_[pos].first));
+  }
 }
 
 void ColumnIndex::reserve(std::size_t n) {

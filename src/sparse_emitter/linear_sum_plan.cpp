@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "shared_types/work_stop.hpp"
 #include "sparse_emitter/big_blocks.hpp"
 #include "sparse_emitter/eval_support.hpp"
 #include "sparse_emitter/iteration.hpp"
@@ -130,6 +131,7 @@ class SumPlan {
     const Shape shape = shape_of(root_);
     const std::size_t last = domains_.size() - 1;
     for (;;) {
+      poll_stop();
       const bool direct = shape != Shape::General && learned(shape);
       if (direct && !domains_.empty() && !runs_off_ && learned_run(shape, at[last], out)) {
         // The rest of the run of the last iterator is done: on to the next value of the one

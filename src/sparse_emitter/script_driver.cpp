@@ -134,8 +134,10 @@ std::string join_lines(std::vector<std::string>& lines,
 
 // The block after the column lines: the solver and result block and the checks after the solve.
 SolverBlock block_after_columns(const SciPyCSCCodeGenerator& gen, bool any_integral) {
-  SolverBlock block = solver_block(gen.results_varname, any_integral);
-  for (SolverBlockLine& line : checks_after_solve_lines(gen, any_integral))
+  std::vector<bool> written;
+  SolverBlock block =
+      solver_block(gen.results_varname, any_integral, printing_helper_lines(written));
+  for (SolverBlockLine& line : checks_after_solve_lines(gen, any_integral, written))
     block.lines.push_back(std::move(line));
   return block;
 }

@@ -11,6 +11,7 @@
 #include "shared_types/errors.hpp"
 #include "shared_types/pytext.hpp"
 #include "shared_types/script_text_chars.hpp"
+#include "shared_types/work_stop.hpp"
 #include "sparse_emitter/big_blocks.hpp"
 #include "sparse_emitter/text_buffer.hpp"
 
@@ -32,7 +33,9 @@ class ListWriter {
   // Room for `n` more chars (at most kRoom).
   char* room(std::size_t n) { return buf_.room(n); }
   void advance(char* to) { buf_.advance(to); }
+  // Each item a step of the script's writing, which a stop asked for may end.
   void separator(std::size_t i) {
+    poll_stop();
     if (i) {
       char* p = buf_.room(2);
       p[0] = ',';

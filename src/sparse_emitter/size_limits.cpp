@@ -1,11 +1,13 @@
 #include "sparse_emitter/size_limits.hpp"
 
+#include "shared_types/work_stop.hpp"
 #include "sparse_emitter/constraint_build_state.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
 
 namespace zelmar::sparse_emitter {
 
 void count_expansion_steps(SciPyCSCCodeGenerator& gen, std::uint64_t steps) {
+  poll_stop();
   gen._expansion_steps += steps;
   // Every loop step comes here: the refusal is built only past the limit.
   if (gen._expansion_steps <= gen.size_limits.max_expansion_steps) return;

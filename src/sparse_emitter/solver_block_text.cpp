@@ -27,13 +27,15 @@ std::vector<SolverBlockLine> prologue_lines() {
   return lines;
 }
 
-SolverBlock solver_block(const std::string& R, bool any_integral) {
+SolverBlock solver_block(const std::string& R, bool any_integral,
+                         std::vector<SolverBlockLine> printing) {
   SolverBlock block;
   auto line = [&block](int level, std::string text) {
     block.lines.push_back({level, std::move(text)});
   };
   const std::string program = kProgram;
   line(0, "");
+  for (SolverBlockLine& printed : printing) block.lines.push_back(std::move(printed));
   line(0, R + " = {}");
   line(0, "try:");
   line(1, "import scipy");
@@ -88,7 +90,7 @@ SolverBlock solver_block(const std::string& R, bool any_integral) {
   // runner's fill of this loop is told the table's value).
   static_assert(rules::PRINT_THRESHOLD == 1e-8, "the solution loop prints beyond 1e-8");
   line(3, "if abs(res.x[i]) > 1e-8:");
-  line(4, "print(f'{name}: {res.x[i]}')");
+  line(4, "print(f'{_zm_printable(name)}: {res.x[i]}')");
   line(2, "# Patch: Fix objective sign for maximization");
   line(2, "objective_value = res.fun");
   line(2, "if sense == 'maximize':");

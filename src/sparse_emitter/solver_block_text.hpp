@@ -28,7 +28,9 @@ struct SolverBlock {
 std::vector<SolverBlockLine> prologue_lines();
 
 // The block for result variable `R`; `any_integral` selects the mixed-integer form of the solve.
-SolverBlock solver_block(const std::string& R, bool any_integral);
+// `printing`: the definition its result lines print names through, written at its start.
+SolverBlock solver_block(const std::string& R, bool any_integral,
+                         std::vector<SolverBlockLine> printing);
 
 // The imports the script's own lines make before its helpers run (the prologue's, and the
 // solver block's own import of SciPy), as a helper module writes them.

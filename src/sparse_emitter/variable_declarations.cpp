@@ -7,6 +7,7 @@
 
 #include "shared_types/pytext.hpp"
 #include "shared_types/utf8.hpp"
+#include "shared_types/work_stop.hpp"
 #include "sparse_emitter/big_blocks.hpp"
 #include "sparse_emitter/columns_support.hpp"
 #include "sparse_emitter/eval_support.hpp"
@@ -218,6 +219,7 @@ class ProductColumns {
                        gen_.var_indices.size() == names_.size();
     bool done = false;
     while (!done) {
+      poll_stop();
       column.resize(prefix[changed]);
       for (std::size_t d = changed; d < k; ++d) {
         if (d) column += '_';

@@ -217,6 +217,34 @@ TEST_F(IdeHttp, RefusesToOpenAnythingOutsideOrNotAModelFile) {
   EXPECT_EQ(r->status, 400);
 }
 
+// A file an editor saved in Latin-1 is refused with the place of its first such byte, as the
+// compiler shows its faults; the file itself is left as it is.
+TEST_F(IdeHttp, AFileThatIsNotUtf8IsRefusedAtItsByte) {
+  const std::string latin = "dvar float+ x;\r\n// capacit\xe9\r\nmaximize x;\r\n";
+  write_file(root_ / "latin.mod", latin);
+  write_file(root_ / "latin.dat", "n = 1; // \xff");
+  const std::pair<const char*, const char*> cases[] = {
+      {"latin.mod",
+       "Model error at latin.mod:2:11: the file is not UTF-8 (byte 0xe9 here): save it as UTF-8\n"
+       "    // capacit?\n"
+       "              ^"},
+      {"latin.dat",
+       "Data error at latin.dat:1:11: the file is not UTF-8 (byte 0xff here): save it as UTF-8\n"
+       "    n = 1; // ?\n"
+       "              ^"},
+  };
+  for (const auto& [rel, message] : cases) {
+    SCOPED_TRACE(rel);
+    auto r = open(rel);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 415) << r->body;
+    json j = body_json(r);
+    EXPECT_EQ(j["error"]["type"], "FileError");
+    EXPECT_EQ(j["error"]["message"], message);
+  }
+  EXPECT_EQ(read_file(root_ / "latin.mod"), latin);
+}
+
 TEST_F(IdeHttp, SaveThenOpenGivesTheSameTextAndKeepsPermissions) {
   const std::string text = "int n = 3;\r\n// ünïcødé ∑\n\n\ttrailing   \n";
   auto r = save("new.mod", text);

@@ -134,20 +134,32 @@ class IdeLongSolve : public ::testing::Test {
   ScratchDir root_;
 };
 
+// The limit counts from the start of the Solve: it ends a script that runs long, and a script
+// that takes long to generate (its generation, through either back end, tens of seconds).
 TEST_F(IdeLongSolve, TheTimeLimitEndsASolve) {
   IDEServerSettings settings;
   settings.solve_time_limit_seconds = 2;
   RunningServer server(root_.path(), default_ide_backend(), generate_access_token(), settings);
-  const auto start = std::chrono::steady_clock::now();
-  auto r = server.client().Post("/api/solve", server.auth(),
-                                json{{"model", zelmar::testing::long_solve_model()}}.dump(),
-                                "application/json");
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r->status, 422) << r->body;
-  EXPECT_EQ(body_json(r)["error"]["type"], "TimeoutError") << r->body;
-  // The limit ends it after 2 s; the solve itself runs for minutes.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
-  expect_nothing_left();
+  struct Case {
+    std::string model;
+    const char* solver;
+    int bound_seconds;  // on a hang: the solve itself runs for minutes, the generation for tens
+  };
+  const Case cases[] = {{zelmar::testing::long_solve_model(), "highs", 60},
+                        {zelmar::testing::long_generation_model(), "highs", 30},
+                        {zelmar::testing::long_generation_model(), "gurobi", 30}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.solver);
+    const auto start = std::chrono::steady_clock::now();
+    auto r = server.client().Post("/api/solve", server.auth(),
+                                  json{{"model", c.model}, {"solver", c.solver}}.dump(),
+                                  "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 422) << r->body;
+    EXPECT_EQ(body_json(r)["error"]["type"], "TimeoutError") << r->body;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(c.bound_seconds));
+    expect_nothing_left();
+  }
 }
 
 // SIGTERM, a closed terminal's SIGHUP and Ctrl-\\'s SIGQUIT all end the IDE the orderly way: the

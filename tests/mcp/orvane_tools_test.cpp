@@ -216,6 +216,7 @@ TEST_F(OrvaneTools, AskReadsTheFilesInsideTheRootOnly) {
   write_file(root, "k.mod", kGeneratedModel);
   write_file(root, "k.dat", kGeneratedData);
   write_file(outside, "far.mod", kGeneratedModel);
+  write_file(root, "latin.mod", std::string("// entrep\xf4t\n") + kGeneratedModel);
   fs::create_symlink(root.file("k.mod"), root.file("alias.mod"));
   fs::create_symlink(outside.file("far.mod"), root.file("far.mod"));
 
@@ -243,6 +244,10 @@ TEST_F(OrvaneTools, AskReadsTheFilesInsideTheRootOnly) {
       {"../k.mod", "k.dat", "OSError: Access denied: '../k.mod' goes up with '..'"},
       {"k.mod", "none.dat", "FileNotFoundError: [Errno 2] No such file or directory: 'none.dat'"},
       {"k.dat", "k.dat", "ValueError: model_file must name a .mod file, not 'k.dat'"},
+      // Not sent as it is: the file is refused at its byte.
+      {"latin.mod", "k.dat",
+       "SemanticError: Model error at latin.mod:1:10: the file is not UTF-8 (byte 0xf4 here): "
+       "save it as UTF-8\n    // entrep?t\n             ^"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.model_file);
@@ -303,6 +308,14 @@ TEST_F(OrvaneTools, ArgumentFaultsAreToolErrors) {
       {"list_models_tool",
        {{"provider", 1}},
        "TypeError: Argument 'provider' has incorrect type (expected str, got int)"},
+      {"ask_tool",
+       {{"prompt", "p"}, {"model", "a.mod"}},
+       "TypeError: ask_tool() got an unexpected keyword argument 'model' (its arguments: "
+       "'prompt', 'model_file', 'data_file', 'llm_model', and 'provider')"},
+      {"list_providers_tool",
+       {{"provider", "openai"}},
+       "TypeError: list_providers_tool() got an unexpected keyword argument 'provider' (it "
+       "takes no arguments)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.tool) + " " + c.arguments.dump());

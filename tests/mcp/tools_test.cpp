@@ -51,11 +51,24 @@ TEST(McpTools, BindingAndTypeFaultsAreToolErrorsInPythonsWords) {
       {"unknown argument",
        "export_py_strings_tool",
        {{"model_text", "x"}, {"verbose", true}},
-       "TypeError: export_py_strings_tool() got an unexpected keyword argument 'verbose'"},
+       "TypeError: export_py_strings_tool() got an unexpected keyword argument 'verbose' (its "
+       "arguments: 'model_text', 'data_text', and 'solver')"},
+      // The name a user guesses from the file tools' 'data_path' or from the word itself.
+      {"a name near the one the tool takes",
+       "solve_strings_tool",
+       {{"model_text", "x"}, {"data", "n = 1;"}},
+       "TypeError: solve_strings_tool() got an unexpected keyword argument 'data' (its "
+       "arguments: 'model_text', 'data_text', and 'solver')"},
+      {"a file tool given the text tools' name",
+       "solve_files_tool",
+       {{"model_text", "x"}},
+       "TypeError: solve_files_tool() got an unexpected keyword argument 'model_text' (its "
+       "arguments: 'model_path', 'data_path', and 'solver')"},
       {"grammar tool with an argument",
        "read_zelmar_grammar_tool",
        {{"x", 1}},
-       "TypeError: read_zelmar_grammar_tool() got an unexpected keyword argument 'x'"},
+       "TypeError: read_zelmar_grammar_tool() got an unexpected keyword argument 'x' (it takes "
+       "no arguments)"},
       {"model none",
        "solve_files_tool",
        {{"model_path", nullptr}},
@@ -121,6 +134,9 @@ TEST(McpTools, ModelAndDataErrorsNameTheirFile) {
   write_file(dir, "models/bad.mod", "dvar float+ x;\nminimise x;\n");
   write_file(dir, "models/plan.mod", "float c[1..3] = ...;\ndvar float+ x;\nminimize x;\n");
   write_file(dir, "models/plan.dat", "c = [1, 2, x];\n");
+  // Saved in Latin-1 by an editor on Windows.
+  write_file(dir, "models/latin.mod", "dvar float+ x;\r\n// entrep\xf4t\r\nminimize x;\r\n");
+  write_file(dir, "models/latin.dat", "c = [1, 2, 3];\r\n// caf\xe9\r\n");
   McpSession server(kProgram, {{}, {}, dir.path()});
   server.initialize();
   const std::string model_error =
@@ -137,6 +153,15 @@ TEST(McpTools, ModelAndDataErrorsNameTheirFile) {
     json plan = server.call_tool(
         tool, {{"model_path", "models/plan.mod"}, {"data_path", "models/plan.dat"}});
     EXPECT_EQ(first_text(plan), "SemanticError: " + data_error);
+    json latin_model = server.call_tool(tool, {{"model_path", "models/latin.mod"}});
+    EXPECT_EQ(first_text(latin_model),
+              "SemanticError: Model error at models/latin.mod:2:10: the file is not UTF-8 (byte "
+              "0xf4 here): save it as UTF-8\n    // entrep?t\n             ^");
+    json latin_data = server.call_tool(
+        tool, {{"model_path", "models/plan.mod"}, {"data_path", "models/latin.dat"}});
+    EXPECT_EQ(first_text(latin_data),
+              "SemanticError: Data error at models/latin.dat:2:7: the file is not UTF-8 (byte "
+              "0xe9 here): save it as UTF-8\n    // caf?\n          ^");
   }
   json text = server.call_tool("solve_strings_tool", {{"model_text", "float c[1..3] = ...;"},
                                                       {"data_text", "c = [1, 2, x];"}});
@@ -253,8 +278,9 @@ TEST(McpTools, FileToolsRefuseWhatIsNotARegularFileWithoutHanging) {
        "OSError: Not a regular file: '/dev/null' is a character device"},
       {"bytes that are not UTF-8",
        {{"model_path", write_file(folder, "latin1.mod", "// co\xfbt\n")}},
-       "UnicodeDecodeError: 'utf-8' codec can't decode byte 0xfb in position 5: invalid start "
-       "byte"},
+       "SemanticError: Model error at " + folder.file("latin1.mod") +
+           ":1:6: the file is not UTF-8 (byte 0xfb here): save it as UTF-8\n    // co?t\n         "
+           "^"},
       {"a name with a NUL byte",
        {{"model_path", model + std::string(1, '\0') + "x"}},
        "ValueError: embedded null byte"},

@@ -17,6 +17,7 @@ import pytest
 from conftest import ROOT
 
 HARNESS = ROOT / "src" / "platform" / "solve_runner" / "python" / "harness.py"
+PRINTED_TEXT = ROOT / "src" / "shared_types" / "python" / "printed_text.py"
 
 
 def harness():
@@ -70,13 +71,15 @@ SMALL_LP = dict(c=[-1.0, -1.0], bounds=[(0.0, float("inf")), (0.0, float("inf"))
                 ub=([(0, 0, 1.0), (0, 1, 2.0), (1, 0, 3.0), (1, 1, 1.0)], [4.0, 6.0]),
                 names=["x", "y"])
 
-# A solver block as the generator writes it for a program sent as data: one call fills the solution
-# where a script has its loop over the columns.
-BLOCK = """res = linprog(c, A_ub=A_ub, b_ub=b_ub, A_eq=A_eq, b_eq=b_eq, bounds=bounds, method='highs')
+# A solver block as the generator writes it for a program sent as data: the definition its names
+# print through first (the generator writes it out), then one call fills the solution where a
+# script has its loop over the columns.
+BLOCK = PRINTED_TEXT.read_text(encoding="utf-8") + """
+res = linprog(c, A_ub=A_ub, b_ub=b_ub, A_eq=A_eq, b_eq=b_eq, bounds=bounds, method='highs')
 solution = {}
 if res.status == 0:
     if True:
-        __zelmar_fill_solution__(solution, var_names, res)
+        __zelmar_fill_solution__(solution, var_names, res, _zm_printable)
 results_container['scipy_output'] = {'status': res.status, 'objective': -res.fun,
                                      'solution': solution}
 """
@@ -373,9 +376,10 @@ def test_a_program_sends_back_its_values_alone_whatever_its_names(tmp_path, read
     assert got["value"].get("kinds") == ("list" if reads_names else None)
     values = struct.unpack("=%dd" % len(AWKWARD), (tmp_path / "outcome.json.values").read_bytes())
     assert values == pytest.approx(AWKWARD_VALUES)
-    # The nonzero columns are printed under their own names.
+    # The nonzero columns are printed under their own names, each on a line of its own: the tab
+    # of "tab\there" and the line separator are written as their escapes.
     lines = run.stdout.decode().split("\n")[:-1]
-    assert [line.rsplit(": ", 1)[0] for line in lines] == AWKWARD[8:]
+    assert [line.rsplit(": ", 1)[0] for line in lines] == ["\U0001f600", "tab\\there", "\\u2028"]
 
 
 def test_the_module_path_loses_the_working_folder(tmp_path):

@@ -1,6 +1,7 @@
-// repr() and json.dumps of strings against CPython: every code point once, and random strings of
-// quotes, backslashes, control characters, non-BMP characters, lone surrogates and bytes that are
-// not UTF-8 (which we read as Python's surrogate escapes).
+// repr() and json.dumps of strings against CPython, and the printed form of a text of the data
+// against the scripts' own function for it (printed_text.py): every code point once, and random
+// strings of quotes, backslashes, control characters, non-BMP characters, lone surrogates and
+// bytes that are not UTF-8 (which we read as Python's surrogate escapes).
 #include <gtest/gtest.h>
 
 #include <random>
@@ -18,8 +19,12 @@ using testing::run_python;
 using testing::split_lines;
 using testing::to_hex;
 
-const char* kScript = R"PY(
+// The scripts' printed_text module is read from the file named by PRINTED_TEXT_MODULE.
+const std::string kScript =
+    std::string("PRINTED_TEXT = ") + py_str_repr(PRINTED_TEXT_MODULE) + R"PY(
 import json
+printed = {}
+exec(open(PRINTED_TEXT, encoding='utf-8').read(), printed)
 out = []
 for line in open(sys.argv[1]):
     s = dec(line.strip())
@@ -28,7 +33,8 @@ for line in open(sys.argv[1]):
         raw = enc(json.dumps(s, ensure_ascii=False))
     except UnicodeDecodeError:
         raw = '-'  # we copy such bytes through unchanged; see CopiesBytesThatAreNotUtf8
-    out.append(' '.join([enc(repr(s)), enc(json.dumps(s)), raw]))
+    out.append(' '.join([enc(repr(s)), enc(json.dumps(s)), raw,
+                         enc(printed['_zm_printable'](s))]))
 open(sys.argv[2], 'w').write('\n'.join(out) + '\n')
 )PY";
 
@@ -44,11 +50,12 @@ void compare_with_python(const std::vector<std::string>& strings) {
   for (std::size_t i = 0; i < strings.size() && failures < 20; ++i) {
     const std::string& s = strings[i];
     std::string raw = utf8_valid(s) ? to_hex(py_json_dumps(Value(s), keep_unicode)) : "-";
-    std::string ours = to_hex(py_str_repr(s)) + ' ' + to_hex(py_json_dumps(Value(s))) + ' ' + raw;
+    std::string ours = to_hex(py_str_repr(s)) + ' ' + to_hex(py_json_dumps(Value(s))) + ' ' + raw +
+                       ' ' + to_hex(printable_text(s));
     if (ours != expected[i]) {
       ++failures;
-      ADD_FAILURE() << "input " << to_hex(s) << "\n ours:   " << py_str_repr(s)
-                    << "\n python: " << expected[i];
+      ADD_FAILURE() << "input " << to_hex(s) << "\n ours:   " << py_str_repr(s) << " "
+                    << printable_text(s) << "\n python: " << expected[i];
     }
     EXPECT_EQ(py_repr(Value(s)), py_str_repr(s));
     EXPECT_EQ(py_str(Value(s)), s);

@@ -76,6 +76,17 @@ inline std::string long_solve_script() {
          "results_container['scipy_output'] = {'status': int(r.status)}\n";
 }
 
+// A model whose script takes tens of seconds to generate, in either back end, though it stays
+// within the default limits (19 million loop steps, below the 20 million every machine allows):
+// each point of its loop is read by a long condition, which the generator evaluates there (the
+// Gurobi back end to check the read of a[i] at the points the condition lets through). At the
+// optimum x = 1: only i = 1, 2, 3 pass (21 i^2 <= 189), and the least of a[1..3] bounds x.
+inline std::string long_generation_model() {
+  return "int n = 19000000;\nint a[1..3] = [1, 2, 3];\ndvar float x in 0..10;\nmaximize x;\n"
+         "subject to {\n  forall(i in 1..n : i * i + 2 * i * i + 3 * i * i + 4 * i * i + 5 * i * i "
+         "+ 6 * i * i <= 21 * 9) x <= a[i];\n}\n";
+}
+
 // The ids of the processes whose command line or environment mentions `text` (a child started
 // with TMPDIR set to a test's folder has it in its environment, whatever its arguments). With
 // `python_only`, only those whose program is a Python interpreter.

@@ -6,7 +6,9 @@
 #include <map>
 #include <utility>
 
+#include "platform/compiler/core/model_compiler.hpp"
 #include "platform/compiler/opl_compiler.hpp"
+#include "sparse_emitter/sparse_emitter.hpp"
 
 namespace zelmar {
 namespace {
@@ -68,8 +70,9 @@ TEST(LoweredProgram, CarriesTheBlockTheScriptEndsWith) {
       "        for i, name in enumerate(var_names):\n"
       "            solution[name] = res.x[i]\n"
       "            if abs(res.x[i]) > 1e-8:\n"
-      "                print(f'{name}: {res.x[i]}')\n";
-  const std::string call = "        __zelmar_fill_solution__(solution, var_names, res)\n";
+      "                print(f'{_zm_printable(name)}: {res.x[i]}')\n";
+  const std::string call =
+      "        __zelmar_fill_solution__(solution, var_names, res, _zm_printable)\n";
   ASSERT_EQ(block.find(loop), std::string::npos);
   const std::size_t fill = block.find(call);
   ASSERT_NE(fill, std::string::npos);
@@ -88,23 +91,37 @@ TEST(LoweredProgram, ComesBackAsTextWhereDataCannotCarryIt) {
   struct Case {
     const char* what;
     const char* model;
+    // The compiler refuses a text that is not UTF-8 before its back end sees it; the back end
+    // keeps its own guard for a tree handed to it directly, which this case reaches.
+    bool to_the_back_end;
   };
   const Case cases[] = {
-      {"no columns", "minimize 3;\n"},
+      {"no columns", "minimize 3;\n", false},
       {"a column name that is not strict UTF-8",
-       "{string} S = {\"a\xff\"};\ndvar float+ x[S];\nminimize sum(s in S) x[s];\n"},
+       "{string} S = {\"a\xff\"};\ndvar float+ x[S];\nminimize sum(s in S) x[s];\n", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    platform::CompileResult r;
+    std::optional<LoweredProgram> program;
+    std::string code;
     try {
-      r = compiled(c.model);
+      if (c.to_the_back_end) {
+        platform::ParsedModel parsed = platform::parse_model(c.model, std::nullopt);
+        sparse_emitter::SciPyCSCCodeGenerator gen(parsed.ast, parsed.data_dict);
+        gen.program_as_data = true;
+        code = gen.generate_code();
+        program = std::move(gen.lowered);
+      } else {
+        platform::CompileResult r = compiled(c.model);
+        code = std::move(r.code);
+        program = std::move(r.program);
+      }
     } catch (const std::exception& e) {
       ADD_FAILURE() << e.what();
       continue;
     }
-    EXPECT_FALSE(r.program.has_value());
-    EXPECT_NE(r.code.find("results_container['scipy_output']"), std::string::npos);
+    EXPECT_FALSE(program.has_value());
+    EXPECT_NE(code.find("results_container['scipy_output']"), std::string::npos);
   }
   // Without the option every program is text.
   const platform::CompileResult text = compiled("dvar float+ x;\nminimize x;\n", false);

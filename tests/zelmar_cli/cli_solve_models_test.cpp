@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/solve_runner/solve_runner.hpp"
 #include "solve_runner/test_support.hpp"
@@ -243,6 +245,108 @@ TEST_F(SolveCommand, ExportsTheGurobiScript) {
   auto r = run({"solve", "i.mod", "--out", "py", "--solver", "gurobi"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out.rfind("import gurobipy as gp\n", 0), 0u) << r.out;
+}
+
+// The lines of a program's standard error, each without its line feed.
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    out.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
+// A text of the data may hold anything: a line feed that would forge a line of zelmar's own, a
+// carriage return that would write over the line, an escape that would colour the terminal. Where
+// zelmar or its script prints it (a column's name in the solution the script prints, through
+// either back end, whether zelmar runs the program or the exported script runs as written; a
+// back end's message that names it), each such character is written as its escape, so every line
+// of standard error is one the program wrote; the JSON result holds the names exactly.
+TEST_F(SolveCommand, DataTextsCannotWriteALineOfTheirOwn) {
+  const std::string forged = "Error during solve/export: Model error at secret.mod:1:1: FORGED";
+  write("names.mod",
+        "{string} S = ...;\ndvar float x[S] in 0..1;\nmaximize sum(s in S) x[s];\n"
+        "subject to {\n  forall(s in S) x[s] <= 1;\n}\n");
+  write("names.dat", "S = {\"a\\n" + forged + "\", \"b\\rX\", \"c\x1b[31mred\"};\n");
+  // The three columns are independent within [0, 1]: each is 1 at the maximum, 3.
+  struct Case {
+    const char* solver;
+    std::vector<std::string> names;    // as the result holds them
+    std::vector<std::string> printed;  // as standard error shows them
+  };
+  const Case cases[] = {
+      {"highs",
+       {"x_a\n" + forged, "x_b\rX", "x_c\x1b[31mred"},
+       {"x_a\\n" + forged + ": 1.0", "x_b\\rX: 1.0", "x_c\\x1b[31mred: 1.0"}},
+      {"gurobi",
+       {"x[a\n" + forged + "]", "x[b\rX]", "x[c\x1b[31mred]"},
+       {"x[a\\n" + forged + "]: 1.0", "x[b\\rX]: 1.0", "x[c\\x1b[31mred]: 1.0"}},
+  };
+  auto expect_clean = [&forged](const std::string& err, const std::vector<std::string>& printed) {
+    std::vector<std::string> columns;
+    for (const std::string& line : lines_of(err)) {
+      EXPECT_EQ(line.find_first_of("\r\x1b"), std::string::npos) << line;
+      EXPECT_NE(line.rfind(forged, 0), 0u) << "a line of the data's own: " << line;
+      if (line.rfind('x', 0) == 0) columns.push_back(line);
+    }
+    EXPECT_EQ(columns, printed) << err;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.solver);
+    auto r = run({"solve", "names.mod", "names.dat", "--solver", c.solver});
+    if (r.err.find("no Python 3 interpreter with gurobipy") != std::string::npos)
+      GTEST_SKIP() << "gurobipy is not installed: " << r.err;
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    Value v = python_json(r.out);
+    EXPECT_EQ(v.get("status"), Value("OPTIMAL"));
+    EXPECT_NEAR(v.get("objective_value").as_float(), 3.0, 1e-9);
+    for (const std::string& name : c.names)
+      EXPECT_NEAR(v.get("solution").get(name).as_float(), 1.0, 1e-9) << name;
+    expect_clean(r.err, c.printed);
+    // The exported script, run as written, prints alike.
+    auto exported = run({"solve", "names.mod", "names.dat", "--solver", c.solver, "--out", "py"});
+    ASSERT_EQ(exported.exit_code, 0) << exported.err;
+    std::string output;
+    platform::run_script(exported.out, c.solver == std::string("gurobi") ? "gurobi" : "scipy",
+                         testing::options_into(output));
+    expect_clean(output, c.printed);
+  }
+  // A back end's message that names the text: one line, then the quoted line and its caret.
+  write("domain.mod",
+        "{string} S = ...;\n{string} T = ...;\nfloat c[T] = ...;\ndvar float x[S] in 0..10;\n"
+        "maximize sum(s in S) x[s];\nsubject to {\n  forall(s in S) x[s] <= c[s];\n}\n");
+  write("domain.dat", "S = {\"a\", \"b\\n" + forged + "\\r\"};\nT = {\"a\"};\nc = [1];\n");
+  std::string refusal = "Error during solve/export: Model error at domain.mod:7:18: Index ['b\\n";
+  refusal += forged;
+  refusal += "\\r'] for 'c' is out of declared domain (b\\n";
+  refusal += forged;
+  refusal +=
+      "\\r not in T)\n"
+      "      forall(s in S) x[s] <= c[s];\n"
+      "                     ^\n";
+  for (const char* solver : {"highs", "gurobi"}) {
+    SCOPED_TRACE(solver);
+    auto r = run({"solve", "domain.mod", "domain.dat", "--solver", solver});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, refusal);
+  }
+  // A warning that names a column: one line.
+  write(
+      "open.mod",
+      "{string} S = ...;\ndvar int x[S] in 0..5;\ndvar float w[S];\n"
+      "maximize sum(s in S) x[s];\nsubject to {\n  forall(s in S) (w[s] >= 1) => x[s] <= 2;\n}\n");
+  write("open.dat", "S = {\"b\\n" + forged + "\"};\n");
+  auto r = run({"solve", "open.mod", "open.dat", "--out", "py"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::vector<std::string> warning = lines_of(r.err);
+  ASSERT_EQ(warning.size(), 1u) << r.err;
+  EXPECT_NE(warning[0].find("Big-M of constraint 2 (forall(s in S)): 'w_b\\n" + forged + "' has "),
+            std::string::npos)
+      << r.err;
 }
 
 TEST(Solve, SolvesAnIntegerModelThroughTheCompiler) {

@@ -143,6 +143,9 @@ TEST_F(SolveCommand, NamesTheFileAtFaultAsTheCommandLineGivesIt) {
   write("data/plan.dat", "c = [1, 2, x];\n");
   write("data/cost.dat", "cost = [1, 2, 3];\n");
   write("models/typo.mod", "float cost[1..3] = ...;\ndvar float+ x;\nminimize x + csot[1];\n");
+  // As an editor on Windows saves them: Latin-1 letters, CR LF line ends.
+  write("models/latin.mod", "dvar float+ x;\r\n// co\xfbt des entrep\xf4ts\r\nminimize x;\r\n");
+  write("data/latin.dat", "c = [1, 2, 3];\r\nname = \"caf\xe9\";\r\n");
   struct Case {
     std::vector<std::string> args;
     std::string err;
@@ -158,6 +161,16 @@ TEST_F(SolveCommand, NamesTheFileAtFaultAsTheCommandLineGivesIt) {
        "did you mean 'cost'?\n"
        "    minimize x + csot[1];\n"
        "                 ^\n"},
+      {{"models/latin.mod", "data/cost.dat"},
+       "Error during solve/export: Model error at models/latin.mod:2:6: the file is not UTF-8 "
+       "(byte 0xfb here): save it as UTF-8\n"
+       "    // co?t des entrep?ts\n"
+       "         ^\n"},
+      {{"models/plan.mod", "data/latin.dat"},
+       "Error during solve/export: Data error at data/latin.dat:2:12: the file is not UTF-8 "
+       "(byte 0xe9 here): save it as UTF-8\n"
+       "    name = \"caf?\";\n"
+       "               ^\n"},
   };
   for (const Case& c : cases) {
     for (const char* out : {"json", "py"}) {

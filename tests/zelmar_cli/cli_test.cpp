@@ -195,10 +195,11 @@ TEST_F(ZelmarProgram, RejectsAModelThatIsNotUtf8) {
     auto r = run({"solve", "bad.mod", "--out", out});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(
-        r.err,
-        "Error during solve/export: 'utf-8' codec can't decode byte 0xe9 in position 20: invalid "
-        "continuation byte\n");
+    EXPECT_EQ(r.err,
+              "Error during solve/export: Model error at bad.mod:2:7: the file is not UTF-8 (byte "
+              "0xe9 here): save it as UTF-8\n"
+              "    // caf?\n"
+              "          ^\n");
   }
 }
 
@@ -211,8 +212,10 @@ TEST_F(ZelmarProgram, LeavesTheOutputFileAloneWhenTheCommandFails) {
   r = run({"solve", "bad.mod", "--out-file", "new.json"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err,
-            "Error during solve/export: 'utf-8' codec can't decode byte 0xff in position 0: "
-            "invalid start byte\n");
+            "Error during solve/export: Model error at bad.mod:1:1: the file is not UTF-8 (byte "
+            "0xff here): save it as UTF-8\n"
+            "    ?\n"
+            "    ^\n");
   EXPECT_FALSE(std::filesystem::exists(file("new.json")));
 }
 

@@ -1,6 +1,7 @@
 #include "platform/compiler/opl_compiler.hpp"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "grb_emitter/grb_emitter.hpp"
 #include "platform/compiler/core/dat_parser.hpp"
@@ -8,6 +9,8 @@
 #include "shared_types/errors.hpp"
 #include "shared_types/large_stack.hpp"
 #include "shared_types/size_limits.hpp"
+#include "shared_types/utf8.hpp"
+#include "shared_types/work_stop.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
 
 namespace zelmar::platform {
@@ -51,6 +54,8 @@ CompileResult compile_here(const std::string& model_text,
                            const std::optional<std::string>& data_text, const std::string& solver,
                            const std::optional<std::uint64_t>& max_size, bool program_as_data,
                            const SourceNames& names) {
+  check_source_utf8(model_text, "Model error", names.model);
+  if (data_text) check_source_utf8(*data_text, "Data error", names.data);
   std::optional<std::string_view> data;
   if (data_text) data = std::string_view(*data_text);
   ModelLimits limits;
@@ -88,6 +93,30 @@ CompileResult compile_here(const std::string& model_text,
 
 }  // namespace
 
+void check_source_utf8(std::string_view text, std::string_view what, std::string_view name) {
+  const std::optional<Utf8Fault> fault = utf8_first_fault(text);
+  if (!fault) return;
+  const std::size_t line_start = text.rfind('\n', fault->start);
+  const std::size_t from = line_start == std::string_view::npos ? 0 : line_start + 1;
+  const int line = static_cast<int>(std::count(text.begin(), text.begin() + from, '\n')) + 1;
+  // The column counts characters, each byte that is not UTF-8 as one, as the quoted line shows
+  // them; a byte-order mark at the start is not shown and not counted.
+  std::string_view before = text.substr(from, fault->start - from);
+  if (line == 1 && before.starts_with("\xEF\xBB\xBF")) before.remove_prefix(3);
+  const int column = static_cast<int>(utf8_length(before)) + 1;
+  std::string bytes;
+  for (std::size_t k = fault->start; k < fault->end; ++k) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, " 0x%02x", static_cast<unsigned char>(text[k]));
+    bytes += hex;
+  }
+  const std::string message =
+      "the " + std::string(name.empty() ? "text" : "file") + " is not UTF-8 (" +
+      (fault->end - fault->start == 1 ? "byte" : "bytes") + bytes + " here): save it as UTF-8";
+  throw SemanticError(format_source_error(what, SourceText{text, name}, line, column, message),
+                      line, column);
+}
+
 void show_model_place(PyError& e, std::string_view model_text, std::string_view model_name) {
   std::optional<SourcePos> pos = e.source_pos();
   if (const auto* semantic = dynamic_cast<const SemanticError*>(&e);
@@ -110,7 +139,9 @@ CompileResult OPLCompiler::compile_model(const std::string& model_text,
   // Lowering, evaluating and printing walk expression trees recursively; a long explicit sum is
   // a tree as high as it has terms, so all of it runs on a stack sized for the depth limit.
   return with_large_stack([&] {
-    return compile_here(model_text, data_text, solver, max_size, program_as_data, names);
+    return stoppable(check_stop, [&] {
+      return compile_here(model_text, data_text, solver, max_size, program_as_data, names);
+    });
   });
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,13 @@ struct CompileResult {
 // for every error of the back end.
 void show_model_place(PyError& e, std::string_view model_text, std::string_view model_name = {});
 
+// Raises, for a model or data text that holds bytes that are not UTF-8 (a file an editor saved in
+// Latin-1), the SemanticError that shows the first of them as the compiler shows its own errors:
+// "<what> at NAME:L:C: the file is not UTF-8 (byte 0xe9 here): save it as UTF-8", the line quoted
+// and a caret under it. `what` is "Model error" or "Data error"; an empty `name` cites the text by
+// line and column. Nothing for a text that is UTF-8.
+void check_source_utf8(std::string_view text, std::string_view what, std::string_view name);
+
 class OPLCompiler {
  public:
   // The largest number of columns, and of constraint rows, the generated program may have (the
@@ -54,10 +62,15 @@ class OPLCompiler {
   bool program_as_data = false;
   // How messages name the model and the data; empty names (the default): by line and column.
   SourceNames names;
+  // Asked now and then while the model compiles and its script is generated (every few thousand
+  // steps of their loops, see work_stop.hpp): what it throws ends the compilation, and
+  // compile_model throws it. Empty: the compilation runs to its end.
+  std::function<void()> check_stop;
 
   // Parses `model_text` and `data_text` (none: no data file), validates them and generates the
   // script with the back end named by `solver` ("scipy" or "gurobi"). Model and data faults raise
-  // SemanticError (with lineno); an unknown back-end key raises ValueError.
+  // SemanticError (with lineno), a text that is not UTF-8 among them (check_source_utf8); an
+  // unknown back-end key raises ValueError.
   CompileResult compile_model(const std::string& model_text,
                               const std::optional<std::string>& data_text,
                               const std::string& solver = "scipy");

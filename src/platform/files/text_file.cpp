@@ -46,7 +46,7 @@ std::string read_file_bytes(const std::string& path, std::size_t max_bytes) {
 }
 
 std::string read_source_file(const std::string& path) {
-  return read_text_file(path, MAX_SOURCE_FILE_BYTES);
+  return universal_newlines(read_file_bytes(path, MAX_SOURCE_FILE_BYTES));
 }
 
 std::string read_text_file(const std::string& path, std::size_t max_bytes) {
@@ -56,6 +56,10 @@ std::string read_text_file(const std::string& path, std::size_t max_bytes) {
 std::string text_from_bytes(std::string bytes) {
   std::string fault = utf8_fault(bytes);
   if (!fault.empty()) throw UnicodeDecodeError(fault);
+  return universal_newlines(std::move(bytes));
+}
+
+std::string universal_newlines(std::string bytes) {
   if (bytes.find('\r') == std::string::npos) return bytes;
   std::string text;
   text.reserve(bytes.size());

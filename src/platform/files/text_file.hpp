@@ -22,7 +22,9 @@ inline constexpr std::size_t MAX_SOURCE_FILE_BYTES = std::size_t{512} << 20;
 // strict UTF-8.
 std::string read_text_file(const std::string& path, std::size_t max_bytes = SIZE_MAX);
 
-// A model or data file: read_text_file with MAX_SOURCE_FILE_BYTES.
+// A model or data file, at most MAX_SOURCE_FILE_BYTES, its line ends made "\n" as read_text_file
+// makes them, but its bytes not decoded: the compiler refuses bytes that are not UTF-8 with their
+// place in the file (check_source_utf8), which a decoding error here could not show.
 std::string read_source_file(const std::string& path);
 
 // The whole file as it is, byte for byte; the same errors as read_text_file except decoding.
@@ -31,6 +33,9 @@ std::string read_file_bytes(const std::string& path, std::size_t max_bytes = SIZ
 // The text of a file's bytes as read_text_file makes it; UnicodeDecodeError when they are not
 // strict UTF-8.
 std::string text_from_bytes(std::string bytes);
+
+// `bytes` with "\r\n" and lone "\r" made "\n", whatever else they hold.
+std::string universal_newlines(std::string bytes);
 
 // Creates or empties the file and writes exactly `text`; creates no missing folder. Raises
 // FileNotFoundError or OSError on failure.

@@ -147,8 +147,10 @@ Value generative_feedback(const std::string& prompt, const std::string& model_fi
   LLMProvider provider = resolve_provider(llm_provider);
   std::string model = resolve_model(provider, model_name);
   ProviderSetup setup = provider_setup(provider);
-  std::string model_text = read_text_file(model_file);
-  std::string data_text = read_text_file(data_file);
+  std::string model_text = read_source_file(model_file);
+  check_source_utf8(model_text, "Model error", model_file);
+  std::string data_text = read_source_file(data_file);
+  check_source_utf8(data_text, "Data error", data_file);
 
   std::string question =
       feedback_request(prompt, std::filesystem::path(model_file).filename().string(), model_text,

@@ -10,6 +10,9 @@
 #include <initializer_list>
 #include <system_error>
 
+#include "platform/compiler/opl_compiler.hpp"
+#include "platform/files/text_file.hpp"
+#include "shared_types/errors.hpp"
 #include "shared_types/utf8.hpp"
 
 namespace zelmar::platform::ide {
@@ -130,7 +133,16 @@ std::string Workspace::read_text(const std::string& rel) const {
     got += static_cast<std::size_t>(r);
   }
   text.resize(got);
-  if (!utf8_valid(text)) throw WorkspaceError(415, quoted(rel) + " is not UTF-8 text.");
+  if (!utf8_valid(text)) {
+    // Shown as the compiler shows a fault of the file: where its first such byte stands.
+    try {
+      check_source_utf8(universal_newlines(text),
+                        has_extension(opened.name, {".dat"}) ? "Data error" : "Model error", rel);
+    } catch (const SemanticError& e) {
+      throw WorkspaceError(415, e.what());
+    }
+    throw WorkspaceError(415, quoted(rel) + " is not UTF-8 text.");
+  }
   return text;
 }
 

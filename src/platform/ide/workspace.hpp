@@ -42,7 +42,8 @@ class Workspace {
   // sorted; hidden entries are skipped and the walk is bounded in depth and size.
   std::vector<std::string> list_files() const;
 
-  // The text of the file `rel` (".mod" or ".dat"); it must be UTF-8.
+  // The text of the file `rel` (".mod" or ".dat"); it must be UTF-8 (a byte that is not is
+  // refused at its line and column, as the compiler refuses it).
   std::string read_text(const std::string& rel) const;
 
   // Writes `text` to `rel` (".mod", ".dat" or an exported ".py"), replacing the file at once so

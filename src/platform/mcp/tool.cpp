@@ -45,6 +45,16 @@ std::string name_list(const std::vector<std::string>& names) {
   return out;
 }
 
+// What a tool takes, for the error of an argument it does not: "(its arguments: 'model_text',
+// 'data_text', and 'solver')", or "(it takes no arguments)".
+std::string arguments_taken(const Tool& tool) {
+  if (tool.params.empty()) return "(it takes no arguments)";
+  std::vector<std::string> names;
+  names.reserve(tool.params.size());
+  for (const ToolParam& p : tool.params) names.push_back(p.name);
+  return "(its arguments: " + name_list(names) + ")";
+}
+
 // The JSON text of a result, as clients without structured content read it.
 std::string json_text(const nlohmann::json& j) {
   return j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -79,7 +89,8 @@ std::vector<Value> bind_arguments(const Tool& tool, const Value& arguments) {
     for (const ToolParam& p : tool.params)
       known = known || (kv.first.is_str() && kv.first.as_str() == p.name);
     if (!known)
-      throw TypeError(tool.name + "() got an unexpected keyword argument " + py_repr(kv.first));
+      throw TypeError(tool.name + "() got an unexpected keyword argument " + py_repr(kv.first) +
+                      " " + arguments_taken(tool));
   }
   std::vector<Value> bound;
   std::vector<std::string> missing;

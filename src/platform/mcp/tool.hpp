@@ -65,7 +65,9 @@ nlohmann::json input_schema(const Tool& tool);
 
 // The arguments of a call in parameter order, from the client's name-to-value mapping, defaults
 // filled in. A missing required argument or a name the tool does not have raises TypeError in
-// Python's words ("solve_files_tool() missing 1 required positional argument: 'model_path'").
+// Python's words ("solve_files_tool() missing 1 required positional argument: 'model_path'"); for
+// a name it does not have, the error also lists the names it does have ("... got an unexpected
+// keyword argument 'data' (its arguments: 'model_text', 'data_text', and 'solver')").
 std::vector<Value> bind_arguments(const Tool& tool, const Value& arguments);
 
 // The `content` / `structuredContent` members of a successful tool result: text as one text

@@ -4,6 +4,7 @@
 // at once; solve() starts one before it compiles.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,6 +46,10 @@ class PreparedRun {
   Value run(program::LoweredProgram program);
   // run(program), its result as the text py_json_dumps gives for it (see result_json).
   std::string run_json(program::LoweredProgram program);
+  // What the compilation of the model asks now and then (OPLCompiler::check_stop): SolveStopped
+  // once a stop is asked for (SolveOptions::stop_requested), TimeoutError once the time limit,
+  // counted from this run's making, has passed; empty where the options have neither.
+  std::function<void()> compile_stop_check() const;
   // The names by which a Gurobi script holds the model's decision variables: a run that fails on
   // gurobipy's size-limited licence counts their columns beside the size the script built.
   void name_model_variables(std::vector<std::string> names) { model_variables_ = std::move(names); }
@@ -60,6 +65,9 @@ class PreparedRun {
 
   std::string solver_;
   SolveOptions options_;
+  // When the run's time limit passes: counted from the making of the run, so that it bounds the
+  // compilation too.
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
   bool generated_ = false;
   const ScriptPlaces* places_ = nullptr;
   bool own_group_ = false;

@@ -33,6 +33,8 @@ Value solve_as(const std::string& model_path, const std::optional<std::string>& 
     // A SciPy program goes to the interpreter as data: no script text to write and read back.
     compiler.program_as_data = solver == "scipy";
     compiler.names = names;
+    // A stop asked for, or the time limit, ends the compilation too.
+    compiler.check_stop = run.compile_stop_check();
     CompileResult compiled = compiler.compile_model(model_text, data_text, solver);
     code = std::move(compiled.code);
     program = std::move(compiled.program);

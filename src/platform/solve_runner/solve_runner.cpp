@@ -101,15 +101,12 @@ bool is_provider_key(std::string_view name) {
          (name.size() >= kSuffix.size() && name.substr(name.size() - kSuffix.size()) == kSuffix);
 }
 
-// A text of the outcome file, with its control characters escaped as in the forwarded output:
-// an error message may quote data the script printed.
+// A text of the outcome file as one line, its control characters (line feeds included) escaped:
+// an error message may quote a text of the data, which must not write a line of its own where
+// the message is printed.
 std::string text_of(const Value& outcome, const char* key) {
   Value v = outcome.get(Value(key));
-  std::string out;
-  detail::EscapedOutput escaped([&out](std::string_view t) { out.append(t); });
-  escaped.write(v.is_str() ? v.as_str() : py_str(v));
-  escaped.finish();
-  return out;
+  return printable_text(v.is_str() ? v.as_str() : py_str(v));
 }
 
 // A line or column number of the outcome file (1 or more); none when it holds no such number.
@@ -194,6 +191,11 @@ namespace detail {
 
 PreparedRun::PreparedRun(const std::string& solver, const SolveOptions& options, bool generated)
     : solver_(solver), options_(options), generated_(generated) {
+  if (options_.timeout_seconds) {
+    deadline_ = std::chrono::steady_clock::now() +
+                std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                    std::chrono::duration<double>(*options_.timeout_seconds));
+  }
   if (solver != "scipy" && solver != "gurobi") {
     throw ValueError("unknown solver back end " + py_str_repr(solver) +
                      " (expected 'scipy' or 'gurobi')");
@@ -222,6 +224,25 @@ PreparedRun::PreparedRun(const std::string& solver, const SolveOptions& options,
 }
 
 PreparedRun::~PreparedRun() = default;
+
+std::function<void()> PreparedRun::compile_stop_check() const {
+  if (!options_.stop_requested && !deadline_) return {};
+  // The host's own question (an IDE asks its socket) goes out at most every 10 ms, however often
+  // the compilation asks.
+  static constexpr auto kAskEvery = std::chrono::milliseconds(10);
+  return [stop_requested = options_.stop_requested, deadline = deadline_,
+          seconds = options_.timeout_seconds.value_or(0),
+          asked = std::chrono::steady_clock::time_point()]() mutable {
+    const auto now = std::chrono::steady_clock::now();
+    if (stop_requested && now - asked >= kAskEvery) {
+      asked = now;
+      if (int sig = stop_requested()) throw SolveStopped(sig);
+    }
+    if (deadline && now >= *deadline)
+      throw TimeoutError("the solver script was still being generated after " +
+                         py_float_repr(seconds) + " seconds and was stopped");
+  };
+}
 
 StartedChild PreparedRun::start(const std::string& python) const {
   // The harness learns the run folder from the line that starts the run. The scripts do no dense
@@ -278,12 +299,6 @@ Value PreparedRun::run_with(const std::function<void(const std::string&)>& write
   foreground_.emplace();
   folder_ = std::make_unique<RunFolder>(janitor_);
   const std::string key = solver_ + "_output";
-  std::optional<std::chrono::steady_clock::time_point> deadline;
-  if (options_.timeout_seconds) {
-    deadline = std::chrono::steady_clock::now() +
-               std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                   std::chrono::duration<double>(*options_.timeout_seconds));
-  }
   const auto& sink =
       options_.output ? options_.output : std::function<void(std::string_view)>(write_to_stderr);
 
@@ -291,7 +306,7 @@ Value PreparedRun::run_with(const std::function<void(const std::string&)>& write
 
   const bool foreground = foreground_stop_signals_active();
   ChildControl control;
-  control.deadline = deadline;
+  control.deadline = deadline_;
   control.own_group = own_group_;
   control.grace = std::chrono::milliseconds(
       static_cast<long long>(std::max(0.0, options_.stop_grace_seconds) * 1000));

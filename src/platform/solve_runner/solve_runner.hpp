@@ -58,14 +58,17 @@ struct SolveOptions {
   // Interpreter to try first; then the build-time setting (CMake cache variable ZELMAR_PYTHON),
   // python3 on PATH and /usr/bin/python3. The first that imports what the solver needs is used.
   std::optional<std::string> python;
-  // Seconds before the child is killed; unset: no limit.
+  // Seconds the call may take before it is stopped (TimeoutError), counted from its start: for
+  // solve(), the compilation of the model and the generation of its script included; unset: no
+  // limit.
   std::optional<double> timeout_seconds;
   // Receives the script's output (its prints and Python's error output) in order; unset: written
   // to standard error.
   std::function<void(std::string_view)> output;
-  // Polled while the script runs: 0 to go on, else the signal (SIGINT, SIGTERM) that stops the
-  // run. The child runs in a process group of its own then; it gets the signal there, what is
-  // left of it is killed after stop_grace_seconds, and run_script raises SolveStopped.
+  // Polled while the model compiles (solve(), every few milliseconds, from the compiler's thread)
+  // and while the script runs: 0 to go on, else the signal (SIGINT, SIGTERM) that stops the run.
+  // The child runs in a process group of its own then; it gets the signal there, what is left of
+  // it is killed after stop_grace_seconds, and run_script raises SolveStopped.
   std::function<int()> stop_requested;
   double stop_grace_seconds = 1.0;
   // The compiler's size limit (OPLCompiler::max_size) for solve(); unset: from this machine's

@@ -102,7 +102,8 @@ void warn_open_big_m(const SciPyCSCCodeGenerator& gen, const CoefMap& a, bool ab
                       (below && (cf > 0 ? lb == -kInf : ub == kInf));
     if (!open) continue;
     if (!names.empty()) names += "', '";
-    names += vn;
+    // A column's name holds the data's texts: one line whatever they hold.
+    names += printable_text(vn);
   }
   const std::string where = gen._expansion_context.empty() ? "the model" : gen._expansion_context;
   std::string text = "Big-M of " + where + ": '" + names +

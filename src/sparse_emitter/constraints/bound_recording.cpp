@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "shared_types/numeric_rules.hpp"
+#include "shared_types/pytext.hpp"
 #include "shared_types/source_pos.hpp"
 #include "shared_types/whole_bounds.hpp"
 #include "sparse_emitter/constraints/constraint_forms.hpp"
@@ -390,7 +391,7 @@ class Propagation {
     constexpr std::size_t kNamed = 5;
     std::string names;
     for (std::size_t i = 0; i < columns.size() && i < kNamed; ++i)
-      names += (i ? "', '" : "'") + *names_[columns[i]] +
+      names += (i ? "', '" : "'") + printable_text(*names_[columns[i]]) +
                (i + 1 == columns.size() || i + 1 == kNamed ? "'" : "");
     if (columns.size() > kNamed)
       names += " and " + std::to_string(columns.size() - kNamed) + " more";

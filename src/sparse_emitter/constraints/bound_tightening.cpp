@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "shared_types/source_pos.hpp"
+#include "shared_types/work_stop.hpp"
 #include "sparse_emitter/constraints/constraint_support.hpp"
 #include "sparse_emitter/eval_support.hpp"
 #include "sparse_emitter/sparse_emitter.hpp"
@@ -185,6 +186,7 @@ class BoundTightening {
     std::function<void(std::size_t, const Value&)> visit = [&](std::size_t level,
                                                                const Value& outer) {
       for (std::int64_t t = ranges[level].first;; ++t) {
+        poll_stop();
         Value instance(std::make_shared<Dict>(outer.as_dict()));
         instance.set(loop_vars[level], Value(t));
         if (level + 1 < ranges.size()) {

@@ -2,6 +2,7 @@
 import scipy
 
 from numeric_rules import _ZMR_PRINT_THRESHOLD
+from printed_text import _zm_printable
 
 
 def print_point(var_names, x):
@@ -9,7 +10,7 @@ def print_point(var_names, x):
     optimum."""
     for i, name in enumerate(var_names):
         if abs(x[i]) > _ZMR_PRINT_THRESHOLD:
-            print(f'{name}: {x[i]}')
+            print(f'{_zm_printable(name)}: {x[i]}')
 
 
 def search_failed(results, status, message, outcome):

@@ -110,6 +110,15 @@ def row_room(count, size, continuous, tolerance):
     return (tolerance * (1.0 + continuous) * (continuous > 0)
             + (count + 2) * _ZMR_SUM_ROUNDING_UNIT * size)
 
+def _zm_printable(text):
+    """`text` as a script prints it: each character that is not printable (a line feed, a
+    carriage return, an escape, any other control character) written as a Python string literal
+    writes it (\\n, \\r, \\x1b, \\u2028), so that no text of the data can write a line of its own
+    or move a terminal's cursor; the other characters as they are."""
+    if text.isprintable():
+        return text
+    return ''.join(c if c.isprintable() else repr(c)[1:-1] for c in text)
+
 # The model name of each column of the declared variables ((name, Var or tupledict) pairs), by
 # its index.
 def _zm_model_names(declared):
@@ -288,7 +297,7 @@ elif model.status == GRB.OPTIMAL:
         _zm_name = _zm_names.get(v.index)
         if _zm_name is None:
             continue
-        print(f'{_zm_name}: {v.X}')
+        print(f'{_zm_printable(_zm_name)}: {v.X}')
         solution[_zm_name] = v.X
     print(f'Objective value: {model.ObjVal}')
     results['solution'] = solution

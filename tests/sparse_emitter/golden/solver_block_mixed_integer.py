@@ -7,6 +7,17 @@ var_names = ['x', "y'", 'z', '_baux0', '_baux1']
 bounds = [[0, None], [None, 10.0], [0.0, 1], [0, 1], [0, 1]]
 integrality = [0, 1, 0, 1, 1]
 
+# zelmar's printing of a name of the data: the lines below print each column's name
+# through it, so that no name can write a line of its own.
+def _zm_printable(text):
+    """`text` as a script prints it: each character that is not printable (a line feed, a
+    carriage return, an escape, any other control character) written as a Python string literal
+    writes it (\\n, \\r, \\x1b, \\u2028), so that no text of the data can write a line of its own
+    or move a terminal's cursor; the other characters as they are."""
+    if text.isprintable():
+        return text
+    return ''.join(c if c.isprintable() else repr(c)[1:-1] for c in text)
+
 results = {}
 try:
     import scipy
@@ -34,7 +45,7 @@ try:
         for i, name in enumerate(var_names):
             solution[name] = res.x[i]
             if abs(res.x[i]) > 1e-8:
-                print(f'{name}: {res.x[i]}')
+                print(f'{_zm_printable(name)}: {res.x[i]}')
         # Patch: Fix objective sign for maximization
         objective_value = res.fun
         if sense == 'maximize':
@@ -146,7 +157,7 @@ def print_point(var_names, x):
     optimum."""
     for i, name in enumerate(var_names):
         if abs(x[i]) > _ZMR_PRINT_THRESHOLD:
-            print(f'{name}: {x[i]}')
+            print(f'{_zm_printable(name)}: {x[i]}')
 
 def search_failed(results, status, message, outcome):
     """Answers with no point: `status` and `message`, no objective value, no solution and no

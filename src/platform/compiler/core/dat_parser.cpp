@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/compiler/core/dat_scanner.hpp"
+#include "shared_types/work_stop.hpp"
 
 namespace zelmar::platform {
 
@@ -276,6 +277,8 @@ class DatParser {
       return;
     }
     for (;;) {
+      // A data file of millions of items: a stop asked for may end its reading.
+      poll_stop();
       item();
       sc_.skip_space();
       if (sc_.peek() == ',') {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/compiler/core/dat_parser.hpp"
+#include "shared_types/pytext.hpp"
 #include "shared_types/utf8.hpp"
 
 namespace zelmar::platform {
@@ -54,8 +55,9 @@ std::string format_source_error(std::string_view what, const SourceText& src, in
            std::to_string(column) + ": ";
   else
     out += " at line " + std::to_string(line) + ", column " + std::to_string(column) + ": ";
-  // A message may quote the input; whatever it quotes, the text stays valid UTF-8.
-  out += utf8_valid(message) ? std::string(message) : utf8_escape_invalid(message);
+  // A message may quote the input (a text of the data a back end names); whatever it quotes, it
+  // stays one line of valid text: bytes that are not UTF-8 as \xNN, controls as their escapes.
+  out += printable_text(utf8_valid(message) ? std::string(message) : utf8_escape_invalid(message));
 
   // Quote the line; unprintable characters and bytes that are not UTF-8 show as '?', so the
   // message stays valid text whatever the input held.

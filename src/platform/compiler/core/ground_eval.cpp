@@ -6,6 +6,7 @@
 
 #include "platform/compiler/core/mod_errors.hpp"
 #include "shared_types/pytext.hpp"
+#include "shared_types/work_stop.hpp"
 
 namespace zelmar::platform::mod {
 
@@ -87,6 +88,7 @@ void GroundEvaluator::undeclared(const std::string& name, Pos pos, const Env& en
 }
 
 void GroundEvaluator::count_step(Pos pos) {
+  poll_stop();
   if (++steps_ > limits_.max_eval_steps)
     fail(pos, "evaluating the model's data takes more than " +
                   std::to_string(limits_.max_eval_steps) +

@@ -307,10 +307,10 @@ def fill_pending(solution):
 
 
 def solution_filler(namespace, threshold):
-    """Does what the solution loop does (it prints the columns farther than `threshold` from 0),
-    reading the solution vector once instead of three times per column and printing only the
-    columns it prints."""
-    def fill(solution, var_names, res):
+    """Does what the solution loop does (it prints the columns farther than `threshold` from 0,
+    each name as `printable`, the block's own definition passed in, writes it), reading the solution vector
+    once instead of three times per column and printing only the columns it prints."""
+    def fill(solution, var_names, res, printable):
         np = sys.modules.get('numpy')
         optimize = sys.modules.get('scipy.optimize')
         result_type = getattr(optimize, 'OptimizeResult', None)
@@ -322,7 +322,7 @@ def solution_filler(namespace, threshold):
                 for i, name in enumerate(var_names):
                     solution[name] = res.x[i]
                     if abs(res.x[i]) > threshold:
-                        print(f'{name}: {res.x[i]}')
+                        print(f'{printable(name)}: {res.x[i]}')
             finally:
                 if 'i' in locals():
                     namespace['i'] = i
@@ -334,7 +334,7 @@ def solution_filler(namespace, threshold):
         # are sent from the names and the vector themselves (see split_solution).
         PENDING_SOLUTION[id(solution)] = (solution, var_names, head)
         for i in np.flatnonzero(np.abs(head) > threshold).tolist():
-            print(f'{var_names[i]}: {x[i]}')
+            print(f'{printable(var_names[i])}: {x[i]}')
         if n:
             namespace['i'] = n - 1
             namespace['name'] = var_names[-1]
