@@ -7,6 +7,7 @@
 // the block (LoweredProgram::block), on the same names.
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -103,8 +104,24 @@ SolverBlockLine block_line(std::string text) {
 
 }  // namespace
 
+std::vector<SolverBlockLine> solver_block_helper_lines(std::span<const std::string_view> calls,
+                                                       std::vector<bool>& written) {
+  std::vector<SolverBlockLine> out;
+  std::vector<std::string> definitions = helpers().lines(calls, written);
+  if (definitions.empty()) return out;
+  out.push_back({0, std::string()});
+  out.push_back({0,
+                 "# zelmar's reading of HiGHS's answer: what the solver block below calls to "
+                 "solve again where"});
+  out.push_back({0, "# the answer is none, and to say how the answer was found."});
+  out.push_back({0, std::string()});
+  for (std::string& text : definitions) out.push_back(block_line(std::move(text)));
+  return out;
+}
+
 std::vector<SolverBlockLine> checks_after_solve_lines(const SciPyCSCCodeGenerator& gen,
-                                                      bool any_integral) {
+                                                      bool any_integral,
+                                                      std::vector<bool>& written) {
   const auto& assumed = gen._assumed_big_m_rows;
   const auto& margins = gen._margin_rows;
   const bool assumed_search = any_integral && !assumed.empty();
@@ -176,7 +193,8 @@ std::vector<SolverBlockLine> checks_after_solve_lines(const SciPyCSCCodeGenerato
                  "the answer"});
   out.push_back({0, "# above and to search again where it does not hold."});
   out.push_back({0, std::string()});
-  for (std::string& text : helpers().lines(calls.entries())) out.push_back(block_line(text));
+  for (std::string& text : helpers().lines(calls.entries(), written))
+    out.push_back(block_line(text));
   out.push_back({0, std::string()});
   for (std::string& text : calls.lines()) out.push_back({0, std::move(text)});
   return out;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zelmar::sparse_emitter {
@@ -22,6 +23,8 @@ struct SolverBlock {
   std::vector<SolverBlockLine> lines;
   // The first of the four lines of the loop that fills `solution` from `res.x`.
   std::size_t solution_loop = 0;
+  // The helpers of python/ that the lines call, whose definitions stand before them.
+  std::vector<std::string_view> calls;
 };
 
 // The prologue's lines.
