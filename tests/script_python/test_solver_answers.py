@@ -1,7 +1,9 @@
 """What the scripts make of their solver's answer before they report it (solver_answer.py for the
-default back end, mip_gap.py for both): each solver is a stand-in that answers as the case says,
-so that every branch is reached whatever the real solvers do today."""
+default back end, answer.py for the Gurobi script, mip_gap.py for both): each solver is a
+stand-in that answers as the case says, so that every branch is reached whatever the real
+solvers do today."""
 import math
+import types
 
 import pytest
 from scipy.optimize import OptimizeResult
@@ -215,3 +217,147 @@ def test_the_message_of_an_optimum_says_how_it_was_found(capsys, sense, res, off
     solver_answer.say_how_found(results, res, sense, offset, mixed)
     assert results.get('message') == message
     assert capsys.readouterr().out == ('' if message is None else message + '\n')
+
+
+# The Gurobi script's answers, on a stand-in model.
+GRB_OPTIMAL, GRB_INFEASIBLE, GRB_INF_OR_UNBD, GRB_UNBOUNDED = 2, 3, 4, 5
+
+
+class StandInModel:
+    """A gurobipy model as far as answer.py reads it: its variables' bounds, its status, which a
+    solve sets from `statuses(parameters)`, and the parameters set on it."""
+
+    def __init__(self, bounds, status, statuses=None, is_mip=1, objective=None, bound=None,
+                 constant=0.0):
+        self.bounds, self.status, self.statuses = bounds, status, statuses
+        self.Params = types.SimpleNamespace(Presolve=-1, MIPGap=1e-4, MIPGapAbs=1e-10)
+        self.set, self.solves, self.resets = {}, 0, 0
+        self.IsMIP, self.ObjVal, self.ObjBound = is_mip, objective, bound
+        self.ObjCon = constant
+
+    def getVars(self):
+        return list(range(len(self.bounds)))
+
+    def getAttr(self, name, columns):
+        return [self.bounds[j][0 if name == 'LB' else 1] for j in columns]
+
+    def setParam(self, name, value):
+        self.set[name] = value
+
+    def reset(self):
+        self.resets += 1
+
+    def optimize(self):
+        self.solves += 1
+        self.status = self.statuses(self.Params.Presolve, self.set)
+
+
+class SearchOn(StandInModel):
+    """A mixed-integer model whose search, given the relative gaps it is run at, ends at the
+    (objective, bound) pairs of `stops` in turn: the first is where the script's solve ended."""
+
+    def __init__(self, constant, stops):
+        super().__init__([], GRB_OPTIMAL, constant=constant)
+        self.stops, self.gaps = list(stops), []
+        self.ObjVal, self.ObjBound = self.stops.pop(0)
+
+    def optimize(self):
+        self.solves += 1
+        self.gaps.append(self.Params.MIPGap)
+        self.ObjVal, self.ObjBound = self.stops.pop(0)
+
+
+@pytest.fixture
+def answer():
+    """answer.py, importable where gurobipy is."""
+    pytest.importorskip("gurobipy")
+    import answer as module
+    return module
+
+
+INF = 1e100
+
+
+@pytest.mark.parametrize("what, bounds, status, statuses, note, solves, final", [
+    ("unbounded over bounded variables: solved again without presolve", [(0, 4), (0, 1)],
+     GRB_UNBOUNDED, lambda presolve, set: GRB_OPTIMAL if presolve == 0 else GRB_UNBOUNDED,
+     ' (Gurobi first called the problem unbounded, but every variable of it is bounded; solved '
+     'again without presolve.)', 1, GRB_OPTIMAL),
+    ("infeasible or unbounded over bounded variables, solved again without dual reductions too",
+     [(-3, 4)], GRB_INF_OR_UNBD,
+     lambda presolve, set: GRB_INFEASIBLE if set else GRB_INF_OR_UNBD,
+     ' (Gurobi first called the problem infeasible or unbounded, but every variable of it is '
+     'bounded; solved again without presolve.)', 2, GRB_INFEASIBLE),
+    ("a variable open above: the unbounded answer stands", [(0, INF), (0, 1)], GRB_UNBOUNDED,
+     None, '', 0, GRB_UNBOUNDED),
+    ("a variable open below: the same", [(-INF, 0)], GRB_INF_OR_UNBD, None, '', 0,
+     GRB_INF_OR_UNBD),
+    ("an optimum is not solved again", [(0, 1)], GRB_OPTIMAL, None, '', 0, GRB_OPTIMAL),
+])
+def test_gurobi_solves_a_bounded_model_called_unbounded_again(answer, what, bounds, status,
+                                                              statuses, note, solves, final):
+    model = StandInModel(bounds, status, statuses)
+    assert answer._zma_solve_again_if_bounded(model) == note
+    assert (model.solves, model.status) == (solves, final)
+    if solves:
+        assert model.Params.Presolve == 0 and model.resets == 1
+
+
+def test_gurobi_reports_no_answer_where_the_solve_again_says_the_same(answer, capsys):
+    results = {}
+    answer._zma_no_answer(results)
+    message = ('No answer is known: Gurobi calls the problem unbounded, but every variable of it '
+               'is bounded, also when solved again without presolve.')
+    assert results == {'status': 'ERROR', 'message': message, 'objective_value': None}
+    assert capsys.readouterr().out == 'Optimization failed: ' + message + '\n'
+
+
+@pytest.mark.parametrize("model, first, again, message", [
+    # Gurobi's objective holds the constant 10^9: 254 against a bound of 292 without it.
+    (StandInModel([], GRB_OPTIMAL, objective=1000000254.0, bound=1000000292.0, constant=1e9),
+     [], '',
+     GAP.format(solver='Gurobi', bound='1000000292.0', gap='38', share=' (0.15 of the objective value)')),
+    (StandInModel([], GRB_OPTIMAL, objective=1000000292.0, bound=1000000292.0, constant=1e9),
+     [], '', None),
+    # A minimisation stopped 13 above its bound.
+    (StandInModel([], GRB_OPTIMAL, objective=401208.0, bound=401195.0), [], '',
+     GAP.format(solver='Gurobi', bound='401195.0', gap='13', share=' (3.24e-05 of the objective value)')),
+    # A continuous model has no MIP gap.
+    (StandInModel([], GRB_OPTIMAL, is_mip=0, objective=2.0, bound=1.0), [], '', None),
+    (StandInModel([], GRB_OPTIMAL, objective=2.0, bound=2.0), [], ' (note.)',
+     'Solved again without presolve. (note.)'),
+    (StandInModel([], GRB_OPTIMAL, objective=2.0, bound=2.0), [(0.5, "constraint 'c0'")], '',
+     "Solved again at tighter tolerances. (the first optimum found: constraint 'c0' breaks by 0.5 "
+     "at whole values of its integer columns; solved again with IntFeasTol 1e-09 and "
+     "FeasibilityTol 1e-09 and NumericFocus 3.)"),
+])
+def test_gurobi_says_how_its_optimum_was_found(answer, capsys, model, first, again, message):
+    results = {'status': 'OPTIMAL'}
+    answer._zma_say(results, model, first, again)
+    assert results.get('message') == message
+    assert capsys.readouterr().out == ('' if message is None else message + '\n')
+
+
+@pytest.mark.parametrize("what, constant, stops, gaps", [
+    # Stopped at 10^9 + 254 against 10^9 + 292: within 1e-4 of 10^9, 38 from the bound where 1e-4
+    # of 254 allows 0.0254. The search goes on at that gap, relative to the objective with the
+    # constant, and ends at the optimum.
+    ("a large constant", 1e9, [(1000000254.0, 1000000292.0), (1000000292.0, 1000000292.0)],
+     [1e-4 * 254 / 1000000254]),
+    # The next stop, 10^9 + 280, is still 12 from the bound: once more, at 1e-4 of 280.
+    ("twice", 1e9, [(1000000254.0, 1000000292.0), (1000000280.0, 1000000292.0),
+                    (1000000292.0, 1000000292.0)],
+     [1e-4 * 254 / 1000000254, 1e-4 * 280 / 1000000280]),
+    # A bound that comes no closer ends the search.
+    ("no closer", 1e9, [(1000000254.0, 1000000292.0), (1000000254.0, 1000000292.0)],
+     [1e-4 * 254 / 1000000254]),
+    # A constant that cancels most of the objective made the gap narrower: nothing to do.
+    ("a cancelling constant", -10999990.0, [(6.0, 6.0005)], []),
+    ("no constant", 0.0, [(401208.0, 401195.0)], []),
+])
+def test_gurobi_searches_on_where_the_constant_widened_its_gap(answer, what, constant, stops,
+                                                              gaps):
+    model = SearchOn(constant, stops)
+    answer._zma_gap_without_constant(model)
+    assert model.gaps == pytest.approx(gaps, rel=1e-12)
+    assert not model.stops

@@ -15,3 +15,17 @@ def infeasible_solve_error():
         return at[3, 2] - sum(weight[j] * at[i, j] for (i, j) in at) == -1
 
     return best(product([0, 1], repeat=6), lambda z: z[4], ok)
+
+
+@enumeration("objective_constant_knapsack")
+def objective_constant_knapsack():
+    v = [18, 46, 58, 14, 26, 17, 41, 58, 38, 40, 51, 34]
+    w = [18, 11, 36, 6, 29, 32, 5, 33, 22, 19, 11, 25]
+    u = [6, 6, 6, 39, 5, 29, 18, 32, 6, 38, 19, 33]
+
+    def ok(t):
+        return (sum(a * b for a, b in zip(w, t)) <= 123
+                and sum(a * b for a, b in zip(u, t)) <= 118)
+
+    return best(product([0, 1], repeat=12),
+                lambda t: 1000000 + sum(a * b for a, b in zip(v, t)), ok, maximize=True)
