@@ -23,8 +23,9 @@ namespace {
 constexpr std::string_view kScriptImports[] = {"import gurobipy as gp", "from gurobipy import GRB",
                                                "import itertools", "import math"};
 constexpr std::string_view kScriptNames[] = {
-    "model",     "results",    "results_container", "solution",  "stats",     "v",
-    "_safe_get", "_zmk_first", "_zmk_left",         "_zmk_note", "_zm_names", "_zm_name"};
+    "model",     "results",   "results_container", "solution",  "stats",
+    "v",         "_safe_get", "_zmk_first",        "_zmk_left", "_zmk_note",
+    "_zm_names", "_zm_name",  "_zma_again"};
 
 const ScriptHelpers& helpers() {
   static const ScriptHelpers table(family_modules(python::embedded_modules), kScriptImports,
@@ -110,7 +111,11 @@ void GurobiCodeGenerator::_emit_epilogue() {
         "    model.setParam(GRB.Param.DualReductions, 0)", "    model.optimize()"})
     _add_code_line(line);
   const std::size_t solved = gurobi_code_lines.size();
-  // Every optimum is checked against the model's rows before it is reported.
+  // The search goes on where the objective's constant widened Gurobi's MIP gap; a model of
+  // bounded variables called unbounded is solved again; every optimum is checked against the
+  // model's rows before it is reported (python/answer.py, point_check.py).
+  _add_code_line("_zma_gap_without_constant(model)");
+  _add_code_line("_zma_again = _zma_solve_again_if_bounded(model)");
   _add_code_line("_zmk_first, _zmk_left = _zmk_recheck(model)");
   _add_code_line("");
   // gurobipy keeps the names it builds from the keys of addVars as ASCII and cannot read back one
@@ -125,9 +130,11 @@ void GurobiCodeGenerator::_emit_epilogue() {
   columns += "]";
   for (const std::string& line : std::vector<std::string>{
            "results = {}",
-           "_zmk_note = _zmk_note_of(_zmk_first)",
+           "_zmk_note = _zmk_note_of(_zmk_first) + _zma_again",
            "if model.status == GRB.OPTIMAL and _zmk_left:",
            "    _zmk_unproved(results, _zmk_left)",
+           "elif model.status in (GRB.UNBOUNDED, GRB.INF_OR_UNBD) and _zma_again:",
+           "    _zma_no_answer(results)",
            "elif model.status == GRB.OPTIMAL:",
            "    print('Optimal solution found:')",
            "    solution = {}",
@@ -151,8 +158,7 @@ void GurobiCodeGenerator::_emit_epilogue() {
            "    stats['NodeCount'] = model.NodeCount",
            "    stats['IterCount'] = model.IterCount",
            "    results['stats'] = stats",
-           "    if _zmk_note:",
-           "        results['message'] = 'Solved again at tighter tolerances.' + _zmk_note",
+           "    _zma_say(results, model, _zmk_first, _zma_again)",
            "elif model.status == GRB.INF_OR_UNBD:",
            "    print('Model is infeasible or unbounded')",
            "    results['status'] = 'INF_OR_UNBD'",
@@ -196,12 +202,10 @@ void GurobiCodeGenerator::_emit_epilogue() {
   std::vector<std::string> check_lines = helpers().lines(checking, written);
   if (!check_lines.empty()) {
     check_lines.insert(check_lines.begin(),
-                       {"",
-                        "# zelmar's check of the optimum: what the lines below call to check the "
-                        "point Gurobi calls optimal",
-                        "# against every row of the model, and to report it under the model's "
-                        "names.",
-                        ""});
+                       {"", "# zelmar's check of the answer: what the lines below call to solve",
+                        "# again where Gurobi's answer cannot be the model's, to check the point",
+                        "# Gurobi calls optimal against every row of the model, and to report it",
+                        "# under the model's names.", ""});
     check_lines.emplace_back("");
     _insert_code_lines(solved, check_lines);
   }

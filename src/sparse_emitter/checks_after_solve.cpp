@@ -7,6 +7,7 @@
 // the block (LoweredProgram::block), on the same names.
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -103,15 +104,21 @@ SolverBlockLine block_line(std::string text) {
 
 }  // namespace
 
-std::vector<SolverBlockLine> printing_helper_lines(std::vector<bool>& written) {
-  static constexpr std::string_view kPrinting[] = {"_zm_printable"};
+std::vector<SolverBlockLine> solver_block_helper_lines(std::span<const std::string_view> calls,
+                                                       std::vector<bool>& written) {
   std::vector<SolverBlockLine> out;
-  out.push_back({0,
-                 "# zelmar's printing of a name of the data: the lines below print each column's "
-                 "name"});
-  out.push_back({0, "# through it, so that no name can write a line of its own."});
-  for (std::string& text : helpers().lines(kPrinting, written)) out.push_back(block_line(text));
+  std::vector<std::string> definitions = helpers().lines(calls, written);
+  if (definitions.empty()) return out;
   out.push_back({0, std::string()});
+  out.push_back({0,
+                 "# zelmar's functions that the solver block below calls: to solve again where "
+                 "HiGHS's answer"});
+  out.push_back({0,
+                 "# is none, to say how the answer was found, and to print each column's name so "
+                 "that no name"});
+  out.push_back({0, "# can write a line of its own."});
+  out.push_back({0, std::string()});
+  for (std::string& text : definitions) out.push_back(block_line(std::move(text)));
   return out;
 }
 

@@ -132,11 +132,15 @@ std::string join_lines(std::vector<std::string>& lines,
   return script;
 }
 
-// The block after the column lines: the solver and result block and the checks after the solve.
+// The block after the column lines: the definitions the solver block calls, the solver and result
+// block and the checks after the solve.
 SolverBlock block_after_columns(const SciPyCSCCodeGenerator& gen, bool any_integral) {
+  SolverBlock solver = solver_block(gen.results_varname, any_integral);
   std::vector<bool> written;
-  SolverBlock block =
-      solver_block(gen.results_varname, any_integral, printing_helper_lines(written));
+  SolverBlock block;
+  block.lines = solver_block_helper_lines(solver.calls, written);
+  block.solution_loop = block.lines.size() + solver.solution_loop;
+  for (SolverBlockLine& line : solver.lines) block.lines.push_back(std::move(line));
   for (SolverBlockLine& line : checks_after_solve_lines(gen, any_integral, written))
     block.lines.push_back(std::move(line));
   return block;

@@ -6,10 +6,11 @@ namespace zelmar::sparse_emitter {
 
 namespace {
 
-// The keywords of every linprog call of the block on the script's lists.
-constexpr const char* kProgram =
+// The keywords of the program's rows and bounds on the script's lists, as every solve of the
+// block reads them.
+constexpr const char* kRows =
     "A_ub=A_ub, b_ub=b_ub if b_ub else None, A_eq=A_eq, b_eq=b_eq if b_eq else None, "
-    "bounds=bounds, method='highs'";
+    "bounds=bounds";
 
 }  // namespace
 
@@ -27,15 +28,13 @@ std::vector<SolverBlockLine> prologue_lines() {
   return lines;
 }
 
-SolverBlock solver_block(const std::string& R, bool any_integral,
-                         std::vector<SolverBlockLine> printing) {
+SolverBlock solver_block(const std::string& R, bool any_integral) {
   SolverBlock block;
   auto line = [&block](int level, std::string text) {
     block.lines.push_back({level, std::move(text)});
   };
-  const std::string program = kProgram;
+  const std::string program = std::string(kRows) + ", method='highs'";
   line(0, "");
-  for (SolverBlockLine& printed : printing) block.lines.push_back(std::move(printed));
   line(0, R + " = {}");
   line(0, "try:");
   line(1, "import scipy");
@@ -55,28 +54,11 @@ SolverBlock solver_block(const std::string& R, bool any_integral,
          "'1.15.0' else {}");
   line(1, "start_time = time.time()");
   line(1, "res = linprog(c, " + program + integer + ")");
-  // With presolve on HiGHS may only learn that no optimum exists; a solve for any feasible point
-  // (a zero objective) tells an unbounded model from an infeasible one.
-  line(1, "if res.status == 4 and 'unbounded or infeasible' in res.message:");
-  line(2, "probe = linprog(np.zeros(len(c)), " + program + integer + ")");
-  line(2, "if probe.status in (0, 2):");
-  line(3,
-       "res.message = ('The problem is unbounded.' if probe.status == 0 else 'The problem is "
-       "infeasible.') + ' (' + res.message + ' A solve without the objective ' + ('found a "
-       "feasible point.)' if probe.status == 0 else 'found none.)')");
-  line(3, "res.status = 3 if probe.status == 0 else 2");
-  if (any_integral) {
-    // The HiGHS of SciPy 1.17 has called feasible mixed-integer models infeasible with its
-    // presolve on: such an answer stands where a solve without presolve agrees.
-    line(1, "if res.status == 2 and highs_options.get('presolve', True):");
-    line(2, "check = linprog(c, " + program +
-                ", integrality=integrality, options={**highs_options, 'presolve': False})");
-    line(2, "if check.status in (0, 3):");
-    line(3,
-         "check.message += ' (with its presolve HiGHS found the problem infeasible; solved again "
-         "without it.)'");
-    line(3, "res = check");
-  }
+  // HiGHS's answer is read before it is reported: solved again where it is none, or where it
+  // cannot be the program's (python/solver_answer.py).
+  block.calls = {"_zm_printable", "settled_answer", "say_how_found"};
+  line(1, "res = settled_answer(res, c, dict(" + std::string(kRows) + ")" +
+              (any_integral ? ", integrality, highs_options" : "") + ")");
   line(1, "end_time = time.time()");
   line(1, "status_map = {0: 'OPTIMAL', 1: 'ITERATION_LIMIT', 2: 'INFEASIBLE', 3: 'UNBOUNDED'}");
   line(1, "status_str = status_map.get(res.status, 'ERROR')");
@@ -108,6 +90,8 @@ SolverBlock solver_block(const std::string& R, bool any_integral,
   line(2, "stats['time'] = end_time - start_time");
   line(2, "stats['scipy_version'] = scipy.__version__");
   line(2, R + "['stats'] = stats");
+  line(2, "say_how_found(" + R + ", res, sense, objective_offset, " +
+              (any_integral ? "True" : "False") + ")");
   line(1, "else:");
   line(2, "print('Optimization failed: ' + res.message)");
   line(2, R + "['status'] = status_str");

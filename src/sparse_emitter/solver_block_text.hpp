@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zelmar::sparse_emitter {
@@ -22,15 +23,15 @@ struct SolverBlock {
   std::vector<SolverBlockLine> lines;
   // The first of the four lines of the loop that fills `solution` from `res.x`.
   std::size_t solution_loop = 0;
+  // The helpers of python/ that the lines call, whose definitions stand before them.
+  std::vector<std::string_view> calls;
 };
 
 // The prologue's lines.
 std::vector<SolverBlockLine> prologue_lines();
 
 // The block for result variable `R`; `any_integral` selects the mixed-integer form of the solve.
-// `printing`: the definition its result lines print names through, written at its start.
-SolverBlock solver_block(const std::string& R, bool any_integral,
-                         std::vector<SolverBlockLine> printing);
+SolverBlock solver_block(const std::string& R, bool any_integral);
 
 // The imports the script's own lines make before its helpers run (the prologue's, and the
 // solver block's own import of SciPy), as a helper module writes them.

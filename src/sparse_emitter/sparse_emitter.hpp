@@ -46,7 +46,9 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -413,17 +415,18 @@ class ResolverOverride {
 };
 
 // The lines after the solver block: the checks and searches after the solve that the model's
-// answer needs, the definitions they call and the lines that call them (checks_after_solve.cpp);
-// none where the answer needs none. `written` marks the definitions the script holds already
-// (printing_helper_lines), which are not written again.
+// answer needs, the definitions they call that `written` does not hold (the indices of those
+// written are added) and the lines that call them (checks_after_solve.cpp); none where the answer
+// needs none.
 std::vector<SolverBlockLine> checks_after_solve_lines(const SciPyCSCCodeGenerator& gen,
                                                       bool any_integral,
                                                       std::vector<bool>& written);
 
-// The definition the result's lines call to print a column's name (_zm_printable, of the shared
-// python/printed_text.py) under its heading, for the start of the solver block, which runs
-// before the helpers after it are defined; marked in `written`.
-std::vector<SolverBlockLine> printing_helper_lines(std::vector<bool>& written);
+// The lines before the solver block: under a heading, the definitions of python/ that the block
+// calls (`calls`), those `written` does not hold yet (the indices written are added); none where
+// nothing is new.
+std::vector<SolverBlockLine> solver_block_helper_lines(std::span<const std::string_view> calls,
+                                                       std::vector<bool>& written);
 
 // Whether no row of a mixed-integer program (triplets and right-hand sides; columns at or past
 // the end of `integrality` are 0/1 columns) can break at whole values of its integer columns where

@@ -38,9 +38,9 @@ TEST_P(E2EModel, SolvesAsExpected) {
   EXPECT_EQ(result["status"], *expect.status) << run.out;
   if (expect.objective) {
     ASSERT_TRUE(result["objective_value"].is_number()) << run.out;
-    double got = result["objective_value"].get<double>();
-    EXPECT_TRUE(close_to(got, *expect.objective))
-        << "objective " << got << ", expected " << *expect.objective;
+    EXPECT_TRUE(objective_agrees(result, *expect.objective, expect.within_gap))
+        << "objective " << result["objective_value"] << ", expected " << *expect.objective << ": "
+        << run.out;
   }
   for (const auto& [name, value] : expect.solution) {
     ASSERT_TRUE(result["solution"].contains(name)) << name << " missing from " << run.out;

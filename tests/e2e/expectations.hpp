@@ -3,16 +3,23 @@
 //   // expect: status=OPTIMAL objective=9
 //   // expect-solution: x_1=2 y=0.5 flow[('s', 'a')]=3
 //   // expect-error: text the error output must contain
+//   // expect-within-gap: why the solvers may stop within their default relative MIP gap
 //   // derivation: enumeration of every integer point (oracles/enumerated_small.py)
 //
 // The derivation says how the expected status and objective were found: "enumeration",
 // "restatement" (in PuLP) or "by hand", each checked in CI by the oracle of the same kind that
 // tests/e2e/oracles registers under the model's file stem.
+//
+// A model that expects its answer within the gap may be answered with a point other than the
+// optimum where the result's message says that the point is not proven optimal and names the
+// best bound the solver proved: the optimum must lie between that bound and the point.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -31,6 +38,8 @@ struct Expectation {
   std::vector<std::pair<std::string, double>> solution;
   std::optional<std::string> error;
   std::optional<std::string> derivation;
+  // Whether the answer may stop within the solvers' default relative MIP gap.
+  bool within_gap = false;
 };
 
 inline std::string trim(const std::string& s) {
@@ -75,6 +84,8 @@ inline Expectation expectation_of(const fs::path& mod) {
       for (const auto& [k, v] : assignments(*sol)) e.solution.emplace_back(k, std::stod(v));
     } else if (auto err = after("// expect-error:")) {
       e.error = *err;
+    } else if (after("// expect-within-gap:")) {
+      e.within_gap = true;
     } else if (auto how = after("// derivation:")) {
       e.derivation = *how;
     }
@@ -85,6 +96,23 @@ inline Expectation expectation_of(const fs::path& mod) {
 // Within 1e-6, relative to the value once it exceeds 1 in magnitude.
 inline bool close_to(double got, double expected) {
   return std::fabs(got - expected) <= 1e-6 * std::max(1.0, std::fabs(expected));
+}
+
+// Whether the objective of `result` (a number) agrees with the expected optimum: close to it, or,
+// where `within_gap`, a point the result's message says is not proven optimal, with the best
+// bound it names on the other side of the optimum (each within close_to's tolerance).
+inline bool objective_agrees(const nlohmann::json& result, double expected, bool within_gap) {
+  const double got = result["objective_value"].get<double>();
+  if (close_to(got, expected)) return true;
+  if (!within_gap || !result.contains("message") || !result["message"].is_string()) return false;
+  const std::string message = result["message"];
+  const std::string said = "Not proven optimal: ";
+  const std::string named = "The best bound on the objective is ";
+  const std::size_t at = message.find(named);
+  if (message.find(said) == std::string::npos || at == std::string::npos) return false;
+  const double bound = std::strtod(message.c_str() + at + named.size(), nullptr);
+  const double slack = 1e-6 * std::max(1.0, std::fabs(expected));
+  return std::min(got, bound) - slack <= expected && expected <= std::max(got, bound) + slack;
 }
 
 // The stems of the models, sorted.

@@ -93,20 +93,22 @@ bool agrees(const testing::ProgramRun& run, const Expectation& expect) {
   if (!result.is_object() || result.value("status", "") != *expect.status) return false;
   if (!expect.objective) return true;
   return result["objective_value"].is_number() &&
-         close_to(result["objective_value"].get<double>(), *expect.objective);
+         objective_agrees(result, *expect.objective, expect.within_gap);
 }
 
 void expect_result(const testing::ProgramRun& run, const std::string& status,
                    std::optional<double> objective,
-                   const std::vector<std::pair<std::string, double>>& solution) {
+                   const std::vector<std::pair<std::string, double>>& solution,
+                   bool within_gap = false) {
   ASSERT_EQ(run.exit_code, 0) << "stderr: " << run.err;
   nlohmann::json result = nlohmann::json::parse(run.out);
   ASSERT_TRUE(result.contains("status")) << run.out;
   EXPECT_EQ(result["status"], status) << run.out;
   if (objective) {
     ASSERT_TRUE(result["objective_value"].is_number()) << run.out;
-    double got = result["objective_value"].get<double>();
-    EXPECT_TRUE(close_to(got, *objective)) << "objective " << got << ", expected " << *objective;
+    EXPECT_TRUE(objective_agrees(result, *objective, within_gap))
+        << "objective " << result["objective_value"] << ", expected " << *objective << ": "
+        << run.out;
   }
   // The solution's names are the SciPy back end's column names; Gurobi's variable names differ
   // (x[1] for x_1), so the values are compared only where the name is shared.
@@ -176,7 +178,7 @@ void check_answer(const std::string& stem, const testing::ProgramRun& run) {
     EXPECT_NE(run.err.find(*expect.error), std::string::npos) << "stderr: " << run.err;
     return;
   }
-  expect_result(run, *expect.status, expect.objective, expect.solution);
+  expect_result(run, *expect.status, expect.objective, expect.solution, expect.within_gap);
 }
 
 class GurobiModel : public ::testing::TestWithParam<std::string> {};

@@ -92,16 +92,19 @@ TEST(GurobiScript, FixedPrologueAndEpilogueAroundTheSections) {
   EXPECT_EQ(script.substr(0, prologue.size()), prologue);
   // The sections in order, the constraint section closed by its empty line right before the
   // optimisation. A model without columns calls no helper while it is built; after the solve the
-  // helpers that check the optimum against the model's rows and report it, under their heading,
-  // then their call and the result block.
+  // helpers that read and check the answer and report it, under their heading, then their calls
+  // and the result block.
   const std::string middle =
       "model = gp.Model('OPLModel')\n\n# Decision Variables and Parameters\n\nmodel.update()\n\n"
       "model.setObjective(0, GRB.MINIMIZE)\n\n# Constraints\n\nmodel.optimize()\n"
       "if model.status == GRB.INF_OR_UNBD:\n    model.setParam(GRB.Param.DualReductions, 0)\n"
-      "    model.optimize()\n\n# zelmar's check of the optimum: ";
+      "    model.optimize()\n\n# zelmar's check of the answer: what the lines below call to "
+      "solve\n";
   const std::size_t at = script.find(middle);
   ASSERT_NE(at, std::string::npos) << script;
-  const std::string call = "\n\n_zmk_first, _zmk_left = _zmk_recheck(model)\n\nresults = {}\n";
+  const std::string call =
+      "\n\n_zma_gap_without_constant(model)\n_zma_again = _zma_solve_again_if_bounded(model)\n"
+      "_zmk_first, _zmk_left = _zmk_recheck(model)\n\nresults = {}\n";
   const std::size_t called = script.find(call);
   ASSERT_NE(called, std::string::npos) << script;
   const std::size_t defined = script.find("\ndef _zmk_recheck(model):\n");

@@ -102,6 +102,51 @@ TEST(GurobiSolve, AnInfeasibleOrUnboundedAnswerIsSettledByTheSecondSolve) {
   }
 }
 
+TEST(GurobiSolve, TheObjectivesConstantDoesNotWidenTheMipGap) {
+  // The knapsack of tests/e2e/models/objective_constant_knapsack.mod, its constant 10^9: the best
+  // of its 4,096 points are worth 292 (enumerated in oracles/enumerated_answers.py). Counted in
+  // Gurobi's relative gap of 1e-4 the constant makes every point within 10^5 of the bound
+  // optimal; the gap of the objective without it, 1e-4 of 292, is below one step of the whole
+  // objective.
+  struct Case {
+    const char* what;
+    const char* objective;
+    double optimum;
+  };
+  const std::vector<Case> cases = {
+      {"a constant of 10^9", "maximize 1000000000 + sum(i in I) v[i] * take[i];", 1000000292.0},
+      {"the constant after the sum", "maximize sum(i in I) v[i] * take[i] + 1000000000;",
+       1000000292.0},
+      // The same points, minimised as 10^9 less their value.
+      {"a minimised objective", "minimize 1000000000 - sum(i in I) v[i] * take[i];", 999999708.0},
+      {"no constant", "maximize sum(i in I) v[i] * take[i];", 292.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string mod = std::string(
+                                "range I = 1..12;\n"
+                                "int v[I] = [18, 46, 58, 14, 26, 17, 41, 58, 38, 40, 51, 34];\n"
+                                "int w[I] = [18, 11, 36, 6, 29, 32, 5, 33, 22, 19, 11, 25];\n"
+                                "int u[I] = [6, 6, 6, 39, 5, 29, 18, 32, 6, 38, 19, 33];\n"
+                                "dvar boolean take[I];\n") +
+                            c.objective +
+                            "\nsubject to {\n"
+                            "  sum(i in I) w[i] * take[i] <= 123;\n"
+                            "  sum(i in I) u[i] * take[i] <= 118;\n"
+                            "}\n";
+    for (const char* solver : {"gurobi", "scipy"}) {
+      SCOPED_TRACE(solver);
+      ScriptRun run;
+      ZELMAR_GRB_RUN(run, generate(mod, std::nullopt, solver), solver);
+      ASSERT_EQ(run.result.get("status"), Value("OPTIMAL")) << py_repr(run.result);
+      // Within 1e-6: a point of another value is a whole step off, and 1e-6 is eight units of
+      // the last place at 10^9.
+      EXPECT_NEAR(run.result.get("objective_value").as_float(), c.optimum, 1e-6)
+          << py_repr(run.result);
+    }
+  }
+}
+
 TEST(GurobiSolve, NamesThatClashWithTheScriptsOwnSolve) {
   // Each of these names is one the script binds or imports: none may rebind it. The optimum:
   // model[i] = i for i in 1..3, gp = 2, GRB = 1: 1 + 2 + 3 + 2 + 1 = 9.

@@ -194,15 +194,18 @@ struct SolverRun {
   double offset;
 };
 
-nlohmann::json run_solver_block(const SolverRun& run, const std::string& results = "results") {
+// `stand_in`, where given, is Python run after the imports (a linprog that answers as HiGHS has).
+nlohmann::json run_solver_block(const SolverRun& run, const std::string& results = "results",
+                                const std::string& stand_in = "") {
   SciPyCSCCodeGenerator gen(model(Value::list(), run.sense, num(0)));
   gen.results_varname = results;
   gen.var_names = run.names;
   gen.bounds = run.bounds;
   gen.integrality = run.integrality;
   gen._emit_solver_block();
-  std::string script = std::string(kImports) + "sense = " + script_literal(Value(run.sense)) +
-                       "\nc = " + run.c + "\nobjective_offset = " + script_literal(run.offset) +
+  std::string script = std::string(kImports) + stand_in +
+                       "sense = " + script_literal(Value(run.sense)) + "\nc = " + run.c +
+                       "\nobjective_offset = " + script_literal(run.offset) +
                        "\nA_ub = " + run.a_ub + "\nb_ub = " + run.b_ub + "\nA_eq = " + run.a_eq +
                        "\nb_eq = " + run.b_eq + "\n" + joined(gen.scipy_code_lines);
   return testing::run_script(script);
@@ -238,12 +241,19 @@ TEST(SolverBlock, ContinuousColumnsCallLinprogWithoutIntegrality) {
   gen.integrality = std::vector<int>{0};
   gen.results_varname = "res_map";
   gen._emit_solver_block();
-  std::string block = joined(gen.scipy_code_lines);
+  const std::string script = joined(gen.scipy_code_lines);
+  // The block's own lines, after the definitions of the helpers it calls (whose text reads an
+  // integrality where one is given).
+  const std::size_t at = script.find("\nres_map = {}\n");
+  ASSERT_NE(at, std::string::npos);
+  const std::string block = script.substr(at);
   EXPECT_NE(block.find("    res = linprog(c, A_ub=A_ub, b_ub=b_ub if b_ub else None, A_eq=A_eq, "
                        "b_eq=b_eq if b_eq else None, bounds=bounds, method='highs')\n"),
             std::string::npos);
-  EXPECT_EQ(block.find("integrality=integrality"), std::string::npos);
-  EXPECT_NE(block.find("\nres_map = {}\n"), std::string::npos);
+  EXPECT_NE(block.find("    res = settled_answer(res, c, dict(A_ub=A_ub, b_ub=b_ub if b_ub else "
+                       "None, A_eq=A_eq, b_eq=b_eq if b_eq else None, bounds=bounds))\n"),
+            std::string::npos);
+  EXPECT_EQ(block.find("integrality"), std::string::npos);
   EXPECT_EQ(gen.scipy_code_lines.back(), "results_container['scipy_output'] = res_map");
 }
 
@@ -362,6 +372,79 @@ TEST(SolverBlock, FailedSolvesAndExceptionsAreRecorded) {
     EXPECT_FALSE(r["message"].get<std::string>().empty());
     EXPECT_FALSE(r.contains("stats"));
     EXPECT_FALSE(r.contains("solution"));
+  }
+}
+
+// A linprog that answers with `status` and `message`, as HiGHS has, where its presolve is on, and
+// as the real one without it.
+std::string answering_with_presolve(int status, const std::string& message) {
+  return "from scipy.optimize import OptimizeResult\n"
+         "_real_linprog = linprog\n"
+         "def linprog(c, **keywords):\n"
+         "    if (keywords.get('options') or {}).get('presolve', True):\n"
+         "        return OptimizeResult(status=" +
+         std::to_string(status) + ", success=False, message=" + script_literal(Value(message)) +
+         ", x=None, fun=None, nit=0)\n"
+         "    return _real_linprog(c, **keywords)\n";
+}
+
+TEST(SolverBlock, AnAnswerThatIsNoneIsSolvedAgainWithoutPresolve) {
+  struct Case {
+    const char* what;
+    SolverRun run;
+    int status;
+    const char* message;
+    double optimum;  // worked out by hand
+    const char* said;
+  };
+  const std::vector<Case> cases = {
+      // maximize x + y, x + 2y <= 4, 3x + y <= 6, x, y in 0..10: the vertex x = 8/5, y = 6/5.
+      // Every column is bounded, so no objective grows without limit.
+      {"unbounded, every column bounded",
+       {"maximize",
+        {"x", "y"},
+        {{Value(0), Value(10)}, {Value(0), Value(10)}},
+        {0, 0},
+        "[-1.0, -1.0]",
+        "[[1.0, 2.0], [3.0, 1.0]]",
+        "[4.0, 6.0]",
+        "None",
+        "[]",
+        0.0},
+       3,
+       "The problem is unbounded. (HiGHS Status 10: model_status is Unbounded; primal_status is "
+       "Feasible)",
+       2.8,
+       " (HiGHS first called the problem unbounded, but every variable of it is bounded; solved "
+       "again without presolve.)"},
+      // maximize x + y over whole x, y with 2x + 2y <= 5: 2.
+      {"a solve error of a mixed-integer program",
+       {"maximize",
+        {"x", "y"},
+        {{Value(0), Value()}, {Value(0), Value()}},
+        {1, 1},
+        "[-1.0, -1.0]",
+        "csr_matrix([[2.0, 2.0]])",
+        "[5.0]",
+        "None",
+        "[]",
+        0.0},
+       4,
+       "(HiGHS Status 4: Solve error)",
+       2.0,
+       " (HiGHS first ended in (HiGHS Status 4: Solve error); solved again without presolve.)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto out = run_solver_block(c.run, "results", answering_with_presolve(c.status, c.message));
+    ASSERT_EQ(out["exit_code"], 0) << out.dump();
+    const auto& r = out["scipy_output"];
+    ASSERT_EQ(r["status"], "OPTIMAL") << r.dump();
+    EXPECT_NEAR(r["objective_value"].get<double>(), c.optimum, 1e-7);
+    // The result's message and the solver's statistics say that it was solved again.
+    const std::string message = r.value("message", "");
+    EXPECT_EQ(message.substr(message.find(" (HiGHS first")), c.said) << message;
+    EXPECT_EQ(r["stats"]["message"], message);
   }
 }
 

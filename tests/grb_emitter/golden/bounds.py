@@ -86,8 +86,10 @@ if model.status == GRB.INF_OR_UNBD:
     model.setParam(GRB.Param.DualReductions, 0)
     model.optimize()
 
-# zelmar's check of the optimum: what the lines below call to check the point Gurobi calls optimal
-# against every row of the model, and to report it under the model's names.
+# zelmar's check of the answer: what the lines below call to solve
+# again where Gurobi's answer cannot be the model's, to check the point
+# Gurobi calls optimal against every row of the model, and to report it
+# under the model's names.
 
 from fractions import Fraction as _zmkF
 
@@ -97,6 +99,8 @@ _ZMR_GUROBI_LEAST_INT_FEAS_TOL = 1e-9
 _ZMR_GUROBI_LEAST_FEAS_TOL = 1e-9
 # The rounding of a sum of n terms stays below n + 2 of these of their magnitudes.
 _ZMR_SUM_ROUNDING_UNIT = 4.5e-16
+# The share of the objective by which a mixed-integer point may miss its best bound and be proven optimal.
+_ZMR_PROVEN_GAP = 1e-9
 
 def row_room(count, size, continuous, tolerance):
     """How far a row of `count` terms may pass its side at a point and still hold there: the
@@ -115,6 +119,19 @@ def _zm_printable(text):
     if text.isprintable():
         return text
     return ''.join(c if c.isprintable() else repr(c)[1:-1] for c in text)
+
+def unproven_note(solver, objective, bound, constant):
+    """The message of a mixed-integer point that `solver` (its name) calls optimal with the
+    objective value `objective` and the best bound `bound`, both in the model's sense and without
+    the objective's `constant`; '' where the bound lies within PROVEN_GAP of the objective (at
+    least 1) or is not a number."""
+    apart = abs(objective - bound)
+    if not apart > _ZMR_PROVEN_GAP * max(1.0, abs(objective)):
+        return ''
+    relative = f' ({apart / abs(objective):.3g} of the objective value)' if objective else ''
+    return (f'Not proven optimal: {solver} stopped within its relative MIP gap. The best bound '
+            f'on the objective is {float(bound + constant)!r}, a gap of {apart:.6g}{relative}: '
+            'a better point may exist, up to that bound.')
 
 # The model name of each column of the declared variables ((name, Var or tupledict) pairs), by
 # its index.
@@ -280,12 +297,87 @@ def _zmk_unproved(results, left):
     results['objective_value'] = None
     print('Optimization failed: ' + results['message'])
 
+def _zma_gap_without_constant(model):
+    """Where Gurobi ended the mixed-integer search of `model` within its relative gap of the
+    objective with its constant but beyond that gap of the objective without it, goes on
+    searching, the gap narrowed to what the objective without the constant allows, until the
+    bound meets it or comes no closer."""
+    if not model.IsMIP or not model.ObjCon:
+        return
+    constant, share, apart = model.ObjCon, model.Params.MIPGap, None
+    while model.status == GRB.OPTIMAL and model.ObjVal:
+        value = model.ObjVal
+        before, apart = apart, abs(value - model.ObjBound)
+        allowed = share * abs(value - constant)
+        if apart <= max(allowed, model.Params.MIPGapAbs) or (before is not None and apart >= before):
+            return
+        model.Params.MIPGap = allowed / abs(value)
+        model.optimize()
+
+def _zma_every_variable_bounded(model):
+    """Whether every variable of `model` has a finite bound on both sides."""
+    columns = model.getVars()
+    return all(-GRB.INFINITY < lb and ub < GRB.INFINITY
+               for lb, ub in zip(model.getAttr('LB', columns), model.getAttr('UB', columns)))
+
+def _zma_solve_again_if_bounded(model):
+    """Where Gurobi calls `model` unbounded, or infeasible or unbounded, and every variable of it
+    is bounded, solves it again without presolve; the note the result's message adds where it
+    did ('' where it did not)."""
+    called = {GRB.UNBOUNDED: 'unbounded', GRB.INF_OR_UNBD: 'infeasible or unbounded'}.get(
+        model.status)
+    if called is None or not _zma_every_variable_bounded(model):
+        return ''
+    model.Params.Presolve = 0
+    model.reset()
+    model.optimize()
+    if model.status == GRB.INF_OR_UNBD:
+        model.setParam(GRB.Param.DualReductions, 0)
+        model.optimize()
+    return (' (Gurobi first called the problem ' + called + ', but every variable of it is '
+            'bounded; solved again without presolve.)')
+
+def _zma_no_answer(results):
+    """The result where Gurobi still calls a model unbounded, or infeasible or unbounded, whose
+    every variable is bounded, once solved again without presolve."""
+    results['status'] = 'ERROR'
+    results['message'] = ('No answer is known: Gurobi calls the problem unbounded, but every '
+                          'variable of it is bounded, also when solved again without presolve.')
+    results['objective_value'] = None
+    print('Optimization failed: ' + results['message'])
+
+def _zma_say(results, model, first, again):
+    """Says in the message of `results`, which hold the optimum of `model`, what the solve again
+    at tighter tolerances (`first`, the rows the first optimum broke) and the solve again of a
+    model of bounded variables (`again`, its note) found, and, for a mixed-integer model, that the
+    optimum is not proven where its best bound is farther than rounding (the gap read on the
+    objective without its constant); prints what it says. Nothing where there is nothing to
+    say."""
+    parts = []
+    if first:
+        parts.append('Solved again at tighter tolerances.' + _zmk_note_of(first))
+    if again:
+        parts.append('Solved again without presolve.' + again)
+    if model.IsMIP:
+        constant = model.ObjCon
+        note = unproven_note('Gurobi', model.ObjVal - constant, model.ObjBound - constant,
+                             constant)
+        if note:
+            parts.append(note)
+    if parts:
+        results['message'] = ' '.join(parts)
+        print(results['message'])
+
+_zma_gap_without_constant(model)
+_zma_again = _zma_solve_again_if_bounded(model)
 _zmk_first, _zmk_left = _zmk_recheck(model)
 
 results = {}
-_zmk_note = _zmk_note_of(_zmk_first)
+_zmk_note = _zmk_note_of(_zmk_first) + _zma_again
 if model.status == GRB.OPTIMAL and _zmk_left:
     _zmk_unproved(results, _zmk_left)
+elif model.status in (GRB.UNBOUNDED, GRB.INF_OR_UNBD) and _zma_again:
+    _zma_no_answer(results)
 elif model.status == GRB.OPTIMAL:
     print('Optimal solution found:')
     solution = {}
@@ -309,8 +401,7 @@ elif model.status == GRB.OPTIMAL:
     stats['NodeCount'] = model.NodeCount
     stats['IterCount'] = model.IterCount
     results['stats'] = stats
-    if _zmk_note:
-        results['message'] = 'Solved again at tighter tolerances.' + _zmk_note
+    _zma_say(results, model, _zmk_first, _zma_again)
 elif model.status == GRB.INF_OR_UNBD:
     print('Model is infeasible or unbounded')
     results['status'] = 'INF_OR_UNBD'

@@ -7,8 +7,13 @@ var_names = ['x', "y'", 'z', '_baux0', '_baux1']
 bounds = [[0, None], [None, 10.0], [0.0, 1], [0, 1], [0, 1]]
 integrality = [0, 1, 0, 1, 1]
 
-# zelmar's printing of a name of the data: the lines below print each column's name
-# through it, so that no name can write a line of its own.
+# zelmar's functions that the solver block below calls: to solve again where HiGHS's answer
+# is none, to say how the answer was found, and to print each column's name so that no name
+# can write a line of its own.
+
+# The share of the objective by which a mixed-integer point may miss its best bound and be proven optimal.
+_ZMR_PROVEN_GAP = 1e-9
+
 def _zm_printable(text):
     """`text` as a script prints it: each character that is not printable (a line feed, a
     carriage return, an escape, any other control character) written as a Python string literal
@@ -18,6 +23,119 @@ def _zm_printable(text):
         return text
     return ''.join(c if c.isprintable() else repr(c)[1:-1] for c in text)
 
+def unproven_note(solver, objective, bound, constant):
+    """The message of a mixed-integer point that `solver` (its name) calls optimal with the
+    objective value `objective` and the best bound `bound`, both in the model's sense and without
+    the objective's `constant`; '' where the bound lies within PROVEN_GAP of the objective (at
+    least 1) or is not a number."""
+    apart = abs(objective - bound)
+    if not apart > _ZMR_PROVEN_GAP * max(1.0, abs(objective)):
+        return ''
+    relative = f' ({apart / abs(objective):.3g} of the objective value)' if objective else ''
+    return (f'Not proven optimal: {solver} stopped within its relative MIP gap. The best bound '
+            f'on the objective is {float(bound + constant)!r}, a gap of {apart:.6g}{relative}: '
+            'a better point may exist, up to that bound.')
+
+def highs_solve(c, keywords, integrality, options, method='highs', **changes):
+    """One solve of the program with objective `c` (see settled_answer) by HiGHS's `method`, its
+    options changed by `changes`."""
+    if integrality is None:
+        return linprog(c, **keywords, method=method, options=changes or None)
+    return linprog(c, **keywords, method=method, integrality=integrality,
+                   options={**options, **changes})
+
+def decided_answer(res, c, keywords, integrality, options, **how):
+    """`res`, the answer of a solve made `how` (highs_solve's keywords), where HiGHS answered
+    "unbounded or infeasible" settled by a solve for any feasible point: unbounded where that
+    solve finds one, infeasible where it finds none."""
+    if res.status == 4 and 'unbounded or infeasible' in res.message:
+        probe = highs_solve(np.zeros(len(c)), keywords, integrality, options, **how)
+        if probe.status in (0, 2):
+            res.message = (('The problem is unbounded.' if probe.status == 0
+                            else 'The problem is infeasible.') + ' (' + res.message
+                           + ' A solve without the objective '
+                           + ('found a feasible point.)' if probe.status == 0 else 'found none.)'))
+            res.status = 3 if probe.status == 0 else 2
+    return res
+
+def every_column_bounded(bounds):
+    """Whether each column of `bounds` (the script's [lower, upper] pairs, None for an open side,
+    or the runner's array, NaN for one) has a finite bound on both sides."""
+    sides = np.array(bounds, dtype=float)
+    return sides.size > 0 and bool(np.isfinite(sides).all())
+
+def solve_again_ways(integrality, presolve):
+    """The solves of a program again after an answer that is none, in order: each as its
+    highs_solve keywords and the words that say how it solved."""
+    ways = [({'presolve': False}, 'without presolve')] if presolve else []
+    if integrality is None:
+        ways.append(({'method': 'highs-ipm', 'presolve': False},
+                     "with HiGHS's interior point method, without presolve"))
+    return ways
+
+def solved_again(res, c, keywords, integrality, options, presolve):
+    """The answer of the program (see settled_answer) whose solve with `presolve` (whether it was
+    on) answered `res`, a solve error, or unbounded where every column is bounded: the first solve
+    again that answers, an unbounded answer being none where every column is bounded; or `res` as
+    an error that says what was tried."""
+    # Whether every column is bounded, read where an answer asks it (a pass over the bounds).
+    bounded = True if res.status == 3 else None
+    first = ('called the problem unbounded, but every variable of it is bounded'
+             if res.status == 3 else 'ended in ' + res.message)
+    tried = []
+    for changes, how in solve_again_ways(integrality, presolve):
+        again = decided_answer(highs_solve(c, keywords, integrality, options, **changes), c,
+                               keywords, integrality, options, **changes)
+        tried.append(how)
+        if again.status == 3 and bounded is None:
+            bounded = every_column_bounded(keywords['bounds'])
+        if again.status != 4 and not (again.status == 3 and bounded):
+            again.message += ' (HiGHS first ' + first + '; solved again ' + how + '.)'
+            again.solved_again = True
+            return again
+    also = ', also when solved again ' + ' and '.join(tried) if tried else ''
+    if res.status == 3:
+        res.message = ('No answer is known: HiGHS calls the problem unbounded, but every '
+                       'variable of it is bounded' + also + '. (' + res.message + ')')
+        res.status = 4
+    elif tried:
+        res.message += ' (No solve gave an answer' + also + '.)'
+    return res
+
+def settled_answer(res, c, keywords, integrality=None, options=None):
+    """The answer to report for the program whose first solve answered `res`: `c` its objective,
+    `keywords` the linprog keywords of its rows and bounds (no method), `integrality` and
+    `options` those of its mixed-integer solve (None for a program without integer columns). An
+    answer that a solve again found has the attribute `solved_again`, and its message says so."""
+    res = decided_answer(res, c, keywords, integrality, options)
+    presolve = integrality is None or options.get('presolve', True)
+    if integrality is not None and res.status == 2 and presolve:
+        check = highs_solve(c, keywords, integrality, options, presolve=False)
+        if check.status in (0, 3):
+            check.message += (' (with its presolve HiGHS found the problem infeasible; solved '
+                              'again without it.)')
+            check.solved_again = True
+            res, presolve = check, False
+    if res.status == 4 or (res.status == 3 and every_column_bounded(keywords['bounds'])):
+        res = solved_again(res, c, keywords, integrality, options, presolve)
+    return res
+
+def say_how_found(results, res, sense, objective_offset, mixed):
+    """Says in the message of `results`, which hold HiGHS's optimum `res` of a program in `sense`
+    with the objective's constant `objective_offset`, where a solve again found it
+    (settled_answer) and, for a mixed-integer program (`mixed`), where its best bound does not
+    prove it optimal; prints what it says."""
+    parts = [res.message] if getattr(res, 'solved_again', False) else []
+    bound = getattr(res, 'mip_dual_bound', None) if mixed else None
+    if bound is not None:
+        sign = -1.0 if sense == 'maximize' else 1.0
+        note = unproven_note('HiGHS', sign * res.fun, sign * bound, objective_offset)
+        if note:
+            parts.append(note)
+    if parts:
+        results['message'] = ' '.join(parts)
+        print(results['message'])
+
 results = {}
 try:
     import scipy
@@ -26,16 +144,7 @@ try:
     highs_options = {'presolve': False} if np.lib.NumpyVersion(scipy.__version__) < '1.15.0' else {}
     start_time = time.time()
     res = linprog(c, A_ub=A_ub, b_ub=b_ub if b_ub else None, A_eq=A_eq, b_eq=b_eq if b_eq else None, bounds=bounds, method='highs', integrality=integrality, options=highs_options)
-    if res.status == 4 and 'unbounded or infeasible' in res.message:
-        probe = linprog(np.zeros(len(c)), A_ub=A_ub, b_ub=b_ub if b_ub else None, A_eq=A_eq, b_eq=b_eq if b_eq else None, bounds=bounds, method='highs', integrality=integrality, options=highs_options)
-        if probe.status in (0, 2):
-            res.message = ('The problem is unbounded.' if probe.status == 0 else 'The problem is infeasible.') + ' (' + res.message + ' A solve without the objective ' + ('found a feasible point.)' if probe.status == 0 else 'found none.)')
-            res.status = 3 if probe.status == 0 else 2
-    if res.status == 2 and highs_options.get('presolve', True):
-        check = linprog(c, A_ub=A_ub, b_ub=b_ub if b_ub else None, A_eq=A_eq, b_eq=b_eq if b_eq else None, bounds=bounds, method='highs', integrality=integrality, options={**highs_options, 'presolve': False})
-        if check.status in (0, 3):
-            check.message += ' (with its presolve HiGHS found the problem infeasible; solved again without it.)'
-            res = check
+    res = settled_answer(res, c, dict(A_ub=A_ub, b_ub=b_ub if b_ub else None, A_eq=A_eq, b_eq=b_eq if b_eq else None, bounds=bounds), integrality, highs_options)
     end_time = time.time()
     status_map = {0: 'OPTIMAL', 1: 'ITERATION_LIMIT', 2: 'INFEASIBLE', 3: 'UNBOUNDED'}
     status_str = status_map.get(res.status, 'ERROR')
@@ -63,6 +172,7 @@ try:
         stats['time'] = end_time - start_time
         stats['scipy_version'] = scipy.__version__
         results['stats'] = stats
+        say_how_found(results, res, sense, objective_offset, True)
     else:
         print('Optimization failed: ' + res.message)
         results['status'] = status_str
