@@ -494,8 +494,8 @@ void ConstraintLowering::finish_row(const SparseRow& entries, double rhs_value) 
     const NormalComparison n = std::isfinite(r)
                                    ? normal_comparison(gen, a, -r, o, 0.0, ImpliedIntegers::Ignore)
                                    : NormalComparison{};
-    if (!n.whole) throw SemanticError(refusal_text::strict_comparison(o));
-    // n: n.a.x + n.c (<= or >=) 0 with whole n.a and n.c.
+    if (!n.whole && !n.steps) throw SemanticError(refusal_text::strict_comparison(o));
+    // n: n.a.x + n.c (<= or >=) 0, with whole n.a and n.c or on the lattice in the model's units.
     const double sign = n.op == "<=" ? 1.0 : -1.0;
     RowBuilder scaled = build.new_row();
     for (const auto& [name, coef] : n.a) scaled.add(column_at(gen, name), sign * coef);
