@@ -185,10 +185,28 @@ def test_whole_columns_tighten_the_integrality_tolerance(env):
     _zmr_whole_columns(_zmr_state(model), [(5e4, x)])
     assert model.Params.IntFeasTol == pytest.approx(5e-6)
     assert model.Params.NumericFocus == 0
-    # Gurobi's least is 1e-9; values beyond 1e9 ask for its careful numerics.
-    _zmr_whole_columns(_zmr_state(model), [(1e9, x)], -2e9)
+    # Gurobi's least is 1e-9. Its numerics and presolve stay its own: rows on a lattice reach
+    # no further than their columns' values allow.
+    _zmr_whole_columns(_zmr_state(model), [(1e9, x)])
     assert model.Params.IntFeasTol == pytest.approx(1e-9)
-    assert (model.Params.NumericFocus, model.Params.Presolve) == (3, 2)
+    assert (model.Params.NumericFocus, model.Params.Presolve) == (0, -1)
+
+
+def test_a_lattice_whose_columns_slip_a_step_is_solved_at_whole_values(env):
+    # 0.100001 x - 0.200003 y >= 0.000001 is 100001 x - 200003 y >= 1 over whole x, y in 0..10:
+    # it holds from x = 2 y + 1 on (100001 - y >= 1), so 10 * (it) - x is at most 10 - 1, at
+    # x = 1, y = 0. Off by the default integrality tolerance, x = 1e-5 would meet it at a cost
+    # of 1e-5: a first optimum of 10 at a point that is none.
+    model = new_model(env)
+    x = model.addVar(lb=0, ub=10, vtype=GRB.INTEGER)
+    y = model.addVar(lb=0, ub=10, vtype=GRB.INTEGER)
+    model.update()
+    z = _zmr_truth(model, 0.100001 * x - 0.200003 * y, ">=", 0.000001)
+    _zmr_settle(model)
+    model.setObjective(10 * z - x, GRB.MAXIMIZE)
+    model.optimize()
+    assert model.ObjVal == pytest.approx(9, abs=1e-6)
+    assert (round(x.X), round(y.X), round(z.X)) == (1, 0, 1)
 
 
 def test_rows_state_strict_and_unequal_comparisons_on_the_lattice(env):

@@ -52,14 +52,14 @@ def _zmr_norm_terms(state, terms, c, op, form=False):
         stated, sc, op, g = _zmr_lattice(scaled, sc, op)
         if _zmr_lattice_reach(state, terms, c, s) > _ZMR_MAX_LATTICE_RANGE:
             return terms, (sc - phi) / s, op, g / s
-        _zmr_whole_columns(state, stated, sc - phi)
+        _zmr_whole_columns(state, stated)
         return stated, sc - phi, op, g
     if form:
         scaled, sc, k = form
         stated, sc, op, g = _zmr_lattice(scaled, sc, op)
         if (max((abs(a) for a, _ in stated), default=0.0) <= _ZMR_MAX_LATTICE_COEFFICIENT
                 and _zmr_lattice_reach(state, terms, c, k) <= _ZMR_MAX_LATTICE_RANGE):
-            _zmr_whole_columns(state, stated, sc)
+            _zmr_whole_columns(state, stated)
             return stated, sc, op, g
         return terms, sc / k, op, g / k
     size = _zmr_size_at_threshold(state, terms, c)
