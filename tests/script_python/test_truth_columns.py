@@ -238,6 +238,26 @@ def test_plain_rows_off_the_lattice(env, op, t, expected):
     assert settled_range(model, x) == expected
 
 
+@pytest.mark.parametrize("op, t, coefficients, rhs", [
+    # Times 10^6 the row would reach 2.6e10: its own coefficients, against the threshold on the
+    # lattice, ceil(26209580028.5) / 10^6 (floor for <=).
+    (">=", 26209.5800285, [0.895409, 0.000003], 26209.580029),
+    ("<=", 26209.5800285, [0.895409, 0.000003], 26209.580028),
+])
+def test_plain_rows_off_a_lattice_that_would_reach_too_far_keep_their_units(env, op, t,
+                                                                           coefficients, rhs):
+    model = new_model(env)
+    a = model.addVar(lb=0, ub=50000, vtype=GRB.INTEGER)
+    b = model.addVar(lb=0, ub=50000, vtype=GRB.INTEGER)
+    model.update()
+    _zmr_plain(model, 0.895409 * a + 0.000003 * b, op, t, "r")
+    _zmr_settle(model)
+    row = model.getConstrByName("r")
+    expr = model.getRow(row)
+    assert [expr.getCoeff(k) for k in range(expr.size())] == pytest.approx(coefficients)
+    assert row.RHS == pytest.approx(rhs, rel=1e-15)
+
+
 def test_pinned_columns_count_as_whole(env):
     model = new_model(env, pinned=True)
     x = model.addVar(lb=0, ub=10**6, vtype=GRB.INTEGER)

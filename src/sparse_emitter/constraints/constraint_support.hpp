@@ -166,10 +166,14 @@ void note_margin_rows(SciPyCSCCodeGenerator& gen, const NormalComparison& n, std
 // F * a.x <= floor(threshold) (or >= ceil), and an equality never holds; where it is whole the
 // scaled row is the row itself in exact numbers. Nothing where a column is continuous or no such
 // F is known.
+// `beyond`: the scaled row would reach beyond MAX_LATTICE_RANGE (as normal_comparison reads it),
+// so an inequality is stated with its own coefficients against the threshold on the lattice, in
+// the model's units (floor(threshold) / F for <=).
 struct LatticeRow {
   CoefMap a;
   double threshold;
   double factor;  // F
+  bool beyond = false;
 };
 std::optional<LatticeRow> scaled_lattice_row(const SciPyCSCCodeGenerator& gen, const CoefMap& a,
                                              double r);

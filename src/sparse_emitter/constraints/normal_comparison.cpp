@@ -222,6 +222,41 @@ std::optional<RowLattice> row_lattice(const SciPyCSCCodeGenerator& gen, const Co
   return RowLattice{std::move(*lattice), false};
 }
 
+// A row of several columns scaled up to its lattice (F > 1) may reach this far (its big-M and
+// right-hand side with it); one column is in its own units, and a row not scaled up is as written.
+constexpr double kMaxLatticeRange = rules::MAX_LATTICE_RANGE;
+
+// What a.x + c, scaled by F to its lattice, reaches: F times the most |a.x + c| is over the
+// columns' boxes, or |c|, an open side read as the BIG_M_DEFAULT that a big-M row assumes there;
+// 0 for a row of one column or one not scaled up, which is the model's own.
+double lattice_reach(const SciPyCSCCodeGenerator& gen, const CoefMap& a, double c, double F) {
+  std::size_t columns = 0;
+  for (const auto& [name, coef] : a) columns += coef != 0.0 ? 1 : 0;
+  if (!(F > 1.0) || columns < 2) return 0.0;
+  const auto [lo, hi] = linear_range(gen, a, c);
+  auto size = [](double v) { return std::isfinite(v) ? std::fabs(v) : rules::BIG_M_DEFAULT; };
+  const double reach = F * std::max({size(lo), size(hi), std::fabs(c)});
+  return std::isnan(reach) ? HUGE_VAL : reach;
+}
+
+std::string beyond_range_text() {
+  return "scaled to whole numbers its rows would reach beyond " + py_float_repr(kMaxLatticeRange) +
+         ", where the solver's tolerances are coarser than a step";
+}
+
+// n, stated on its lattice scaled by F, in the model's units: a.x against the same threshold
+// divided by F, with one step (1 / F) as its margin; M covers |a.x + c| and the shift of the
+// threshold, at most one step.
+NormalComparison in_model_units(NormalComparison n, const CoefMap& a, double F, double M) {
+  n.a = a;
+  n.c /= F;
+  n.margin /= F;
+  n.M = M + n.margin;
+  n.whole = false;
+  n.steps = true;
+  return n;
+}
+
 // HiGHS takes a 0/1 column within this of 0 or 1 for whole.
 constexpr double kIntegralityTolerance = rules::HIGHS_INTEGRALITY_TOLERANCE;
 // A continuous margin beyond this (terms of a size beyond 1000 at the threshold) is said in a
@@ -369,7 +404,8 @@ std::optional<LatticeRow> scaled_lattice_row(const SciPyCSCCodeGenerator& gen, c
   const double t = nearly_whole(r * row->lattice.factor);
   // Beyond 2^53 a double holds whole numbers only.
   if (!std::isfinite(t) || std::fabs(t) > 9e15) return std::nullopt;
-  return LatticeRow{std::move(row->lattice.a), t, row->lattice.factor};
+  const bool beyond = lattice_reach(gen, a, -r, row->lattice.factor) > kMaxLatticeRange;
+  return LatticeRow{std::move(row->lattice.a), t, row->lattice.factor, beyond};
 }
 
 namespace {
@@ -377,41 +413,6 @@ namespace {
 NormalComparison plain_normal_comparison(const SciPyCSCCodeGenerator& gen, const CoefMap& a,
                                          double c, const std::string& op, double M,
                                          ImpliedIntegers implied);
-
-// A row of several columns scaled up to its lattice (F > 1) may reach this far (its big-M and
-// right-hand side with it); one column is in its own units, and a row not scaled up is as written.
-constexpr double kMaxLatticeRange = rules::MAX_LATTICE_RANGE;
-
-// What a.x + c, scaled by F to its lattice, reaches: F times the most |a.x + c| is over the
-// columns' boxes, or |c|, an open side read as the BIG_M_DEFAULT that a big-M row assumes there;
-// 0 for a row of one column or one not scaled up, which is the model's own.
-double lattice_reach(const SciPyCSCCodeGenerator& gen, const CoefMap& a, double c, double F) {
-  std::size_t columns = 0;
-  for (const auto& [name, coef] : a) columns += coef != 0.0 ? 1 : 0;
-  if (!(F > 1.0) || columns < 2) return 0.0;
-  const auto [lo, hi] = linear_range(gen, a, c);
-  auto size = [](double v) { return std::isfinite(v) ? std::fabs(v) : rules::BIG_M_DEFAULT; };
-  const double reach = F * std::max({size(lo), size(hi), std::fabs(c)});
-  return std::isnan(reach) ? HUGE_VAL : reach;
-}
-
-std::string beyond_range_text() {
-  return "scaled to whole numbers its rows would reach beyond " + py_float_repr(kMaxLatticeRange) +
-         ", where the solver's tolerances are coarser than a step";
-}
-
-// n, stated on its lattice scaled by F, in the model's units: a.x against the same threshold
-// divided by F, with one step (1 / F) as its margin; M covers |a.x + c| and the shift of the
-// threshold, at most one step.
-NormalComparison in_model_units(NormalComparison n, const CoefMap& a, double F, double M) {
-  n.a = a;
-  n.c /= F;
-  n.margin /= F;
-  n.M = M + n.margin;
-  n.whole = false;
-  n.steps = true;
-  return n;
-}
 
 // a.x + c op 0 over columns that are integer or pinned to a lattice, with at least one lattice
 // that is not whole: each lattice column z = o + g * n stated as its count n, the comparison put
