@@ -18,10 +18,12 @@ namespace {
 constexpr int kOrders = 60;
 
 // Comparisons on lattices whose rows, scaled to whole numbers, reached far beyond their columns'
-// values: a target of six-decimal data over 50001 pallets, and the two models whose Gurobi
-// script once needed its most careful numerics (and its aggressive presolve) for such rows.
+// values: a target of six-decimal data over 50001 pallets, a count of such comparisons over a
+// column 10^6 wide, a disjunction over one, and the two models whose Gurobi script once needed
+// its most careful numerics (and its aggressive presolve) for such rows.
 const std::vector<std::string>& permuted_models() {
-  static const std::vector<std::string> stems = {"lattice_target_bonus", "wide_indicator_presolve",
+  static const std::vector<std::string> stems = {"lattice_count_target", "lattice_disjunction_wide",
+                                                 "lattice_target_bonus", "wide_indicator_presolve",
                                                  "wide_scaled_numerics"};
   return stems;
 }
