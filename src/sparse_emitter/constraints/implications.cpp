@@ -9,6 +9,7 @@
 // A strict consequent is first restated non-strict with its margin (1 over whole values, the
 // continuous margin otherwise). A conjunction consequent is each of its conjuncts under f; any
 // other condition consequent is its truth column z with f <= z.
+#include <algorithm>
 #include <cmath>
 
 #include "sparse_emitter/constraints/bool_support.hpp"
@@ -107,8 +108,16 @@ void ConstraintLowering::enforce_under_flag(const Value& node_in) {
     }
     // A strict consequent holds by its margin (a non-strict one is stated exactly).
     const bool strict = op == "<" || op == ">";
+    // Off whole numbers the M keeps room beyond the reach of the consequent's side (a margin,
+    // and the rounding of M beside the threshold): the row the flag relaxes holds at the box's
+    // corner as written, where M - c rounded down would break it by a unit in its last place.
+    auto room = [&](double M) {
+      if (n.whole || !(M > 0.0) || !std::isfinite(M)) return M;
+      const double size = std::fabs(M) + std::fabs(n.c);
+      return M + std::max(n.margin, 16.0 * (std::nextafter(size, HUGE_VAL) - size));
+    };
     if (n.op == "<=" || n.op == "==") {
-      const double M = big_m_above(gen, n.a, n.c);
+      const double M = room(big_m_above(gen, n.a, n.c));
       const std::size_t first_row = build.b_ub.size();
       _add_le(n.a, M, M - n.c);
       ++build.ub_row_idx;
@@ -119,7 +128,7 @@ void ConstraintLowering::enforce_under_flag(const Value& node_in) {
     if (n.op == ">=" || n.op == "==") {
       CoefMap neg;
       for (const auto& [name, coef] : n.a) neg.set(name, -coef);
-      const double M = big_m_below(gen, n.a, n.c);
+      const double M = room(big_m_below(gen, n.a, n.c));
       const std::size_t first_row = build.b_ub.size();
       _add_le(neg, M, M + n.c);
       ++build.ub_row_idx;

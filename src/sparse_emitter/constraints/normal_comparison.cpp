@@ -410,9 +410,12 @@ std::optional<LatticeRow> scaled_lattice_row(const SciPyCSCCodeGenerator& gen, c
 
 namespace {
 
+// `reach`, where given, is the row whose reach bounds the lattice's scale (the row over the
+// columns themselves, where `a` counts the steps of pinned lattices), with its constant.
 NormalComparison plain_normal_comparison(const SciPyCSCCodeGenerator& gen, const CoefMap& a,
                                          double c, const std::string& op, double M,
-                                         ImpliedIntegers implied);
+                                         ImpliedIntegers implied,
+                                         const std::pair<const CoefMap*, double>& reach);
 
 // a.x + c op 0 over columns that are integer or pinned to a lattice, with at least one lattice
 // that is not whole: each lattice column z = o + g * n stated as its count n, the comparison put
@@ -442,7 +445,13 @@ std::optional<NormalComparison> on_pinned_lattice(const SciPyCSCCodeGenerator& g
   }
   if (!any) return std::nullopt;
   NormalComparison n =
-      plain_normal_comparison(gen, counts, shifted, op, M, ImpliedIntegers::Substituted);
+      plain_normal_comparison(gen, counts, shifted, op, M, ImpliedIntegers::Substituted, {&a, c});
+  if (n.steps) {
+    // In the model's units: counts . k + n.c is a.x + c - shifted + n.c at every point.
+    n.a = a;
+    n.c += c - shifted;
+    return n;
+  }
   if (!n.whole) return std::nullopt;
   for (auto& [name, coef] : n.a) {
     const auto* lattice =
@@ -452,26 +461,7 @@ std::optional<NormalComparison> on_pinned_lattice(const SciPyCSCCodeGenerator& g
     coef /= lattice->step;
     if (!(std::fabs(coef) <= kMaxLatticeCoefficient)) return std::nullopt;
   }
-  // n.a is F * a over the columns themselves: its reach is read over their boxes.
-  double F = 0.0;
-  for (const auto& [name, coef] : a)
-    if (coef != 0.0) {
-      if (const double* stated = n.a.find(name)) F = *stated / coef;
-      break;
-    }
-  const bool wide = n.M * kIntegralityTolerance >= 0.5;
-  std::string why;
-  if (!(lattice_reach(gen, a, c, F) <= kMaxLatticeRange))
-    why = beyond_range_text();
-  else if (!(n.M <= kMaxLatticeBigM))
-    why = "its range spans too many steps for a big-M the solver can use";
-  if (why.empty()) {
-    if (wide) warn_lattice_steps(gen, n.margin / F, true, "");
-    return n;
-  }
-  NormalComparison u = in_model_units(n, a, F, M);
-  warn_lattice_steps(gen, u.margin, wide, why);
-  return u;
+  return n;
 }
 
 }  // namespace
@@ -481,19 +471,22 @@ NormalComparison normal_comparison(const SciPyCSCCodeGenerator& gen, const CoefM
   if (implied == ImpliedIntegers::Count) {
     if (std::optional<NormalComparison> n = on_pinned_lattice(gen, a, c, op, M)) return *n;
   }
-  return plain_normal_comparison(gen, a, c, op, M, implied);
+  return plain_normal_comparison(gen, a, c, op, M, implied, {nullptr, 0.0});
 }
 
 namespace {
 
 NormalComparison plain_normal_comparison(const SciPyCSCCodeGenerator& gen, const CoefMap& a,
                                          double c, const std::string& op, double M,
-                                         ImpliedIntegers implied) {
+                                         ImpliedIntegers implied,
+                                         const std::pair<const CoefMap*, double>& reach) {
   NormalComparison n{a, op, c, continuous_margin(gen, a, c), M};
   std::optional<RowLattice> row = row_lattice(gen, a, implied);
-  // Counts of pinned lattices stand in for columns whose boxes are not theirs: on_pinned_lattice
-  // reads the reach of the row once it is written back over those columns.
-  const bool reach_read_later = implied == ImpliedIntegers::Substituted;
+  // Scaled by F, the row over the columns themselves reaches as far as this row does.
+  auto reach_of = [&](double F) {
+    return reach.first ? lattice_reach(gen, *reach.first, reach.second, F)
+                       : lattice_reach(gen, a, c, F);
+  };
   if (row && row->small_denominator) {
     // D * a.x takes whole values only: every comparison of it with a constant is one of D * a.x
     // with a whole threshold, stated with the exact margin 1.
@@ -506,7 +499,7 @@ NormalComparison plain_normal_comparison(const SciPyCSCCodeGenerator& gen, const
       n.M = std::ceil(M * scale);
     }
     state_on_whole_threshold(n, op);
-    if (reach_read_later || lattice_reach(gen, a, c, scale) <= kMaxLatticeRange) return n;
+    if (reach_of(scale) <= kMaxLatticeRange) return n;
     NormalComparison u = in_model_units(n, a, scale, M);
     warn_lattice_steps(gen, u.margin, false, beyond_range_text());
     return u;
@@ -530,12 +523,12 @@ NormalComparison plain_normal_comparison(const SciPyCSCCodeGenerator& gen, const
         why =
             "its coefficients have too many decimal places to be scaled to whole numbers the "
             "solver can use";
-      else if (!reach_read_later && !(lattice_reach(gen, a, c, F) <= kMaxLatticeRange))
+      else if (!(reach_of(F) <= kMaxLatticeRange))
         why = beyond_range_text();
-      else if (!reach_read_later && !(w.M <= kMaxLatticeBigM))
+      else if (!(w.M <= kMaxLatticeBigM))
         why = "its range spans too many steps for a big-M the solver can use";
       if (why.empty()) {
-        if (wide && !reach_read_later) warn_lattice_steps(gen, 1.0 / F, true, "");
+        if (wide) warn_lattice_steps(gen, 1.0 / F, true, "");
         return w;
       }
       // Scaled, the row's numbers are too large for the solver: the same threshold on the row in

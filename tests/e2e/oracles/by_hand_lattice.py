@@ -50,3 +50,11 @@ def lattice_disjunction_wide():
         if y >= 0 and (best is None or y + 3 * n > best):
             best = y + 3 * n
     return Result("OPTIMAL", best)
+
+
+@by_hand("lattice_relaxed_at_its_corner")
+def lattice_relaxed_at_its_corner():
+    # x >= 0 and y <= 1000 bound y - x by 1000; x = 0, y = 1000 meets the disjunction's y >= 2.
+    x, y = 0, 1000
+    assert y >= 2
+    return Result("OPTIMAL", y - x)
