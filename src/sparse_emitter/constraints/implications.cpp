@@ -108,11 +108,21 @@ void ConstraintLowering::enforce_under_flag(const Value& node_in) {
     }
     // A strict consequent holds by its margin (a non-strict one is stated exactly).
     const bool strict = op == "<" || op == ">";
-    // Off whole numbers the M keeps room beyond the reach of the consequent's side (a margin,
-    // and the rounding of M beside the threshold): the row the flag relaxes holds at the box's
-    // corner as written, where M - c rounded down would break it by a unit in its last place.
+    // Off whole numbers, over integer columns only, the M keeps room beyond the reach of the
+    // consequent's side (a margin, and the rounding of M beside the threshold): the check after
+    // the solve holds such a row at whole values exactly, at the box's corner too, where M - c
+    // rounded down would break it by a unit in its last place. (A row with a continuous column
+    // is held within the solver's tolerance.)
+    auto integer_columns_only = [&] {
+      for (const auto& [name, coef] : n.a) {
+        const std::int64_t* pos = gen.var_indices.find(name);
+        if (!pos || !gen.integrality || (*gen.integrality)[static_cast<std::size_t>(*pos)] != 1)
+          return false;
+      }
+      return true;
+    };
     auto room = [&](double M) {
-      if (n.whole || !(M > 0.0) || !std::isfinite(M)) return M;
+      if (n.whole || !(M > 0.0) || !std::isfinite(M) || !integer_columns_only()) return M;
       const double size = std::fabs(M) + std::fabs(n.c);
       return M + std::max(n.margin, 16.0 * (std::nextafter(size, HUGE_VAL) - size));
     };
