@@ -128,14 +128,15 @@ TEST(Dispatcher, ScriptTripletsFollowColumnOrder) {
   std::vector<std::string> lines;
   for (const std::string& l : gen->scipy_code_lines)
     if (l.rfind("A_", 0) == 0 || l.rfind("b_", 0) == 0) lines.push_back(l);
-  EXPECT_EQ(lines, (Lines{"A_eq_rows = [0, 0, 1, 1]", "A_eq_cols = [0, 1, 0, 2]",
-                          "A_eq_data = [-2.0, 1.0, 1.0, 1.0]", "b_eq = [0.0, 4.0]",
-                          "A_ub_rows = [0, 0, 0, 1, 1]", "A_ub_cols = [0, 1, 2, 0, 2]",
-                          "A_ub_data = [1.0, 1.0, 1.0, -1.0, 1.0]", "b_ub = [10.0, -1.0]",
-                          "A_eq = csr_matrix((A_eq_data, (A_eq_rows, A_eq_cols)), shape=(2, 3)) if "
-                          "len(b_eq) > 0 else None",
-                          "A_ub = csr_matrix((A_ub_data, (A_ub_rows, A_ub_cols)), shape=(2, 3)) if "
-                          "len(b_ub) > 0 else None"}));
+  EXPECT_EQ(lines,
+            (Lines{"A_eq_rows = [0, 0, 1, 1]", "A_eq_cols = [0, 1, 0, 2]",
+                   "A_eq_data = [-2.0, 1.0, 1.0, 1.0]", "b_eq = [0.0, 4.0]",
+                   "A_ub_rows = [0, 0, 0, 1, 1]", "A_ub_cols = [0, 1, 2, 0, 2]",
+                   "A_ub_data = [1.0, 1.0, 1.0, -1.0, 1.0]", "b_ub = [10.0, -1.0]",
+                   ("A_eq = csr_matrix((A_eq_data, (A_eq_rows, A_eq_cols)), shape=(2, 3)) if "
+                    "len(b_eq) > 0 else None"),
+                   ("A_ub = csr_matrix((A_ub_data, (A_ub_rows, A_ub_cols)), shape=(2, 3)) if "
+                    "len(b_ub) > 0 else None")}));
 }
 
 // A row that silently lost a term would state another constraint: a coefficient on something that
