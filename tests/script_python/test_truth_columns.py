@@ -186,10 +186,28 @@ def test_whole_columns_tighten_the_integrality_tolerance(env):
     _zmr_whole_columns(_zmr_state(model), [(5e4, x)])
     assert model.Params.IntFeasTol == pytest.approx(5e-6)
     assert model.Params.NumericFocus == 0
-    # Gurobi's least is 1e-9; values beyond 1e9 ask for its careful numerics.
-    _zmr_whole_columns(_zmr_state(model), [(1e9, x)], -2e9)
+    # Gurobi's least is 1e-9. Its numerics and presolve stay its own: rows on a lattice reach
+    # no further than their columns' values allow.
+    _zmr_whole_columns(_zmr_state(model), [(1e9, x)])
     assert model.Params.IntFeasTol == pytest.approx(1e-9)
-    assert (model.Params.NumericFocus, model.Params.Presolve) == (3, 2)
+    assert (model.Params.NumericFocus, model.Params.Presolve) == (0, -1)
+
+
+def test_a_lattice_whose_columns_slip_a_step_is_solved_at_whole_values(env):
+    # 0.100001 x - 0.200003 y >= 0.000001 is 100001 x - 200003 y >= 1 over whole x, y in 0..10:
+    # it holds from x = 2 y + 1 on (100001 - y >= 1), so 10 * (it) - x is at most 10 - 1, at
+    # x = 1, y = 0. Off by the default integrality tolerance, x = 1e-5 would meet it at a cost
+    # of 1e-5: a first optimum of 10 at a point that is none.
+    model = new_model(env)
+    x = model.addVar(lb=0, ub=10, vtype=GRB.INTEGER)
+    y = model.addVar(lb=0, ub=10, vtype=GRB.INTEGER)
+    model.update()
+    z = _zmr_truth(model, 0.100001 * x - 0.200003 * y, ">=", 0.000001)
+    _zmr_settle(model)
+    model.setObjective(10 * z - x, GRB.MAXIMIZE)
+    model.optimize()
+    assert model.ObjVal == pytest.approx(9, abs=1e-6)
+    assert (round(x.X), round(y.X), round(z.X)) == (1, 0, 1)
 
 
 def test_rows_state_strict_and_unequal_comparisons_on_the_lattice(env):
@@ -237,6 +255,26 @@ def test_helpers_read_a_column_added_since_the_last_update(env, state_it, expect
     x = model.addVar(lb=0, ub=6, vtype=GRB.INTEGER, name="x")
     state_it(model, x)
     assert settled_range(model, x) == expected
+
+
+@pytest.mark.parametrize("op, t, coefficients, rhs", [
+    # Times 10^6 the row would reach 2.6e10: its own coefficients, against the threshold on the
+    # lattice, ceil(26209580028.5) / 10^6 (floor for <=).
+    (">=", 26209.5800285, [0.895409, 0.000003], 26209.580029),
+    ("<=", 26209.5800285, [0.895409, 0.000003], 26209.580028),
+])
+def test_plain_rows_off_a_lattice_that_would_reach_too_far_keep_their_units(env, op, t,
+                                                                           coefficients, rhs):
+    model = new_model(env)
+    a = model.addVar(lb=0, ub=50000, vtype=GRB.INTEGER)
+    b = model.addVar(lb=0, ub=50000, vtype=GRB.INTEGER)
+    model.update()
+    _zmr_plain(model, 0.895409 * a + 0.000003 * b, op, t, "r")
+    _zmr_settle(model)
+    row = model.getConstrByName("r")
+    expr = model.getRow(row)
+    assert [expr.getCoeff(k) for k in range(expr.size())] == pytest.approx(coefficients)
+    assert row.RHS == pytest.approx(rhs, rel=1e-15)
 
 
 def test_pinned_columns_count_as_whole(env):

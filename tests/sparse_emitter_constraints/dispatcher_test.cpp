@@ -78,6 +78,37 @@ TEST(Dispatcher, PlainComparisonsBecomeOneRowEach) {
   for (const Case& c : cases) EXPECT_EQ(rows_for(model_with(c.constraint)), c.rows) << c.constraint;
 }
 
+// A row over integer columns whose threshold lies off its lattice is stated on it. Scaled to whole
+// numbers, 0.895409 a + 0.000003 b over 0..50000 would reach 2.6e10 (times 10^6): an inequality
+// keeps its own coefficients against the threshold on the lattice, ceil(26209580028.5) / 10^6;
+// an equality there holds nowhere, and says so in whole numbers. Within the reach (times 4, up
+// to 1.5e5) the row is scaled: 2 a + b <= floor(5.2).
+TEST(Dispatcher, RowsOffTheirLatticeKeepTheirUnitsWhereScaledTheyWouldReachTooFar) {
+  const std::string head =
+      "dvar int a in 0..50000; dvar int b in 0..50000; minimize 0; subject to { ";
+  const struct {
+    const char* constraint;
+    Lines rows;
+  } cases[] = {
+      {"0.895409 * a + 0.000003 * b >= 26209.5800285;",
+       {"ub {a: -0.895409, b: -3e-06} <= -26209.580029"}},
+      {"0.895409 * a + 0.000003 * b <= 26209.5800285;",
+       {"ub {a: 0.895409, b: 3e-06} <= 26209.580028"}},
+      {"0.895409 * a + 0.000003 * b == 26209.5800285;",
+       {"ub {a: 895409.0, b: 3.0} <= 26209580028.0",
+        "ub {a: -895409.0, b: -3.0} <= -26209580029.0"}},
+      {"0.5 * a + 0.25 * b <= 1.3;", {"ub {a: 2.0, b: 1.0} <= 5.0"}},
+  };
+  // The boxes of a and b come first, as rows.
+  const Lines boxes = {"ub {a: -1.0} <= -0.0", "ub {a: 1.0} <= 50000.0", "ub {b: -1.0} <= -0.0",
+                       "ub {b: 1.0} <= 50000.0"};
+  for (const auto& c : cases) {
+    Lines rows = boxes;
+    rows.insert(rows.end(), c.rows.begin(), c.rows.end());
+    EXPECT_EQ(rows_for(head + c.constraint + " }"), rows) << c.constraint;
+  }
+}
+
 // The script receives the triplets a dense scan of each row gives: column order within a row,
 // whatever order the terms came in, and rows numbered per system.
 TEST(Dispatcher, ScriptTripletsFollowColumnOrder) {
@@ -97,14 +128,15 @@ TEST(Dispatcher, ScriptTripletsFollowColumnOrder) {
   std::vector<std::string> lines;
   for (const std::string& l : gen->scipy_code_lines)
     if (l.rfind("A_", 0) == 0 || l.rfind("b_", 0) == 0) lines.push_back(l);
-  EXPECT_EQ(lines, (Lines{"A_eq_rows = [0, 0, 1, 1]", "A_eq_cols = [0, 1, 0, 2]",
-                          "A_eq_data = [-2.0, 1.0, 1.0, 1.0]", "b_eq = [0.0, 4.0]",
-                          "A_ub_rows = [0, 0, 0, 1, 1]", "A_ub_cols = [0, 1, 2, 0, 2]",
-                          "A_ub_data = [1.0, 1.0, 1.0, -1.0, 1.0]", "b_ub = [10.0, -1.0]",
-                          "A_eq = csr_matrix((A_eq_data, (A_eq_rows, A_eq_cols)), shape=(2, 3)) if "
-                          "len(b_eq) > 0 else None",
-                          "A_ub = csr_matrix((A_ub_data, (A_ub_rows, A_ub_cols)), shape=(2, 3)) if "
-                          "len(b_ub) > 0 else None"}));
+  EXPECT_EQ(lines,
+            (Lines{"A_eq_rows = [0, 0, 1, 1]", "A_eq_cols = [0, 1, 0, 2]",
+                   "A_eq_data = [-2.0, 1.0, 1.0, 1.0]", "b_eq = [0.0, 4.0]",
+                   "A_ub_rows = [0, 0, 0, 1, 1]", "A_ub_cols = [0, 1, 2, 0, 2]",
+                   "A_ub_data = [1.0, 1.0, 1.0, -1.0, 1.0]", "b_ub = [10.0, -1.0]",
+                   ("A_eq = csr_matrix((A_eq_data, (A_eq_rows, A_eq_cols)), shape=(2, 3)) if "
+                    "len(b_eq) > 0 else None"),
+                   ("A_ub = csr_matrix((A_ub_data, (A_ub_rows, A_ub_cols)), shape=(2, 3)) if "
+                    "len(b_ub) > 0 else None")}));
 }
 
 // A row that silently lost a term would state another constraint: a coefficient on something that

@@ -247,5 +247,59 @@ TEST(MarginRules, OnlyALargeMarginIsSaidInAWarning) {
   }
 }
 
+// A comparison on a lattice of many steps says how it is stated and what the script does about
+// the solver's tolerances (the constraint is the fifth node of the model): on its lattice where
+// the scaled rows stay within 1e7 (0.31623 n - 0.5 m over 0..10, times 10^5, reaches 5e5, a big-M
+// of 816231 steps), in the model's units where they would reach beyond it (the target of
+// six-decimal pallets: 2.6e10; two columns near 10^6 whose threshold alone, times 10^5, is
+// 1.8e10, over a range of 1.6e5 steps), and nothing where the lattice is small.
+TEST(MarginRules, ALatticeOfManyStepsSaysHowItIsStatedAndWhatTheScriptDoes) {
+  const std::string wide =
+      "Margin of constraint 5: its big-M rows span so many steps of the expression that a 0/1 "
+      "column within the solver's integrality tolerance (1e-06) can move them by half a step";
+  const std::string beyond =
+      "scaled to whole numbers its rows would reach beyond 10000000.0, where the solver's "
+      "tolerances are coarser than a step; the comparison is stated in the model's units with "
+      "margin one step (";
+  const std::string checked =
+      "), which the solver's tolerances may blur, and the script checks the solver's point with "
+      "every integer variable rounded to a whole value, solving again where a row breaks there.";
+  const struct {
+    const char* declarations;
+    const char* constraint;
+    std::string warning;  // empty for none
+  } cases[] = {
+      {"dvar int n in 0..10; dvar int m in 0..10;", "b == (0.31623 * n - 0.5 * m > 0);",
+       wide + "; the comparison is stated on its lattice, scaled to whole numbers with margin 1 "
+              "(one step, 1e-05, in the model's units), and the script checks the solver's point "
+              "with every integer variable rounded to a whole value, solving again where a row "
+              "breaks there."},
+      {"dvar int n in 0..50000; dvar int m in 0..50000;",
+       "b == (0.895409 * n + 0.000003 * m >= 26209.580028);",
+       wide + "; and " + beyond + "1e-06" + checked},
+      {"dvar int n in 1000000..1000002; dvar int m in 1000000..1000002;",
+       "b == (0.31623 * n - 0.5 * m > -183770);",
+       "Margin of constraint 5: " + beyond + "1e-05" + checked},
+      {"dvar int n in 0..10; dvar int m in 0..10;", "b == (0.5 * n + 0.25 * m >= 1);", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.constraint);
+    auto gen = generator_for(std::string(c.declarations) + " dvar boolean b; minimize 0; " +
+                             "subject to { " + c.constraint + " }");
+    logging::Logger& log = module_logger();
+    auto handler = std::make_shared<logging::MemoryHandler>();
+    log.add_handler(handler);
+    const std::string error = error_of([&] { gen->_build_constraints(); });
+    log.remove_handler(handler);
+    ASSERT_EQ(error, "no error");
+    if (c.warning.empty()) {
+      EXPECT_TRUE(handler->lines.empty()) << handler->lines.front();
+      continue;
+    }
+    ASSERT_EQ(handler->lines.size(), 1u);
+    EXPECT_NE(handler->lines[0].find(c.warning), std::string::npos) << handler->lines[0];
+  }
+}
+
 }  // namespace
 }  // namespace zelmar::sparse_emitter::ctest

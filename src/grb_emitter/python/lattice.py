@@ -4,10 +4,10 @@ import math
 from fractions import Fraction as _zmrF
 
 from columns import _zmr_box, _zmr_range
-from numeric_rules import (_ZMR_DECIMAL_ULPS, _ZMR_FRACTION_TOLERANCE,
+from numeric_rules import (_ZMR_BIG_M_DEFAULT, _ZMR_DECIMAL_ULPS, _ZMR_FRACTION_TOLERANCE,
                            _ZMR_GUROBI_LEAST_INT_FEAS_TOL, _ZMR_INTEGRALITY_SLIP_SHARE,
                            _ZMR_MAX_COMMON_SCALE, _ZMR_MAX_DECIMAL_PLACES, _ZMR_MAX_DENOMINATOR,
-                           _ZMR_SCALED_REACH_NUMERIC_FOCUS, _ZMR_WHOLE_TOLERANCE)
+                           _ZMR_WHOLE_TOLERANCE)
 
 # A factor k making k * (sum of terms) whole at every integer point, or 0 when there is none
 # (a continuous column, or a coefficient that is neither a decimal of up to
@@ -50,23 +50,13 @@ def _zmr_scale(state, terms):
 # The lattice holds only while the integer columns are whole: a column off by the integrality
 # tolerance moves the scaled row by |a| times it. Where the model's columns (not the truth
 # columns, which the rows tie to whole values) could move it by a quarter step, the model's
-# tolerance is tightened (to 1e-9 at least, Gurobi's least).
-# A scaled row whose values reach beyond 1e9 leaves a step of 1 near the last digits the
-# solver keeps in its default numerics (such rows have been solved a step off): the model is
-# then solved with Gurobi's most careful numerics, and with its aggressive presolve: with the
-# careful numerics and the default presolve, Gurobi has proved bounds that cut the optimum of
-# models with indicator rows whose right-hand sides reach 1e11.
-def _zmr_whole_columns(state, terms, c=0.0):
-    model = state.model
+# tolerance is tightened (to 1e-9 at least, Gurobi's least): at the default, 100001 x - 200003 y
+# >= 1 holds at x = 1e-5, y = 0, which Gurobi takes for the whole point (0, 0) where it fails.
+def _zmr_whole_columns(state, terms):
     spread = sum(abs(a) for a, v in terms if v not in state.cols)
     if spread * state.int_tol > _ZMR_INTEGRALITY_SLIP_SHARE:
         state.int_tol = max(_ZMR_GUROBI_LEAST_INT_FEAS_TOL, _ZMR_INTEGRALITY_SLIP_SHARE / spread)
-        model.Params.IntFeasTol = state.int_tol
-    lo, hi = _zmr_range(state, terms, c)
-    reach = max([abs(c)] + [abs(e) for e in (lo, hi) if math.isfinite(e)])
-    if reach > _ZMR_SCALED_REACH_NUMERIC_FOCUS and model.Params.NumericFocus < 3:
-        model.Params.NumericFocus = 3
-        model.Params.Presolve = 2
+        state.model.Params.IntFeasTol = state.int_tol
 
 # terms + c op 0 over whole terms: a whole threshold by floor/ceil, margin 1. The threshold
 # is whole within rounding noise only (0.1 * 30, a few hundred units in its last place):
@@ -85,6 +75,17 @@ def _zmr_lattice(terms, c, op):
         return terms, -float(math.floor(-c) + 1), '>=', 1.0
     return terms, c, ('==' if whole else 'never'), 1.0
 
+# What terms + c, scaled by k to its lattice, reaches: k times the most |terms + c| is over the
+# columns' boxes, or |c|, an open side read as the _ZMR_BIG_M_DEFAULT that the default back end's
+# big-M rows assume there. 0 for a row of one column, which is in its own units, and for one not
+# scaled up, which is as written: neither is ever scaled past _ZMR_MAX_LATTICE_RANGE.
+def _zmr_lattice_reach(state, terms, c, k):
+    if not k > 1 or sum(1 for a, _ in terms if a != 0.0) < 2:
+        return 0.0
+    lo, hi = _zmr_range(state, terms, c)
+    size = [abs(e) if math.isfinite(e) else _ZMR_BIG_M_DEFAULT for e in (lo, hi)]
+    return k * max(size + [abs(c)])
+
 # terms + c times a factor k > 0 that makes the coefficients whole over integer columns,
 # as (scaled terms, k * c, k), or None. One column with a fractional coefficient a is that
 # column in its own units (k = 1 / |a|): scaled to a whole coefficient, a six-place a over
@@ -97,7 +98,15 @@ def _zmr_whole_form(state, terms, c):
         return [(math.copysign(1.0, a), v)], c / abs(a), 1.0 / abs(a)
     k = _zmr_scale(state, terms)
     if k:
-        return [(float(round(a * k)), v) for a, v in terms], c * k, k
+        # Divided by the common factor of the whole coefficients (26 x + 52 y as x + 2 y): on the
+        # row of that factor a margin of 1 is no step of the row. Beyond 2^53 a float holds no
+        # odd number, and the coefficients are left as they are.
+        whole = [round(a * k) for a, _ in terms]
+        g = math.gcd(*whole) if all(abs(w) <= 9e15 for w in whole) else 1
+        if g > 1:
+            k = k / g
+            whole = [w // g for w in whole]
+        return [(float(w), v) for w, (_, v) in zip(whole, terms)], c * k, k
     if state.pins is not None:
         return state.pins.form(state, terms, c)
     return None

@@ -4,9 +4,9 @@ import math
 
 from columns import _zmr_box, _zmr_range, _zmr_terms
 from implied_bounds import _zmr_propagate
-from lattice import _zmr_lattice, _zmr_whole_columns, _zmr_whole_form
-from numeric_rules import (_ZMR_MAX_LATTICE_COEFFICIENT, _ZMR_STRICT_MARGIN,
-                           _ZMR_STRICT_MARGIN_PER_SIZE)
+from lattice import _zmr_lattice, _zmr_lattice_reach, _zmr_whole_columns, _zmr_whole_form
+from numeric_rules import (_ZMR_MAX_LATTICE_COEFFICIENT, _ZMR_MAX_LATTICE_RANGE,
+                           _ZMR_STRICT_MARGIN, _ZMR_STRICT_MARGIN_PER_SIZE)
 
 
 # The most sum |a x| can be over the columns' bounds where terms + c = 0 (the size of the row at
@@ -44,20 +44,24 @@ def _zmr_norm(state, lhs, op, rhs):
 def _zmr_norm_terms(state, terms, c, op, form=False):
     if form is False:
         form = _zmr_whole_form(state, terms, c)
+    # A row scaled up to its lattice whose numbers would reach beyond _ZMR_MAX_LATTICE_RANGE, or
+    # whose coefficients would pass _ZMR_MAX_LATTICE_COEFFICIENT, is unsafe in the solver: the
+    # same threshold on the row as written, with a margin of one step of the expression.
     if form and len(form) == 4:
-        scaled, c, _, phi = form
-        terms, c, op, g = _zmr_lattice(scaled, c, op)
-        _zmr_whole_columns(state, terms, c - phi)
-        return terms, c - phi, op, g
+        scaled, sc, s, phi = form
+        stated, sc, op, g = _zmr_lattice(scaled, sc, op)
+        if _zmr_lattice_reach(state, terms, c, s) > _ZMR_MAX_LATTICE_RANGE:
+            return terms, (sc - phi) / s, op, g / s
+        _zmr_whole_columns(state, stated)
+        return stated, sc - phi, op, g
     if form:
-        scaled, c, k = form
-        terms, c, op, g = _zmr_lattice(scaled, c, op)
-        if max((abs(a) for a, _ in terms), default=0.0) <= _ZMR_MAX_LATTICE_COEFFICIENT:
-            _zmr_whole_columns(state, terms, c)
-            return terms, c, op, g
-        # Scaled coefficients that large are unsafe in the solver: the same threshold on
-        # the row as written, with a margin of one step of the expression.
-        return [(a / k, v) for a, v in terms], c / k, op, 1.0 / k
+        scaled, sc, k = form
+        stated, sc, op, g = _zmr_lattice(scaled, sc, op)
+        if (max((abs(a) for a, _ in stated), default=0.0) <= _ZMR_MAX_LATTICE_COEFFICIENT
+                and _zmr_lattice_reach(state, terms, c, k) <= _ZMR_MAX_LATTICE_RANGE):
+            _zmr_whole_columns(state, stated)
+            return stated, sc, op, g
+        return terms, sc / k, op, g / k
     size = _zmr_size_at_threshold(state, terms, c)
     if _ZMR_STRICT_MARGIN_PER_SIZE * size > _ZMR_STRICT_MARGIN and len(terms) > 1:
         # Only large terms widen the margin: read their size from the bounds the rows imply.

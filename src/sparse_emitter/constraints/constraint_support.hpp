@@ -125,7 +125,9 @@ void mark_implied_integers(SciPyCSCCodeGenerator& gen, const std::vector<LinearR
 // strict one becomes non-strict), and the margin by which its negation must miss it. Where some D
 // makes D * a.x whole at every integer point (coefficients with small denominators on integer
 // columns), a' = D * a and c' is a whole threshold, so the margin is 1 (when c' is whole): strict
-// comparisons are exact and the rows stay clear of the solver's tolerances. Otherwise a' = a and
+// comparisons are exact and the rows stay clear of the solver's tolerances (a' = a, the threshold
+// on the lattice and the margin one step, where the scaled row would reach beyond
+// MAX_LATTICE_RANGE). Otherwise a' = a and
 // the margin is continuous_margin(a, c), a strict d < 0 reading d + m <= 0. `M` is the given big-M
 // for |a.x + c|, restated for |a'.x + c'|.
 struct NormalComparison {
@@ -136,6 +138,9 @@ struct NormalComparison {
   double M;
   // Whether a'.x takes whole values only (strict comparisons are then exact).
   bool whole = false;
+  // Whether a'.x, in the model's units, moves in steps of the margin (its lattice scaled to whole
+  // numbers would reach beyond what the solver resolves): strict comparisons are exact too.
+  bool steps = false;
   // An equality that a'.x, whole, never meets (its threshold is not whole): the comparison is
   // false at every point.
   bool unreachable = false;
@@ -143,6 +148,10 @@ struct NormalComparison {
 NormalComparison normal_comparison(const SciPyCSCCodeGenerator& gen, const CoefMap& a, double c,
                                    const std::string& op, double M = 0.0,
                                    ImpliedIntegers implied = ImpliedIntegers::Count);
+
+// Says once per constraint and margin in a build that the continuous comparison's terms are
+// large where it meets its threshold, so its margin (beyond LARGE_MARGIN) is large too.
+void warn_large_margin(const SciPyCSCCodeGenerator& gen, double margin);
 
 // Records the inequality rows from `from_row` to `to_row` (not included) of the running build as
 // tightened by the continuous margin of `n` (none where its rows are exact, on a lattice): the
@@ -157,10 +166,14 @@ void note_margin_rows(SciPyCSCCodeGenerator& gen, const NormalComparison& n, std
 // F * a.x <= floor(threshold) (or >= ceil), and an equality never holds; where it is whole the
 // scaled row is the row itself in exact numbers. Nothing where a column is continuous or no such
 // F is known.
+// `beyond`: the scaled row would reach beyond MAX_LATTICE_RANGE (as normal_comparison reads it),
+// so an inequality is stated with its own coefficients against the threshold on the lattice, in
+// the model's units (floor(threshold) / F for <=).
 struct LatticeRow {
   CoefMap a;
   double threshold;
   double factor;  // F
+  bool beyond = false;
 };
 std::optional<LatticeRow> scaled_lattice_row(const SciPyCSCCodeGenerator& gen, const CoefMap& a,
                                              double r);

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 #include "shared_types/numeric_rules.hpp"
@@ -417,7 +418,9 @@ void ConstraintLowering::finish_row(const SparseRow& entries, double rhs_value) 
     }
     return any;
   };
-  auto lattice_row = [&]() -> std::optional<std::pair<SparseRow, double>> {
+  // The row on its lattice, its threshold there and the divisor that puts that threshold back in
+  // the row's units: 1 for the scaled row, F where an inequality keeps the model's units.
+  auto lattice_row = [&]() -> std::optional<std::tuple<SparseRow, double, double>> {
     if (entries.empty() || o == "<" || o == ">" || whole_row() || !over_integer_columns())
       return std::nullopt;
     CoefMap a;
@@ -437,21 +440,26 @@ void ConstraintLowering::finish_row(const SparseRow& entries, double rhs_value) 
       if (smallest >= kTinyCoefficientRatio * largest && !(reach <= kSmallScaledReach))
         return std::nullopt;
     }
+    // Off its lattice an inequality whose scaled row would reach beyond what the solver
+    // resolves keeps its own coefficients, against the threshold on the lattice in its units
+    // (an equality there holds nowhere, whatever its numbers).
+    if (lattice->beyond && o != "==" && !is_integral(lattice->threshold))
+      return std::tuple{entries, lattice->threshold, lattice->factor};
     SparseRow scaled;
     scaled.reserve(entries.size());
     for (const auto& [col, value] : entries)
       scaled.emplace_back(col, *lattice->a.find(gen.var_names.at(static_cast<std::size_t>(col))));
-    return std::pair{std::move(scaled), lattice->threshold};
+    return std::tuple{std::move(scaled), lattice->threshold, 1.0};
   };
   if (auto lattice = lattice_row()) {
-    const auto& [scaled, t] = *lattice;
+    const auto& [scaled, t, units] = *lattice;
     if (o == "<=") {
-      record_column_bound(scaled, o, std::floor(t));
-      return build.append_ub_entries(scaled, std::floor(t));
+      record_column_bound(scaled, o, std::floor(t) / units);
+      return build.append_ub_entries(scaled, std::floor(t) / units);
     }
     if (o == ">=") {
-      record_column_bound(scaled, o, std::ceil(t));
-      return build.append_negated_ub_entries(scaled, -std::ceil(t));
+      record_column_bound(scaled, o, std::ceil(t) / units);
+      return build.append_negated_ub_entries(scaled, -(std::ceil(t) / units));
     }
     if (is_integral(t)) {
       record_column_bound(scaled, o, t);
@@ -494,8 +502,8 @@ void ConstraintLowering::finish_row(const SparseRow& entries, double rhs_value) 
     const NormalComparison n = std::isfinite(r)
                                    ? normal_comparison(gen, a, -r, o, 0.0, ImpliedIntegers::Ignore)
                                    : NormalComparison{};
-    if (!n.whole) throw SemanticError(refusal_text::strict_comparison(o));
-    // n: n.a.x + n.c (<= or >=) 0 with whole n.a and n.c.
+    if (!n.whole && !n.steps) throw SemanticError(refusal_text::strict_comparison(o));
+    // n: n.a.x + n.c (<= or >=) 0, with whole n.a and n.c or on the lattice in the model's units.
     const double sign = n.op == "<=" ? 1.0 : -1.0;
     RowBuilder scaled = build.new_row();
     for (const auto& [name, coef] : n.a) scaled.add(column_at(gen, name), sign * coef);

@@ -9,6 +9,7 @@
 // A strict consequent is first restated non-strict with its margin (1 over whole values, the
 // continuous margin otherwise). A conjunction consequent is each of its conjuncts under f; any
 // other condition consequent is its truth column z with f <= z.
+#include <algorithm>
 #include <cmath>
 
 #include "sparse_emitter/constraints/bool_support.hpp"
@@ -107,8 +108,26 @@ void ConstraintLowering::enforce_under_flag(const Value& node_in) {
     }
     // A strict consequent holds by its margin (a non-strict one is stated exactly).
     const bool strict = op == "<" || op == ">";
+    // Off whole numbers, over integer columns only, the M keeps room beyond the reach of the
+    // consequent's side (a margin, and the rounding of M beside the threshold): the check after
+    // the solve holds such a row at whole values exactly, at the box's corner too, where M - c
+    // rounded down would break it by a unit in its last place. (A row with a continuous column
+    // is held within the solver's tolerance.)
+    auto integer_columns_only = [&] {
+      for (const auto& [name, coef] : n.a) {
+        const std::int64_t* pos = gen.var_indices.find(name);
+        if (!pos || !gen.integrality || (*gen.integrality)[static_cast<std::size_t>(*pos)] != 1)
+          return false;
+      }
+      return true;
+    };
+    auto room = [&](double M) {
+      if (n.whole || !(M > 0.0) || !std::isfinite(M) || !integer_columns_only()) return M;
+      const double size = std::fabs(M) + std::fabs(n.c);
+      return M + std::max(n.margin, 16.0 * (std::nextafter(size, HUGE_VAL) - size));
+    };
     if (n.op == "<=" || n.op == "==") {
-      const double M = big_m_above(gen, n.a, n.c);
+      const double M = room(big_m_above(gen, n.a, n.c));
       const std::size_t first_row = build.b_ub.size();
       _add_le(n.a, M, M - n.c);
       ++build.ub_row_idx;
@@ -119,7 +138,7 @@ void ConstraintLowering::enforce_under_flag(const Value& node_in) {
     if (n.op == ">=" || n.op == "==") {
       CoefMap neg;
       for (const auto& [name, coef] : n.a) neg.set(name, -coef);
-      const double M = big_m_below(gen, n.a, n.c);
+      const double M = room(big_m_below(gen, n.a, n.c));
       const std::size_t first_row = build.b_ub.size();
       _add_le(neg, M, M + n.c);
       ++build.ub_row_idx;

@@ -179,7 +179,7 @@ void SciPyCSCCodeGenerator::_expand_and(const std::vector<Value>& comparisons, c
       const double M = big_m_of_linear(*this, a, c);
       const NormalComparison lt = normal_comparison(*this, a, c, "<", M);
       const NormalComparison gt = normal_comparison(*this, a, c, ">", M);
-      if (!lt.whole) inexact_in_conjunction(op);
+      if (!lt.whole && !lt.steps) inexact_in_conjunction(op);
       // w = 0: a'.x + lt.c <= 0; w = 1: a'.x + gt.c >= 0 (lt and gt share a').
       std::string w = _ensure_aux_binary("ne_flag");
       const std::size_t first_row = st.b_ub.size();
@@ -190,7 +190,7 @@ void SciPyCSCCodeGenerator::_expand_and(const std::vector<Value>& comparisons, c
       continue;
     }
     const NormalComparison n = normal_comparison(*this, a, c, op);
-    if ((op == "<" || op == ">") && !n.whole) inexact_in_conjunction(op);
+    if ((op == "<" || op == ">") && !n.whole && !n.steps) inexact_in_conjunction(op);
     if (n.op == "==") {
       RowBuilder row = st.new_row();
       for (const auto& [name, coef] : n.a) row.add(*var_indices.find(name), coef);

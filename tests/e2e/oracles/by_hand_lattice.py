@@ -1,0 +1,60 @@
+"""End-to-end models whose comparisons over whole columns have six-decimal coefficients over
+wide boxes: rows that, scaled to whole numbers, reach far beyond the columns' own values. Worked
+out here in exact fractions of the written decimals."""
+from fractions import Fraction as F
+from math import ceil, floor
+
+from oracle import Result, by_hand
+
+
+@by_hand("lattice_target_bonus")
+def lattice_target_bonus():
+    # samples >= 0 and the bonus (3, at most once) bound the objective below by -3. With
+    # samples = 0 the target needs full >= 26209.580028 / 0.895409, so 29272 at least, within
+    # 0..50000; the implication then asks full >= 3.349986, which 29272 meets.
+    full_t, target, min_load, pallets = F("0.895409"), F("26209.580028"), F("3.349986"), 50000
+    full = ceil(target / full_t)
+    assert full == 29272 and full <= pallets
+    assert full_t * full >= target and full_t * (full - 1) < target
+    assert full >= min_load
+    return Result("OPTIMAL", 0 - 3)
+
+
+@by_hand("lattice_count_target")
+def lattice_count_target():
+    # y >= 0 and the bonus (2, at most once) bound the objective below by -2. At y = 0 each
+    # comparison asks x beyond its threshold over its coefficient: the count needs the first two,
+    # the bonus the third; the largest of the three least x is within 0..10^6.
+    least = []
+    for a, t, strict in ((F("1.934385"), F("1585411.98155"), True),
+                         (F("1.322567"), F("1037861.102556"), False),
+                         (F("0.745975"), F("659813.170136"), True)):
+        x = floor(t / a) + 1 if strict else ceil(t / a)
+        assert (a * x > t if strict else a * x >= t) and not (
+            a * (x - 1) > t if strict else a * (x - 1) >= t)
+        least.append(x)
+    assert least == [819595, 784733, 884498] and max(least) <= 1000000
+    return Result("OPTIMAL", 0 - 2)
+
+
+@by_hand("lattice_disjunction_wide")
+def lattice_disjunction_wide():
+    # Every n of its box, with the most y the first row leaves it; for n >= 0 the disjunction
+    # holds only by its second side, which x = -883 (the least x) meets where any x does.
+    a, b, t = F("0.000002"), F("1.31812"), F("504239.297278")
+    best = None
+    for n in range(-528, 200001):
+        if not (F("0.16089") * n < 0 or F("1.27724") * n + F("0.000009") * -883 <= F("255453.052572")):
+            continue
+        y = min(999999, floor((t - a * n) / b))
+        if y >= 0 and (best is None or y + 3 * n > best):
+            best = y + 3 * n
+    return Result("OPTIMAL", best)
+
+
+@by_hand("lattice_relaxed_at_its_corner")
+def lattice_relaxed_at_its_corner():
+    # x >= 0 and y <= 1000 bound y - x by 1000; x = 0, y = 1000 meets the disjunction's y >= 2.
+    x, y = 0, 1000
+    assert y >= 2
+    return Result("OPTIMAL", y - x)
