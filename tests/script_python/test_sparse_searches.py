@@ -193,6 +193,42 @@ def test_the_assumed_bound_search_keeps_an_optimum_the_bound_does_not_cut():
     assert out["solution"] == pytest.approx({"x": 5.0, "f": 0.0})
 
 
+# Columns (b, n): b in {0, 1}, n whole in [0, 10]; n <= 2e6 b, 2n <= 7; maximize 2n - 3b. At
+# b = 0, n = 0 (value 0); at b = 1, n <= 3 (value 3): the optimum is b = 1, n = 3. The LP
+# relaxation of every node but the last ones is fractional (n = 3.5, or b = n / 2e6).
+FRACTIONAL = dict(c=[3, -2], A_ub=[[-2e6, 1], [0, 2]], b_ub=[0.0, 7.0],
+                  bounds=[[0, 1], [0, 10]], var_names=["b", "n"], integrality=[1, 1],
+                  sense="maximize")
+
+
+def failing_mixed_integer_solves(every):
+    """A stand-in HiGHS whose mixed-integer solves end in a solve error (`every` one, or only
+    those with presolve on); its LP solves are HiGHS's own."""
+    def stand_in(c, **program):
+        if "integrality" in program and (every or program["options"].get("presolve", True)):
+            return SimpleNamespace(status=4, message="(HiGHS Status 4: Solve error)", x=None,
+                                   fun=None, nit=0)
+        return linprog(c, **program)
+    return stand_in
+
+
+@pytest.mark.parametrize("every", [False, True], ids=["with-presolve", "every-solve"])
+def test_the_searches_find_the_optimum_past_a_solve_error_of_a_node(highs, every):
+    # Where HiGHS ends a node's mixed-integer solve in a solve error, the node is solved without
+    # presolve, or, where that fails too, searched by its LP relaxation.
+    highs(failing_mixed_integer_solves(every))
+    start = SimpleNamespace(x=np.array([1.5e-6, 3.0]), fun=3 * 1.5e-6 - 6.0, status=0)
+    out = integrality_check(script_names(**FRACTIONAL), start)
+    assert out["status"] == "OPTIMAL"
+    assert out["objective_value"] == pytest.approx(3.0)
+    assert out["solution"] == pytest.approx({"b": 1.0, "n": 3.0})
+
+    ns = solved(script_names(**ASSUMED), results="res_map")
+    out = assumed_bound_search(ns, [(0, 1, 0)], ["c1"], results="res_map")
+    assert out["status"] == "OPTIMAL" and out["objective_value"] == 0
+    assert out["solution"]["f"] == pytest.approx(0.0) and out["solution"]["x"] <= 5 + 1e-9
+
+
 def margin_check(rows, places, **program):
     """Runs the check of the margins after a solve that answered INFEASIBLE."""
     results = {"status": "INFEASIBLE", "message": "The problem is infeasible.",

@@ -6,11 +6,18 @@ relaxation is feasible is given up only when a solve without presolve agrees. An
 (or "unbounded or infeasible") is decided by a solve for any point (a zero objective), whose point
 the search then checks at whole values: without presolve HiGHS has taken a point that holds only
 within its integrality tolerance for one of the node. HiGHS has called an unbounded LP
-infeasible, so an infeasible relaxation stands where a solve for any point agrees."""
+infeasible, so an infeasible relaxation stands where a solve for any point agrees.
+
+HiGHS has also ended the mixed-integer solve of a node in a solve error ("HiGHS Status 4: Solve
+error"), with its presolve and without it, where the LP relaxation of the node solves: such a node
+is searched by its relaxation instead, branching on its integer column farthest from a whole
+value, or, where every integer column is whole within HiGHS's integrality tolerance, taking the
+relaxation's point as the node's answer (an LP optimum at whole values is the node's optimum)."""
 import numpy as np
 from scipy.optimize import linprog
 
-from numeric_rules import _ZMR_OBJECTIVE_IMPROVEMENT, _ZMR_SEARCH_SOLVE_LIMIT
+from numeric_rules import (_ZMR_HIGHS_INTEGRALITY_TOLERANCE, _ZMR_OBJECTIVE_IMPROVEMENT,
+                           _ZMR_SEARCH_SOLVE_LIMIT)
 from whole_values import branches, node_bounds
 
 # The most slipped 0/1 columns of a point that `children` tries to fix at once.
@@ -19,7 +26,8 @@ FIXED_AT_ONCE = 64
 
 def node_solve(program, keywords):
     """The solve of a node's program (linprog keywords) as a mixed-integer problem, and the point
-    to check."""
+    to check: where the solve with the program's options is infeasible or ends in a solve error,
+    the solve without presolve."""
     c, integrality = program.c, program.integrality
     for options in (program.options, {**program.options, 'presolve': False}):
         again = linprog(c, **keywords, integrality=integrality, options=options)
@@ -27,9 +35,15 @@ def node_solve(program, keywords):
         if again.status == 3 or (again.status == 4 and 'unbounded or infeasible' in again.message):
             probe = linprog(np.zeros(len(c)), **keywords, integrality=integrality, options=options)
             again.status, point = (3 if probe.status == 0 else probe.status), probe.x
-        if again.status != 2 or options.get('presolve', True) is False:
+        if again.status not in (2, 4) or options.get('presolve', True) is False:
             break
     return again, point
+
+
+def solve_error(answer):
+    """Whether HiGHS's `answer` is a solve error (not "unbounded or infeasible", which a solve for
+    any point decides)."""
+    return answer.status == 4 and 'unbounded or infeasible' not in answer.message
 
 
 def infeasible(program, relaxation, keywords):
@@ -77,8 +91,9 @@ def solved_nodes(program, search, frame_of, bar_of):
     """The open nodes of `search` that its loop reaches, each as (node, keywords, rows, bar,
     answer, point): `frame_of(node)` gives the node's linprog keywords and the rows it keeps,
     `bar_of()` the best objective known. A node whose LP relaxation prunes it, or whose
-    mixed-integer solve is infeasible, is passed over; past the limit of solves the search
-    stops. The caller adds the children of a node to `search.nodes`."""
+    mixed-integer solve is infeasible, is passed over; one whose mixed-integer solve ends in a
+    solve error is searched by its relaxation (see the module's text); past the limit of solves
+    the search stops. The caller adds the children of a node to `search.nodes`."""
     while search.nodes:
         node = search.nodes.pop()
         keywords, rows = frame_of(node)
@@ -93,4 +108,11 @@ def solved_nodes(program, search, frame_of, bar_of):
         answer, point = node_solve(program, keywords)
         if answer.status == 2:
             continue
+        if solve_error(answer) and relaxation.status == 0:
+            ints = program.ints
+            off = abs(relaxation.x[ints] - np.round(relaxation.x[ints]))
+            if len(off) and off.max() > _ZMR_HIGHS_INTEGRALITY_TOLERANCE:
+                search.nodes += branches(program, node, ints[int(np.argmax(off))], relaxation.x)
+                continue
+            answer, point = relaxation, relaxation.x
         yield node, keywords, rows, bar, answer, point

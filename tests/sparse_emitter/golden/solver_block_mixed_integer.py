@@ -364,7 +364,8 @@ FIXED_AT_ONCE = 64
 
 def node_solve(program, keywords):
     """The solve of a node's program (linprog keywords) as a mixed-integer problem, and the point
-    to check."""
+    to check: where the solve with the program's options is infeasible or ends in a solve error,
+    the solve without presolve."""
     c, integrality = program.c, program.integrality
     for options in (program.options, {**program.options, 'presolve': False}):
         again = linprog(c, **keywords, integrality=integrality, options=options)
@@ -372,9 +373,14 @@ def node_solve(program, keywords):
         if again.status == 3 or (again.status == 4 and 'unbounded or infeasible' in again.message):
             probe = linprog(np.zeros(len(c)), **keywords, integrality=integrality, options=options)
             again.status, point = (3 if probe.status == 0 else probe.status), probe.x
-        if again.status != 2 or options.get('presolve', True) is False:
+        if again.status not in (2, 4) or options.get('presolve', True) is False:
             break
     return again, point
+
+def solve_error(answer):
+    """Whether HiGHS's `answer` is a solve error (not "unbounded or infeasible", which a solve for
+    any point decides)."""
+    return answer.status == 4 and 'unbounded or infeasible' not in answer.message
 
 def infeasible(program, relaxation, keywords):
     """Whether the LP `relaxation` of a node's program (its keywords) proves it infeasible."""
@@ -417,8 +423,9 @@ def solved_nodes(program, search, frame_of, bar_of):
     """The open nodes of `search` that its loop reaches, each as (node, keywords, rows, bar,
     answer, point): `frame_of(node)` gives the node's linprog keywords and the rows it keeps,
     `bar_of()` the best objective known. A node whose LP relaxation prunes it, or whose
-    mixed-integer solve is infeasible, is passed over; past the limit of solves the search
-    stops. The caller adds the children of a node to `search.nodes`."""
+    mixed-integer solve is infeasible, is passed over; one whose mixed-integer solve ends in a
+    solve error is searched by its relaxation (see the module's text); past the limit of solves
+    the search stops. The caller adds the children of a node to `search.nodes`."""
     while search.nodes:
         node = search.nodes.pop()
         keywords, rows = frame_of(node)
@@ -433,6 +440,13 @@ def solved_nodes(program, search, frame_of, bar_of):
         answer, point = node_solve(program, keywords)
         if answer.status == 2:
             continue
+        if solve_error(answer) and relaxation.status == 0:
+            ints = program.ints
+            off = abs(relaxation.x[ints] - np.round(relaxation.x[ints]))
+            if len(off) and off.max() > _ZMR_HIGHS_INTEGRALITY_TOLERANCE:
+                search.nodes += branches(program, node, ints[int(np.argmax(off))], relaxation.x)
+                continue
+            answer, point = relaxation, relaxation.x
         yield node, keywords, rows, bar, answer, point
 
 def check_at_whole_values(results, res, program, ties=None):
