@@ -45,10 +45,10 @@ struct LoweredProgram {
   LoweredRows ub;
   // The solver and result block and the lines after it, as the script has them after its column
   // lines (indented, each ended by a line feed). Where the program is sent as data, but for the
-  // loop that fills `solution` from `res.x` and prints the columns away from 0: in its place stands
-  // kFillSolutionCall, which the runner defines to do the same in one pass over the vector (a big
-  // model prints a few of its millions of columns, and a Python loop over all of them would cost
-  // seconds).
+  // loop that fills `solution` from `res.x` and the print of the columns away from 0 after it: in
+  // their place stands kFillSolutionCall, which the runner defines to fill it without a Python
+  // loop over the vector (a big model has millions of columns, and such a loop would cost
+  // seconds) and to print through the block's own print_point, as the script does.
   std::string block;
 
   std::size_t num_col() const { return col_cost.size(); }
@@ -56,6 +56,6 @@ struct LoweredProgram {
 
 // The line of the block that fills the solution (see LoweredProgram::block).
 inline constexpr std::string_view kFillSolutionCall =
-    "__zelmar_fill_solution__(solution, var_names, res, _zm_printable)";
+    "__zelmar_fill_solution__(solution, var_names, res, print_point)";
 
 }  // namespace zelmar::program

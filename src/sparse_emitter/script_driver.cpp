@@ -8,6 +8,7 @@
 
 #include "program/lowered_program.hpp"
 #include "shared_types/large_stack.hpp"
+#include "shared_types/numeric_rules.hpp"
 #include "shared_types/pytext.hpp"
 #include "shared_types/utf8.hpp"
 #include "sparse_emitter/big_blocks.hpp"
@@ -203,8 +204,8 @@ std::string script_with_solver_block(SciPyCSCCodeGenerator& gen, LoweredProgram&
     for (std::size_t at = 0; at < solver.lines.size(); ++at) {
       SolverBlockLine& line = solver.lines[at];
       // The runner fills the solution of a program sent as data in one call where the script's
-      // four-line loop stands.
-      if (kept && at >= solver.solution_loop && at < solver.solution_loop + 4) {
+      // loop and its print stand.
+      if (kept && at >= solver.solution_loop && at < solver.solution_loop + kSolutionLoopLines) {
         if (at != solver.solution_loop) continue;
         line.text = std::string(zelmar::program::kFillSolutionCall);
       }
@@ -300,12 +301,12 @@ std::string SciPyCSCCodeGenerator::generate_code() {
 }
 
 void SciPyCSCCodeGenerator::_emit_short_cut() {
-  // With no columns every row reads 0 == rhs or 0 <= rhs.
+  // With no columns every row reads 0 == rhs or 0 <= rhs, each held within rounding noise.
   bool feasible = true;
   for (double v : b_eq)
-    if (!(std::fabs(v) <= 1e-9)) feasible = false;
+    if (!(std::fabs(v) <= rules::EMPTY_ROW_TOLERANCE)) feasible = false;
   for (double v : b_ub)
-    if (!(v >= -1e-9)) feasible = false;
+    if (!(v >= -rules::EMPTY_ROW_TOLERANCE)) feasible = false;
 
   std::string objective_line = "results['objective_value'] = None";
   if (feasible) {

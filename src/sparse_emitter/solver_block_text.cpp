@@ -1,7 +1,5 @@
 #include "sparse_emitter/solver_block_text.hpp"
 
-#include "shared_types/numeric_rules.hpp"
-
 namespace zelmar::sparse_emitter {
 
 namespace {
@@ -56,7 +54,7 @@ SolverBlock solver_block(const std::string& R, bool any_integral) {
   line(1, "res = linprog(c, " + program + integer + ")");
   // HiGHS's answer is read before it is reported: solved again where it is none, or where it
   // cannot be the program's (python/solver_answer.py).
-  block.calls = {"_zm_printable", "settled_answer", "say_how_found"};
+  block.calls = {"settled_answer", "say_how_found", "print_point"};
   line(1, "res = settled_answer(res, c, dict(" + std::string(kRows) + ")" +
               (any_integral ? ", integrality, highs_options" : "") + ")");
   line(1, "end_time = time.time()");
@@ -68,11 +66,8 @@ SolverBlock solver_block(const std::string& R, bool any_integral) {
   block.solution_loop = block.lines.size();
   line(2, "for i, name in enumerate(var_names):");
   line(3, "solution[name] = res.x[i]");
-  // The loop's text is fixed, threshold included: the table's rule must read as it does (the
-  // runner's fill of this loop is told the table's value).
-  static_assert(rules::PRINT_THRESHOLD == 1e-8, "the solution loop prints beyond 1e-8");
-  line(3, "if abs(res.x[i]) > 1e-8:");
-  line(4, "print(f'{_zm_printable(name)}: {res.x[i]}')");
+  // The columns away from 0, as every print of a point prints them (python/search_result.py).
+  line(2, "print_point(var_names, res.x)");
   line(2, "# Patch: Fix objective sign for maximization");
   line(2, "objective_value = res.fun");
   line(2, "if sense == 'maximize':");

@@ -21,11 +21,15 @@ struct SolverBlockLine {
 
 struct SolverBlock {
   std::vector<SolverBlockLine> lines;
-  // The first of the four lines of the loop that fills `solution` from `res.x`.
+  // The first of the kSolutionLoopLines lines that fill `solution` from `res.x` and print the
+  // columns away from 0.
   std::size_t solution_loop = 0;
   // The helpers of python/ that the lines call, whose definitions stand before them.
   std::vector<std::string_view> calls;
 };
+
+// The lines of the solver block's loop that fills `solution` and of its print of the point.
+inline constexpr std::size_t kSolutionLoopLines = 3;
 
 // The prologue's lines.
 std::vector<SolverBlockLine> prologue_lines();

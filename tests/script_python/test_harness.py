@@ -2,6 +2,7 @@
 the outcome and what it does with a script that fails."""
 import errno
 import importlib.util
+import inspect
 import json
 import os
 import pathlib
@@ -14,6 +15,7 @@ import types
 import numpy as np
 import pytest
 
+import search_result
 from conftest import ROOT
 
 HARNESS = ROOT / "src" / "platform" / "solve_runner" / "python" / "harness.py"
@@ -30,7 +32,7 @@ def harness():
 
 
 def write_program(folder, c, bounds, ub=None, eq=None, names=(), offset=0.0, integrality=(),
-                  sense="minimize", block="", lengths=None, print_threshold=1e-8):
+                  sense="minimize", block="", lengths=None):
     """Writes program.json, program.bin and block.py as the host lays them out: each array as
     its int64 or float64 items in this machine's order, starting at a multiple of 8."""
     data, layout = bytearray(), {}
@@ -60,8 +62,7 @@ def write_program(folder, c, bounds, ub=None, eq=None, names=(), offset=0.0, int
     (folder / "block.py").write_text(block, encoding="utf-8")
     spec = {"arrays": layout, "columns": len(c), "eq_rows": len(eq[1]) if eq else 0,
             "ub_rows": len(ub[1]) if ub else 0, "integrality": bool(integrality),
-            "names_split": lengths is None, "sense": sense,
-            "print_threshold": print_threshold}
+            "names_split": lengths is None, "sense": sense}
     (folder / "program.json").write_text(json.dumps(spec), encoding="utf-8")
 
 
@@ -71,18 +72,24 @@ SMALL_LP = dict(c=[-1.0, -1.0], bounds=[(0.0, float("inf")), (0.0, float("inf"))
                 ub=([(0, 0, 1.0), (0, 1, 2.0), (1, 0, 3.0), (1, 1, 1.0)], [4.0, 6.0]),
                 names=["x", "y"])
 
-# A solver block as the generator writes it for a program sent as data: the definition its names
-# print through first (the generator writes it out), then one call fills the solution where a
-# script has its loop over the columns.
-BLOCK = PRINTED_TEXT.read_text(encoding="utf-8") + """
+def block_printing_beyond(threshold):
+    """A solver block as the generator writes it for a program sent as data: the definitions its
+    point prints through first (the generator writes them out: the print threshold, the printable
+    form of a name and print_point), then one call fills the solution and prints the point where
+    a script has its loop over the columns and the print after it."""
+    return ("_ZMR_PRINT_THRESHOLD = %r\n" % threshold + PRINTED_TEXT.read_text(encoding="utf-8")
+            + "\n" + inspect.getsource(search_result.print_point) + """
 res = linprog(c, A_ub=A_ub, b_ub=b_ub, A_eq=A_eq, b_eq=b_eq, bounds=bounds, method='highs')
 solution = {}
 if res.status == 0:
     if True:
-        __zelmar_fill_solution__(solution, var_names, res, _zm_printable)
+        __zelmar_fill_solution__(solution, var_names, res, print_point)
 results_container['scipy_output'] = {'status': res.status, 'objective': -res.fun,
                                      'solution': solution}
-"""
+""")
+
+
+BLOCK = block_printing_beyond(1e-8)
 
 
 def test_load_program_binds_the_arrays_the_script_lines_bind(tmp_path):
@@ -318,22 +325,42 @@ def test_a_program_sent_as_data_runs_its_block_with_the_solution_filled(tmp_path
     assert [float(line.split(":")[1]) for line in lines] == pytest.approx([1.6, 1.2])
 
 
-def test_the_filled_loop_prints_the_columns_beyond_the_threshold_the_host_gives(tmp_path):
-    # The optimum of SMALL_LP is (8/5, 6/5): beyond 1.5 from 0 only x lies, and the solution holds
-    # both columns all the same.
-    write_program(tmp_path, block=BLOCK, print_threshold=1.5, **SMALL_LP)
+@pytest.mark.parametrize("threshold, printed", [
+    # The optimum of SMALL_LP is (8/5, 6/5): beyond 1.5 from 0 only x lies, beyond 1.6 none.
+    (1.5, ["x"]),
+    (1.7, []),
+    (1.3, ["x"]),
+    (1.1, ["x", "y"]),
+])
+def test_the_filled_loop_prints_through_the_blocks_own_print_of_a_point(tmp_path, threshold,
+                                                                        printed):
+    # The fill prints as the block's print_point does, with the block's threshold: the solution
+    # holds both columns all the same.
+    write_program(tmp_path, block=block_printing_beyond(threshold), **SMALL_LP)
     run = run_harness(tmp_path)
     assert outcome(tmp_path)["solution"] == 2
-    assert [line.split(":")[0] for line in run.stdout.decode().splitlines()] == ["x"]
+    assert [line.split(":")[0] for line in run.stdout.decode().splitlines()] == printed
 
 
-@pytest.mark.parametrize("threshold", [None, "1e-8", -1.0, 1])
-def test_a_program_without_a_print_threshold_is_refused(tmp_path, threshold):
-    write_program(tmp_path, block=BLOCK, print_threshold=threshold, **SMALL_LP)
-    run_harness(tmp_path)
-    got = outcome(tmp_path)
-    assert got["kind"] == "error" and got["type"] == "ValueError"
-    assert "print threshold" in got["message"]
+@pytest.mark.parametrize("x", [np.array([1.5, 0.0, -2.0]), [1.5, 0.0, -2.0]],
+                         ids=["HiGHS's vector, left pending", "any other, filled in a loop"])
+def test_the_fill_prints_through_the_print_it_is_given(x):
+    # A solve's answer whose vector is HiGHS's own is sent from the vector itself; any other is
+    # filled as the script's loop fills it. Either way the point is printed once, by the block's
+    # print_point, and the loop's names are left as the loop leaves them.
+    import scipy.optimize
+    ns = harness()
+    namespace, printed = {}, []
+    fill = ns.solution_filler(namespace)
+    res = (scipy.optimize.OptimizeResult(x=x) if isinstance(x, np.ndarray)
+           else types.SimpleNamespace(x=x))
+    solution = {}
+    fill(solution, ["x", "y", "z"], res, lambda names, point: printed.append((names, point)))
+    assert len(printed) == 1 and list(printed[0][0]) == ["x", "y", "z"]
+    assert list(printed[0][1]) == [1.5, 0.0, -2.0]
+    ns.fill_pending(solution)
+    assert solution == {"x": 1.5, "y": 0.0, "z": -2.0}
+    assert (namespace["i"], namespace["name"]) == (2, "z")
 
 
 # Names as a model's keys can spell them: quotes, a backslash, spaces, commas, brackets, an empty

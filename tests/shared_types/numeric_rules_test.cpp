@@ -7,10 +7,10 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/files.hpp"
 
 namespace zelmar::rules {
 namespace {
@@ -20,17 +20,12 @@ struct Row {
 };
 
 std::vector<Row> table_rows() {
-  std::ifstream in(NUMERIC_RULES_TABLE);
-  EXPECT_TRUE(in.good()) << NUMERIC_RULES_TABLE;
   std::vector<Row> out;
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    std::vector<std::string> f;
-    std::istringstream fields(line);
-    for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
-    EXPECT_EQ(f.size(), 5u) << line;
+  for (const std::vector<std::string>& f : testing::table_rows(NUMERIC_RULES_TABLE)) {
+    EXPECT_EQ(f.size(), 5u) << f[0];
     if (f.size() == 5) out.push_back({f[0], f[1], f[2], f[3], f[4]});
   }
+  EXPECT_FALSE(out.empty()) << NUMERIC_RULES_TABLE;
   return out;
 }
 

@@ -65,14 +65,14 @@ TEST(LoweredProgram, CarriesTheBlockTheScriptEndsWith) {
   ASSERT_TRUE(data.program.has_value());
   const std::string& block = data.program->block;
   // The script's last lines after its column lines, each with its line feed, but for the loop
-  // that fills the solution: the runner's one call stands in its place, at its indentation.
+  // that fills the solution and the print of its point: the runner's one call stands in their
+  // place, at their indentation, and prints through the same definition.
   const std::string loop =
       "        for i, name in enumerate(var_names):\n"
       "            solution[name] = res.x[i]\n"
-      "            if abs(res.x[i]) > 1e-8:\n"
-      "                print(f'{_zm_printable(name)}: {res.x[i]}')\n";
+      "        print_point(var_names, res.x)\n";
   const std::string call =
-      "        __zelmar_fill_solution__(solution, var_names, res, _zm_printable)\n";
+      "        __zelmar_fill_solution__(solution, var_names, res, print_point)\n";
   ASSERT_EQ(block.find(loop), std::string::npos);
   const std::size_t fill = block.find(call);
   ASSERT_NE(fill, std::string::npos);

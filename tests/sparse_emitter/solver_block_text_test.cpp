@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zelmar::sparse_emitter {
@@ -14,15 +15,23 @@ namespace {
 TEST(SolverBlockText, TheSolutionLoopIsWhereTheBlockSaysItIs) {
   for (bool integral : {false, true}) {
     const SolverBlock block = solver_block("res_map", integral);
-    ASSERT_GT(block.lines.size(), block.solution_loop + 3);
-    EXPECT_EQ(block.lines[block.solution_loop].level, 2);
-    EXPECT_EQ(block.lines[block.solution_loop].text, "for i, name in enumerate(var_names):");
+    ASSERT_GT(block.lines.size(), block.solution_loop + kSolutionLoopLines);
     EXPECT_EQ(block.lines[block.solution_loop - 1].text, "solution = {}");
-    // Each name printed through the definition the block asks to stand before it.
-    EXPECT_EQ(block.lines[block.solution_loop + 3].text,
-              "print(f'{_zm_printable(name)}: {res.x[i]}')");
-    EXPECT_NE(std::find(block.calls.begin(), block.calls.end(), "_zm_printable"),
-              block.calls.end());
+    // The loop and the print after it, which the runner's one call stands for.
+    const std::vector<std::pair<int, std::string>> loop = {
+        {2, "for i, name in enumerate(var_names):"},
+        {3, "solution[name] = res.x[i]"},
+        {2, "print_point(var_names, res.x)"}};
+    ASSERT_EQ(loop.size(), kSolutionLoopLines);
+    for (std::size_t k = 0; k < loop.size(); ++k) {
+      EXPECT_EQ(block.lines[block.solution_loop + k].level, loop[k].first);
+      EXPECT_EQ(block.lines[block.solution_loop + k].text, loop[k].second);
+    }
+    EXPECT_EQ(block.lines[block.solution_loop + kSolutionLoopLines].text,
+              "# Patch: Fix objective sign for maximization");
+    // The point printed through the definition the block asks to stand before it, as every
+    // print of a point is.
+    EXPECT_NE(std::find(block.calls.begin(), block.calls.end(), "print_point"), block.calls.end());
     EXPECT_EQ(block.lines[1].text, "res_map = {}");
     EXPECT_EQ(block.lines.back().text, "results_container['scipy_output'] = res_map");
   }

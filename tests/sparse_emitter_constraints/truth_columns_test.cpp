@@ -280,5 +280,46 @@ TEST(AtomicBool, VariableComparedWithZeroOrOne) {
   }
 }
 
+// The rows of b == (x >= 5) over x in 0..N: at b = 1 the row -x + M b <= M - 5 states x >= 5,
+// with M = N + 1 (the width of x - 5 over the box, and 1). Its sum of two terms against M - 5 is
+// exact up to (2 + 2) * 4.5e-16 of the magnitudes it adds (SUM_ROUNDING_UNIT); what M brings to
+// them, |M| + |M - 5| = 2N - 3, gives 1.8e-15 * (2N - 3). Where that passes a thousandth of the
+// condition's step of 1, N > 2.7778e11, the check after the solve reads the row as its condition
+// (a tie row); at N = 1e15 the row as written is rounded by more than a step (3.6), so a point a
+// step short would pass it.
+TEST(TruthColumns, TieRowsWhereTheRoundingOfTheBigMReachesAThousandthOfAStep) {
+  struct Case {
+    const char* top;
+    bool tie;
+  };
+  const Case cases[] = {
+      {"1000000", false},          // 3.6e-9
+      {"270000000000", false},     // 9.72e-4
+      {"300000000000", true},      // 1.08e-3
+      {"1000000000000000", true},  // 3.6
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.top);
+    auto gen =
+        generator_for(std::string("dvar int x in 0..") + c.top +
+                      ";\ndvar boolean b;\nminimize 0;\nsubject to {\n  b == (x >= 5);\n}\n");
+    gen->_build_constraints();
+    const Rows rows = rows_of(*gen);
+    ASSERT_EQ(gen->_tie_rows.empty(), !c.tie);
+    if (!c.tie) continue;
+    ASSERT_EQ(gen->_tie_rows.size(), 1u);
+    const auto& tie = gen->_tie_rows[0];
+    const double M = std::stod(c.top) + 1.0;
+    const std::int64_t x = *gen->var_indices.find("x");
+    // The row it reads: -x + M z <= M - 5, at z = 1 the condition -x <= -5.
+    const auto& row = rows.ub.at(static_cast<std::size_t>(tie.row));
+    EXPECT_EQ(row.at(x), -1.0);
+    EXPECT_EQ(row.at(tie.column), M);
+    EXPECT_EQ(rows.b_ub.at(static_cast<std::size_t>(tie.row)), M - 5.0);
+    EXPECT_EQ(tie.value, 1);
+    EXPECT_EQ(tie.threshold, -5.0);
+  }
+}
+
 }  // namespace
 }  // namespace zelmar::sparse_emitter::ctest

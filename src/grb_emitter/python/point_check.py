@@ -1,10 +1,10 @@
 """The check of the point Gurobi calls optimal against every row of the model, and the solve again
 with tighter tolerances where a row breaks there, after the solve of every script.
 
-Gurobi takes a row for held within its feasibility tolerance (1e-6) and an integer column within
-its integrality tolerance (1e-5) of a whole value for whole. Beside coefficients of mixed
-magnitude that lets a point through that the model excludes: in `1e-06 * x + 10000 * y >=
-20000.000005` over integer columns, x = 0 and y = 2 miss the threshold by 5e-6, and a truth
+Gurobi takes a row for held within its feasibility tolerance (GUROBI_FEAS_TOL by default) and an
+integer column within its integrality tolerance (GUROBI_INT_FEAS_TOL) of a whole value for whole.
+Beside coefficients of mixed magnitude that lets a point through that the model excludes: in
+`1e-06 * x + 10000 * y >= 20000.000005` over integer columns, x = 0 and y = 2 miss the threshold by 5e-6, and a truth
 column that says the condition holds there is believed. So the point is checked with its integer
 columns rounded to whole values: a row over integer columns only is then exact arithmetic, and
 breaks by anything beyond rounding (confirmed with the row's numbers read as the exact fractions
@@ -13,7 +13,8 @@ its continuous terms. The check reads every nonzero once (the linear rows, the i
 constraints, the bounds), so it costs time linear in the model's size.
 
 Where a row breaks, the model is solved again with Gurobi's tightest integrality and feasibility
-tolerances (1e-9) and its most careful numerics, and the new point checked the same way.
+tolerances (GUROBI_LEAST_INT_FEAS_TOL, GUROBI_LEAST_FEAS_TOL) and its most careful numerics, and
+the new point checked the same way.
 The truth columns of comparisons are checked against the comparisons themselves, evaluated the
 same way. `_zmk_recheck(model)` returns (the rows the first point broke, the rows the last one
 breaks), each a list of (amount, description), worst first: both empty where the first point
@@ -23,7 +24,8 @@ from fractions import Fraction as _zmkF
 
 from gurobipy import GRB
 
-from numeric_rules import _ZMR_GUROBI_LEAST_FEAS_TOL, _ZMR_GUROBI_LEAST_INT_FEAS_TOL
+from numeric_rules import (_ZMR_COLUMN_ROUNDING, _ZMR_GUROBI_LEAST_FEAS_TOL,
+                           _ZMR_GUROBI_LEAST_INT_FEAS_TOL)
 from row_check import row_room
 
 
@@ -72,7 +74,7 @@ def _zmk_breaks(model, x, tol, ties=()):
     out = []
     lbs, ubs = model.getAttr('LB', columns), model.getAttr('UB', columns)
     for j, v in enumerate(columns):
-        slack = 1e-9 * max(1.0, abs(x[j])) if whole[j] else tol * (1.0 + abs(x[j]))
+        slack = _ZMR_COLUMN_ROUNDING * max(1.0, abs(x[j])) if whole[j] else tol * (1.0 + abs(x[j]))
         below, above = lbs[j] - x[j], x[j] - ubs[j]
         if max(below, above) > slack:
             out.append((max(below, above), f'the bounds {lbs[j] + 0.0!r} <= {v.VarName} <= {ubs[j] + 0.0!r}'))

@@ -11,7 +11,6 @@
 
 #include "platform/files/text_file.hpp"
 #include "shared_types/errors.hpp"
-#include "shared_types/numeric_rules.hpp"
 #include "shared_types/utf8.hpp"
 
 namespace zelmar::platform::detail {
@@ -144,9 +143,6 @@ ProgramNames write_program_files(const std::string& folder,
       {"ub_rows", program.ub.num_row()},
       {"integrality", !program.integrality.empty()},
       {"names_split", !any_line_feed},
-      // How far from 0 a column the block's solution loop prints lies, for the harness that
-      // fills the solution in its place.
-      {"print_threshold", rules::PRINT_THRESHOLD},
   };
   // The sense goes as its bytes (strict UTF-8, which the generator checked).
   spec["sense"] = program.sense;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "shared_types/pytext.hpp"
+#include "shared_types/sum_rounding.hpp"
 #include "sparse_emitter/constraint_build_state.hpp"
 #include "sparse_emitter/constraints/constraint_support.hpp"
 #include "sparse_emitter/eval_support.hpp"
@@ -139,10 +140,13 @@ void note_tie_row(SciPyCSCCodeGenerator& gen, std::size_t row, const std::string
   // The column among the terms too (a flag in its own consequent) shares one coefficient with M:
   // no reading of the row without M is exact there.
   if (const double* own = a.find(column); own && *own != 0.0) return;
-  // A row of n terms holds its sum to about (n + 2) * 1e-16 of its size, which M dominates. Where
-  // that reaches a thousandth of the condition's margin, a point a step short of the threshold
-  // can pass the row as written (HiGHS's point, and the check of the row as written alike).
-  const double rounding = 1e-15 * static_cast<double>(a.size() + more + 2) * std::fabs(M);
+  // At the column's value the row adds M and the other terms against the side M + threshold: the
+  // rounding the check after the solve allows its sum over what M brings (the column's term and
+  // the side). Where that comes within a thousandfold of the condition's margin, a point a step
+  // short of the threshold may pass the row as written (HiGHS's point, and the check of the row as
+  // written alike): the check reads the row as its condition instead.
+  const double rounding =
+      rules::sum_rounding(a.size() + more + 1, std::fabs(M) + std::fabs(M + threshold));
   if (rounding <= 1e-3 * margin) return;
   const std::int64_t* col = gen.var_indices.find(column);
   if (!col) return;

@@ -1,9 +1,9 @@
 """The lines after the solver block of a model whose big-M rows rest on an assumed bound.
 
 A condition over a variable with no bound on the side it needs is tied by rows whose big-M is
-BIG_M_DEFAULT: they assume |lhs - rhs| < 1e6 where that side is open. Such a row cuts every point
+BIG_M_DEFAULT: they assume |lhs - rhs| < BIG_M_DEFAULT where that side is open. Such a row cuts every point
 beyond the assumption, so the solve of the model as written can end INFEASIBLE, OPTIMAL at a worse
-point, or OPTIMAL near 1e6 where the model is unbounded. Every point that solve finds is a point
+point, or OPTIMAL near that bound where the model is unbounded. Every point that solve finds is a point
 of the model, though: the rows with their 0/1 columns state the conditions exactly as far as they
 reach.
 
@@ -48,9 +48,15 @@ from scipy.sparse import vstack
 
 from node_search import Search, children, pruned, solved_nodes
 from numeric_rules import (_ZMR_ASSUMED_ROWS_READ_LIMIT, _ZMR_BIG_M_DEFAULT,
-                           _ZMR_MAX_LATTICE_BIG_M, _ZMR_SEARCH_SOLVE_LIMIT)
+                           _ZMR_MAX_LATTICE_BIG_M, _ZMR_SEARCH_SOLVE_LIMIT, _ZMR_TIGHT_ROW_SHARE)
 from search_result import search_failed, search_found
 from whole_values import branches, breaking_rows, node_bounds, slipped
+
+
+def tight_room(side):
+    """How far inside its side `side` a row may stay at a point and still be tight there (the
+    point on the bound it states): TIGHT_ROW_SHARE of the side, at least of 1."""
+    return _ZMR_TIGHT_ROW_SHARE * max(1.0, abs(side))
 
 
 def search_past_assumed_bounds(results, res, program, rows, where):
@@ -112,12 +118,14 @@ def cut_nothing(program, rows, restated, known=None):
         top = linprog(-terms, **keywords)
         if least is None or top.status != 0:
             continue
-        if -top.fun <= least - 1e-6 * max(1.0, abs(least)):
+        # No point of the other rows comes within tightness of the assumption: the row cuts none.
+        if -top.fun <= least - tight_room(least):
             exact.add(r)
             continue
-        # The relaxed right-hand side raised to the LP's bound and a unit (or a millionth) beyond;
-        # the 0/1 column's coefficient moves with it, so the row at its other value is unchanged.
-        wanted = -top.fun + max(1.0, 1e-6 * abs(top.fun))
+        # The relaxed right-hand side raised to the LP's bound and a unit beyond (or, for a larger
+        # bound, as far as leaves the row there not tight); the 0/1 column's coefficient moves
+        # with it, so the row at its other value is unchanged.
+        wanted = -top.fun + max(1.0, tight_room(top.fun))
         if len(flags) == 1 and abs(wanted) <= _ZMR_MAX_LATTICE_BIG_M and abs(b[r]) <= _ZMR_MAX_LATTICE_BIG_M:
             j, d = flags[0], wanted - least
             restated.append((r, j, row[j]))
@@ -229,7 +237,7 @@ def assumed_bound_search(results, res, program, rows, where, restated):
         results['status'] = 'ITERATION_LIMIT'
         x = np.asarray(point.x, dtype=float)
         slack = b - A_ub @ x
-        if any(relaxed_at_zero[(r, j)] == (round(x[j]) == 0) and slack[r] <= 1e-6 * max(1.0, abs(b[r])) for r, j, w in rows):
+        if any(relaxed_at_zero[(r, j)] == (round(x[j]) == 0) and slack[r] <= tight_room(b[r]) for r, j, w in rows):
             results['message'] = 'The best point found is not proved optimal: ' + note + ', and it lies on that bound; ' + limit + ', so the model may be unbounded or hold a better point beyond it.' + advice
         else:
             results['message'] = 'The best point found is not proved optimal: ' + note + '; ' + limit + ', so a point beyond it may be better.' + advice

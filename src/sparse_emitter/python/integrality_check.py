@@ -1,26 +1,25 @@
 """The check of a mixed-integer optimum at whole values of its integer columns, after the solve.
 
-HiGHS takes an integer column within 1e-6 of a whole value for whole. A row whose coefficients
-reach 1e5 (a big-M over a wide range, a row scaled to whole numbers) then moves by a tenth of a
-unit or more: a 0/1 column at 0.999999 beside a big-M of 2e6 lets an `==` condition hold two
-units off. And HiGHS holds a row within 1e-7 of the row as it scales it, which beside
-coefficients of mixed magnitude is more than that in the row as written: `9.5e-07 * x + 1e6 * y
->= 2000000.0000048` is held at x = 4, y = 2 one step of x short. So the script checks every
-mixed-integer optimum with every integer column rounded: a row over integer columns only is then
-exact arithmetic, and breaks by anything beyond rounding; a row with a continuous column keeps
+HiGHS takes an integer column within HIGHS_INTEGRALITY_TOLERANCE of a whole value for whole. A row
+whose coefficients reach 1e5 (a big-M over a wide range, a row scaled to whole numbers) then moves
+by a tenth of a unit or more: a 0/1 column at 0.999999 beside a big-M of 2e6 lets an `==` condition
+hold two units off. And HiGHS holds a row within HIGHS_ROW_TOLERANCE of the row as it scales it,
+which beside coefficients of mixed magnitude is more than that in the row as written:
+`9.5e-07 * x + 1e6 * y >= 2000000.0000048` is held at x = 4, y = 2 one step of x short. So the
+script checks every mixed-integer optimum with every integer column rounded: a row over integer columns only is
+then exact arithmetic, and breaks by anything beyond rounding; a row with a continuous column keeps
 HiGHS's tolerance over its continuous terms. Where a row breaks there, it searches by branch and
-bound over the integer columns that stood off their values, or, where every one is whole, over
-the integer columns of the broken rows that the node leaves free, each node fixing some of them
-or bounding them away from their values (a restriction of the model on each side, exact for those
+bound over the integer columns that stood off their values, or, where every one is whole, over the
+integer columns of the broken rows that the node leaves free, each node fixing some of them or
+bounding them away from their values (a restriction of the model on each side, exact for those
 columns), pruned by the LP relaxation against the best point that holds at whole values (a point
 beats the best only by more than rounding). A node whose broken rows are over integer columns it
-fixes holds no point. Its best point is the optimum; none at all makes the model infeasible. A
-node whose solve is unbounded holds a point of the model only where its rows hold at whole values;
-a row with a continuous column that breaks with every integer column of it fixed is beyond what
-branching can mend: no optimum is then proved (ERROR, the message naming the row and by how much
-it breaks). After a limit of solves the search stops, which proves nothing: the answer is
-ITERATION_LIMIT, with the best point that holds at whole values as solution and objective where
-there is one.
+fixes holds no point. Its best point is the optimum; none at all makes the model infeasible. A node
+whose solve is unbounded holds a point of the model only where its rows hold at whole values; a row
+with a continuous column that breaks with every integer column of it fixed is beyond what branching
+can mend: no optimum is then proved (ERROR, the message naming the row and by how much it breaks).
+After a limit of solves the search stops, which proves nothing: the answer is ITERATION_LIMIT, with
+the best point that holds at whole values as solution and objective where there is one.
 
 A condition's big-M row whose M keeps no digit for the condition's steps (a threshold of
 20000 + 5 * 2^-20 beside an M of 1e10) is read, where its 0/1 column is at the value that makes it

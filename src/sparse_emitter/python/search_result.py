@@ -1,16 +1,20 @@
-"""How a check or search after the solve states its answer in the script's results."""
+"""How the solver block, and a check or search after the solve, state an answer in the script's
+results and print its point."""
+import numpy as np
 import scipy
 
 from numeric_rules import _ZMR_PRINT_THRESHOLD
 from printed_text import _zm_printable
 
 
-def print_point(var_names, x):
-    """Prints each column of the point `x` that is not zero, as the solver block prints an
-    optimum."""
-    for i, name in enumerate(var_names):
-        if abs(x[i]) > _ZMR_PRINT_THRESHOLD:
-            print(f'{_zm_printable(name)}: {x[i]}')
+def print_point(names, x):
+    """Prints each column of the point `x` (a vector with an entry for each of the columns
+    `names`, or more) farther than PRINT_THRESHOLD from 0, one line a column in their order:
+    its name as _zm_printable writes it and its value. Reads the vector in one pass and a name
+    only where it prints it: of a big model's millions of columns it prints a few."""
+    far = np.flatnonzero(np.abs(np.asarray(x[:len(names)], dtype=float)) > _ZMR_PRINT_THRESHOLD)
+    for i in far.tolist():
+        print(f'{_zm_printable(names[i])}: {x[i]}')
 
 
 def search_failed(results, status, message, outcome):

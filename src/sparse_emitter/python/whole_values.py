@@ -5,7 +5,7 @@ A node maps columns to the (lo, hi) it holds them to: its children hold an integ
 above and at its rounded value (the last is searched first), a partition of its whole values."""
 import numpy as np
 
-from numeric_rules import _ZMR_HIGHS_ROW_TOLERANCE
+from numeric_rules import _ZMR_COLUMN_ROUNDING, _ZMR_HIGHS_ROW_TOLERANCE
 from row_check import row_room
 
 
@@ -28,7 +28,8 @@ def breaking_rows(A, rhs, two_sided, x, cont):
 def slipped(program, point, keep):
     """None where no inequality row of `keep` (and no equality) of `program` breaks at `point`
     with all integer columns rounded (as `breaking_rows` reads them), else the integer columns
-    whose slip from their whole values in `point` moves the broken rows, 0/1 columns first (fixing
+    whose slip from their whole values in `point` moves the broken rows (by more than
+    COLUMN_ROUNDING, within which it is rounding alone), 0/1 columns first (fixing
     one is exact whatever rows it holds, where a general integer column needs three branches),
     each kind by how far it moves them: beside a coefficient of 1e10 a slip of 1e-10 is a whole
     unit."""
@@ -53,7 +54,8 @@ def slipped(program, point, keep):
         lo, hi = sides[j]
         return lo is not None and hi is not None and hi - lo <= 1
 
-    return sorted((j for j in ints if moved[j] > 1e-9), key=lambda j: (not binary(j), -moved[j]))
+    return sorted((j for j in ints if moved[j] > _ZMR_COLUMN_ROUNDING),
+                  key=lambda j: (not binary(j), -moved[j]))
 
 
 def node_bounds(program, node):

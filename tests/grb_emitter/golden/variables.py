@@ -116,6 +116,8 @@ _ZMR_GUROBI_LEAST_INT_FEAS_TOL = 1e-9
 _ZMR_GUROBI_LEAST_FEAS_TOL = 1e-9
 # The rounding of a sum of n terms stays below n + 2 of these of their magnitudes.
 _ZMR_SUM_ROUNDING_UNIT = 4.5e-16
+# A whole column at a point passes its bound, or moves a row by its slip, by rounding alone within this share of its value (at least 1).
+_ZMR_COLUMN_ROUNDING = 1e-9
 # The share of the objective by which a mixed-integer point may miss its best bound and be proven optimal.
 _ZMR_PROVEN_GAP = 1e-9
 
@@ -207,7 +209,7 @@ def _zmk_breaks(model, x, tol, ties=()):
     out = []
     lbs, ubs = model.getAttr('LB', columns), model.getAttr('UB', columns)
     for j, v in enumerate(columns):
-        slack = 1e-9 * max(1.0, abs(x[j])) if whole[j] else tol * (1.0 + abs(x[j]))
+        slack = _ZMR_COLUMN_ROUNDING * max(1.0, abs(x[j])) if whole[j] else tol * (1.0 + abs(x[j]))
         below, above = lbs[j] - x[j], x[j] - ubs[j]
         if max(below, above) > slack:
             out.append((max(below, above), f'the bounds {lbs[j] + 0.0!r} <= {v.VarName} <= {ubs[j] + 0.0!r}'))

@@ -11,6 +11,8 @@ integrality = [0, 1, 0, 1, 1]
 # is none, to say how the answer was found, and to print each column's name so that no name
 # can write a line of its own.
 
+# A column of the solution is printed where it is farther than this from 0.
+_ZMR_PRINT_THRESHOLD = 1e-8
 # The share of the objective by which a mixed-integer point may miss its best bound and be proven optimal.
 _ZMR_PROVEN_GAP = 1e-9
 
@@ -136,6 +138,15 @@ def say_how_found(results, res, sense, objective_offset, mixed):
         results['message'] = ' '.join(parts)
         print(results['message'])
 
+def print_point(names, x):
+    """Prints each column of the point `x` (a vector with an entry for each of the columns
+    `names`, or more) farther than PRINT_THRESHOLD from 0, one line a column in their order:
+    its name as _zm_printable writes it and its value. Reads the vector in one pass and a name
+    only where it prints it: of a big model's millions of columns it prints a few."""
+    far = np.flatnonzero(np.abs(np.asarray(x[:len(names)], dtype=float)) > _ZMR_PRINT_THRESHOLD)
+    for i in far.tolist():
+        print(f'{_zm_printable(names[i])}: {x[i]}')
+
 results = {}
 try:
     import scipy
@@ -153,8 +164,7 @@ try:
         solution = {}
         for i, name in enumerate(var_names):
             solution[name] = res.x[i]
-            if abs(res.x[i]) > 1e-8:
-                print(f'{_zm_printable(name)}: {res.x[i]}')
+        print_point(var_names, res.x)
         # Patch: Fix objective sign for maximization
         objective_value = res.fun
         if sense == 'maximize':
@@ -195,12 +205,12 @@ _ZMR_HIGHS_INTEGRALITY_TOLERANCE = 1e-6
 _ZMR_HIGHS_ROW_TOLERANCE = 1e-7
 # The rounding of a sum of n terms stays below n + 2 of these of their magnitudes.
 _ZMR_SUM_ROUNDING_UNIT = 4.5e-16
+# A whole column at a point passes its bound, or moves a row by its slip, by rounding alone within this share of its value (at least 1).
+_ZMR_COLUMN_ROUNDING = 1e-9
 # A point beats the best known only by more than this share of it.
 _ZMR_OBJECTIVE_IMPROVEMENT = 1e-9
 # The mixed-integer solves a search after the solve makes before it stops.
 _ZMR_SEARCH_SOLVE_LIMIT = 200
-# A column of the solution is printed where it is farther than this from 0.
-_ZMR_PRINT_THRESHOLD = 1e-8
 
 def row_room(count, size, continuous, tolerance):
     """How far a row of `count` terms may pass its side at a point and still hold there: the
@@ -262,13 +272,6 @@ class Program:
         return dict(A_ub=A, b_ub=b, A_eq=self.A_eq, b_eq=self.b_eq if self.b_eq else None,
                     bounds=bounds, method='highs')
 
-def print_point(var_names, x):
-    """Prints each column of the point `x` that is not zero, as the solver block prints an
-    optimum."""
-    for i, name in enumerate(var_names):
-        if abs(x[i]) > _ZMR_PRINT_THRESHOLD:
-            print(f'{_zm_printable(name)}: {x[i]}')
-
 def search_failed(results, status, message, outcome):
     """Answers with no point: `status` and `message`, no objective value, no solution and no
     solver statistics; prints "Optimization <outcome>: " with the message (outcome 'failed', or
@@ -315,7 +318,8 @@ def breaking_rows(A, rhs, two_sided, x, cont):
 def slipped(program, point, keep):
     """None where no inequality row of `keep` (and no equality) of `program` breaks at `point`
     with all integer columns rounded (as `breaking_rows` reads them), else the integer columns
-    whose slip from their whole values in `point` moves the broken rows, 0/1 columns first (fixing
+    whose slip from their whole values in `point` moves the broken rows (by more than
+    COLUMN_ROUNDING, within which it is rounding alone), 0/1 columns first (fixing
     one is exact whatever rows it holds, where a general integer column needs three branches),
     each kind by how far it moves them: beside a coefficient of 1e10 a slip of 1e-10 is a whole
     unit."""
@@ -340,7 +344,8 @@ def slipped(program, point, keep):
         lo, hi = sides[j]
         return lo is not None and hi is not None and hi - lo <= 1
 
-    return sorted((j for j in ints if moved[j] > 1e-9), key=lambda j: (not binary(j), -moved[j]))
+    return sorted((j for j in ints if moved[j] > _ZMR_COLUMN_ROUNDING),
+                  key=lambda j: (not binary(j), -moved[j]))
 
 def node_bounds(program, node):
     """The bounds of the columns at `node`."""

@@ -231,11 +231,6 @@ def run_program(folder, namespace, block_path, report):
     finally:
         os.close(folder_fd)
     names_read = any('var_names' in line and FILL_NAME not in line for line in text.split('\n'))
-    # The fill prints the columns farther than this from 0: the host says how far, from the rule
-    # its solver block is written with.
-    threshold = spec.get('print_threshold')
-    if type(threshold) is not float or not threshold >= 0.0:
-        raise ValueError('program.json gives the print threshold %r' % (threshold,))
     names = load_program(folder, np, names_read)
     if spec['names_split'] is True:
         # The host cuts the names it sent at their line feeds alone.
@@ -244,7 +239,7 @@ def run_program(folder, namespace, block_path, report):
     del names
     code = compile(text, block_path, 'exec', dont_inherit=True)
     del text
-    namespace[FILL_NAME] = solution_filler(namespace, threshold)
+    namespace[FILL_NAME] = solution_filler(namespace)
     report['mode'] = 'program'
     try:
         exec(code, namespace)
@@ -306,11 +301,12 @@ def fill_pending(solution):
         solution.update(zip(pending[1], pending[2]))
 
 
-def solution_filler(namespace, threshold):
-    """Does what the solution loop does (it prints the columns farther than `threshold` from 0,
-    each name as `printable`, the block's own definition passed in, writes it), reading the solution vector
-    once instead of three times per column and printing only the columns it prints."""
-    def fill(solution, var_names, res, printable):
+def solution_filler(namespace):
+    """Does what the solution loop and the print after it do: fills `solution` from the names and
+    `res.x` (where both are what the block's solve gives, by leaving it pending, without a Python
+    loop over the columns) and prints the point through `print_point`, the block's own definition
+    passed in."""
+    def fill(solution, var_names, res, print_point):
         np = sys.modules.get('numpy')
         optimize = sys.modules.get('scipy.optimize')
         result_type = getattr(optimize, 'OptimizeResult', None)
@@ -321,20 +317,18 @@ def solution_filler(namespace, threshold):
             try:
                 for i, name in enumerate(var_names):
                     solution[name] = res.x[i]
-                    if abs(res.x[i]) > threshold:
-                        print(f'{printable(name)}: {res.x[i]}')
             finally:
                 if 'i' in locals():
                     namespace['i'] = i
                     namespace['name'] = name
+            print_point(var_names, res.x)
             return
         n = len(var_names)
         head = x[:n]
         # Nothing of the script reads `solution` before it is stored as the result: its entries
         # are sent from the names and the vector themselves (see split_solution).
         PENDING_SOLUTION[id(solution)] = (solution, var_names, head)
-        for i in np.flatnonzero(np.abs(head) > threshold).tolist():
-            print(f'{printable(var_names[i])}: {x[i]}')
+        print_point(var_names, x)
         if n:
             namespace['i'] = n - 1
             namespace['name'] = var_names[-1]
