@@ -50,11 +50,15 @@ SolverBlock solver_block(const std::string& R, bool any_integral) {
     line(1,
          "highs_options = {'presolve': False} if np.lib.NumpyVersion(scipy.__version__) < "
          "'1.15.0' else {}");
+  // HiGHS's presolve has proved wrong optima beside rows whose coefficients span many orders of
+  // magnitude (python/solver_answer.py).
+  if (any_integral) line(1, "highs_options = presolve_options(highs_options, A_ub, A_eq)");
   line(1, "start_time = time.time()");
   line(1, "res = linprog(c, " + program + integer + ")");
   // HiGHS's answer is read before it is reported: solved again where it is none, or where it
   // cannot be the program's (python/solver_answer.py).
   block.calls = {"settled_answer", "say_how_found", "print_point"};
+  if (any_integral) block.calls.push_back("presolve_options");
   line(1, "res = settled_answer(res, c, dict(" + std::string(kRows) + ")" +
               (any_integral ? ", integrality, highs_options" : "") + ")");
   line(1, "end_time = time.time()");

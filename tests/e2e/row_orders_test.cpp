@@ -20,11 +20,12 @@ constexpr int kOrders = 60;
 // Comparisons on lattices whose rows, scaled to whole numbers, reached far beyond their columns'
 // values: a target of six-decimal data over 50001 pallets, a count of such comparisons over a
 // column 10^6 wide, a disjunction over one, and the two models whose Gurobi script once needed
-// its most careful numerics (and its aggressive presolve) for such rows.
+// its most careful numerics (and its aggressive presolve) for such rows; and big-M rows that put
+// 1.7e6 beside 3e-6, where HiGHS's presolve proved a wrong optimum.
 const std::vector<std::string>& permuted_models() {
-  static const std::vector<std::string> stems = {"lattice_count_target", "lattice_disjunction_wide",
-                                                 "lattice_target_bonus", "wide_indicator_presolve",
-                                                 "wide_scaled_numerics"};
+  static const std::vector<std::string> stems = {
+      "lattice_count_target",     "lattice_disjunction_wide", "lattice_target_bonus",
+      "presolve_wide_row_spread", "wide_indicator_presolve",  "wide_scaled_numerics"};
   return stems;
 }
 

@@ -160,6 +160,43 @@ def test_every_column_bounded_reads_both_forms_of_bounds(bounds, bounded):
     assert solver_answer.every_column_bounded(bounds) is bounded
 
 
+def sparse(rows, form="csr"):
+    """The rows (lists of numbers) as the script's sparse matrix, an explicit zero kept."""
+    from scipy.sparse import coo_matrix
+    r, c, v = zip(*[(i, j, a) for i, row in enumerate(rows) for j, a in enumerate(row)
+                    if a is not None])
+    return coo_matrix((v, (r, c)), shape=(len(rows), max(len(row) for row in rows))).asformat(form)
+
+
+@pytest.mark.parametrize("rows, spread", [
+    # The big-M row of a comparison of six-place coefficients over a column 10^6 wide.
+    ([[-7e-06, -1.707926, -3e-06, 1707929.000001]], 1707929.000001 / 3e-06),
+    # Each row read on its own: 1e6 in one row and 1e-6 in another are no spread.
+    ([[1e6, 2e6], [1e-6, 3e-6]], 3.0),
+    # Signs do not count; an explicit zero and a row without coefficients are passed over.
+    ([[-4.0, None, 0.0, 0.5], [None, None, None, None], [2.0, None, None, None]], 8.0),
+    ([[5.0]], 1.0),
+])
+def test_the_spread_of_a_row_is_its_largest_coefficient_over_its_smallest(rows, spread):
+    for form in ("csr", "csc"):
+        assert solver_answer.row_spread(sparse(rows, form)) == pytest.approx(spread, rel=1e-12)
+
+
+@pytest.mark.parametrize("A_ub, A_eq, presolve", [
+    ([[1.0, 1e-10]], None, True),            # a spread of exactly 1e10 keeps it
+    ([[1.0, 9.9e-11]], None, False),         # just beyond
+    (None, [[-1707929.0, 3e-06]], False),    # in an equality row as well
+    ([[1e6, 1.0]], [[1.0, 1e-6]], True),     # the rows apart
+    (None, None, True),                      # no rows
+])
+def test_presolve_is_off_where_a_row_spans_more_than_the_rule_allows(A_ub, A_eq, presolve):
+    options = {"mip_rel_gap": 1e-4}
+    chosen = solver_answer.presolve_options(
+        options, sparse(A_ub) if A_ub else None, sparse(A_eq) if A_eq else None)
+    assert chosen == (options if presolve else {"mip_rel_gap": 1e-4, "presolve": False})
+    assert options == {"mip_rel_gap": 1e-4}
+
+
 GAP = ('Not proven optimal: {solver} stopped within its relative MIP gap. The best bound on the '
        'objective is {bound}, a gap of {gap}{share}: a better point may exist, up to that bound.')
 

@@ -229,6 +229,47 @@ def test_the_searches_find_the_optimum_past_a_solve_error_of_a_node(highs, every
     assert out["solution"]["f"] == pytest.approx(0.0) and out["solution"]["x"] <= 5 + 1e-9
 
 
+def bound_short_by(gap):
+    """A stand-in HiGHS whose mixed-integer solves answer HiGHS's point with a best bound `gap`
+    below it (a solve stopped within its relative gap); its LP solves are HiGHS's own."""
+    def stand_in(c, **program):
+        res = linprog(c, **program)
+        if "integrality" in program and res.status == 0:
+            res.mip_dual_bound = res.fun - gap
+        return res
+    return stand_in
+
+
+@pytest.mark.parametrize("gap, said", [
+    (1.0, "The best bound on the objective is 4.0, a gap of 1 (0.333 of the objective value)"),
+    (0.0, None),
+], ids=["short-by-one", "proven"])
+def test_a_search_whose_nodes_stopped_within_their_gap_says_its_point_is_not_proven(
+        highs, gap, said):
+    # FRACTIONAL's optimum 3 is found through nodes whose solves (a stand-in) give a bound 1
+    # beyond their point: the point stands, but no longer as proven.
+    highs(bound_short_by(gap))
+    start = SimpleNamespace(x=np.array([1.5e-6, 3.0]), fun=3 * 1.5e-6 - 6.0, status=0)
+    out = integrality_check(script_names(**FRACTIONAL), start)
+    assert out["status"] == "OPTIMAL" and out["objective_value"] == pytest.approx(3.0)
+    if said is None:
+        assert "message" not in out
+    else:
+        assert out["message"].startswith("Not proven optimal: HiGHS stopped within its relative "
+                                         "MIP gap. " + said)
+
+    # ASSUMED's optimum 0 (at f = 0) beyond the assumed bound, found the same way.
+    ns = solved(script_names(**ASSUMED), results="res_map")
+    out = assumed_bound_search(ns, [(0, 1, 0)], ["c1"], results="res_map")
+    assert out["status"] == "OPTIMAL" and out["objective_value"] == 0
+    if said is None:
+        assert "message" not in out
+    else:
+        assert out["message"].startswith("Not proven optimal: HiGHS stopped within its relative "
+                                         "MIP gap. The best bound on the objective is 1.0, a "
+                                         "gap of 1:")
+
+
 def margin_check(rows, places, **program):
     """Runs the check of the margins after a solve that answered INFEASIBLE."""
     results = {"status": "INFEASIBLE", "message": "The problem is infeasible.",

@@ -49,7 +49,7 @@ from scipy.sparse import vstack
 from node_search import Search, children, pruned, solved_nodes
 from numeric_rules import (_ZMR_ASSUMED_ROWS_READ_LIMIT, _ZMR_BIG_M_DEFAULT,
                            _ZMR_MAX_LATTICE_BIG_M, _ZMR_SEARCH_SOLVE_LIMIT, _ZMR_TIGHT_ROW_SHARE)
-from search_result import search_failed, search_found
+from search_result import say_unproven, search_failed, search_found
 from whole_values import branches, breaking_rows, node_bounds, slipped
 
 
@@ -212,6 +212,7 @@ def assumed_bound_search(results, res, program, rows, where, restated):
             search_failed(results, 'ERROR', without + ', HiGHS answered: ' + again.message, 'failed')
             return
         if pruned(program, again, keywords, bar):
+            search.settle(again)
             continue
         x, broken = broken_at(program, rows_of, flags_of, relaxed_at_zero, again.x, node)
         if broken:
@@ -222,6 +223,7 @@ def assumed_bound_search(results, res, program, rows, where, restated):
             search.nodes += children(program, node, columns, again.x, keywords_of)
             continue
         best = again
+        search.settle(again)
     if search.stopped:
         # Nothing beyond the assumed bound is proved: the best point known is a point of the model,
         # but not its proved optimum, and no point known proves no infeasibility.
@@ -256,5 +258,6 @@ def assumed_bound_search(results, res, program, rows, where, restated):
     results['status'] = 'OPTIMAL'
     if widened and not rows:
         search_found(results, program, best, 'Solved again with the bound the other rows give in place of the one assumed in ' + places + ':', best.message + ' (' + note + '; the other rows bound what they read, and the model was solved again with that bound.)')
-        return
-    search_found(results, program, best, 'Solved again over the truth values of the conditions of ' + places + ' without the bound assumed there:', best.message + ' (' + without + '.)')
+    else:
+        search_found(results, program, best, 'Solved again over the truth values of the conditions of ' + places + ' without the bound assumed there:', best.message + ' (' + without + '.)')
+    say_unproven(results, program, best, search.bound)

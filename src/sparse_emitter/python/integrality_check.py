@@ -30,7 +30,7 @@ import numpy as np
 
 from node_search import Search, children, pruned, solved_nodes
 from numeric_rules import _ZMR_HIGHS_INTEGRALITY_TOLERANCE, _ZMR_SEARCH_SOLVE_LIMIT
-from search_result import search_failed, search_found
+from search_result import say_unproven, search_failed, search_found
 from whole_values import branches, breaking_rows, node_bounds, slipped
 
 
@@ -129,6 +129,7 @@ def integrality_check(results, res, program, ties=None):
             search_failed(results, 'ERROR', note + '; ' + searched + ', HiGHS answered: ' + again.message, 'failed')
             return
         if pruned(program, again, keywords, bar):
+            search.settle(again)
             continue
         columns = slipped(program, again.x, every)
         broken = broken_rows(program, again.x, ties)
@@ -136,6 +137,7 @@ def integrality_check(results, res, program, ties=None):
             search.nodes += children(program, node, columns, again.x, keywords_of)
         elif not broken:
             best = again
+            search.settle(again)
         elif free_columns(program, node, broken):
             search.nodes += branches(program, node, free_columns(program, node, broken)[0], again.x)
         elif any(mixed for _, _, _, _, mixed in broken):
@@ -165,3 +167,5 @@ def integrality_check(results, res, program, ties=None):
         results['status'] = 'OPTIMAL'
     heading = 'Solved again at whole values of the integer columns:' if not search.stopped else 'Best point found at whole values of the integer columns:'
     search_found(results, program, best, heading, best.message + ' (' + note + '; ' + searched + '.)')
+    if not search.stopped:
+        say_unproven(results, program, best, search.bound)

@@ -80,11 +80,22 @@ def children(program, node, columns, point, keywords_of):
 
 class Search:
     """The open nodes of a branch and bound (maps of columns to the (lo, hi) they hold them to; the
-    last is searched first), how many mixed-integer solves it has made, and whether it stopped at
-    the limit of solves."""
+    last is searched first), how many mixed-integer solves it has made, whether it stopped at the
+    limit of solves, and the least bound (in the solver's sense) of the nodes it settled by their
+    mixed-integer solves (None while none is)."""
 
     def __init__(self):
-        self.nodes, self.solves, self.stopped = [{}], 0, False
+        self.nodes, self.solves, self.stopped, self.bound = [{}], 0, False, None
+
+    def settle(self, answer):
+        """Counts the bound of `answer`, the solve of a node that leaves none of it to search (its
+        point taken, or no better than the best known): HiGHS stops a mixed-integer solve within
+        its relative gap, so what the node may hold is its best bound (the objective of an LP's
+        answer, which is exact)."""
+        bound = getattr(answer, 'mip_dual_bound', None)
+        if bound is None or not np.isfinite(bound):
+            bound = answer.fun
+        self.bound = bound if self.bound is None else min(self.bound, bound)
 
 
 def solved_nodes(program, search, frame_of, bar_of):

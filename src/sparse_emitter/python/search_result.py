@@ -3,6 +3,7 @@ results and print its point."""
 import numpy as np
 import scipy
 
+from mip_gap import unproven_note
 from numeric_rules import _ZMR_PRINT_THRESHOLD
 from printed_text import _zm_printable
 
@@ -45,3 +46,17 @@ def search_found(results, program, point, heading, stats_message):
     stats['message'] = stats_message
     stats['nit'] = point.nit
     stats['scipy_version'] = scipy.__version__
+
+
+def say_unproven(results, program, point, bound):
+    """Says in the message of `results`, which hold `point`, the best point of a search after the
+    solve, that it is not proven optimal where `bound` (the least bound of the nodes the search
+    settled, in the solver's sense; None for none) lies farther from it than rounding; prints
+    what it says."""
+    if bound is None:
+        return
+    sign = -1.0 if program.sense == 'maximize' else 1.0
+    note = unproven_note('HiGHS', sign * point.fun, sign * bound, program.objective_offset)
+    if note:
+        results['message'] = note
+        print(note)

@@ -9,7 +9,10 @@ HiGHS has answered programs with what is not their answer:
 - it has ended a small infeasible 0/1 model in a solve error ("HiGHS Status 4: Solve error")
   that a solve without presolve answers;
 - it has called a program unbounded whose every column is bounded, where no objective can grow
-  without limit.
+  without limit;
+- with its presolve on it has proved wrong optima of mixed-integer programs with a row whose
+  coefficients span more than PRESOLVE_ROW_SPREAD: such programs are solved without it
+  (presolve_options).
 After a solve error, and after an unbounded answer to a program whose every column is bounded,
 the program is solved again: without presolve, then (a program without integer columns, whose
 method linprog lets choose) with HiGHS's interior point method. The first solve that answers is
@@ -19,6 +22,34 @@ import numpy as np
 from scipy.optimize import linprog
 
 from mip_gap import unproven_note
+from numeric_rules import _ZMR_PRESOLVE_ROW_SPREAD
+
+
+def row_spread(A):
+    """The largest ratio of a row's largest coefficient to its smallest (by magnitude, zeros passed
+    over) among the rows of the sparse matrix A (None for no rows; 0 where no row has one): one
+    pass over its nonzeros."""
+    if A is None:
+        return 0.0
+    A = A.tocsr()
+    size = np.abs(A.data).astype(float)
+    size[size == 0] = np.nan
+    starts = A.indptr[:-1][np.diff(A.indptr) > 0]
+    if not len(starts):
+        return 0.0
+    spread = np.fmax.reduceat(size, starts) / np.fmin.reduceat(size, starts)
+    spread = spread[np.isfinite(spread)]
+    return float(spread.max()) if len(spread) else 0.0
+
+
+def presolve_options(options, A_ub, A_eq):
+    """`options`, HiGHS's for the mixed-integer solves of the program with the row matrices A_ub
+    and A_eq (None for none), with its presolve off where a row's coefficients span more than
+    PRESOLVE_ROW_SPREAD (see the table of rules): every solve of the program, those of the
+    searches after it too, reads them."""
+    if max(row_spread(A_ub), row_spread(A_eq)) > _ZMR_PRESOLVE_ROW_SPREAD:
+        return {**options, 'presolve': False}
+    return options
 
 
 def highs_solve(c, keywords, integrality, options, method='highs', **changes):

@@ -58,3 +58,24 @@ def lattice_relaxed_at_its_corner():
     x, y = 0, 1000
     assert y >= 2
     return Result("OPTIMAL", y - x)
+
+
+@by_hand("presolve_wide_row_spread")
+def presolve_wide_row_spread():
+    # With z = x + 3 the last row's comparison falls as x grows and holds from x = 176709 on
+    # (with equality there), which the row forbids; so x <= 176708 and 3 z <= 3 * 176711, b = 1
+    # meets the row, y = 0 costs 2 (1.11635 y < 2.790875 holds for y <= 2; any y >= 3 costs 3 or
+    # more, y = 1 or 2 costs 3 or 4), the disjunction gives 2 at most, and all hold at once.
+    def forbidden(x):
+        return F("-1.87956") * (x + 3) + F("0.000004") * x <= F("-332140.099884")
+
+    x = 176708
+    assert forbidden(x + 1) and not forbidden(x)
+    assert F("-1.87956") + F("0.000004") < 0  # its coefficient in x: it falls as x grows
+    z, y, b = x + 3, 0, 1
+    assert F("0.6682") * (x + 1) >= F("-1.3364") and F("1.88355") * x >= F("-378.59355")
+    # What y costs: y, and 2 more where 1.11635 y < 2.790875; from y = 3 on it costs y alone.
+    costs = [v + (2 if F("1.11635") * v < F("2.790875") else 0) for v in range(4)]
+    assert costs == [2, 3, 4, 3]
+    assert F("0.000003") * z + F("0.000007") * x + F("1.707926") * y > F("1.413702")
+    return Result("OPTIMAL", -y + 2 * b + 3 * z - 2 + 2)

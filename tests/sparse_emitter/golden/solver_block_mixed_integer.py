@@ -11,6 +11,8 @@ integrality = [0, 1, 0, 1, 1]
 # is none, to say how the answer was found, and to print each column's name so that no name
 # can write a line of its own.
 
+# HiGHS's mixed-integer solves run without presolve where a row's largest coefficient is more than this times its smallest.
+_ZMR_PRESOLVE_ROW_SPREAD = 1e10
 # A column of the solution is printed where it is farther than this from 0.
 _ZMR_PRINT_THRESHOLD = 1e-8
 # The share of the objective by which a mixed-integer point may miss its best bound and be proven optimal.
@@ -37,6 +39,31 @@ def unproven_note(solver, objective, bound, constant):
     return (f'Not proven optimal: {solver} stopped within its relative MIP gap. The best bound '
             f'on the objective is {float(bound + constant)!r}, a gap of {apart:.6g}{relative}: '
             'a better point may exist, up to that bound.')
+
+def row_spread(A):
+    """The largest ratio of a row's largest coefficient to its smallest (by magnitude, zeros passed
+    over) among the rows of the sparse matrix A (None for no rows; 0 where no row has one): one
+    pass over its nonzeros."""
+    if A is None:
+        return 0.0
+    A = A.tocsr()
+    size = np.abs(A.data).astype(float)
+    size[size == 0] = np.nan
+    starts = A.indptr[:-1][np.diff(A.indptr) > 0]
+    if not len(starts):
+        return 0.0
+    spread = np.fmax.reduceat(size, starts) / np.fmin.reduceat(size, starts)
+    spread = spread[np.isfinite(spread)]
+    return float(spread.max()) if len(spread) else 0.0
+
+def presolve_options(options, A_ub, A_eq):
+    """`options`, HiGHS's for the mixed-integer solves of the program with the row matrices A_ub
+    and A_eq (None for none), with its presolve off where a row's coefficients span more than
+    PRESOLVE_ROW_SPREAD (see the table of rules): every solve of the program, those of the
+    searches after it too, reads them."""
+    if max(row_spread(A_ub), row_spread(A_eq)) > _ZMR_PRESOLVE_ROW_SPREAD:
+        return {**options, 'presolve': False}
+    return options
 
 def highs_solve(c, keywords, integrality, options, method='highs', **changes):
     """One solve of the program with objective `c` (see settled_answer) by HiGHS's `method`, its
@@ -153,6 +180,7 @@ try:
     if np.lib.NumpyVersion(scipy.__version__) < '1.15.0':
         print('Warning: SciPy ' + scipy.__version__ + ' is older than 1.15, whose HiGHS is the first that solves every model right; the answer below may be wrong')
     highs_options = {'presolve': False} if np.lib.NumpyVersion(scipy.__version__) < '1.15.0' else {}
+    highs_options = presolve_options(highs_options, A_ub, A_eq)
     start_time = time.time()
     res = linprog(c, A_ub=A_ub, b_ub=b_ub if b_ub else None, A_eq=A_eq, b_eq=b_eq if b_eq else None, bounds=bounds, method='highs', integrality=integrality, options=highs_options)
     res = settled_answer(res, c, dict(A_ub=A_ub, b_ub=b_ub if b_ub else None, A_eq=A_eq, b_eq=b_eq if b_eq else None, bounds=bounds), integrality, highs_options)
@@ -300,6 +328,19 @@ def search_found(results, program, point, heading, stats_message):
     stats['nit'] = point.nit
     stats['scipy_version'] = scipy.__version__
 
+def say_unproven(results, program, point, bound):
+    """Says in the message of `results`, which hold `point`, the best point of a search after the
+    solve, that it is not proven optimal where `bound` (the least bound of the nodes the search
+    settled, in the solver's sense; None for none) lies farther from it than rounding; prints
+    what it says."""
+    if bound is None:
+        return
+    sign = -1.0 if program.sense == 'maximize' else 1.0
+    note = unproven_note('HiGHS', sign * point.fun, sign * bound, program.objective_offset)
+    if note:
+        results['message'] = note
+        print(note)
+
 def breaking_rows(A, rhs, two_sided, x, cont):
     """The rows of the CSR matrix A (sides `rhs`, each held as an equality where `two_sided`) that
     break at the point x (row_room with HiGHS's row tolerance; `cont`, 1.0 at each continuous
@@ -418,11 +459,22 @@ def children(program, node, columns, point, keywords_of):
 
 class Search:
     """The open nodes of a branch and bound (maps of columns to the (lo, hi) they hold them to; the
-    last is searched first), how many mixed-integer solves it has made, and whether it stopped at
-    the limit of solves."""
+    last is searched first), how many mixed-integer solves it has made, whether it stopped at the
+    limit of solves, and the least bound (in the solver's sense) of the nodes it settled by their
+    mixed-integer solves (None while none is)."""
 
     def __init__(self):
-        self.nodes, self.solves, self.stopped = [{}], 0, False
+        self.nodes, self.solves, self.stopped, self.bound = [{}], 0, False, None
+
+    def settle(self, answer):
+        """Counts the bound of `answer`, the solve of a node that leaves none of it to search (its
+        point taken, or no better than the best known): HiGHS stops a mixed-integer solve within
+        its relative gap, so what the node may hold is its best bound (the objective of an LP's
+        answer, which is exact)."""
+        bound = getattr(answer, 'mip_dual_bound', None)
+        if bound is None or not np.isfinite(bound):
+            bound = answer.fun
+        self.bound = bound if self.bound is None else min(self.bound, bound)
 
 def solved_nodes(program, search, frame_of, bar_of):
     """The open nodes of `search` that its loop reaches, each as (node, keywords, rows, bar,
@@ -544,6 +596,7 @@ def integrality_check(results, res, program, ties=None):
             search_failed(results, 'ERROR', note + '; ' + searched + ', HiGHS answered: ' + again.message, 'failed')
             return
         if pruned(program, again, keywords, bar):
+            search.settle(again)
             continue
         columns = slipped(program, again.x, every)
         broken = broken_rows(program, again.x, ties)
@@ -551,6 +604,7 @@ def integrality_check(results, res, program, ties=None):
             search.nodes += children(program, node, columns, again.x, keywords_of)
         elif not broken:
             best = again
+            search.settle(again)
         elif free_columns(program, node, broken):
             search.nodes += branches(program, node, free_columns(program, node, broken)[0], again.x)
         elif any(mixed for _, _, _, _, mixed in broken):
@@ -580,5 +634,7 @@ def integrality_check(results, res, program, ties=None):
         results['status'] = 'OPTIMAL'
     heading = 'Solved again at whole values of the integer columns:' if not search.stopped else 'Best point found at whole values of the integer columns:'
     search_found(results, program, best, heading, best.message + ' (' + note + '; ' + searched + '.)')
+    if not search.stopped:
+        say_unproven(results, program, best, search.bound)
 
 check_at_whole_values(results, res, Program(c, A_ub, b_ub, A_eq, b_eq, bounds, integrality, highs_options, var_names, sense, objective_offset))
