@@ -28,8 +28,11 @@ constexpr std::string_view kScriptNames[] = {
     "_zm_names", "_zm_name",  "_zma_again"};
 
 const ScriptHelpers& helpers() {
-  static const ScriptHelpers table(family_modules(python::embedded_modules), kScriptImports,
-                                   kScriptNames);
+  static const ScriptHelpers table = [] {
+    ScriptHelpers made(family_modules(python::embedded_modules), kScriptImports, kScriptNames);
+    made.check_apart_from_model_names();
+    return made;
+  }();
   return table;
 }
 

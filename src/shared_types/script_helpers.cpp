@@ -5,6 +5,7 @@
 #include <string>
 
 #include "shared_types/numeric_rules.hpp"
+#include "shared_types/script_text.hpp"
 #include "shared_types_python.hpp"
 
 namespace zelmar {
@@ -309,6 +310,14 @@ ScriptHelpers::ScriptHelpers(std::span<const PythonModule> modules,
     if (defines(name))
       throw std::logic_error("an embedded Python module binds " + std::string(name) +
                              ", a name of the script's own lines");
+}
+
+void ScriptHelpers::check_apart_from_model_names() const {
+  for (const auto& [name, item] : index_)
+    if (!needs_script_escape(name))
+      throw std::logic_error("an embedded Python module binds " + std::string(name) +
+                             ", which a model name could be written as: reserve it in "
+                             "script_text.cpp");
 }
 
 void ScriptHelpers::read_module(const PythonModule& module, Reading& reading) {

@@ -52,6 +52,12 @@ class ScriptHelpers {
                 std::span<const std::string_view> script_imports,
                 std::span<const std::string_view> script_names);
 
+  // Throws std::logic_error where a module binds a name that a model or data name could be
+  // written as in a script (script_text's script_name leaves it as it is): the two would rebind
+  // each other (a decision variable named row_room and the helper of that name). The back ends
+  // check their families once, when their table is made.
+  void check_apart_from_model_names() const;
+
   // Whether some module binds `name` at its top level.
   bool defines(std::string_view name) const { return index_.count(name) != 0; }
 

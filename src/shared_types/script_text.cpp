@@ -59,15 +59,25 @@ constexpr std::array kReservedNames = {
     "status_map", "status_str", "solution", "objective_value", "stats", "name", "i", "v", "e",
     "scipy", "highs_options", "probe", "assumed_bound_check",
     // names the generated Gurobi script binds or calls
-    "gp", "gurobipy", "GRB", "itertools", "math", "_safe_get", "model"};
+    "gp", "gurobipy", "GRB", "itertools", "math", "_safe_get", "model",
+    // names the helper modules bind (src/*/python), which a script carries, their imports too
+    "cached_property", "vstack", "FIXED_AT_ONCE", "Program", "Search", "TieRows",
+    "assumed_bound_search", "branches", "breaking_rows", "broken_at", "broken_rows",
+    "check_at_whole_values", "check_margins", "children", "cut_nothing", "decided_answer",
+    "every_column_bounded", "free_columns", "highs_solve", "infeasible", "integrality_check",
+    "margin_check", "node_bounds", "node_solve", "presolve_options", "print_point", "pruned",
+    "row_blocks", "row_room", "row_spread", "said", "say_how_found", "say_unproven",
+    "search_failed", "search_found", "search_past_assumed_bounds", "settled_answer", "shape_of",
+    "slipped", "solve_again_ways", "solve_error", "solved_again", "solved_nodes", "tight_room",
+    "unproven_note"};
 
 // Prefixes of the names that the generated scripts make up for their own variables (lists and
 // 0/1 variables of reified comparisons, implication flags, the 0/1 columns of connectives, the
 // helpers' constants and the generator's placeholders): no model name that begins so is written
 // raw.
 constexpr std::array kReservedPrefixes = {
-    "_zm",   "_ZM",   "__",    "_cmp_", "cmp_aux_", "implication_flag_",
-    "not_b", "cmp_b", "and_b", "or_b",  "lit_b"};
+    "_zm",   "_ZM",   "_Zm",   "__",   "_cmp_", "cmp_aux_", "implication_flag_",
+    "not_b", "cmp_b", "and_b", "or_b", "lit_b"};
 
 const std::unordered_set<std::string_view>& reserved_set() {
   static const std::unordered_set<std::string_view> set = [] {

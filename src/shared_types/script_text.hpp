@@ -22,6 +22,7 @@
 //     hex digits of its UTF-8 bytes.
 // Names the scripts derive from a model name (a set's position map, a tuple array's records) are
 // made by `derived_script_name`: the script name followed by "_index" or "_data".
+// No helper module binds a name that a model name could be written as (ScriptHelpers checks it).
 // Unchanged names never begin with "_zm"; escaped names begin with "_zm_", "_zmv_" or "_zmx" (they
 // differ in their fourth character) and each form is reversible; no script name ends in a derived
 // suffix, while every derived name does. So two different model names never share a script name,

@@ -72,7 +72,11 @@ class PlaceList {
 
 const ScriptHelpers& helpers() {
   static const std::vector<std::string_view> imports(kScriptImports.begin(), kScriptImports.end());
-  static const ScriptHelpers table(family_modules(python::embedded_modules), imports, kScriptNames);
+  static const ScriptHelpers table = [] {
+    ScriptHelpers made(family_modules(python::embedded_modules), imports, kScriptNames);
+    made.check_apart_from_model_names();
+    return made;
+  }();
   return table;
 }
 

@@ -146,5 +146,25 @@ TEST(ScriptHelpers, ModulesThatAreNotModulesOfDefinitionsAreRefused) {
   EXPECT_THROW(written({"volume"}), std::logic_error);
 }
 
+TEST(ScriptHelpers, AModuleMayBindNoNameAModelNameCouldBeWrittenAs) {
+  // `area` is what a decision variable named area is written as; `_zm_area` is no model name's
+  // script name, and `print` is reserved (a model's print is written _zm_print).
+  for (std::string_view name : {"area", "Area", "row_room2"}) {
+    const std::string text = "def " + std::string(name) + "():\n    pass\n";
+    const std::vector<PythonModule> modules = {{"one", text}};
+    EXPECT_THROW(
+        ScriptHelpers(modules, kScriptImports, kScriptNames).check_apart_from_model_names(),
+        std::logic_error)
+        << name;
+  }
+  for (std::string_view name : {"_zm_area", "_zmrArea", "_ZmrState", "print_point", "row_room"}) {
+    const std::string text = "def " + std::string(name) + "():\n    pass\n";
+    const std::vector<PythonModule> modules = {{"one", text}};
+    EXPECT_NO_THROW(
+        ScriptHelpers(modules, kScriptImports, kScriptNames).check_apart_from_model_names())
+        << name;
+  }
+}
+
 }  // namespace
 }  // namespace zelmar

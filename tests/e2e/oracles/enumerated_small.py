@@ -325,3 +325,14 @@ def loops_that_ask_nothing():
         return all(v >= 1 for v in x) and x[3] >= 3 and y >= 3
 
     return best(product(range(6), repeat=5), sum, ok)
+
+
+@enumeration("helper_names_as_model_names")
+def helper_names_as_model_names():
+    # (row_room, unproven_note, _ZmrState, print_point) over their boxes (vstack = 2).
+    def ok(p):
+        room, note, state, point = p
+        return (note < 2 or room <= 4) and state + point <= 2
+
+    return best(product(range(6), range(4), range(2), range(3)),
+                lambda p: p[0] + p[1] + p[3] + 3 * p[2], ok, maximize=True)
