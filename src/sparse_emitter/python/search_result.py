@@ -48,15 +48,22 @@ def search_found(results, program, point, heading, stats_message):
     stats['scipy_version'] = scipy.__version__
 
 
+def highs_unproven_note(sense, fun, bound, objective_offset):
+    """unproven_note of HiGHS's mixed-integer point of objective `fun` and best bound `bound`,
+    both in the solver's sense (minimizing), for a program in `sense` with the objective's
+    constant `objective_offset`; '' where `bound` is None."""
+    if bound is None:
+        return ''
+    sign = -1.0 if sense == 'maximize' else 1.0
+    return unproven_note('HiGHS', sign * fun, sign * bound, objective_offset)
+
+
 def say_unproven(results, program, point, bound):
     """Says in the message of `results`, which hold `point`, the best point of a search after the
     solve, that it is not proven optimal where `bound` (the least bound of the nodes the search
     settled, in the solver's sense; None for none) lies farther from it than rounding; prints
     what it says."""
-    if bound is None:
-        return
-    sign = -1.0 if program.sense == 'maximize' else 1.0
-    note = unproven_note('HiGHS', sign * point.fun, sign * bound, program.objective_offset)
+    note = highs_unproven_note(program.sense, point.fun, bound, program.objective_offset)
     if note:
         results['message'] = note
         print(note)

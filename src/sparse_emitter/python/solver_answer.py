@@ -21,8 +21,8 @@ reported, its message saying that it was solved again; where none answers, the a
 import numpy as np
 from scipy.optimize import linprog
 
-from mip_gap import unproven_note
 from numeric_rules import _ZMR_PRESOLVE_ROW_SPREAD
+from search_result import highs_unproven_note
 
 
 def row_spread(A):
@@ -149,11 +149,9 @@ def say_how_found(results, res, sense, objective_offset, mixed):
     prove it optimal; prints what it says."""
     parts = [res.message] if getattr(res, 'solved_again', False) else []
     bound = getattr(res, 'mip_dual_bound', None) if mixed else None
-    if bound is not None:
-        sign = -1.0 if sense == 'maximize' else 1.0
-        note = unproven_note('HiGHS', sign * res.fun, sign * bound, objective_offset)
-        if note:
-            parts.append(note)
+    note = highs_unproven_note(sense, res.fun, bound, objective_offset)
+    if note:
+        parts.append(note)
     if parts:
         results['message'] = ' '.join(parts)
         print(results['message'])

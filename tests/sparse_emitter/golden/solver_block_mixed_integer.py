@@ -156,11 +156,9 @@ def say_how_found(results, res, sense, objective_offset, mixed):
     prove it optimal; prints what it says."""
     parts = [res.message] if getattr(res, 'solved_again', False) else []
     bound = getattr(res, 'mip_dual_bound', None) if mixed else None
-    if bound is not None:
-        sign = -1.0 if sense == 'maximize' else 1.0
-        note = unproven_note('HiGHS', sign * res.fun, sign * bound, objective_offset)
-        if note:
-            parts.append(note)
+    note = highs_unproven_note(sense, res.fun, bound, objective_offset)
+    if note:
+        parts.append(note)
     if parts:
         results['message'] = ' '.join(parts)
         print(results['message'])
@@ -173,6 +171,15 @@ def print_point(names, x):
     far = np.flatnonzero(np.abs(np.asarray(x[:len(names)], dtype=float)) > _ZMR_PRINT_THRESHOLD)
     for i in far.tolist():
         print(f'{_zm_printable(names[i])}: {x[i]}')
+
+def highs_unproven_note(sense, fun, bound, objective_offset):
+    """unproven_note of HiGHS's mixed-integer point of objective `fun` and best bound `bound`,
+    both in the solver's sense (minimizing), for a program in `sense` with the objective's
+    constant `objective_offset`; '' where `bound` is None."""
+    if bound is None:
+        return ''
+    sign = -1.0 if sense == 'maximize' else 1.0
+    return unproven_note('HiGHS', sign * fun, sign * bound, objective_offset)
 
 results = {}
 try:
@@ -333,10 +340,7 @@ def say_unproven(results, program, point, bound):
     solve, that it is not proven optimal where `bound` (the least bound of the nodes the search
     settled, in the solver's sense; None for none) lies farther from it than rounding; prints
     what it says."""
-    if bound is None:
-        return
-    sign = -1.0 if program.sense == 'maximize' else 1.0
-    note = unproven_note('HiGHS', sign * point.fun, sign * bound, program.objective_offset)
+    note = highs_unproven_note(program.sense, point.fun, bound, program.objective_offset)
     if note:
         results['message'] = note
         print(note)
