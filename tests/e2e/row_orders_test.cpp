@@ -29,6 +29,14 @@ const std::vector<std::string>& permuted_models() {
   return stems;
 }
 
+// Models whose fault was the default back end's alone, solved by it alone: a small model whose
+// rows span far less, where HiGHS's presolve proved a wrong optimum too (Gurobi stops at its
+// root within its gap, as its header allows).
+const std::vector<std::string>& permuted_highs_models() {
+  static const std::vector<std::string> stems = {"presolve_small_wrong_optimum"};
+  return stems;
+}
+
 struct Param {
   std::string stem, solver;
 };
@@ -39,6 +47,7 @@ std::vector<Param> params() {
   std::vector<Param> out;
   for (const std::string& stem : permuted_models())
     for (const char* solver : {"scipy", "gurobi"}) out.push_back({stem, solver});
+  for (const std::string& stem : permuted_highs_models()) out.push_back({stem, "scipy"});
   return out;
 }
 

@@ -5,8 +5,11 @@ solvers do today."""
 import math
 import types
 
+import numpy as np
 import pytest
 from scipy.optimize import OptimizeResult
+from scipy.optimize import linprog as real_linprog
+from scipy.sparse import csr_matrix
 
 import solver_answer
 from mip_gap import unproven_note
@@ -38,7 +41,8 @@ class StandIn:
         self.ways.append(way)
         status, message = self.answers(way)
         return OptimizeResult(status=status, message=message, success=status == 0,
-                              x=[1.0, 0.0] if status == 0 else None, fun=3.0 if status == 0 else None)
+                              x=[1.0, 0.0] if status == 0 else None,
+                              fun=float(c[0]) if status == 0 else None)
 
 
 def table(first, *later):
@@ -112,8 +116,12 @@ CASES = [
     ("an infeasible answer that the solve without presolve agrees with stands",
      True, BOXED, table(INFEASIBLE, (('highs', False, False), INFEASIBLE)),
      2, INFEASIBLE[1], [('highs', False, False)]),
-    ("an optimum is not solved again",
-     True, BOXED, table(OPTIMAL), 0, OPTIMAL[1], []),
+    ("a mixed-integer optimum is checked by a solve without presolve (its point polished by the"
+     " LP at its whole values), and stands where that finds no better point",
+     True, BOXED, table(OPTIMAL, (('highs', False, False), OPTIMAL)), 0, OPTIMAL[1],
+     [('highs', False, False), ('highs', True, False)]),
+    ("an optimum of a program without integer columns is not solved again",
+     False, BOXED, table(OPTIMAL), 0, OPTIMAL[1], []),
 ]
 
 
@@ -398,3 +406,99 @@ def test_gurobi_searches_on_where_the_constant_widened_its_gap(answer, what, con
     answer._zma_gap_without_constant(model)
     assert model.gaps == pytest.approx(gaps, rel=1e-12)
     assert not model.stops
+
+
+class Checking:
+    """linprog for presolve_checked: the check's answer (status, objective, point) to a
+    mixed-integer solve, and the options of each such solve; an LP (no integrality, the polish of
+    a point at its whole values) is solved by linprog itself."""
+
+    def __init__(self, status, fun, x):
+        self.answer, self.options = (status, fun, x), []
+
+    def __call__(self, c, options=None, integrality=None, **keywords):
+        if integrality is None:
+            return real_linprog(c, **keywords)
+        self.options.append(options)
+        status, fun, x = self.answer
+        return OptimizeResult(status=status, fun=fun, x=x, success=status == 0,
+                              message='Time limit reached. (HiGHS Status 13: Reached time limit)'
+                              if status == 1 else OPTIMAL[1])
+
+
+# x + y <= 1.5 over x in 0..1 and y in 0..1; minimize -x - y: -1.5 at x = 1, y = 0.5, where the
+# first solve found -1 (x = 0, y = 1). TIGHT asks x + y >= 1.5 instead.
+HALF = dict(A_ub=[[1.0, 1.0]], b_ub=[1.5], bounds=[[0, 1], [0, 1]])
+TIGHT = dict(A_ub=[[-1.0, -1.0]], b_ub=[-1.5], bounds=[[0, 1], [0, 1]])
+FOUND = OptimizeResult(status=0, fun=-1.0, x=[0.0, 1.0], success=True, message=OPTIMAL[1])
+CHECKED = ' (with its presolve HiGHS stopped at a worse point; solved again without it.)'
+
+
+@pytest.mark.parametrize("what, rows, options, integrality, check, taken, note", [
+    ("a better point that holds at whole values is taken", HALF, {}, [1, 0],
+     (0, -1.5, [1.0, 0.5]), (-1.5, [1.0, 0.5]), CHECKED),
+    ("a better point the check's time limit stopped at is taken, saying so", HALF, {}, [1, 0],
+     (1, -1.5, [1.0, 0.5]), (-1.5, [1.0, 0.5]),
+     ' (with its presolve HiGHS stopped at a worse point; solved again without it, which '
+     'stopped at its time limit.)'),
+    ("a point leaning on HiGHS's tolerances is taken as the LP at its whole values gives it",
+     HALF, {}, [1, 0], (0, -1.5000003, [1.0 - 1e-7, 0.5000003]), (-1.5, [1.0, 0.5]), CHECKED),
+    ("a point better only by a continuous column within HiGHS's tolerance is none", HALF, {},
+     [1, 0], (0, -1.0000003, [0.0, 1.0000003]), None, None),
+    ("a point at the same whole values whose continuous columns the LP there improves is taken",
+     HALF, {}, [1, 0], (0, -1.0, [1.0, 0.0]), (-1.5, [1.0, 0.5]), CHECKED),
+    ("a point at other whole values no better than the first is none", HALF, {}, [1, 1],
+     (0, -1.0 - 1e-10, [1.0, 1e-10]), None, None),
+    ("a point of integer columns that breaks a row once rounded is none", HALF, {}, [1, 1],
+     (0, -1.5, [0.6, 0.9]), None, None),
+    ("whole values that no continuous point completes are none", TIGHT, {}, [1, 0],
+     (0, -1.3, [0.4, 0.9]), None, None),
+    ("no check where presolve is off", HALF, {'presolve': False}, [1, 0], None, None, None),
+    ("no check of a program without integer columns", HALF, None, None, None, None, None),
+    ("the check finding no point leaves the optimum", HALF, {}, [1, 0], (1, math.nan, None),
+     None, None),
+])
+def test_a_small_programs_optimum_found_with_presolve_is_checked_without_it(
+        monkeypatch, what, rows, options, integrality, check, taken, note):
+    solver = Checking(*(check or (0, -9.0, [1.0, 1.0])))
+    monkeypatch.setattr(solver_answer, 'linprog', solver)
+    keywords = dict(A_ub=csr_matrix(np.array(rows['A_ub'])), b_ub=rows['b_ub'], A_eq=None,
+                    b_eq=None, bounds=rows['bounds'])
+    found = OptimizeResult(**FOUND)
+    res = solver_answer.presolve_checked(found, [-1.0, -1.0], keywords, integrality, options)
+    assert solver.options == ([] if check is None else
+                              [{'presolve': False, 'time_limit': 1.0}])
+    if taken:
+        assert (res.status, res.success) == (0, True)
+        assert res.fun == pytest.approx(taken[0], abs=1e-12)
+        assert list(res.x) == pytest.approx(taken[1], abs=1e-12)
+        assert res.message.endswith(note) and res.solved_again
+    else:
+        assert res is found and res.fun == -1.0
+
+
+def test_a_program_of_more_nonzeros_than_the_rule_allows_is_not_checked(monkeypatch):
+    solver = Checking(1, math.nan, None)
+    monkeypatch.setattr(solver_answer, 'linprog', solver)
+    n = solver_answer._ZMR_PRESOLVE_CHECK_NONZEROS
+    for count, checked in ((n, True), (n + 1, False)):
+        solver.options.clear()
+        A = csr_matrix(np.ones((1, count)))
+        keywords = dict(A_ub=A, b_ub=[count], A_eq=None, b_eq=None, bounds=[[0, 1]] * count)
+        solver_answer.presolve_checked(FOUND, [-1.0] * count, keywords, [1] * count, {})
+        assert bool(solver.options) is checked
+
+
+@pytest.mark.parametrize("c, x, integrality, fun, noise", [
+    # Whole columns only: OBJECTIVE_IMPROVEMENT of the objective (at least 1), or HiGHS's row
+    # tolerance, whichever is more.
+    ([1.0, 1.0], [2.0, 3.0], [1, 1], 5.0, 1e-7),
+    ([1.0, 1.0], [2.0, 3.0], [1, 1], 1e9, 1.0),
+    # A continuous column adds its coefficient times its value (at least 1) to the tolerance's.
+    ([3.0, 1.0], [2.0, 3.0], [0, 1], 9.0, 1e-7 * (1 + 3 * 2)),
+    ([-0.5, 1.0], [0.25, 3.0], [0, 1], 2.875, 1e-7 * (1 + 0.5)),
+])
+def test_a_point_is_better_only_beyond_what_the_tolerances_move(c, x, integrality, fun, noise):
+    res = OptimizeResult(x=x, fun=fun)
+    ints = np.asarray(integrality) > 0
+    assert solver_answer.objective_noise(res, c, ints) == pytest.approx(noise, rel=1e-12)

@@ -9,6 +9,7 @@ import pytest
 from scipy.sparse import csr_matrix
 
 import node_search
+import solver_answer
 from node_search import children, infeasible, node_solve, pruned
 from program import Program
 from whole_values import branches, node_bounds, slipped
@@ -194,9 +195,11 @@ def solved_node(answers, monkeypatch, highs_options=None):
     def stand_in(c, **keywords):
         calls.append((list(c), keywords.get("options")))
         status, message, x = answers[len(calls) - 1]
-        return SimpleNamespace(status=status, message=message, x=x)
+        return SimpleNamespace(status=status, message=message, x=x,
+                               fun=None if x is None else float(np.dot(c, x)))
 
     monkeypatch.setattr(node_search, "linprog", stand_in)
+    monkeypatch.setattr(solver_answer, "linprog", stand_in)
     p = program(A_ub=None, b_ub=[], bounds=[[0, 1], [0, 1]], integrality=[1, 0],
                 options=highs_options)
     p.c = np.array([1.0, 2.0])
@@ -228,8 +231,18 @@ def test_node_solve_decides_unbounded_or_infeasible_with_a_solve_without_objecti
 
 
 def test_node_solve_stops_at_the_first_answer_that_is_not_infeasible(monkeypatch):
-    calls, again, _ = solved_node([(0, "optimal", [0.0, 0.0])], monkeypatch)
-    assert len(calls) == 1 and again.status == 0
+    # An optimum found with presolve is checked by a solve without it, whose point the LP at its
+    # whole values polishes (no better point here).
+    optimal = (0, "optimal", [0.0, 0.0])
+    calls, again, _ = solved_node([optimal] * 3, monkeypatch)
+    assert [options for _, options in calls] == [{}, {"presolve": False, "time_limit": 1.0},
+                                                 None]
+    assert again.status == 0
+    # Where the check finds a better point that holds (its continuous column as the LP at its
+    # whole values gives it), the node's answer is that point.
+    calls, again, point = solved_node([(0, "optimal", [1.0, 1.0]), optimal, optimal],
+                                      monkeypatch)
+    assert len(calls) == 3 and again.status == 0 and list(point) == [0.0, 0.0]
     # Without presolve already (an old SciPy): one solve, whatever it says.
     calls, again, _ = solved_node([(2, "infeasible", None)], monkeypatch,
                                   highs_options={"presolve": False})

@@ -71,9 +71,10 @@ w = [2, 1, 3, 2, 1, 3, 2, 1];
     const auto& out = run.result["scipy_output"];
     ASSERT_EQ(out["status"], "OPTIMAL") << out.dump();
     EXPECT_NEAR(out["objective_value"].get<double>(), c.optimum, 1e-6) << out.dump();
-    // One LP per assumed row (two per pair of jobs) bounds its terms; no search follows.
+    // One LP per assumed row (two per pair of jobs) bounds its terms; no search follows: the
+    // mixed-integer solves are the solve and the solve without presolve that checks its optimum.
     std::string calls = run.result["shown"]["_calls"].get<std::string>();
-    EXPECT_NE(calls.find("'mip': 1,"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("'mip': 2,"), std::string::npos) << calls;
   }
 }
 

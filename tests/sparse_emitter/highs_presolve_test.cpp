@@ -140,11 +140,16 @@ TEST(HighsPresolve, AnOldSciPySolvesWithoutPresolveWhereItsPresolveIsWrong) {
       << plain.out;
   EXPECT_EQ(plain.result["shown"]["highs_options"], "{'presolve': False}");
   EXPECT_NEAR(plain.result["scipy_output"]["objective_value"].get<double>(), kOptimum, 1e-7);
-  // With presolve on, this HiGHS stops short: the branch is what makes the answer right.
+  // With presolve on, this HiGHS calls -13 optimal; the solve without presolve that checks a
+  // small program's optimum finds the better point and says so.
   PythonRun forced = run_as_version(script, "1.15.0", debian);
   ASSERT_EQ(forced.exit_code, 0) << forced.err;
   EXPECT_EQ(forced.result["shown"]["highs_options"], "{}");
-  EXPECT_NEAR(forced.result["scipy_output"]["objective_value"].get<double>(), -13.0, 1e-7);
+  EXPECT_NEAR(forced.result["scipy_output"]["objective_value"].get<double>(), kOptimum, 1e-7);
+  EXPECT_NE(forced.result["scipy_output"]["message"].get<std::string>().find(
+                "with its presolve HiGHS stopped at a worse point; solved again without it"),
+            std::string::npos)
+      << forced.result.dump();
 }
 
 }  // namespace

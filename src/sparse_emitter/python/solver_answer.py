@@ -12,7 +12,10 @@ HiGHS has answered programs with what is not their answer:
   without limit;
 - with its presolve on it has proved wrong optima of mixed-integer programs with a row whose
   coefficients span more than PRESOLVE_ROW_SPREAD: such programs are solved without it
-  (presolve_options).
+  (presolve_options);
+- it has done so in small programs whose rows span far less: an optimum found with presolve of a
+  program of at most PRESOLVE_CHECK_NONZEROS nonzeros is checked by a solve without it
+  (presolve_checked), and the better point stands.
 After a solve error, and after an unbounded answer to a program whose every column is bounded,
 the program is solved again: without presolve, then (a program without integer columns, whose
 method linprog lets choose) with HiGHS's interior point method. The first solve that answers is
@@ -21,8 +24,11 @@ reported, its message saying that it was solved again; where none answers, the a
 import numpy as np
 from scipy.optimize import linprog
 
-from numeric_rules import _ZMR_PRESOLVE_ROW_SPREAD
+from numeric_rules import (_ZMR_HIGHS_ROW_TOLERANCE, _ZMR_OBJECTIVE_IMPROVEMENT,
+                           _ZMR_PRESOLVE_CHECK_NONZEROS, _ZMR_PRESOLVE_CHECK_SECONDS,
+                           _ZMR_PRESOLVE_ROW_SPREAD)
 from search_result import highs_unproven_note
+from whole_values import breaking_rows
 
 
 def row_spread(A):
@@ -50,6 +56,91 @@ def presolve_options(options, A_ub, A_eq):
     if max(row_spread(A_ub), row_spread(A_eq)) > _ZMR_PRESOLVE_ROW_SPREAD:
         return {**options, 'presolve': False}
     return options
+
+
+def program_nonzeros(keywords):
+    """The nonzeros of the rows of a program's linprog keywords."""
+    return sum(keywords[k].nnz for k in ('A_ub', 'A_eq')
+               if keywords.get(k) is not None and hasattr(keywords[k], 'nnz'))
+
+
+def holds_at_whole_values(x, keywords, integrality):
+    """Whether every row of a program's linprog keywords holds at the point x with its integer
+    columns (those `integrality` marks) rounded, as the checks after the solve read them
+    (whole_values.breaking_rows)."""
+    x = np.array(x, dtype=float)
+    ints = np.flatnonzero(np.asarray(integrality) > 0)
+    cont = np.ones(len(x))
+    cont[ints] = 0.0
+    x[ints] = np.round(x[ints])
+    for A, b, two_sided in ((keywords.get('A_ub'), keywords.get('b_ub'), False),
+                            (keywords.get('A_eq'), keywords.get('b_eq'), True)):
+        if A is not None and A.shape[0] and len(breaking_rows(
+                A.tocsr(), np.asarray(b if b is not None else np.zeros(A.shape[0]), dtype=float),
+                two_sided, x, cont)[0]):
+            return False
+    return True
+
+
+def polished(answer, c, keywords, integrality):
+    """`answer`, a mixed-integer solve's, with its integer columns rounded and its continuous ones
+    as the LP of the program at those whole values gives them (its `x` and `fun` replaced), so that
+    a point is compared by what its whole values reach, not by how far its continuous columns
+    lean on HiGHS's tolerances; None where that LP has no optimum."""
+    ints = np.flatnonzero(np.asarray(integrality) > 0)
+    x = np.array(answer.x, dtype=float)
+    x[ints] = np.round(x[ints])
+    if len(ints) < len(x):
+        bounds = [list(pair) for pair in keywords['bounds']]
+        for j in ints.tolist():
+            bounds[j] = [x[j], x[j]]
+        lp = linprog(c, **{**keywords, 'bounds': bounds})
+        if lp.status != 0:
+            return None
+        x = np.array(lp.x, dtype=float)
+        x[ints] = np.round(x[ints])
+    answer.x, answer.fun = x, float(np.dot(c, x))
+    return answer
+
+
+def objective_noise(res, c, ints):
+    """How much better than `res` (a solve's answer) a point must be to be better: by more than
+    OBJECTIVE_IMPROVEMENT of it, and more than HiGHS's row tolerance moves the objective through
+    the continuous columns (those not in the mask `ints`) at its point."""
+    x = np.asarray(res.x, dtype=float)
+    leaning = np.abs(np.asarray(c, dtype=float)[~ints]) * np.maximum(1.0, np.abs(x[~ints]))
+    return max(_ZMR_OBJECTIVE_IMPROVEMENT * max(1.0, abs(res.fun)),
+               _ZMR_HIGHS_ROW_TOLERANCE * (1.0 + float(leaning.sum())))
+
+
+def presolve_checked(res, c, keywords, integrality, options):
+    """`res`, HiGHS's answer to the mixed-integer program (see settled_answer) solved with
+    `options`, or, where it is an optimum found with presolve of a program of at most
+    PRESOLVE_CHECK_NONZEROS nonzeros and a solve without presolve (of at most
+    PRESOLVE_CHECK_SECONDS) finds a point that, polished, is better (by more than
+    objective_noise) and holds every row at whole values (a point better only within
+    HiGHS's tolerances is none), the answer of that solve, its message saying so (with the
+    attribute `solved_again`): its point is the better, whether or not the solve proved it
+    optimal within its time."""
+    if (integrality is None or res.status != 0 or options.get('presolve', True) is False
+            or program_nonzeros(keywords) > _ZMR_PRESOLVE_CHECK_NONZEROS):
+        return res
+    check = linprog(c, **keywords, integrality=integrality,
+                    options={**options, 'presolve': False,
+                             'time_limit': _ZMR_PRESOLVE_CHECK_SECONDS})
+    if check.x is None or not np.isfinite(check.fun):
+        return res
+    check = polished(check, c, keywords, integrality)
+    if check is None or not check.fun < res.fun - objective_noise(
+            res, c, np.asarray(integrality) > 0) or not (
+            holds_at_whole_values(check.x, keywords, integrality)):
+        return res
+    ended = '' if check.status == 0 else ', which stopped at its time limit'
+    check.status, check.success = 0, True
+    check.message += (' (with its presolve HiGHS stopped at a worse point; solved again without '
+                      'it' + ended + '.)')
+    check.solved_again = True
+    return check
 
 
 def highs_solve(c, keywords, integrality, options, method='highs', **changes):
@@ -139,6 +230,8 @@ def settled_answer(res, c, keywords, integrality=None, options=None):
             res, presolve = check, False
     if res.status == 4 or (res.status == 3 and every_column_bounded(keywords['bounds'])):
         res = solved_again(res, c, keywords, integrality, options, presolve)
+    elif presolve:
+        res = presolve_checked(res, c, keywords, integrality, options)
     return res
 
 

@@ -79,3 +79,16 @@ def presolve_wide_row_spread():
     assert costs == [2, 3, 4, 3]
     assert F("0.000003") * z + F("0.000007") * x + F("1.707926") * y > F("1.413702")
     return Result("OPTIMAL", -y + 2 * b + 3 * z - 2 + 2)
+
+
+@by_hand("presolve_small_wrong_optimum")
+def presolve_small_wrong_optimum():
+    # Each term at its own best: x at its least, y at its most, z = v + 3 at its least (v = 0),
+    # 5 * (z <= 8) fixed at 5 by z <= 8 over v's box, b = 1 for b || z <= 2; every row holds there.
+    x, y, v, b = -213, 999999, 0, 1
+    z = v + 3
+    assert all(w + 3 <= 8 for w in range(6)) and not z <= 2 and b == 1
+    assert F("1.06779") * x + F("0.417288") * y >= F("-224.410063")
+    assert F("1.406633") * y >= F("298605.344499") and 0 <= y <= 999999
+    assert F("0.76121") * z <= F("5.32847") and z <= F("3.5")
+    return Result("OPTIMAL", 2 * x - F("0.25") * y + 2 * z + 5)

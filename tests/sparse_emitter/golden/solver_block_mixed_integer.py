@@ -13,10 +13,29 @@ integrality = [0, 1, 0, 1, 1]
 
 # HiGHS's mixed-integer solves run without presolve where a row's largest coefficient is more than this times its smallest.
 _ZMR_PRESOLVE_ROW_SPREAD = 1e10
+# A mixed-integer optimum HiGHS found with presolve is checked by a solve without it where the program has at most this many nonzeros.
+_ZMR_PRESOLVE_CHECK_NONZEROS = 10000
+# The time limit of that check.
+_ZMR_PRESOLVE_CHECK_SECONDS = 1.0
+# HiGHS holds a row within this of its side.
+_ZMR_HIGHS_ROW_TOLERANCE = 1e-7
+# The rounding of a sum of n terms stays below n + 2 of these of their magnitudes.
+_ZMR_SUM_ROUNDING_UNIT = 4.5e-16
+# A point beats the best known only by more than this share of it.
+_ZMR_OBJECTIVE_IMPROVEMENT = 1e-9
 # A column of the solution is printed where it is farther than this from 0.
 _ZMR_PRINT_THRESHOLD = 1e-8
 # The share of the objective by which a mixed-integer point may miss its best bound and be proven optimal.
 _ZMR_PROVEN_GAP = 1e-9
+
+def row_room(count, size, continuous, tolerance):
+    """How far a row of `count` terms may pass its side at a point and still hold there: the
+    rounding of its sum (`size`, the magnitudes of its terms at the point and of its side; n + 2
+    units of SUM_ROUNDING_UNIT for n terms) and, where it has a continuous term, `tolerance` of 1
+    plus `continuous` (the magnitudes of its continuous terms, each column read as at least 1 in
+    magnitude; 0 for a row without one). Numbers, or NumPy arrays of them with one entry a row."""
+    return (tolerance * (1.0 + continuous) * (continuous > 0)
+            + (count + 2) * _ZMR_SUM_ROUNDING_UNIT * size)
 
 def _zm_printable(text):
     """`text` as a script prints it: each character that is not printable (a line feed, a
@@ -64,6 +83,86 @@ def presolve_options(options, A_ub, A_eq):
     if max(row_spread(A_ub), row_spread(A_eq)) > _ZMR_PRESOLVE_ROW_SPREAD:
         return {**options, 'presolve': False}
     return options
+
+def program_nonzeros(keywords):
+    """The nonzeros of the rows of a program's linprog keywords."""
+    return sum(keywords[k].nnz for k in ('A_ub', 'A_eq')
+               if keywords.get(k) is not None and hasattr(keywords[k], 'nnz'))
+
+def holds_at_whole_values(x, keywords, integrality):
+    """Whether every row of a program's linprog keywords holds at the point x with its integer
+    columns (those `integrality` marks) rounded, as the checks after the solve read them
+    (whole_values.breaking_rows)."""
+    x = np.array(x, dtype=float)
+    ints = np.flatnonzero(np.asarray(integrality) > 0)
+    cont = np.ones(len(x))
+    cont[ints] = 0.0
+    x[ints] = np.round(x[ints])
+    for A, b, two_sided in ((keywords.get('A_ub'), keywords.get('b_ub'), False),
+                            (keywords.get('A_eq'), keywords.get('b_eq'), True)):
+        if A is not None and A.shape[0] and len(breaking_rows(
+                A.tocsr(), np.asarray(b if b is not None else np.zeros(A.shape[0]), dtype=float),
+                two_sided, x, cont)[0]):
+            return False
+    return True
+
+def polished(answer, c, keywords, integrality):
+    """`answer`, a mixed-integer solve's, with its integer columns rounded and its continuous ones
+    as the LP of the program at those whole values gives them (its `x` and `fun` replaced), so that
+    a point is compared by what its whole values reach, not by how far its continuous columns
+    lean on HiGHS's tolerances; None where that LP has no optimum."""
+    ints = np.flatnonzero(np.asarray(integrality) > 0)
+    x = np.array(answer.x, dtype=float)
+    x[ints] = np.round(x[ints])
+    if len(ints) < len(x):
+        bounds = [list(pair) for pair in keywords['bounds']]
+        for j in ints.tolist():
+            bounds[j] = [x[j], x[j]]
+        lp = linprog(c, **{**keywords, 'bounds': bounds})
+        if lp.status != 0:
+            return None
+        x = np.array(lp.x, dtype=float)
+        x[ints] = np.round(x[ints])
+    answer.x, answer.fun = x, float(np.dot(c, x))
+    return answer
+
+def objective_noise(res, c, ints):
+    """How much better than `res` (a solve's answer) a point must be to be better: by more than
+    OBJECTIVE_IMPROVEMENT of it, and more than HiGHS's row tolerance moves the objective through
+    the continuous columns (those not in the mask `ints`) at its point."""
+    x = np.asarray(res.x, dtype=float)
+    leaning = np.abs(np.asarray(c, dtype=float)[~ints]) * np.maximum(1.0, np.abs(x[~ints]))
+    return max(_ZMR_OBJECTIVE_IMPROVEMENT * max(1.0, abs(res.fun)),
+               _ZMR_HIGHS_ROW_TOLERANCE * (1.0 + float(leaning.sum())))
+
+def presolve_checked(res, c, keywords, integrality, options):
+    """`res`, HiGHS's answer to the mixed-integer program (see settled_answer) solved with
+    `options`, or, where it is an optimum found with presolve of a program of at most
+    PRESOLVE_CHECK_NONZEROS nonzeros and a solve without presolve (of at most
+    PRESOLVE_CHECK_SECONDS) finds a point that, polished, is better (by more than
+    objective_noise) and holds every row at whole values (a point better only within
+    HiGHS's tolerances is none), the answer of that solve, its message saying so (with the
+    attribute `solved_again`): its point is the better, whether or not the solve proved it
+    optimal within its time."""
+    if (integrality is None or res.status != 0 or options.get('presolve', True) is False
+            or program_nonzeros(keywords) > _ZMR_PRESOLVE_CHECK_NONZEROS):
+        return res
+    check = linprog(c, **keywords, integrality=integrality,
+                    options={**options, 'presolve': False,
+                             'time_limit': _ZMR_PRESOLVE_CHECK_SECONDS})
+    if check.x is None or not np.isfinite(check.fun):
+        return res
+    check = polished(check, c, keywords, integrality)
+    if check is None or not check.fun < res.fun - objective_noise(
+            res, c, np.asarray(integrality) > 0) or not (
+            holds_at_whole_values(check.x, keywords, integrality)):
+        return res
+    ended = '' if check.status == 0 else ', which stopped at its time limit'
+    check.status, check.success = 0, True
+    check.message += (' (with its presolve HiGHS stopped at a worse point; solved again without '
+                      'it' + ended + '.)')
+    check.solved_again = True
+    return check
 
 def highs_solve(c, keywords, integrality, options, method='highs', **changes):
     """One solve of the program with objective `c` (see settled_answer) by HiGHS's `method`, its
@@ -147,6 +246,8 @@ def settled_answer(res, c, keywords, integrality=None, options=None):
             res, presolve = check, False
     if res.status == 4 or (res.status == 3 and every_column_bounded(keywords['bounds'])):
         res = solved_again(res, c, keywords, integrality, options, presolve)
+    elif presolve:
+        res = presolve_checked(res, c, keywords, integrality, options)
     return res
 
 def say_how_found(results, res, sense, objective_offset, mixed):
@@ -180,6 +281,21 @@ def highs_unproven_note(sense, fun, bound, objective_offset):
         return ''
     sign = -1.0 if sense == 'maximize' else 1.0
     return unproven_note('HiGHS', sign * fun, sign * bound, objective_offset)
+
+def breaking_rows(A, rhs, two_sided, x, cont):
+    """The rows of the CSR matrix A (sides `rhs`, each held as an equality where `two_sided`) that
+    break at the point x (row_room with HiGHS's row tolerance; `cont`, 1.0 at each continuous
+    column, 0.0 at each integer one), as (their indices, by how much each breaks, whether each has
+    a continuous column)."""
+    M = abs(A)
+    gap = A @ x - rhs
+    if two_sided:
+        gap = abs(gap)
+    continuous = M @ (np.maximum(1.0, abs(x)) * cont)
+    room = row_room(np.diff(A.indptr), M @ abs(x) + abs(rhs), continuous,
+                    _ZMR_HIGHS_ROW_TOLERANCE)
+    bad = np.flatnonzero(gap > room)
+    return bad, gap[bad], continuous[bad] > 0
 
 results = {}
 try:
@@ -236,25 +352,10 @@ from functools import cached_property
 
 # HiGHS takes a column this close to a whole value for whole.
 _ZMR_HIGHS_INTEGRALITY_TOLERANCE = 1e-6
-# HiGHS holds a row within this of its side.
-_ZMR_HIGHS_ROW_TOLERANCE = 1e-7
-# The rounding of a sum of n terms stays below n + 2 of these of their magnitudes.
-_ZMR_SUM_ROUNDING_UNIT = 4.5e-16
 # A whole column at a point passes its bound, or moves a row by its slip, by rounding alone within this share of its value (at least 1).
 _ZMR_COLUMN_ROUNDING = 1e-9
-# A point beats the best known only by more than this share of it.
-_ZMR_OBJECTIVE_IMPROVEMENT = 1e-9
 # The mixed-integer solves a search after the solve makes before it stops.
 _ZMR_SEARCH_SOLVE_LIMIT = 200
-
-def row_room(count, size, continuous, tolerance):
-    """How far a row of `count` terms may pass its side at a point and still hold there: the
-    rounding of its sum (`size`, the magnitudes of its terms at the point and of its side; n + 2
-    units of SUM_ROUNDING_UNIT for n terms) and, where it has a continuous term, `tolerance` of 1
-    plus `continuous` (the magnitudes of its continuous terms, each column read as at least 1 in
-    magnitude; 0 for a row without one). Numbers, or NumPy arrays of them with one entry a row."""
-    return (tolerance * (1.0 + continuous) * (continuous > 0)
-            + (count + 2) * _ZMR_SUM_ROUNDING_UNIT * size)
 
 class Program:
     """The script's lists and matrices (`c`, `A_ub`, `b_ub`, `A_eq`, `b_eq`, `bounds`,
@@ -345,21 +446,6 @@ def say_unproven(results, program, point, bound):
         results['message'] = note
         print(note)
 
-def breaking_rows(A, rhs, two_sided, x, cont):
-    """The rows of the CSR matrix A (sides `rhs`, each held as an equality where `two_sided`) that
-    break at the point x (row_room with HiGHS's row tolerance; `cont`, 1.0 at each continuous
-    column, 0.0 at each integer one), as (their indices, by how much each breaks, whether each has
-    a continuous column)."""
-    M = abs(A)
-    gap = A @ x - rhs
-    if two_sided:
-        gap = abs(gap)
-    continuous = M @ (np.maximum(1.0, abs(x)) * cont)
-    room = row_room(np.diff(A.indptr), M @ abs(x) + abs(rhs), continuous,
-                    _ZMR_HIGHS_ROW_TOLERANCE)
-    bad = np.flatnonzero(gap > room)
-    return bad, gap[bad], continuous[bad] > 0
-
 def slipped(program, point, keep):
     """None where no inequality row of `keep` (and no equality) of `program` breaks at `point`
     with all integer columns rounded (as `breaking_rows` reads them), else the integer columns
@@ -415,7 +501,7 @@ FIXED_AT_ONCE = 64
 def node_solve(program, keywords):
     """The solve of a node's program (linprog keywords) as a mixed-integer problem, and the point
     to check: where the solve with the program's options is infeasible or ends in a solve error,
-    the solve without presolve."""
+    the solve without presolve; where it is an optimum, as presolve_checked leaves it."""
     c, integrality = program.c, program.integrality
     for options in (program.options, {**program.options, 'presolve': False}):
         again = linprog(c, **keywords, integrality=integrality, options=options)
@@ -425,6 +511,9 @@ def node_solve(program, keywords):
             again.status, point = (3 if probe.status == 0 else probe.status), probe.x
         if again.status not in (2, 4) or options.get('presolve', True) is False:
             break
+    if again.status == 0 and options is program.options:
+        again = presolve_checked(again, c, keywords, integrality, options)
+        point = again.x
     return again, point
 
 def solve_error(answer):
