@@ -114,10 +114,12 @@ void GurobiCodeGenerator::_emit_epilogue() {
         "    model.setParam(GRB.Param.DualReductions, 0)", "    model.optimize()"})
     _add_code_line(line);
   const std::size_t solved = gurobi_code_lines.size();
-  // The search goes on where the objective's constant widened Gurobi's MIP gap; a model of
-  // bounded variables called unbounded is solved again; every optimum is checked against the
-  // model's rows before it is reported (python/answer.py, point_check.py).
+  // The search goes on where the objective's constant widened Gurobi's MIP gap, and to a gap of
+  // zero in a small model; a model of bounded variables called unbounded is solved again; every
+  // optimum is checked against the model's rows before it is reported (python/answer.py,
+  // point_check.py).
   _add_code_line("_zma_gap_without_constant(model)");
+  _add_code_line("_zma_small_gap_closed(model)");
   _add_code_line("_zma_again = _zma_solve_again_if_bounded(model)");
   _add_code_line("_zmk_first, _zmk_left = _zmk_recheck(model)");
   _add_code_line("");

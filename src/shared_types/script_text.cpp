@@ -61,16 +61,16 @@ constexpr std::array kReservedNames = {
     // names the generated Gurobi script binds or calls
     "gp", "gurobipy", "GRB", "itertools", "math", "_safe_get", "model",
     // names the helper modules bind (src/*/python), which a script carries, their imports too
-    "cached_property", "vstack", "FIXED_AT_ONCE", "Program", "Search", "TieRows",
-    "assumed_bound_search", "branches", "breaking_rows", "broken_at", "broken_rows",
-    "check_at_whole_values", "check_margins", "children", "cut_nothing", "decided_answer",
-    "every_column_bounded", "free_columns", "highs_solve", "highs_unproven_note", "infeasible",
-    "integrality_check", "margin_check", "node_bounds", "node_solve", "presolve_checked",
+    "cached_property", "vstack", "warnings", "FIXED_AT_ONCE", "OptimizeWarning", "Program",
+    "Search", "TieRows", "assumed_bound_search", "branches", "breaking_rows", "broken_at",
+    "broken_rows", "check_at_whole_values", "check_margins", "children", "cut_nothing",
+    "decided_answer", "every_column_bounded", "free_columns", "highs_solve", "highs_unproven_note",
+    "infeasible", "integrality_check", "margin_check", "node_bounds", "node_solve", "proven",
     "holds_at_whole_values", "objective_noise", "polished", "presolve_options", "program_nonzeros",
     "print_point", "pruned", "row_blocks", "row_room", "row_spread", "said", "say_how_found",
     "say_unproven", "search_failed", "search_found", "search_past_assumed_bounds", "settled_answer",
-    "shape_of", "slipped", "solve_again_ways", "solve_error", "solved_again", "solved_nodes",
-    "tight_room", "unproven_note"};
+    "shape_of", "slipped", "small_program_checked", "solve_again_ways", "solve_error",
+    "solved_again", "solved_nodes", "tight_room", "unproven_note"};
 
 // Prefixes of the names that the generated scripts make up for their own variables (lists and
 // 0/1 variables of reified comparisons, implication flags, the 0/1 columns of connectives, the

@@ -21,19 +21,13 @@ constexpr int kOrders = 60;
 // values: a target of six-decimal data over 50001 pallets, a count of such comparisons over a
 // column 10^6 wide, a disjunction over one, and the two models whose Gurobi script once needed
 // its most careful numerics (and its aggressive presolve) for such rows; and big-M rows that put
-// 1.7e6 beside 3e-6, where HiGHS's presolve proved a wrong optimum.
+// 1.7e6 beside 3e-6, where HiGHS's presolve proved a wrong optimum, and a small model whose rows
+// span far less where it did too (and Gurobi stopped at its root within its gap).
 const std::vector<std::string>& permuted_models() {
   static const std::vector<std::string> stems = {
-      "lattice_count_target",     "lattice_disjunction_wide", "lattice_target_bonus",
-      "presolve_wide_row_spread", "wide_indicator_presolve",  "wide_scaled_numerics"};
-  return stems;
-}
-
-// Models whose fault was the default back end's alone, solved by it alone: a small model whose
-// rows span far less, where HiGHS's presolve proved a wrong optimum too (Gurobi stops at its
-// root within its gap, as its header allows).
-const std::vector<std::string>& permuted_highs_models() {
-  static const std::vector<std::string> stems = {"presolve_small_wrong_optimum"};
+      "lattice_count_target",         "lattice_disjunction_wide", "lattice_target_bonus",
+      "presolve_small_wrong_optimum", "presolve_wide_row_spread", "wide_indicator_presolve",
+      "wide_scaled_numerics"};
   return stems;
 }
 
@@ -47,7 +41,6 @@ std::vector<Param> params() {
   std::vector<Param> out;
   for (const std::string& stem : permuted_models())
     for (const char* solver : {"scipy", "gurobi"}) out.push_back({stem, solver});
-  for (const std::string& stem : permuted_highs_models()) out.push_back({stem, "scipy"});
   return out;
 }
 

@@ -103,7 +103,8 @@ TEST(GurobiScript, FixedPrologueAndEpilogueAroundTheSections) {
   const std::size_t at = script.find(middle);
   ASSERT_NE(at, std::string::npos) << script;
   const std::string call =
-      "\n\n_zma_gap_without_constant(model)\n_zma_again = _zma_solve_again_if_bounded(model)\n"
+      "\n\n_zma_gap_without_constant(model)\n_zma_small_gap_closed(model)\n"
+      "_zma_again = _zma_solve_again_if_bounded(model)\n"
       "_zmk_first, _zmk_left = _zmk_recheck(model)\n\nresults = {}\n";
   const std::size_t called = script.find(call);
   ASSERT_NE(called, std::string::npos) << script;

@@ -409,7 +409,7 @@ def test_gurobi_searches_on_where_the_constant_widened_its_gap(answer, what, con
 
 
 class Checking:
-    """linprog for presolve_checked: the check's answer (status, objective, point) to a
+    """linprog for small_program_checked: the check's answer (status, objective, point) to a
     mixed-integer solve, and the options of each such solve; an LP (no integrality, the polish of
     a point at its whole values) is solved by linprog itself."""
 
@@ -445,7 +445,7 @@ CHECKED = ' (with its presolve HiGHS stopped at a worse point; solved again with
      HALF, {}, [1, 0], (0, -1.5000003, [1.0 - 1e-7, 0.5000003]), (-1.5, [1.0, 0.5]), CHECKED),
     ("a point better only by a continuous column within HiGHS's tolerance is none", HALF, {},
      [1, 0], (0, -1.0000003, [0.0, 1.0000003]), None, None),
-    ("a point at the same whole values whose continuous columns the LP there improves is taken",
+    ("a point whose continuous column the LP at its whole values improves is taken",
      HALF, {}, [1, 0], (0, -1.0, [1.0, 0.0]), (-1.5, [1.0, 0.5]), CHECKED),
     ("a point at other whole values no better than the first is none", HALF, {}, [1, 1],
      (0, -1.0 - 1e-10, [1.0, 1e-10]), None, None),
@@ -465,7 +465,7 @@ def test_a_small_programs_optimum_found_with_presolve_is_checked_without_it(
     keywords = dict(A_ub=csr_matrix(np.array(rows['A_ub'])), b_ub=rows['b_ub'], A_eq=None,
                     b_eq=None, bounds=rows['bounds'])
     found = OptimizeResult(**FOUND)
-    res = solver_answer.presolve_checked(found, [-1.0, -1.0], keywords, integrality, options)
+    res = solver_answer.small_program_checked(found, [-1.0, -1.0], keywords, integrality, options)
     assert solver.options == ([] if check is None else
                               [{'presolve': False, 'time_limit': 1.0}])
     if taken:
@@ -480,12 +480,12 @@ def test_a_small_programs_optimum_found_with_presolve_is_checked_without_it(
 def test_a_program_of_more_nonzeros_than_the_rule_allows_is_not_checked(monkeypatch):
     solver = Checking(1, math.nan, None)
     monkeypatch.setattr(solver_answer, 'linprog', solver)
-    n = solver_answer._ZMR_PRESOLVE_CHECK_NONZEROS
+    n = solver_answer._ZMR_SMALL_PROGRAM_NONZEROS
     for count, checked in ((n, True), (n + 1, False)):
         solver.options.clear()
         A = csr_matrix(np.ones((1, count)))
         keywords = dict(A_ub=A, b_ub=[count], A_eq=None, b_eq=None, bounds=[[0, 1]] * count)
-        solver_answer.presolve_checked(FOUND, [-1.0] * count, keywords, [1] * count, {})
+        solver_answer.small_program_checked(FOUND, [-1.0] * count, keywords, [1] * count, {})
         assert bool(solver.options) is checked
 
 
@@ -502,3 +502,82 @@ def test_a_point_is_better_only_beyond_what_the_tolerances_move(c, x, integralit
     res = OptimizeResult(x=x, fun=fun)
     ints = np.asarray(integrality) > 0
     assert solver_answer.objective_noise(res, c, ints) == pytest.approx(noise, rel=1e-12)
+
+
+SEARCHED = ' (HiGHS stopped within its relative MIP gap; searched on without presolve to a gap of zero.)'
+
+
+@pytest.mark.parametrize("what, options, integrality, check, taken, note", [
+    ("the search on finds a better point", {}, [1, 0], (0, -1.5, [1.0, 0.5]), -1.5, SEARCHED),
+    ("the search on proves the point it had", {}, [1, 0], (0, -1.0, [0.0, 1.0]), -1.0, SEARCHED),
+    ("a better point its time limit stopped at is taken, saying so", {}, [1, 0],
+     (1, -1.5, [1.0, 0.5]), -1.5,
+     ' (HiGHS stopped within its relative MIP gap; searched on without presolve to a gap of zero,'
+     ' which stopped at its time limit.)'),
+    ("the same point, not proven within the time limit, leaves the answer", {}, [1, 0],
+     (1, -1.0, [0.0, 1.0]), None, None),
+    # Over HALF with y continuous every point polishes to -1 or -1.5: a worse point needs y whole.
+    ("a worse point, even proven, leaves the answer", {}, [1, 1], (0, 0.0, [0.0, 0.0]), None,
+     None),
+    ("without presolve already, the search on runs too", {'presolve': False}, [1, 0],
+     (0, -1.5, [1.0, 0.5]), -1.5, SEARCHED),
+])
+def test_a_small_program_stopped_within_its_gap_is_searched_on_to_a_gap_of_zero(
+        monkeypatch, what, options, integrality, check, taken, note):
+    # The first solve stopped at -1 with its bound at -1.5: short of it.
+    solver = Checking(*check)
+    monkeypatch.setattr(solver_answer, 'linprog', solver)
+    keywords = dict(A_ub=csr_matrix(np.array(HALF['A_ub'])), b_ub=HALF['b_ub'], A_eq=None,
+                    b_eq=None, bounds=HALF['bounds'])
+    found = OptimizeResult(**FOUND, mip_dual_bound=-1.5)
+    res = solver_answer.small_program_checked(found, [-1.0, -1.0], keywords, integrality,
+                                              options)
+    assert solver.options == [{**options, 'presolve': False, 'time_limit': 1.0,
+                               'mip_rel_gap': 0.0, 'mip_abs_gap': 5e-10}]
+    if taken is None:
+        assert res is found
+    else:
+        assert res.fun == pytest.approx(taken, abs=1e-12) and res.status == 0
+        assert res.message.endswith(note) and res.solved_again
+
+
+class GapClosing(StandInModel):
+    """A mixed-integer model of `nonzeros` nonzeros whose solves end at the (status, objective,
+    bound) triples of `stops` in turn, recording the (MIPGap, TimeLimit) each ran at."""
+
+    def __init__(self, objective, bound, stops, nonzeros=100, is_mip=1, constant=0.0):
+        super().__init__([], GRB_OPTIMAL, is_mip=is_mip, objective=objective, bound=bound,
+                         constant=constant)
+        self.Params.TimeLimit = INF
+        self.NumNZs, self.stops, self.runs = nonzeros, list(stops), []
+
+    def optimize(self):
+        self.runs.append((self.Params.MIPGap, self.Params.TimeLimit))
+        self.status, self.ObjVal, self.ObjBound = self.stops.pop(0)
+
+
+GRB_TIME_LIMIT = 9
+
+
+@pytest.mark.parametrize("what, model, runs, final", [
+    ("a small model short of its bound searches on at a gap of zero for a second",
+     GapClosing(401208.0, 401195.0, [(GRB_OPTIMAL, 401200.0, 401200.0)]),
+     [(0.0, 1.0)], (GRB_OPTIMAL, 401200.0)),
+    ("where that stops at its time limit, the search resumes at its own gap: an optimum again",
+     GapClosing(401208.0, 401195.0, [(GRB_TIME_LIMIT, 401204.0, 401196.0),
+                                     (GRB_OPTIMAL, 401204.0, 401196.0)]),
+     [(0.0, 1.0), (1e-4, INF)], (GRB_OPTIMAL, 401204.0)),
+    ("the gap is read without the objective's constant",
+     GapClosing(1000000254.0, 1000000292.0, [(GRB_OPTIMAL, 1000000292.0, 1000000292.0)],
+                constant=1e9),
+     [(0.0, 1.0)], (GRB_OPTIMAL, 1000000292.0)),
+    ("a proven optimum is left", GapClosing(6.0, 6.0, []), [], (GRB_OPTIMAL, 6.0)),
+    ("so is a model of more nonzeros than the rule allows",
+     GapClosing(401208.0, 401195.0, [], nonzeros=10001), [], (GRB_OPTIMAL, 401208.0)),
+    ("and a continuous one", GapClosing(2.0, 1.0, [], is_mip=0), [], (GRB_OPTIMAL, 2.0)),
+])
+def test_gurobi_searches_a_small_model_on_to_a_gap_of_zero(answer, what, model, runs, final):
+    answer._zma_small_gap_closed(model)
+    assert model.runs == runs and not model.stops
+    assert (model.status, model.ObjVal) == final
+    assert (model.Params.MIPGap, model.Params.TimeLimit) == (1e-4, INF)

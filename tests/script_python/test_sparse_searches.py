@@ -10,6 +10,7 @@ from scipy.sparse import csr_matrix
 import assumed_bound_search as assumed_module
 import margin_check as margin_module
 import node_search
+import solver_answer
 from assumed_bound_search import cut_nothing, search_past_assumed_bounds
 from integrality_check import check_at_whole_values
 from margin_check import check_margins
@@ -18,9 +19,10 @@ from tie_rows import TieRows
 
 @pytest.fixture
 def highs(monkeypatch):
-    """Puts a stand-in in the place of linprog for the checks and searches after the solve."""
+    """Puts a stand-in in the place of linprog for the checks and searches after the solve (and
+    for the check of a small program's answer that the solve of a node makes)."""
     def install(solver):
-        for module in (node_search, assumed_module, margin_module):
+        for module in (node_search, assumed_module, margin_module, solver_answer):
             monkeypatch.setattr(module, "linprog", solver)
     return install
 
@@ -385,7 +387,9 @@ def test_an_assumed_row_the_other_rows_bound_beyond_the_bound_is_solved_once_mor
     assert out["solution"]["f"] == pytest.approx(0.0)
     assert -3e6 - 1e-6 <= out["solution"]["x"] <= 5 + 1e-9
     assert "the other rows bound what they read" in out["stats"]["message"]
-    assert calls.count(True) == 1 and len(calls) <= 3
+    # One mixed-integer solve, and the solve without presolve that checks a small program's
+    # answer (with the LP that polishes its point).
+    assert calls.count(True) == 2 and len(calls) <= 5
     assert ns["A_ub"][0, 1] == 1e6
 
 

@@ -8,13 +8,18 @@ the default back end measures it, its objective offset kept out of the solver's 
 search goes on to the narrower gap. The solver's objective keeps its constant: a constant that
 cancels most of the objective (x + 10 y - 10999990 near 6) keeps the narrower gap it gives.
 
+A small mixed-integer model (at most SMALL_PROGRAM_NONZEROS nonzeros) where Gurobi stopped within
+its gap searches on to a gap of zero for at most SMALL_PROGRAM_SECONDS: such a search takes
+milliseconds, and reports the optimum where the default gap would report a point near it.
+
 A model whose every variable is bounded has no unbounded objective. Where Gurobi calls such a
 model unbounded (or infeasible or unbounded), it is solved again without presolve and the answer
 of that solve is reported, its message saying so; where that solve says the same, no answer is
 known."""
 from gurobipy import GRB
 
-from mip_gap import unproven_note
+from mip_gap import proven, unproven_note
+from numeric_rules import _ZMR_SMALL_PROGRAM_NONZEROS, _ZMR_SMALL_PROGRAM_SECONDS
 from point_check import _zmk_note_of
 
 
@@ -33,6 +38,25 @@ def _zma_gap_without_constant(model):
         if apart <= max(allowed, model.Params.MIPGapAbs) or (before is not None and apart >= before):
             return
         model.Params.MIPGap = allowed / abs(value)
+        model.optimize()
+
+
+def _zma_small_gap_closed(model):
+    """Where Gurobi ended the mixed-integer search of `model`, a model of at most
+    SMALL_PROGRAM_NONZEROS nonzeros, within its relative gap short of its bound, goes on searching
+    at a gap of zero for at most SMALL_PROGRAM_SECONDS; where that stops at its time limit, the
+    search resumes at the gap it had, which its point and bound already meet, so that the status
+    is an optimum again."""
+    if not model.IsMIP or model.status != GRB.OPTIMAL or model.NumNZs > _ZMR_SMALL_PROGRAM_NONZEROS:
+        return
+    constant = model.ObjCon
+    if proven(model.ObjVal - constant, model.ObjBound - constant):
+        return
+    gap, limit = model.Params.MIPGap, model.Params.TimeLimit
+    model.Params.MIPGap, model.Params.TimeLimit = 0.0, _ZMR_SMALL_PROGRAM_SECONDS
+    model.optimize()
+    model.Params.MIPGap, model.Params.TimeLimit = gap, limit
+    if model.status != GRB.OPTIMAL:
         model.optimize()
 
 

@@ -10,14 +10,20 @@ of 1e9 would make every point within 1e5 of the bound look optimal)."""
 from numeric_rules import _ZMR_PROVEN_GAP
 
 
+def proven(objective, bound):
+    """Whether the best bound `bound` proves the objective value `objective` optimal: it lies
+    within PROVEN_GAP of the objective (at least 1), or is not a number."""
+    return not abs(objective - bound) > _ZMR_PROVEN_GAP * max(1.0, abs(objective))
+
+
 def unproven_note(solver, objective, bound, constant):
     """The message of a mixed-integer point that `solver` (its name) calls optimal with the
     objective value `objective` and the best bound `bound`, both in the model's sense and without
     the objective's `constant`; '' where the bound lies within PROVEN_GAP of the objective (at
     least 1) or is not a number."""
-    apart = abs(objective - bound)
-    if not apart > _ZMR_PROVEN_GAP * max(1.0, abs(objective)):
+    if proven(objective, bound):
         return ''
+    apart = abs(objective - bound)
     relative = f' ({apart / abs(objective):.3g} of the objective value)' if objective else ''
     return (f'Not proven optimal: {solver} stopped within its relative MIP gap. The best bound '
             f'on the objective is {float(bound + constant)!r}, a gap of {apart:.6g}{relative}: '

@@ -18,7 +18,7 @@ from scipy.optimize import linprog
 
 from numeric_rules import (_ZMR_HIGHS_INTEGRALITY_TOLERANCE, _ZMR_OBJECTIVE_IMPROVEMENT,
                            _ZMR_SEARCH_SOLVE_LIMIT)
-from solver_answer import presolve_checked
+from solver_answer import small_program_checked
 from whole_values import branches, node_bounds
 
 # The most slipped 0/1 columns of a point that `children` tries to fix at once.
@@ -28,7 +28,7 @@ FIXED_AT_ONCE = 64
 def node_solve(program, keywords):
     """The solve of a node's program (linprog keywords) as a mixed-integer problem, and the point
     to check: where the solve with the program's options is infeasible or ends in a solve error,
-    the solve without presolve; where it is an optimum, as presolve_checked leaves it."""
+    the solve without presolve; where it is an optimum, as small_program_checked leaves it."""
     c, integrality = program.c, program.integrality
     for options in (program.options, {**program.options, 'presolve': False}):
         again = linprog(c, **keywords, integrality=integrality, options=options)
@@ -38,8 +38,8 @@ def node_solve(program, keywords):
             again.status, point = (3 if probe.status == 0 else probe.status), probe.x
         if again.status not in (2, 4) or options.get('presolve', True) is False:
             break
-    if again.status == 0 and options is program.options:
-        again = presolve_checked(again, c, keywords, integrality, options)
+    if again.status == 0:
+        again = small_program_checked(again, c, keywords, integrality, options)
         point = again.x
     return again, point
 

@@ -14,19 +14,24 @@ HiGHS has answered programs with what is not their answer:
   coefficients span more than PRESOLVE_ROW_SPREAD: such programs are solved without it
   (presolve_options);
 - it has done so in small programs whose rows span far less: an optimum found with presolve of a
-  program of at most PRESOLVE_CHECK_NONZEROS nonzeros is checked by a solve without it
-  (presolve_checked), and the better point stands.
+  program of at most SMALL_PROGRAM_NONZEROS nonzeros is checked by a solve without it, which
+  searches on to a gap of zero where HiGHS stopped within its relative gap
+  (small_program_checked), and the better point stands.
 After a solve error, and after an unbounded answer to a program whose every column is bounded,
 the program is solved again: without presolve, then (a program without integer columns, whose
 method linprog lets choose) with HiGHS's interior point method. The first solve that answers is
 reported, its message saying that it was solved again; where none answers, the answer is status
 4 (ERROR), with a message saying what was tried."""
+import warnings
+
 import numpy as np
+from scipy.optimize import OptimizeWarning
 from scipy.optimize import linprog
 
+from mip_gap import proven
 from numeric_rules import (_ZMR_HIGHS_ROW_TOLERANCE, _ZMR_OBJECTIVE_IMPROVEMENT,
-                           _ZMR_PRESOLVE_CHECK_NONZEROS, _ZMR_PRESOLVE_CHECK_SECONDS,
-                           _ZMR_PRESOLVE_ROW_SPREAD)
+                           _ZMR_PRESOLVE_ROW_SPREAD, _ZMR_PROVEN_GAP,
+                           _ZMR_SMALL_PROGRAM_NONZEROS, _ZMR_SMALL_PROGRAM_SECONDS)
 from search_result import highs_unproven_note
 from whole_values import breaking_rows
 
@@ -113,32 +118,45 @@ def objective_noise(res, c, ints):
                _ZMR_HIGHS_ROW_TOLERANCE * (1.0 + float(leaning.sum())))
 
 
-def presolve_checked(res, c, keywords, integrality, options):
+def small_program_checked(res, c, keywords, integrality, options):
     """`res`, HiGHS's answer to the mixed-integer program (see settled_answer) solved with
-    `options`, or, where it is an optimum found with presolve of a program of at most
-    PRESOLVE_CHECK_NONZEROS nonzeros and a solve without presolve (of at most
-    PRESOLVE_CHECK_SECONDS) finds a point that, polished, is better (by more than
-    objective_noise) and holds every row at whole values (a point better only within
-    HiGHS's tolerances is none), the answer of that solve, its message saying so (with the
-    attribute `solved_again`): its point is the better, whether or not the solve proved it
-    optimal within its time."""
-    if (integrality is None or res.status != 0 or options.get('presolve', True) is False
-            or program_nonzeros(keywords) > _ZMR_PRESOLVE_CHECK_NONZEROS):
+    `options`, checked where the program has at most SMALL_PROGRAM_NONZEROS nonzeros: where `res`
+    is an optimum found with presolve, or one short of its bound (HiGHS stopped within its
+    relative gap), the program is solved without presolve for at most SMALL_PROGRAM_SECONDS, to a
+    gap of zero (PROVEN_GAP) where `res` was short. That solve's point, polished, is the answer
+    where it holds every row at whole values and is better (by more than objective_noise), or,
+    where `res` was short, no worse and proven: its message says so (with the attribute
+    `solved_again`), whether or not the solve proved it optimal within its time. A point better
+    only within HiGHS's tolerances is none."""
+    if (integrality is None or res.status != 0
+            or program_nonzeros(keywords) > _ZMR_SMALL_PROGRAM_NONZEROS):
         return res
-    check = linprog(c, **keywords, integrality=integrality,
-                    options={**options, 'presolve': False,
-                             'time_limit': _ZMR_PRESOLVE_CHECK_SECONDS})
+    bound = getattr(res, 'mip_dual_bound', None)
+    short = bound is not None and np.isfinite(bound) and not proven(res.fun, bound)
+    if not short and options.get('presolve', True) is False:
+        return res
+    changes = {'presolve': False, 'time_limit': _ZMR_SMALL_PROGRAM_SECONDS}
+    if short:
+        changes.update(mip_rel_gap=0.0, mip_abs_gap=_ZMR_PROVEN_GAP * max(1.0, abs(res.fun)) / 2)
+    with warnings.catch_warnings():
+        # linprog passes mip_abs_gap, which it does not list, to HiGHS as it is, and warns so.
+        warnings.filterwarnings('ignore', 'Unrecognized options', OptimizeWarning)
+        check = linprog(c, **keywords, integrality=integrality, options={**options, **changes})
     if check.x is None or not np.isfinite(check.fun):
         return res
+    closed = check.status == 0
     check = polished(check, c, keywords, integrality)
-    if check is None or not check.fun < res.fun - objective_noise(
-            res, c, np.asarray(integrality) > 0) or not (
-            holds_at_whole_values(check.x, keywords, integrality)):
+    if check is None or not holds_at_whole_values(check.x, keywords, integrality):
         return res
-    ended = '' if check.status == 0 else ', which stopped at its time limit'
+    noise = objective_noise(res, c, np.asarray(integrality) > 0)
+    if not (check.fun < res.fun - noise or (short and closed and check.fun <= res.fun + noise)):
+        return res
+    ended = '' if closed else ', which stopped at its time limit'
     check.status, check.success = 0, True
-    check.message += (' (with its presolve HiGHS stopped at a worse point; solved again without '
-                      'it' + ended + '.)')
+    check.message += (' (HiGHS stopped within its relative MIP gap; searched on without presolve '
+                      'to a gap of zero' if short else
+                      ' (with its presolve HiGHS stopped at a worse point; solved again without '
+                      'it') + ended + '.)'
     check.solved_again = True
     return check
 
@@ -230,8 +248,8 @@ def settled_answer(res, c, keywords, integrality=None, options=None):
             res, presolve = check, False
     if res.status == 4 or (res.status == 3 and every_column_bounded(keywords['bounds'])):
         res = solved_again(res, c, keywords, integrality, options, presolve)
-    elif presolve:
-        res = presolve_checked(res, c, keywords, integrality, options)
+    elif not getattr(res, 'solved_again', False):
+        res = small_program_checked(res, c, keywords, integrality, options)
     return res
 
 

@@ -110,6 +110,10 @@ if model.status == GRB.INF_OR_UNBD:
 
 from fractions import Fraction as _zmkF
 
+# A mixed-integer program of at most this many nonzeros is checked without presolve (HiGHS) and searched on to a gap of zero.
+_ZMR_SMALL_PROGRAM_NONZEROS = 10000
+# The time limit of that check and of that search.
+_ZMR_SMALL_PROGRAM_SECONDS = 1.0
 # The least IntFeasTol Gurobi accepts.
 _ZMR_GUROBI_LEAST_INT_FEAS_TOL = 1e-9
 # The least FeasibilityTol Gurobi accepts.
@@ -139,14 +143,19 @@ def _zm_printable(text):
         return text
     return ''.join(c if c.isprintable() else repr(c)[1:-1] for c in text)
 
+def proven(objective, bound):
+    """Whether the best bound `bound` proves the objective value `objective` optimal: it lies
+    within PROVEN_GAP of the objective (at least 1), or is not a number."""
+    return not abs(objective - bound) > _ZMR_PROVEN_GAP * max(1.0, abs(objective))
+
 def unproven_note(solver, objective, bound, constant):
     """The message of a mixed-integer point that `solver` (its name) calls optimal with the
     objective value `objective` and the best bound `bound`, both in the model's sense and without
     the objective's `constant`; '' where the bound lies within PROVEN_GAP of the objective (at
     least 1) or is not a number."""
-    apart = abs(objective - bound)
-    if not apart > _ZMR_PROVEN_GAP * max(1.0, abs(objective)):
+    if proven(objective, bound):
         return ''
+    apart = abs(objective - bound)
     relative = f' ({apart / abs(objective):.3g} of the objective value)' if objective else ''
     return (f'Not proven optimal: {solver} stopped within its relative MIP gap. The best bound '
             f'on the objective is {float(bound + constant)!r}, a gap of {apart:.6g}{relative}: '
@@ -333,6 +342,24 @@ def _zma_gap_without_constant(model):
         model.Params.MIPGap = allowed / abs(value)
         model.optimize()
 
+def _zma_small_gap_closed(model):
+    """Where Gurobi ended the mixed-integer search of `model`, a model of at most
+    SMALL_PROGRAM_NONZEROS nonzeros, within its relative gap short of its bound, goes on searching
+    at a gap of zero for at most SMALL_PROGRAM_SECONDS; where that stops at its time limit, the
+    search resumes at the gap it had, which its point and bound already meet, so that the status
+    is an optimum again."""
+    if not model.IsMIP or model.status != GRB.OPTIMAL or model.NumNZs > _ZMR_SMALL_PROGRAM_NONZEROS:
+        return
+    constant = model.ObjCon
+    if proven(model.ObjVal - constant, model.ObjBound - constant):
+        return
+    gap, limit = model.Params.MIPGap, model.Params.TimeLimit
+    model.Params.MIPGap, model.Params.TimeLimit = 0.0, _ZMR_SMALL_PROGRAM_SECONDS
+    model.optimize()
+    model.Params.MIPGap, model.Params.TimeLimit = gap, limit
+    if model.status != GRB.OPTIMAL:
+        model.optimize()
+
 def _zma_every_variable_bounded(model):
     """Whether every variable of `model` has a finite bound on both sides."""
     columns = model.getVars()
@@ -388,6 +415,7 @@ def _zma_say(results, model, first, again):
         print(results['message'])
 
 _zma_gap_without_constant(model)
+_zma_small_gap_closed(model)
 _zma_again = _zma_solve_again_if_bounded(model)
 _zmk_first, _zmk_left = _zmk_recheck(model)
 

@@ -11,12 +11,15 @@ integrality = [0, 1, 0, 1, 1]
 # is none, to say how the answer was found, and to print each column's name so that no name
 # can write a line of its own.
 
+import warnings
+from scipy.optimize import OptimizeWarning
+
 # HiGHS's mixed-integer solves run without presolve where a row's largest coefficient is more than this times its smallest.
 _ZMR_PRESOLVE_ROW_SPREAD = 1e10
-# A mixed-integer optimum HiGHS found with presolve is checked by a solve without it where the program has at most this many nonzeros.
-_ZMR_PRESOLVE_CHECK_NONZEROS = 10000
-# The time limit of that check.
-_ZMR_PRESOLVE_CHECK_SECONDS = 1.0
+# A mixed-integer program of at most this many nonzeros is checked without presolve (HiGHS) and searched on to a gap of zero.
+_ZMR_SMALL_PROGRAM_NONZEROS = 10000
+# The time limit of that check and of that search.
+_ZMR_SMALL_PROGRAM_SECONDS = 1.0
 # HiGHS holds a row within this of its side.
 _ZMR_HIGHS_ROW_TOLERANCE = 1e-7
 # The rounding of a sum of n terms stays below n + 2 of these of their magnitudes.
@@ -46,14 +49,19 @@ def _zm_printable(text):
         return text
     return ''.join(c if c.isprintable() else repr(c)[1:-1] for c in text)
 
+def proven(objective, bound):
+    """Whether the best bound `bound` proves the objective value `objective` optimal: it lies
+    within PROVEN_GAP of the objective (at least 1), or is not a number."""
+    return not abs(objective - bound) > _ZMR_PROVEN_GAP * max(1.0, abs(objective))
+
 def unproven_note(solver, objective, bound, constant):
     """The message of a mixed-integer point that `solver` (its name) calls optimal with the
     objective value `objective` and the best bound `bound`, both in the model's sense and without
     the objective's `constant`; '' where the bound lies within PROVEN_GAP of the objective (at
     least 1) or is not a number."""
-    apart = abs(objective - bound)
-    if not apart > _ZMR_PROVEN_GAP * max(1.0, abs(objective)):
+    if proven(objective, bound):
         return ''
+    apart = abs(objective - bound)
     relative = f' ({apart / abs(objective):.3g} of the objective value)' if objective else ''
     return (f'Not proven optimal: {solver} stopped within its relative MIP gap. The best bound '
             f'on the objective is {float(bound + constant)!r}, a gap of {apart:.6g}{relative}: '
@@ -135,32 +143,45 @@ def objective_noise(res, c, ints):
     return max(_ZMR_OBJECTIVE_IMPROVEMENT * max(1.0, abs(res.fun)),
                _ZMR_HIGHS_ROW_TOLERANCE * (1.0 + float(leaning.sum())))
 
-def presolve_checked(res, c, keywords, integrality, options):
+def small_program_checked(res, c, keywords, integrality, options):
     """`res`, HiGHS's answer to the mixed-integer program (see settled_answer) solved with
-    `options`, or, where it is an optimum found with presolve of a program of at most
-    PRESOLVE_CHECK_NONZEROS nonzeros and a solve without presolve (of at most
-    PRESOLVE_CHECK_SECONDS) finds a point that, polished, is better (by more than
-    objective_noise) and holds every row at whole values (a point better only within
-    HiGHS's tolerances is none), the answer of that solve, its message saying so (with the
-    attribute `solved_again`): its point is the better, whether or not the solve proved it
-    optimal within its time."""
-    if (integrality is None or res.status != 0 or options.get('presolve', True) is False
-            or program_nonzeros(keywords) > _ZMR_PRESOLVE_CHECK_NONZEROS):
+    `options`, checked where the program has at most SMALL_PROGRAM_NONZEROS nonzeros: where `res`
+    is an optimum found with presolve, or one short of its bound (HiGHS stopped within its
+    relative gap), the program is solved without presolve for at most SMALL_PROGRAM_SECONDS, to a
+    gap of zero (PROVEN_GAP) where `res` was short. That solve's point, polished, is the answer
+    where it holds every row at whole values and is better (by more than objective_noise), or,
+    where `res` was short, no worse and proven: its message says so (with the attribute
+    `solved_again`), whether or not the solve proved it optimal within its time. A point better
+    only within HiGHS's tolerances is none."""
+    if (integrality is None or res.status != 0
+            or program_nonzeros(keywords) > _ZMR_SMALL_PROGRAM_NONZEROS):
         return res
-    check = linprog(c, **keywords, integrality=integrality,
-                    options={**options, 'presolve': False,
-                             'time_limit': _ZMR_PRESOLVE_CHECK_SECONDS})
+    bound = getattr(res, 'mip_dual_bound', None)
+    short = bound is not None and np.isfinite(bound) and not proven(res.fun, bound)
+    if not short and options.get('presolve', True) is False:
+        return res
+    changes = {'presolve': False, 'time_limit': _ZMR_SMALL_PROGRAM_SECONDS}
+    if short:
+        changes.update(mip_rel_gap=0.0, mip_abs_gap=_ZMR_PROVEN_GAP * max(1.0, abs(res.fun)) / 2)
+    with warnings.catch_warnings():
+        # linprog passes mip_abs_gap, which it does not list, to HiGHS as it is, and warns so.
+        warnings.filterwarnings('ignore', 'Unrecognized options', OptimizeWarning)
+        check = linprog(c, **keywords, integrality=integrality, options={**options, **changes})
     if check.x is None or not np.isfinite(check.fun):
         return res
+    closed = check.status == 0
     check = polished(check, c, keywords, integrality)
-    if check is None or not check.fun < res.fun - objective_noise(
-            res, c, np.asarray(integrality) > 0) or not (
-            holds_at_whole_values(check.x, keywords, integrality)):
+    if check is None or not holds_at_whole_values(check.x, keywords, integrality):
         return res
-    ended = '' if check.status == 0 else ', which stopped at its time limit'
+    noise = objective_noise(res, c, np.asarray(integrality) > 0)
+    if not (check.fun < res.fun - noise or (short and closed and check.fun <= res.fun + noise)):
+        return res
+    ended = '' if closed else ', which stopped at its time limit'
     check.status, check.success = 0, True
-    check.message += (' (with its presolve HiGHS stopped at a worse point; solved again without '
-                      'it' + ended + '.)')
+    check.message += (' (HiGHS stopped within its relative MIP gap; searched on without presolve '
+                      'to a gap of zero' if short else
+                      ' (with its presolve HiGHS stopped at a worse point; solved again without '
+                      'it') + ended + '.)'
     check.solved_again = True
     return check
 
@@ -246,8 +267,8 @@ def settled_answer(res, c, keywords, integrality=None, options=None):
             res, presolve = check, False
     if res.status == 4 or (res.status == 3 and every_column_bounded(keywords['bounds'])):
         res = solved_again(res, c, keywords, integrality, options, presolve)
-    elif presolve:
-        res = presolve_checked(res, c, keywords, integrality, options)
+    elif not getattr(res, 'solved_again', False):
+        res = small_program_checked(res, c, keywords, integrality, options)
     return res
 
 def say_how_found(results, res, sense, objective_offset, mixed):
@@ -501,7 +522,7 @@ FIXED_AT_ONCE = 64
 def node_solve(program, keywords):
     """The solve of a node's program (linprog keywords) as a mixed-integer problem, and the point
     to check: where the solve with the program's options is infeasible or ends in a solve error,
-    the solve without presolve; where it is an optimum, as presolve_checked leaves it."""
+    the solve without presolve; where it is an optimum, as small_program_checked leaves it."""
     c, integrality = program.c, program.integrality
     for options in (program.options, {**program.options, 'presolve': False}):
         again = linprog(c, **keywords, integrality=integrality, options=options)
@@ -511,8 +532,8 @@ def node_solve(program, keywords):
             again.status, point = (3 if probe.status == 0 else probe.status), probe.x
         if again.status not in (2, 4) or options.get('presolve', True) is False:
             break
-    if again.status == 0 and options is program.options:
-        again = presolve_checked(again, c, keywords, integrality, options)
+    if again.status == 0:
+        again = small_program_checked(again, c, keywords, integrality, options)
         point = again.x
     return again, point
 
