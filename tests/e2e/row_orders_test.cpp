@@ -22,12 +22,13 @@ constexpr int kOrders = 60;
 // column 10^6 wide, a disjunction over one, and the two models whose Gurobi script once needed
 // its most careful numerics (and its aggressive presolve) for such rows; and big-M rows that put
 // 1.7e6 beside 3e-6, where HiGHS's presolve proved a wrong optimum, and a small model whose rows
-// span far less where it did too (and Gurobi stopped at its root within its gap).
+// span far less where it did too (and Gurobi stopped at its root within its gap); a model whose
+// every column is bounded, beside such a row, which no order may answer UNBOUNDED.
 const std::vector<std::string>& permuted_models() {
   static const std::vector<std::string> stems = {
-      "lattice_count_target",         "lattice_disjunction_wide", "lattice_target_bonus",
-      "presolve_small_wrong_optimum", "presolve_wide_row_spread", "wide_indicator_presolve",
-      "wide_scaled_numerics"};
+      "lattice_boxed_model",     "lattice_count_target",         "lattice_disjunction_wide",
+      "lattice_target_bonus",    "presolve_small_wrong_optimum", "presolve_wide_row_spread",
+      "wide_indicator_presolve", "wide_scaled_numerics"};
   return stems;
 }
 

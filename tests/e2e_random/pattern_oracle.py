@@ -219,10 +219,31 @@ def relaxation_feasible(model, rows):
         return True
     bounds = [(None if model.lo[j] is None else float(model.lo[j]),
                None if model.hi[j] is None else float(model.hi[j])) for j in free_cols]
-    r = linprog(np.zeros(len(free_cols)), A_ub=np.array(a_ub) if a_ub else None,
-                b_ub=b_ub or None, A_eq=np.array(a_eq) if a_eq else None, b_eq=b_eq or None,
-                bounds=bounds, method="highs")
-    return r.status != 2
+    keywords = dict(A_ub=np.array(a_ub) if a_ub else None, b_ub=b_ub or None,
+                    A_eq=np.array(a_eq) if a_eq else None, b_eq=b_eq or None, bounds=bounds,
+                    method="highs")
+    # HiGHS's presolve has called feasible relaxations infeasible: a choice is pruned only where
+    # the solve without it agrees.
+    return any(linprog(np.zeros(len(free_cols)), **keywords, options=options).status != 2
+               for options in ({}, {"presolve": False}))
+
+
+def whole_point(model, free_cols, pos, xs):
+    """The point xs of a solve with its integer columns rounded, as fractions; None where a column
+    is continuous (no exact value) or an integer column is fractional."""
+    x = {}
+    for j in free_cols:
+        v = xs[pos[j]]
+        r = round(v)
+        if not model.integer[j] or abs(v - r) > 1e-5:
+            return None
+        x[j] = Fraction(r)
+    return x
+
+
+def holds_every_row(rows, x):
+    """Whether the point x (fractions) holds every row exactly."""
+    return all(holds(op, c + sum(a * x[j] for j, a in coef.items())) for coef, c, op in rows)
 
 
 def solve_linear(model, rows, objective, const):
@@ -252,7 +273,14 @@ def solve_linear(model, rows, objective, const):
     feas = milp(np.zeros(m), constraints=cons, integrality=integrality, bounds=Bounds(lb, ub),
                 options=opts)
     if feas.status == 2:
-        return "INFEASIBLE", None, True, None
+        # HiGHS's presolve has called feasible choices infeasible: one stands where the solve
+        # without presolve finds no point that holds every row exactly once rounded.
+        again = milp(np.zeros(m), constraints=cons, integrality=integrality,
+                     bounds=Bounds(lb, ub), options={**opts, "presolve": False})
+        found = whole_point(model, free_cols, pos, again.x) if again.status == 0 else None
+        if found is None or not holds_every_row(rows, found):
+            return "INFEASIBLE", None, True, None
+        feas = again
     if feas.status != 0:
         raise Skip("milp could not decide feasibility: " + feas.message)
     sign = -1.0 if model.maximize else 1.0
@@ -288,33 +316,48 @@ def solve_linear(model, rows, objective, const):
             return "UNBOUNDED", None, True, None
     best = milp(cvec, constraints=cons, integrality=integrality, bounds=Bounds(lb, ub),
                 options=opts) if model.has_objective else feas
-    if best.status != 0:
+    answers = [best]
+    if model.has_objective:
+        # HiGHS's presolve has stopped short of the optimum, cut feasible points and ended in
+        # solve errors: the solve without it is read too, and the better point that holds stands.
+        answers.append(milp(cvec, constraints=cons, integrality=integrality,
+                            bounds=Bounds(lb, ub), options={**opts, "presolve": False}))
+    answers = [answer for answer in answers if answer.status == 0]
+    if not answers:
         raise Skip("milp failed on a feasible bounded model: " + best.message)
-    x = {}
     exact = True
-    for j in free_cols:
-        v = best.x[pos[j]]
-        if model.integer[j]:
-            r = round(v)
-            if abs(v - r) > 1e-5:
-                raise Skip("milp returned a fractional integer column")
-            x[j] = Fraction(r)
-        else:
-            # Only pinned continuous columns have exact values; the optimum of the others would be
-            # a rounded one.
-            raise Skip("a continuous column that no equality pins")
-    # The point checked exactly (where every column is integer).
-    if exact:
-        for coef, c, op in rows:
-            v = c + sum(a * x[j] for j, a in coef.items())
-            if not holds(op, v):
-                raise Skip("the rounded optimum breaks a row")
-    value = const + sum(a * x[j] for j, a in objective.items())
+
+    def taken(answer):
+        """The rounded point of a solve and its objective, where it holds every row exactly and
+        its objective is the solve's; else the Skip that says why not."""
+        x = {}
+        for j in free_cols:
+            if not model.integer[j]:
+                # Only pinned continuous columns have exact values; the optimum of the others
+                # would be a rounded one.
+                return Skip("a continuous column that no equality pins")
+            v = answer.x[pos[j]]
+            if abs(v - round(v)) > 1e-5:
+                return Skip("milp returned a fractional integer column")
+            x[j] = Fraction(round(v))
+        if not holds_every_row(rows, x):
+            return Skip("the rounded optimum breaks a row")
+        value = const + sum(a * x[j] for j, a in objective.items())
+        if model.has_objective:
+            claimed = (-answer.fun if model.maximize else answer.fun) + float(const)
+            if abs(claimed - float(value)) > 1e-6 * max(1.0, abs(float(value))):
+                return Skip("milp's objective and its rounded point differ")
+        return x, value
+
+    points = [taken(answer) for answer in answers]
+    held = [p for p in points if not isinstance(p, Skip)]
+    if not held:
+        raise points[0]
+    x, value = held[0]
+    for y, w in held[1:]:
+        if (w > value) if model.maximize else (w < value):
+            x, value = y, w
     if model.has_objective and exact:
-        claimed = -best.fun if model.maximize else best.fun
-        claimed += float(const)
-        if abs(claimed - float(value)) > 1e-6 * max(1.0, abs(float(value))):
-            raise Skip("milp's objective and its rounded point differ")
         # milp may stop a step short of the optimum on rows near 10^11; over integer columns the
         # objective moves in steps of 1 / D, so ask for a point better by a whole step until none.
         scale = 1

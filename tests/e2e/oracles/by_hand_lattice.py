@@ -92,3 +92,16 @@ def presolve_small_wrong_optimum():
     assert F("1.406633") * y >= F("298605.344499") and 0 <= y <= 999999
     assert F("0.76121") * z <= F("5.32847") and z <= F("3.5")
     return Result("OPTIMAL", 2 * x - F("0.25") * y + 2 * z + 5)
+
+
+@by_hand("lattice_boxed_model")
+def lattice_boxed_model():
+    # b = 0 (its row) leaves y <= (t + c x) / a: as x grows by 1 that bound grows by c / a < 1, so
+    # x - y only grows with x; x = 0 takes the most y the bound allows, and x + y >= 1000 leaves
+    # z free (z >= 0.5 b = 0).
+    a, c, t = F("1.000001"), F("0.999999"), F("200246.999999")
+    assert c / a < 1
+    x = 0
+    y = floor((t + c * x) / a)
+    assert y == 200246 and a * y - c * x <= t < a * (y + 1) - c * x and x + y >= 1000
+    return Result("OPTIMAL", x - y + 3 * 0)
